@@ -1,0 +1,30 @@
+# GoogleTest from Debian's source package, built with each toolchain.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# gtest's own sources are not ours to keep warning-free.
+foreach(t gtest gtest_main gmock gmock_main)
+  if(TARGET ${t})
+    target_compile_options(${t} PRIVATE -w)
+  endif()
+endforeach()
+
+# vexa_test(name SOURCES ... LIBS ...): one gtest program, one ctest entry.
+# Each program writes a JUnit report under the build's test-reports folder, from
+# which tools/test.sh counts the cases that ran.
+function(vexa_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vexa_test_support gmock gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set(report "${CMAKE_BINARY_DIR}/test-reports/${name}.xml")
+  if(CMAKE_CROSSCOMPILING)
+    set(report "Z:${report}")  # the Unix root as wine's drive Z:
+  endif()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-reports)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "GTEST_OUTPUT=xml:${report}"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()

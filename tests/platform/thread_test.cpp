@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/thread.h"
+
+namespace {
+
+void Count(void* arg) { ++*static_cast<std::atomic<int>*>(arg); }
+
+TEST(Thread, SuspendedThreadRunsOnlyAfterResume) {
+  std::atomic<int> runs{0};
+  plat::Thread* t = plat::ThreadCreate(Count, &runs, 32768, true);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(plat::ThreadSetPriority(t, plat::ThreadPriority::kBelowNormal));
+  EXPECT_FALSE(plat::ThreadJoin(t, 30));
+  EXPECT_EQ(runs, 0);
+  plat::ThreadResume(t);
+  EXPECT_TRUE(plat::ThreadJoin(t, plat::kWaitForever));
+  EXPECT_EQ(runs, 1);
+  plat::ThreadClose(t);
+}
+
+TEST(Thread, RunsAtOnceWhenNotSuspended) {
+  std::atomic<int> runs{0};
+  plat::Thread* t = plat::ThreadCreate(Count, &runs, 0, false);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(plat::ThreadJoin(t, 10000));
+  EXPECT_EQ(runs, 1);
+  plat::ThreadClose(t);
+  EXPECT_GE(plat::ProcessorCount(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "temp_dir.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+namespace vexatest {
+
+TempDir::TempDir() {
+  static std::atomic<unsigned> serial{0};
+  std::random_device rd;
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    auto p = base / ("vexa-test-" + std::to_string(rd()) + "-" + std::to_string(serial++));
+    std::error_code ec;
+    if (std::filesystem::create_directory(p, ec)) {
+      path_ = p.string();
+      break;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::File(const std::string& name) const {
+  return (std::filesystem::path(path_) / name).string();
+}
+
+bool WriteFileBytes(const std::string& name, const void* data, size_t size) {
+  FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace vexatest

@@ -1,0 +1,24 @@
+// A private folder for one test's files, removed with everything in it.
+#pragma once
+#include <string>
+
+namespace vexatest {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes bytes to a file; returns false on failure.
+bool WriteFileBytes(const std::string& name, const void* data, size_t size);
+
+}  // namespace vexatest

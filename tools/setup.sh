@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need. Idempotent:
+# it runs apt-get only when a package is missing, and updates the lists once.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ binutils
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+  wine64 xvfb
+  googletest libgtest-dev libbenchmark-dev
+  zlib1g-dev libz-mingw-w64-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
+  clang libclang-rt-14-dev
+  imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" = 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The posix thread model of both mingw compilers (std::thread needs it).
+for arch in x86_64 i686; do
+  if [ -x "/usr/bin/$arch-w64-mingw32-g++-posix" ]; then
+    :
+  else
+    echo "setup: $arch-w64-mingw32-g++-posix is missing" >&2
+    exit 1
+  fi
+done
+echo "setup: all packages present"

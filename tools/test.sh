@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The one test command: installs what is missing, builds the native, win64,
+# win32 and fuzz presets, runs the native suite (ASan+UBSan), the win64 suite
+# under wine64 in Xvfb with a null sound device, checks the win32 exports, runs
+# every fuzz target briefly over its seeds, and prints the summary.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+FUZZ_SECONDS=${FUZZ_SECONDS:-15}
+status=0
+summary=()
+note() { summary+=("$*"); echo "== $*"; }
+fail() { status=1; note "FAILED: $*"; }
+
+tools/setup.sh || { echo "setup failed"; exit 1; }
+
+for preset in native win64 win32 fuzz; do
+  if ! cmake --preset "$preset" >/dev/null; then fail "configure $preset"; continue; fi
+  if ! cmake --build --preset "$preset"; then fail "build $preset"; fi
+done
+
+count_cases() {  # number of test cases in the JUnit reports of a build
+  local dir="$1/test-reports"
+  [ -d "$dir" ] || { echo 0; return; }
+  cat "$dir"/*.xml 2>/dev/null | grep -o '<testcase ' | wc -l
+}
+
+# Native suite.
+rm -f build/native/test-reports/*.xml
+if ctest --preset native; then note "native: ctest passed ($(count_cases build/native) gtest cases)";
+else fail "native ctest"; fi
+
+# win64 suite under wine64: private prefix, one long-lived wineserver, Xvfb and
+# an ALSA configuration whose default device is null.
+run_wine_suite() {
+  local work; work=$(mktemp -d /tmp/vexa-wine.XXXXXX)
+  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export HOME="$work/home"; mkdir -p "$HOME"
+  printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$HOME/.asoundrc"
+  local wineserver=/usr/lib/wine/wineserver64; [ -x $wineserver ] || wineserver=wineserver
+  local wine=/usr/lib/wine/wine64; [ -x $wine ] || wine=wine64
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  local xvfb=$!
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$work/display")"
+  "$wineserver" -p
+  "$wine" wineboot -i >/dev/null 2>&1
+  rm -f build/win64/test-reports/*.xml
+  local rc=0
+  ctest --preset win64 || rc=1
+  "$wineserver" -k 2>/dev/null
+  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+  return $rc
+}
+if (run_wine_suite); then note "win64: ctest passed under wine64 ($(count_cases build/win64) gtest cases)";
+else fail "win64 ctest under wine64"; fi
+
+# Exports and record layouts of the shipped i686 build.
+if tools/check_exports.sh build/win32; then note "win32: export tables checked";
+else fail "win32 export check"; fi
+
+# Fuzz targets, briefly, over their seeds.
+for exe in build/fuzz/fuzz/fuzz_*; do
+  [ -x "$exe" ] || continue
+  name=${exe##*/fuzz_}
+  seeds="fuzz/seeds/$name"; corpus=$(mktemp -d)
+  args=("$corpus"); [ -d "$seeds" ] && args+=("$seeds")
+  if "$exe" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 -timeout=20 "${args[@]}" >"$corpus.log" 2>&1; then
+    note "fuzz $name: $(grep -o 'Done [0-9]* runs' "$corpus.log" | tail -1)"
+  else
+    tail -40 "$corpus.log"; fail "fuzz $name"
+  fi
+  rm -rf "$corpus" "$corpus.log"
+done
+
+echo
+echo "==================== summary ===================="
+printf '%s\n' "${summary[@]}"
+[ $status = 0 ] && echo "ALL PASSED" || echo "SOME FAILED"
+exit $status
