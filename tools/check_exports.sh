@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cdecl=" VexaMakeSetMaxCPUs "
 status=0
 for dll in vexamake qelutil vexaplay; do
-  def="$top/src/$dll/$dll.def"
+  def="$build/src/$dll/$dll.def"
   [ -f "$def" ] || continue
   [ "$dll" = vexaplay ] && continue
   bin="$build/src/$dll/$dll.dll"
