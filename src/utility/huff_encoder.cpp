@@ -276,7 +276,9 @@ VEXA_EXTERN_C void VEXA_WINAPI HuffAddStat(HuffEncoder* e, uint32_t symbol) {
   for (int i = 0; i < 3; ++i) {
     if (symbol != e->recent[i]) continue;
     // A repeat: counted for escape i; the value itself needs a code too, and
-    // moves to the front of the recent values.
+    // moves to the front of the recent values. (The coding pass and the
+    // reader shift instead; the difference only changes escape counts, never
+    // what a stream decodes to.)
     ++e->escapes[i];
     if (e->codes[symbol] == 0) e->codes[symbol] = 1;
     if (i == 1) {

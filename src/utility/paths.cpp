@@ -14,6 +14,9 @@ using namespace vexa::text;
 namespace {
 
 constexpr uint32_t kFullPathChars = 764;
+// A path text longer than this cannot be a full path: functions that append
+// to the path refuse it rather than write past a buffer sized for one.
+constexpr size_t kMaxPathText = kFullPathChars - 1;
 
 #ifdef _WIN32
 constexpr size_t kRootWithStar = 4;  // "C:\*"
@@ -47,6 +50,8 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI IsDirectory(char* path, uint32_t stay) {
   char saved[kFullPathChars];
   bool haveSaved = plat::PathCurrent(saved, sizeof saved);
 
+  Trim(path);
+  if (std::strlen(path) > kMaxPathText) return 0;  // refused, left as it is
   // Normalise: trailing separator and '*' so the conversion keeps a root's
   // separator, then both taken off again (only the '*' for a root).
   AddBackslash(path);
@@ -82,7 +87,7 @@ VEXA_EXTERN_C char* VEXA_WINAPI GetFilePieces(char* path, uint32_t wantDrive,
                                               uint32_t wantExtension) {
   if (!path) return path;
   Trim(path);
-  if (!*path) return path;
+  if (!*path || std::strlen(path) > kMaxPathText) return path;  // empty, or refused as it is
   ExpandFileName(path);
   bool directory = IsDirectory(path, 0) != 0;
   if (directory) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/path.h"
 #include "qelutil.h"
@@ -104,6 +105,12 @@ TEST(Paths, FilePieces) {
   PathBuf folder(base);
   GetFilePieces(folder.text, 1, 1, 1, 1);  // a directory never gets name or extension
   EXPECT_EQ(std::string(folder.text), base + kSep);
+  std::string huge(2000, 'a');  // longer than any path: refused, never overrun
+  std::vector<char> exact(huge.begin(), huge.end());
+  exact.push_back(0);
+  EXPECT_EQ(IsDirectory(exact.data(), 0), 0u);
+  GetFilePieces(exact.data(), 1, 1, 1, 1);
+  EXPECT_EQ(std::string(exact.data()), huge);
   PathBuf empty("   ");
   GetFilePieces(empty.text, 1, 1, 1, 1);
   EXPECT_STREQ(empty.text, "");
