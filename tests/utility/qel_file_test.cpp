@@ -4,6 +4,7 @@
 // times, erase, rename and LogString.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -138,6 +139,53 @@ TEST(QELFile, RandomRoundTripsEveryBufferForm) {
       EXPECT_TRUE(QELFileAtEnd(f)) << writeSize << " " << readSize;
       QELFileClose(f);
     }
+  }
+}
+
+// Random seeks, writes and reads on one open file against a byte model: the
+// switches between reading and writing, in-buffer seeks and sizes all agree.
+TEST(QELFile, RandomMixedAccessMatchesModel) {
+  vexatest::TempDir dir;
+  std::string name = dir.File("mixed.bin");
+  std::mt19937 rng(21);
+  for (int32_t bufferSize : {0, 100, 5000, -8192}) {
+    std::vector<uint8_t> model(3000);
+    for (auto& b : model) b = static_cast<uint8_t>(rng());
+    vexatest::WriteFileBytes(name, model.data(), model.size());
+    QELFile* f = QELFileOpen(bufferSize, name.c_str(), QELFileModeReadWrite);
+    ASSERT_NE(f, nullptr);
+    uint64_t pos = 0;
+    for (int step = 0; step < 3000; ++step) {
+      uint32_t r = rng() % 10;
+      uint32_t len = rng() % 4 == 0 ? 1 + rng() % 12000 : 1 + rng() % 16;
+      if (r < 2) {
+        pos = rng() % (model.size() + 1);
+        QELFileSetPos(f, pos);
+      } else if (r < 5) {
+        std::vector<uint8_t> data(len);
+        for (auto& b : data) b = static_cast<uint8_t>(rng());
+        if (len == 4 && r == 2) {
+          uint32_t v = data[0] | (data[1] << 8) | (data[2] << 16) | (uint32_t{data[3]} << 24);
+          QELFilePut32(f, v);
+        } else {
+          ASSERT_EQ(QELFilePut(f, data.data(), len), len);
+        }
+        if (pos + len > model.size()) model.resize(pos + len);
+        std::copy(data.begin(), data.end(), model.begin() + static_cast<ptrdiff_t>(pos));
+        pos += len;
+      } else {
+        std::vector<uint8_t> got(len, 0xCC);
+        uint32_t expect = pos >= model.size() ? 0 : static_cast<uint32_t>(std::min<uint64_t>(len, model.size() - pos));
+        ASSERT_EQ(QELFileGet(f, got.data(), len), expect) << step;
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + expect,
+                               model.begin() + static_cast<ptrdiff_t>(pos))) << step;
+        pos += expect;
+      }
+      ASSERT_EQ(QELFileGetPos(f), pos) << step;
+      ASSERT_EQ(QELFileSize(f), model.size()) << step;
+    }
+    QELFileClose(f);
+    EXPECT_EQ(ReadAll(name), model) << bufferSize;
   }
 }
 
