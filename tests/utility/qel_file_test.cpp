@@ -308,7 +308,11 @@ TEST(QELFile, NamesAndFailures) {
   EXPECT_EQ(QELFileRename(other.c_str(), name.c_str()), 0u);
   EXPECT_EQ(QELFileRename(other.c_str(), name.c_str()), 1u);
   EXPECT_EQ(QELFileErase(name.c_str()), 1u);
+  vexatest::WriteFileBytes(name, "x", 1);
+  EXPECT_EQ(QELFileRename(other.c_str(), name.c_str()), 2u);  // never replaces
+  EXPECT_EQ(QELFileErase(dir.path().c_str()), 2u);             // a folder: another error
   EXPECT_EQ(QELFileErase(other.c_str()), 0u);
+  EXPECT_EQ(QELFileErase(name.c_str()), 0u);
 }
 
 #ifdef __linux__
