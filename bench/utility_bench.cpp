@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "utility/huff_encoder.h"
+#include "utility/huff_tree_build.h"
 #include "utility/qel_file.h"
 
 namespace {
@@ -153,8 +154,10 @@ void BM_GetBits(benchmark::State& state) {
 }
 
 // HuffStartEncode of a 16-bit encoder over 65,533 used values (all but the
-// three escapes): uniform random counts (arg 0) or skewed counts (arg 1).
+// three escapes): uniform random counts (arg 0) or skewed counts (arg 1),
+// with the fast tree builder (second arg 0) or the plain sorted list (1).
 void BM_HuffStartEncode(benchmark::State& state) {
+  vexa::huff::UsePlainTreeBuild(state.range(1) != 0);
   std::string name = TempName("huff");
   QELFile* f = QELFileCreate(0, name.c_str());
   HuffEncoder* e = HuffOpen(0);
@@ -174,6 +177,7 @@ void BM_HuffStartEncode(benchmark::State& state) {
   HuffClose(e);
   QELFileClose(f);
   std::remove(name.c_str());
+  vexa::huff::UsePlainTreeBuild(false);
 }
 
 }  // namespace
@@ -184,6 +188,6 @@ BENCHMARK(BM_QELFileRead)->Args({4, 0})->Args({4, 1 << 18})->Args({65536, 0})->A
 BENCHMARK(BM_StdioRead)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PutBits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetBits)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HuffStartEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuffStartEncode)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

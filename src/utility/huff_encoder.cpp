@@ -5,13 +5,12 @@
 #include <cstring>
 
 #include "decoder/memory.h"
+#include "utility/huff_tree_build.h"
 
 using namespace vexa::huff;
 
 namespace {
 
-// Internal nodes are told apart from symbols by adding this.
-constexpr uint32_t kNodeBase = 65536;
 constexpr uint32_t kWorkEntries = 65552;
 // A tree reader addresses a right child less than 2^17 words after its node,
 // so the left subtree of a node on the right spine holds at most this many
@@ -22,42 +21,8 @@ constexpr uint32_t kMaxLeftInternal = 65534;
 // internal nodes and the internal-node count of each node's subtree. Made by
 // the outermost call that finds them missing; the sub-encoders' calls reuse
 // them. Not reentrant: one thread at a time.
-struct Work {
-  uint32_t* left;
-  uint32_t* right;
-  uint32_t* internal;
-};
+using Work = TreeNodes;
 Work* gWork = nullptr;
-
-struct Entry {
-  uint32_t count;
-  uint32_t id;
-};
-
-// The sorted list: descending counts. A new entry goes after every entry whose
-// count is not smaller; when all entries from there to the end share one
-// count, the entry there moves to the end and the new one takes its place,
-// else they all shift one place on.
-void Insert(Entry* list, uint32_t& size, Entry e) {
-  uint32_t lo = 0, hi = size;
-  while (lo < hi) {
-    uint32_t mid = lo + (hi - lo) / 2;
-    if (list[mid].count >= e.count)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  if (lo == size) {
-    list[size++] = e;
-  } else if (list[lo].count == list[size - 1].count) {
-    list[size++] = list[lo];
-    list[lo] = e;
-  } else {
-    std::memmove(list + lo + 1, list + lo, (size - lo) * sizeof(Entry));
-    list[lo] = e;
-    ++size;
-  }
-}
 
 void PutBits(HuffEncoder* e, uint32_t value, uint32_t n) {
   if (n > 0 && n <= 32) QELFilePutBits(e->output, value, n);
@@ -159,10 +124,6 @@ int32_t StartEncode(HuffEncoder* e, Work& w) {
       escapeValues[i] = v;
     }
   }
-  auto* list = static_cast<Entry*>(utilmalloc((n + 16) * sizeof(Entry)));
-  if (!list) return -1;
-
-  PutBits(e, 1, 1);  // presence
   std::memset(e->lengths, 0, n);
   if (wordMode) {
     ClearStatistics(e->low);
@@ -175,71 +136,54 @@ int32_t StartEncode(HuffEncoder* e, Work& w) {
         e->lengths[v] = kNoCode;
       e->escapes[i] = v;
     }
+    // Each used symbol counts its low and its high byte once.
+    for (uint32_t s = 0; s < n; ++s)
+      if (e->codes[s]) {
+        ++e->low->codes[s & 255];
+        ++e->high->codes[s >> 8];
+      }
   }
-  uint32_t size = 0;
-  for (uint32_t s = 0; s < n; ++s) {
-    uint32_t count = e->codes[s];
-    if (!count) continue;
-    if (wordMode) {
-      ++e->low->codes[s & 255];
-      ++e->high->codes[s >> 8];
-    }
-    Insert(list, size, {count, s});
-  }
-  std::memset(e->codes, 0, n * sizeof(uint32_t));
-  int32_t result = -1;
-  if (wordMode) {
+  PutBits(e, 1, 1);  // presence
+  if (wordMode) {    // the sub-trees first: they share the working arrays
     e->low->hasStatistics = e->high->hasStatistics = 1;
-    if (StartEncode(e->low, w) < 0 || StartEncode(e->high, w) < 0) goto done;
+    if (StartEncode(e->low, w) < 0 || StartEncode(e->high, w) < 0) return -1;
   }
-  if (size == 0) goto done;  // cannot happen: statistics always count a symbol
-  if (size == 1) {
-    uint32_t s = list[0].id;
-    e->lengths[s] = 0;
+  uint32_t root = BuildTree(e->codes, n, w);
+  std::memset(e->codes, 0, n * sizeof(uint32_t));
+  if (root == kNoRoot) return -1;  // no memory (statistics always count a symbol)
+  if (root < kNodeBase) {          // a single symbol
+    e->lengths[root] = 0;
     if (wordMode)
       for (uint32_t v : e->escapes) PutBits(e, v, 16);
     PutBits(e, 0, 1);
-    WriteLeaf(e, s);
+    WriteLeaf(e, root);
     PutBits(e, 0, 1);
-    result = 20;
-  } else {
-    uint32_t nodes = 0;
-    while (size > 1) {
-      Entry a = list[size - 2], b = list[size - 1];
-      size -= 2;
-      w.left[nodes] = a.id;
-      w.right[nodes] = b.id;
-      w.internal[nodes] = 1 + (a.id >= kNodeBase ? w.internal[a.id - kNodeBase] : 0) +
-                          (b.id >= kNodeBase ? w.internal[b.id - kNodeBase] : 0);
-      Insert(list, size, {a.count + b.count, kNodeBase + nodes});
-      ++nodes;
-    }
-    uint32_t root = list[0].id;
-    if (!AssignCodes(e, root, w)) {
-      e->codeTooLong = 1;
-      goto done;
-    }
-    if (wordMode)
-      for (uint32_t v : e->escapes) PutBits(e, v, 16);
-    PutBits(e, 1, 1);
-    for (uint32_t id = root; id >= kNodeBase; id = w.right[id - kNodeBase]) {
-      uint32_t l = w.left[id - kNodeBase];
-      if (l >= kNodeBase && w.internal[l - kNodeBase] > kMaxLeftInternal) goto done;
-    }
-    uint32_t k = root - kNodeBase;
-    uint32_t count = 8 + WritePreorder(e, w.left[k], w) + WritePreorder(e, w.right[k], w);
-    PutBits(e, 0, 1);
-    result = static_cast<int32_t>(16 + count);
+    e->bytesCoded = e->bitsCoded = 0;
+    return 20;
   }
+  if (!AssignCodes(e, root, w)) {
+    e->codeTooLong = 1;
+    return -1;
+  }
+  if (wordMode)
+    for (uint32_t v : e->escapes) PutBits(e, v, 16);
+  PutBits(e, 1, 1);
+  for (uint32_t id = root; id >= kNodeBase; id = w.right[id - kNodeBase]) {
+    uint32_t l = w.left[id - kNodeBase];
+    if (l >= kNodeBase && w.internal[l - kNodeBase] > kMaxLeftInternal) return -1;
+  }
+  uint32_t k = root - kNodeBase;
+  uint32_t count = 8 + WritePreorder(e, w.left[k], w) + WritePreorder(e, w.right[k], w);
+  PutBits(e, 0, 1);
   e->bytesCoded = e->bitsCoded = 0;
-done:
-  utilfree(list);
-  return result;
+  return static_cast<int32_t>(16 + count);
 }
 
 }  // namespace
 
-VEXA_EXTERN_C HuffEncoder* VEXA_WINAPI HuffOpen(uint32_t eightBit) { return OpenOne(eightBit != 0); }
+VEXA_EXTERN_C HuffEncoder* VEXA_WINAPI HuffOpen(uint32_t eightBit) {
+  return OpenOne(eightBit != 0);
+}
 
 VEXA_EXTERN_C void VEXA_WINAPI HuffSetOutput(HuffEncoder* e, QELFile* output) {
   if (!e) return;
