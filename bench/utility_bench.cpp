@@ -60,7 +60,8 @@ void MakeInput(const std::string& name) {
   FILE* f = std::fopen(name.c_str(), "wb");
   std::vector<uint8_t> block(1 << 20);
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 131);
-  for (size_t i = 0; i < kFileBytes; i += block.size()) std::fwrite(block.data(), 1, block.size(), f);
+  for (size_t i = 0; i < kFileBytes; i += block.size())
+    std::fwrite(block.data(), 1, block.size(), f);
   std::fclose(f);
 }
 
@@ -165,7 +166,8 @@ void BM_HuffStartEncode(benchmark::State& state) {
   std::mt19937 rng(9);
   std::vector<uint32_t> counts(65536, 0);
   std::geometric_distribution<uint32_t> skew(0.0005);
-  for (uint32_t s = 0; s < 65533; ++s) counts[s] = state.range(0) ? 1 + skew(rng) : 1 + rng() % 100000;
+  for (uint32_t s = 0; s < 65533; ++s)
+    counts[s] = state.range(0) ? 1 + skew(rng) : 1 + rng() % 100000;
   for (auto _ : state) {
     state.PauseTiming();
     HuffInitStats(e);
@@ -182,12 +184,27 @@ void BM_HuffStartEncode(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_QELFileWrite)->Args({4, 0})->Args({4, 1 << 18})->Args({65536, 0})->Args({65536, 1 << 18})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QELFileWrite)
+    ->Args({4, 0})
+    ->Args({4, 1 << 18})
+    ->Args({65536, 0})
+    ->Args({65536, 1 << 18})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdioWrite)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QELFileRead)->Args({4, 0})->Args({4, 1 << 18})->Args({65536, 0})->Args({65536, 1 << 18})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QELFileRead)
+    ->Args({4, 0})
+    ->Args({4, 1 << 18})
+    ->Args({65536, 0})
+    ->Args({65536, 1 << 18})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdioRead)->Arg(4)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PutBits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetBits)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HuffStartEncode)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuffStartEncode)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ui.h"
 #include "platform/api.h"
+#include "platform/ui.h"
 #include "qelutil.h"
 #include "utility/status_bridge.h"
 

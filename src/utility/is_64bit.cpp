@@ -1,6 +1,6 @@
 // is_64bit: whether this 32-bit process runs on a 64-bit Windows.
-#include "platform/path.h"
 #include "platform/api.h"
+#include "platform/path.h"
 #include "qelutil.h"
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI is_64bit(void) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/path.h"
 #include "platform/api.h"
+#include "platform/path.h"
 #include "qelutil.h"
 #include "utility/text_chars.h"
 
@@ -20,10 +20,14 @@ constexpr size_t kMaxPathText = kFullPathChars - 1;
 
 #ifdef _WIN32
 constexpr size_t kRootWithStar = 4;  // "C:\*"
-inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 #else
 constexpr size_t kRootWithStar = 2;  // "/*"
-inline bool IsSeparator(char c) { return c == '/'; }
+inline bool IsSeparator(char c) {
+  return c == '/';
+}
 #endif
 
 bool HasDriveLetter(const char* p) {

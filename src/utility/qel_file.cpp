@@ -52,8 +52,8 @@ static QELFile* MakeRecord(const char* name, int32_t bufferSize) {
   if (!f) return nullptr;
   std::memset(f, 0, sizeof *f);
   std::memcpy(f->name, name, length + 1);
-  uint32_t magnitude = bufferSize < 0 ? 0u - static_cast<uint32_t>(bufferSize)
-                                      : static_cast<uint32_t>(bufferSize);
+  uint32_t magnitude =
+      bufferSize < 0 ? 0u - static_cast<uint32_t>(bufferSize) : static_cast<uint32_t>(bufferSize);
   f->capacity = bufferSize == 0 ? kMinBuffer : (magnitude < kMinBuffer ? kMinBuffer : magnitude);
   f->cachedSize = kUnknownSize;
   if (bufferSize == 0 && !EnsureBuffer(f)) {
@@ -165,7 +165,9 @@ VEXA_EXTERN_C uint64_t VEXA_WINAPI QELFileSize(QELFile* f) {
 }
 
 // Empties a read buffer (nothing left to take from it).
-static void EmptyReadBuffer(QELFile* f) { f->position = f->validEnd = f->capacity; }
+static void EmptyReadBuffer(QELFile* f) {
+  f->position = f->validEnd = f->capacity;
+}
 
 VEXA_EXTERN_C uint64_t VEXA_WINAPI QELFileSetPos(QELFile* f, uint64_t target) {
   if (!f || !f->handle) return 0;

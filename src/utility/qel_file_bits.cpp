@@ -9,7 +9,9 @@ using namespace vexa::qelfile;
 
 namespace {
 
-inline uint32_t Mask(uint32_t bits) { return bits >= 32 ? ~0u : (1u << bits) - 1u; }
+inline uint32_t Mask(uint32_t bits) {
+  return bits >= 32 ? ~0u : (1u << bits) - 1u;
+}
 
 // Reads one byte ignoring the bit state; 0 past the end.
 uint32_t RawByte(QELFile* f) {
@@ -73,9 +75,15 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFileGet(QELFile* f, void* out, uint32_t n)
   return got;
 }
 
-VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFileGet8(QELFile* f) { return GetValue(f, 1); }
-VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFileGet16(QELFile* f) { return GetValue(f, 2); }
-VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFileGet32(QELFile* f) { return GetValue(f, 4); }
+VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFileGet8(QELFile* f) {
+  return GetValue(f, 1);
+}
+VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFileGet16(QELFile* f) {
+  return GetValue(f, 2);
+}
+VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFileGet32(QELFile* f) {
+  return GetValue(f, 4);
+}
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFileGetBits(QELFile* f, uint32_t n) {
   if (!f || !f->handle || n == 0) return 0;
@@ -129,9 +137,15 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFilePut(QELFile* f, const void* data, uint
   return done;
 }
 
-VEXA_EXTERN_C void VEXA_WINAPI QELFilePut8(QELFile* f, uint32_t v) { PutValue(f, v, 1); }
-VEXA_EXTERN_C void VEXA_WINAPI QELFilePut16(QELFile* f, uint32_t v) { PutValue(f, v, 2); }
-VEXA_EXTERN_C void VEXA_WINAPI QELFilePut32(QELFile* f, uint32_t v) { PutValue(f, v, 4); }
+VEXA_EXTERN_C void VEXA_WINAPI QELFilePut8(QELFile* f, uint32_t v) {
+  PutValue(f, v, 1);
+}
+VEXA_EXTERN_C void VEXA_WINAPI QELFilePut16(QELFile* f, uint32_t v) {
+  PutValue(f, v, 2);
+}
+VEXA_EXTERN_C void VEXA_WINAPI QELFilePut32(QELFile* f, uint32_t v) {
+  PutValue(f, v, 4);
+}
 
 VEXA_EXTERN_C void VEXA_WINAPI QELFilePutBits(QELFile* f, uint32_t value, uint32_t n) {
   if (!f || !f->handle || n == 0) return;
@@ -174,7 +188,8 @@ VEXA_EXTERN_C void VEXA_WINAPI QELFileAlign(QELFile* f, uint32_t n) {
   QELFileSetPos(f, size);
   static const uint8_t zeros[256] = {};
   for (uint64_t left = target - size; left;) {
-    uint32_t k = left < sizeof zeros ? static_cast<uint32_t>(left) : static_cast<uint32_t>(sizeof zeros);
+    uint32_t k =
+        left < sizeof zeros ? static_cast<uint32_t>(left) : static_cast<uint32_t>(sizeof zeros);
     if (QELFilePutNB(f, zeros, k) < k) break;
     left -= k;
   }

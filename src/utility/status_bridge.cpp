@@ -11,8 +11,12 @@ uint32_t PlainMessage(const char* text, uint32_t error) {
   plat::UiShowMessage(nullptr, text, "", error != 0);
   return 0;
 }
-void* NoWindow() { return nullptr; }
-const char* NoCaption() { return ""; }
+void* NoWindow() {
+  return nullptr;
+}
+const char* NoCaption() {
+  return "";
+}
 bool PlainQuestion(void* owner, const char* text, const char* title) {
   return plat::UiAskYesNo(owner, text, title, true);
 }
@@ -33,4 +37,6 @@ void VexaSetStatusBridge(const VexaStatusBridge* bridge) {
   if (bridge->questionBox) current.questionBox = bridge->questionBox;
 }
 
-const VexaStatusBridge& VexaStatusBridgeGet() { return current; }
+const VexaStatusBridge& VexaStatusBridgeGet() {
+  return current;
+}

@@ -1,8 +1,9 @@
 // The switch getters: each takes the first switch of its letter and form,
 // removes it from the line, and leaves every other byte where it was.
+#include "utility/switch_line.h"
+
 #include <cstring>
 
-#include "utility/switch_line.h"
 #include "utility/text_chars.h"
 
 using namespace vexa::text;
@@ -10,7 +11,9 @@ using namespace vexa::text;
 namespace {
 
 // Removes bytes [from, to) of a zero-terminated text.
-void Cut(char* from, const char* to) { std::memmove(from, to, std::strlen(to) + 1); }
+void Cut(char* from, const char* to) {
+  std::memmove(from, to, std::strlen(to) + 1);
+}
 
 bool LetterIs(const char* slash, uint32_t letter) {
   return slash[1] != 0 && UpperAscii(static_cast<unsigned char>(slash[1])) ==
@@ -18,7 +21,9 @@ bool LetterIs(const char* slash, uint32_t letter) {
 }
 
 // The number and fraction forms: a digit, or '-' and a digit.
-bool StartsNumber(const char* p) { return IsDigit(p[0]) || (p[0] == '-' && IsDigit(p[1])); }
+bool StartsNumber(const char* p) {
+  return IsDigit(p[0]) || (p[0] == '-' && IsDigit(p[1]));
+}
 
 // Finds the first '/' of the letter whose following text passes the test.
 template <typename Form>
@@ -64,9 +69,8 @@ VEXA_EXTERN_C int32_t VEXA_WINAPI GetSwitchNum(char* line, uint32_t letter, int3
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-VEXA_EXTERN_C void VEXA_WINAPI GetSwitchFractional(char* line, uint32_t letter,
-                                                   int32_t* numerator, int32_t* denominator,
-                                                   int32_t defaultNumerator,
+VEXA_EXTERN_C void VEXA_WINAPI GetSwitchFractional(char* line, uint32_t letter, int32_t* numerator,
+                                                   int32_t* denominator, int32_t defaultNumerator,
                                                    int32_t defaultDenominator) {
   int32_t scratchN, scratchD;
   if (!numerator) numerator = &scratchN;

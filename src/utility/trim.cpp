@@ -23,4 +23,6 @@ VEXA_EXTERN_C char* VEXA_WINAPI Trim(char* text) {
   return text;
 }
 
-VEXA_EXTERN_C char* VEXA_WINAPI TrimAscii(char* text) { return Trim(text); }
+VEXA_EXTERN_C char* VEXA_WINAPI TrimAscii(char* text) {
+  return Trim(text);
+}

@@ -1,5 +1,7 @@
 // HuffEncoder: golden tree streams, the tie rule, escapes, limits, and random
 // 8-bit and 16-bit streams read back by the test-side tree reader.
+#include "utility/huff_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,7 +14,6 @@
 
 #include "huff_tree_reader.h"
 #include "temp_dir.h"
-#include "utility/huff_encoder.h"
 #include "utility/qel_file.h"
 
 namespace {
@@ -86,8 +87,16 @@ TEST(HuffEncoder, GoldenByteTrees) {
     HuffEncode(h.e, 0x10);
     HuffEncode(h.e, 0x20);
     HuffEncode(h.e, 0x20);
-    EXPECT_EQ(out.Bytes(), Pack({{1, 1}, {1, 1}, {0, 1}, {0x10, 8}, {0, 1}, {0x20, 8}, {0, 1},
-                                 {0, 1}, {1, 1}, {1, 1}}));
+    EXPECT_EQ(out.Bytes(), Pack({{1, 1},
+                                 {1, 1},
+                                 {0, 1},
+                                 {0x10, 8},
+                                 {0, 1},
+                                 {0x20, 8},
+                                 {0, 1},
+                                 {0, 1},
+                                 {1, 1},
+                                 {1, 1}}));
   }
 }
 
@@ -98,8 +107,19 @@ TEST(HuffEncoder, TieRuleFixesTheTreeShape) {
   Encoder h(true, out.file());
   for (uint32_t s : {1, 2, 3, 4}) HuffAddStat(h.e, s);
   EXPECT_EQ(HuffStartEncode(h.e), 40);
-  EXPECT_EQ(out.Bytes(), Pack({{1, 1}, {1, 1}, {1, 1}, {0, 1}, {3, 8}, {0, 1}, {4, 8}, {1, 1},
-                               {0, 1}, {2, 8}, {0, 1}, {1, 8}, {0, 1}}));
+  EXPECT_EQ(out.Bytes(), Pack({{1, 1},
+                               {1, 1},
+                               {1, 1},
+                               {0, 1},
+                               {3, 8},
+                               {0, 1},
+                               {4, 8},
+                               {1, 1},
+                               {0, 1},
+                               {2, 8},
+                               {0, 1},
+                               {1, 8},
+                               {0, 1}}));
   EXPECT_EQ(h.e->lengths[3], 2);
   EXPECT_EQ(h.e->codes[1], 3u);
   EXPECT_EQ(h.e->codes[4], 2u);  // path 0 then 1: the root's branch in bit 0

@@ -15,12 +15,18 @@ TEST(Numbers, ElapsedTime) {
     uint32_t ms;
     const char* text;
   } cases[] = {
-      {0, "0 milliseconds"},          {1, "1 millisecond"},
-      {999, "999 milliseconds"},      {1000, "1 second"},
-      {2000, "2 seconds"},            {59999, "59 seconds"},
-      {60000, "1 minute 0 seconds"},  {61000, "1 minute 1 second"},
-      {120000, "2 minutes 0 seconds"}, {3599999, "59 minutes 59 seconds"},
-      {3600000, "1 hour 0 minutes"},  {7260000, "2 hours 1 minute"},
+      {0, "0 milliseconds"},
+      {1, "1 millisecond"},
+      {999, "999 milliseconds"},
+      {1000, "1 second"},
+      {2000, "2 seconds"},
+      {59999, "59 seconds"},
+      {60000, "1 minute 0 seconds"},
+      {61000, "1 minute 1 second"},
+      {120000, "2 minutes 0 seconds"},
+      {3599999, "59 minutes 59 seconds"},
+      {3600000, "1 hour 0 minutes"},
+      {7260000, "2 hours 1 minute"},
       {0xFFFFFFFFu, "1193 hours 2 minutes"},
   };
   for (const auto& c : cases) {
@@ -33,9 +39,9 @@ TEST(Numbers, ElapsedTime) {
 TEST(Numbers, FrameRate) {
   struct Case {
     int32_t code, rate;
-  } cases[] = {{0, 0},         {40, 2500},       {-30, 3000},      {-2997, 2997},
-               {100000, 5},    {-1500, 150000},  {-1501, 1501},    {1, 100000},
-               {-1, 100},      {30000, 5},       {-4, 400},        {INT32_MIN, INT32_MAX},
+  } cases[] = {{0, 0},        {40, 2500},      {-30, 3000},   {-2997, 2997},
+               {100000, 5},   {-1500, 150000}, {-1501, 1501}, {1, 100000},
+               {-1, 100},     {30000, 5},      {-4, 400},     {INT32_MIN, INT32_MAX},
                {INT32_MAX, 5}};
   for (const auto& c : cases) EXPECT_EQ(MakeFrameRate(c.code), c.rate) << c.code;
 }
@@ -60,7 +66,10 @@ TEST(Numbers, DecimalTexts) {
   struct Case {
     uint32_t value;
     const char* text;
-  } cases[] = {{0, "0"}, {42, "42"}, {0x7FFFFFFF, "2147483647"}, {0x80000000u, "-2147483648"},
+  } cases[] = {{0, "0"},
+               {42, "42"},
+               {0x7FFFFFFF, "2147483647"},
+               {0x80000000u, "-2147483648"},
                {0xFFFFFFFFu, "-1"}};
   for (const auto& c : cases) {
     char text[16];
@@ -81,10 +90,8 @@ TEST(Numbers, TempNames) {
     uint32_t number;
     const char* name;
   } cases[] = {
-      {"dir\\", "QT", 0x1234, "dir\\QTCBAAAA.AAA"},
-      {"", "", 0, "AAAAAAAA.AAA"},
-      {"", "", 0xFEDCBA98, "IJKLMNOP.AAA"},
-      {"t/", "VEXA", 0xFFFFFFFF, "t/VEXAPPPP.AAA"},
+      {"dir\\", "QT", 0x1234, "dir\\QTCBAAAA.AAA"}, {"", "", 0, "AAAAAAAA.AAA"},
+      {"", "", 0xFEDCBA98, "IJKLMNOP.AAA"},         {"t/", "VEXA", 0xFFFFFFFF, "t/VEXAPPPP.AAA"},
       {"", "LONGPREFIX", 0, "LONGPREF.AAA"},  // cut to the 8 characters of the name
   };
   for (const auto& c : cases) {

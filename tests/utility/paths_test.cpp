@@ -91,11 +91,8 @@ TEST(Paths, FilePieces) {
     uint32_t drive, dir, name, ext;
     std::string expected;
   } cases[] = {
-      {1, 1, 1, 1, file},
-      {0, 0, 1, 1, "clip.take1.vxa"},
-      {0, 0, 1, 0, "clip.take1"},
-      {0, 0, 0, 1, ".vxa"},
-      {1, 1, 0, 0, base + kSep},
+      {1, 1, 1, 1, file},   {0, 0, 1, 1, "clip.take1.vxa"}, {0, 0, 1, 0, "clip.take1"},
+      {0, 0, 0, 1, ".vxa"}, {1, 1, 0, 0, base + kSep},
   };
   for (const auto& c : cases) {
     PathBuf p(file);

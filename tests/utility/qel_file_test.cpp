@@ -2,6 +2,8 @@
 // buffer boundaries for every buffer-size form, seeking inside the buffer after
 // bit reads, switching between reading and writing, sizes, alignment, lines,
 // times, erase, rename and LogString.
+#include "utility/qel_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,13 +16,13 @@
 #include <vector>
 
 #include "temp_dir.h"
-#include "utility/qel_file.h"
 
 namespace {
 
 std::vector<uint8_t> ReadAll(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
 }
 
 TEST(QELFile, GoldenBits) {
@@ -87,12 +89,24 @@ std::vector<Op> RandomOps(std::mt19937& rng, size_t count) {
 void Write(QELFile* f, const std::vector<Op>& ops) {
   for (const auto& op : ops) {
     switch (op.kind) {
-      case 0: QELFilePutBits(f, op.value, op.n); break;
-      case 1: QELFilePut8(f, op.value); break;
-      case 2: QELFilePut16(f, op.value); break;
-      case 3: QELFilePut32(f, op.value); break;
-      case 4: QELFilePut(f, op.bytes.data(), static_cast<uint32_t>(op.bytes.size())); break;
-      case 5: QELFileByteAlign(f); break;
+      case 0:
+        QELFilePutBits(f, op.value, op.n);
+        break;
+      case 1:
+        QELFilePut8(f, op.value);
+        break;
+      case 2:
+        QELFilePut16(f, op.value);
+        break;
+      case 3:
+        QELFilePut32(f, op.value);
+        break;
+      case 4:
+        QELFilePut(f, op.bytes.data(), static_cast<uint32_t>(op.bytes.size()));
+        break;
+      case 5:
+        QELFileByteAlign(f);
+        break;
     }
   }
 }
@@ -103,16 +117,26 @@ void Check(QELFile* f, const std::vector<Op>& ops) {
     const Op& op = ops[i];
     uint32_t mask = op.n == 32 ? ~0u : (1u << op.n) - 1;
     switch (op.kind) {
-      case 0: ASSERT_EQ(QELFileGetBits(f, op.n), op.value & mask) << i; break;
-      case 1: ASSERT_EQ(QELFileGet8(f), op.value & 0xFF) << i; break;
-      case 2: ASSERT_EQ(QELFileGet16(f), op.value & 0xFFFF) << i; break;
-      case 3: ASSERT_EQ(QELFileGet32(f), op.value) << i; break;
+      case 0:
+        ASSERT_EQ(QELFileGetBits(f, op.n), op.value & mask) << i;
+        break;
+      case 1:
+        ASSERT_EQ(QELFileGet8(f), op.value & 0xFF) << i;
+        break;
+      case 2:
+        ASSERT_EQ(QELFileGet16(f), op.value & 0xFFFF) << i;
+        break;
+      case 3:
+        ASSERT_EQ(QELFileGet32(f), op.value) << i;
+        break;
       case 4:
         got.assign(op.bytes.size(), 0);
         ASSERT_EQ(QELFileGet(f, got.data(), static_cast<uint32_t>(got.size())), got.size());
         ASSERT_EQ(got, op.bytes) << i;
         break;
-      case 5: QELFileByteAlign(f); break;
+      case 5:
+        QELFileByteAlign(f);
+        break;
     }
   }
 }
@@ -175,10 +199,13 @@ TEST(QELFile, RandomMixedAccessMatchesModel) {
         pos += len;
       } else {
         std::vector<uint8_t> got(len, 0xCC);
-        uint32_t expect = pos >= model.size() ? 0 : static_cast<uint32_t>(std::min<uint64_t>(len, model.size() - pos));
+        uint32_t expect = pos >= model.size()
+                              ? 0
+                              : static_cast<uint32_t>(std::min<uint64_t>(len, model.size() - pos));
         ASSERT_EQ(QELFileGet(f, got.data(), len), expect) << step;
         ASSERT_TRUE(std::equal(got.begin(), got.begin() + expect,
-                               model.begin() + static_cast<ptrdiff_t>(pos))) << step;
+                               model.begin() + static_cast<ptrdiff_t>(pos)))
+            << step;
         pos += expect;
       }
       ASSERT_EQ(QELFileGetPos(f), pos) << step;
@@ -310,7 +337,7 @@ TEST(QELFile, NamesAndFailures) {
   EXPECT_EQ(QELFileErase(name.c_str()), 1u);
   vexatest::WriteFileBytes(name, "x", 1);
   EXPECT_EQ(QELFileRename(other.c_str(), name.c_str()), 2u);  // never replaces
-  EXPECT_EQ(QELFileErase(dir.path().c_str()), 2u);             // a folder: another error
+  EXPECT_EQ(QELFileErase(dir.path().c_str()), 2u);            // a folder: another error
   EXPECT_EQ(QELFileErase(other.c_str()), 0u);
   EXPECT_EQ(QELFileErase(name.c_str()), 0u);
 }

@@ -25,7 +25,7 @@ TEST(SwitchLine, NumberAndBareForms) {
   } cases[] = {
       {"/l3", 'L', 3, ""},
       {"a /N12abc b", 'N', 12, "a abc b"},
-      {"/L", 'L', -7, "/L"},       // bare: not a number switch
+      {"/L", 'L', -7, "/L"},        // bare: not a number switch
       {"/L- x", 'L', -7, "/L- x"},  // '-' and a blank: bare too
       {"/L-5", 'L', -5, ""},
       {"/X1 /L2 /L3", 'L', 2, "/X1  /L3"},  // the first of its letter and form
@@ -42,9 +42,8 @@ TEST(SwitchLine, NumberAndBareForms) {
     uint32_t found;
     const char* left;
   } bare[] = {
-      {"/q", 1, ""},     {"a/Q b", 1, "a b"}, {"/Q3", 0, "/Q3"},
-      {"/Q-", 1, "-"},   {"/Q/R", 1, "/R"},   {"/Qx/Q", 1, "/Qx"},
-      {"x", 0, "x"},     {"/", 0, "/"},
+      {"/q", 1, ""},     {"a/Q b", 1, "a b"}, {"/Q3", 0, "/Q3"}, {"/Q-", 1, "-"},
+      {"/Q/R", 1, "/R"}, {"/Qx/Q", 1, "/Qx"}, {"x", 0, "x"},     {"/", 0, "/"},
   };
   for (const auto& c : bare) {
     Line line(c.line);
@@ -107,8 +106,8 @@ TEST(SwitchLine, RemoveMinusSwitches) {
       {"/X1 /Y /-X /X2", " /Y  /X2"},
       {"/x\"a /b\" /Y/-X", " /Y"},  // the quoted value goes with its switch
       {"/X /-x", " "},
-      {"a /Y /-", "a /Y "},          // "/-" at the end cuts the line there
-      {"/X1 /-3", "/X1 /-3"},        // no letter: left for the caller to see
+      {"a /Y /-", "a /Y "},    // "/-" at the end cuts the line there
+      {"/X1 /-3", "/X1 /-3"},  // no letter: left for the caller to see
       {"/-X/X1", "/X1"},
   };
   for (const auto& c : cases) {
@@ -125,14 +124,10 @@ TEST(Words, GetAndRemoveFirst) {
     const char* word;
     const char* left;
   } cases[] = {
-      {"a , b", false, "a ,", "b"},
-      {"a,b", false, "a,b", ""},
-      {"  one two  ", false, "one", "two  "},
-      {"", false, "", ""},
-      {"one\xA0two", false, "one", "two"},
-      {" \"a b\" c ", true, "a b", "c"},
-      {"\"a b c", true, "\"a b c", ""},
-      {"plain rest", true, "plain", "rest"},
+      {"a , b", false, "a ,", "b"},           {"a,b", false, "a,b", ""},
+      {"  one two  ", false, "one", "two  "}, {"", false, "", ""},
+      {"one\xA0two", false, "one", "two"},    {" \"a b\" c ", true, "a b", "c"},
+      {"\"a b c", true, "\"a b c", ""},       {"plain rest", true, "plain", "rest"},
   };
   for (const auto& c : cases) {
     Line line(c.line);
@@ -147,7 +142,9 @@ TEST(Words, GetAndRemoveFirst) {
 }
 
 TEST(Words, TrimQuotesBackslashSearchCompare) {
-  Line t("\x01 \xFF" "ab c \x80\t");
+  Line t(
+      "\x01 \xFF"
+      "ab c \x80\t");
   EXPECT_STREQ(Trim(t.c()), "ab c");
   Line l("  ab  ");
   EXPECT_STREQ(TrimL(l.c()), "ab  ");
@@ -182,10 +179,12 @@ TEST(Fraction, AtofrTable) {
     int32_t n, d;
     size_t used;
   } cases[] = {
-      {"29.97", 2997, 100, 5},  {"30000;1001", 30000, 1001, 10}, {"1;0.5", 2, 1, 5},
-      {"-.5", -1, 2, 3},        {"x12", 0, 1, 0},                {"5;0", 5, 1, 3},
-      {"2.5;0.5", 5, 1, 7},     {"25/", 25, 1, 2},               {"6.0x", 6, 1, 3},
-      {"10;", 10, 1, 3},        {"4-2", 4, 1, 1},
+      {"29.97", 2997, 100, 5}, {"30000;1001", 30000, 1001, 10},
+      {"1;0.5", 2, 1, 5},      {"-.5", -1, 2, 3},
+      {"x12", 0, 1, 0},        {"5;0", 5, 1, 3},
+      {"2.5;0.5", 5, 1, 7},    {"25/", 25, 1, 2},
+      {"6.0x", 6, 1, 3},       {"10;", 10, 1, 3},
+      {"4-2", 4, 1, 1},
   };
   for (const auto& c : cases) {
     int32_t n = 99, d = 99;
@@ -199,8 +198,8 @@ TEST(Fraction, AtofrTable) {
 TEST(Fraction, GCDNums) {
   struct Case {
     int32_t n, d, rn, rd;
-  } cases[] = {{0, 0, 0, 0}, {5, 0, 5, 0}, {6, 4, 3, 2}, {-6, 4, -3, 2}, {7, 13, 7, 13},
-               {1000, 100, 10, 1}};
+  } cases[] = {{0, 0, 0, 0},   {5, 0, 5, 0},   {6, 4, 3, 2},
+               {-6, 4, -3, 2}, {7, 13, 7, 13}, {1000, 100, 10, 1}};
   for (const auto& c : cases) {
     int32_t n = c.n, d = c.d;
     GCDNums(&n, &d);

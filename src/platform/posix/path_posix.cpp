@@ -42,14 +42,24 @@ bool PathFull(const char* name, char* out, uint32_t cap) {
   return true;
 }
 
-bool PathCurrent(char* out, uint32_t cap) { return out && cap && getcwd(out, cap) != nullptr; }
+bool PathCurrent(char* out, uint32_t cap) {
+  return out && cap && getcwd(out, cap) != nullptr;
+}
 
-bool PathSetCurrent(const char* dir) { return dir && *dir && chdir(dir) == 0; }
+bool PathSetCurrent(const char* dir) {
+  return dir && *dir && chdir(dir) == 0;
+}
 
-bool PathDriveCurrent(char, char* out, uint32_t cap) { return PathCurrent(out, cap); }
+bool PathDriveCurrent(char, char* out, uint32_t cap) {
+  return PathCurrent(out, cap);
+}
 
-bool PathSetDrive(char) { return true; }
+bool PathSetDrive(char) {
+  return true;
+}
 
-bool ProcessIsWow64() { return false; }
+bool ProcessIsWow64() {
+  return false;
+}
 
 }  // namespace plat

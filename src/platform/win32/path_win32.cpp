@@ -20,7 +20,9 @@ bool PathCurrent(char* out, uint32_t cap) {
 }
 
 // The C runtime's _chdir also records the drive's own current directory.
-bool PathSetCurrent(const char* dir) { return dir && *dir && _chdir(dir) == 0; }
+bool PathSetCurrent(const char* dir) {
+  return dir && *dir && _chdir(dir) == 0;
+}
 
 bool PathDriveCurrent(char drive, char* out, uint32_t cap) {
   if (!out || cap == 0) return false;

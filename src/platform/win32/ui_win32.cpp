@@ -6,7 +6,8 @@ namespace plat {
 
 bool UiAskYesNo(void* owner, const char* text, const char* title, bool defaultNo) {
   UINT flags = MB_YESNO | MB_ICONQUESTION | (defaultNo ? MB_DEFBUTTON2 : MB_DEFBUTTON1);
-  return MessageBoxA(static_cast<HWND>(owner), text ? text : "", title ? title : "", flags) == IDYES;
+  return MessageBoxA(static_cast<HWND>(owner), text ? text : "", title ? title : "", flags) ==
+         IDYES;
 }
 
 void UiShowMessage(void* owner, const char* text, const char* title, bool error) {
