@@ -29,6 +29,107 @@ uint32_t VEXA_WINAPI QELTimerRead(void);
 /* Edits the enabled processor-feature word and returns it. */
 uint32_t VEXA_WINAPI VexaControlPlatformFeatures(uint32_t enable, uint32_t disable);
 
+/* ---- Switch line and word functions ----
+   Texts are zero-terminated 8-bit texts changed in place. A blank is any byte
+   from 1 to 32 or from 0x80 to 0xFF. Buffers that receive a word or a switch
+   value must be at least as long as the line they come from. */
+char* VEXA_WINAPI Trim(char* text);
+char* VEXA_WINAPI TrimAscii(char* text);
+char* VEXA_WINAPI TrimL(char* text);
+char* VEXA_WINAPI GetAndRemoveFirst(char* word, char* line);
+char* VEXA_WINAPI GetAndRemoveFirstQuoted(char* word, char* line);
+char* VEXA_WINAPI RemoveQuotes(char* text);
+char* VEXA_WINAPI AddBackslash(char* path);
+uint32_t VEXA_WINAPI GetSwitch(char* line, uint32_t letter);
+/* Also exported as GetSwitchNumPtr. */
+int32_t VEXA_WINAPI GetSwitchNum(char* line, uint32_t letter, int32_t defaultValue);
+void VEXA_WINAPI GetSwitchFractional(char* line, uint32_t letter, int32_t* numerator,
+                                     int32_t* denominator, int32_t defaultNumerator,
+                                     int32_t defaultDenominator);
+uint32_t VEXA_WINAPI GetSwitchStr(char* line, uint32_t letter, char* value,
+                                  const char* defaultValue);
+char* VEXA_WINAPI RemoveMinusSwitches(char* line);
+/* Parses 29.97, 30000;1001 and the like; returns the first byte not parsed. */
+const char* VEXA_WINAPI atofr(const char* text, int32_t* numerator, int32_t* denominator);
+void VEXA_WINAPI GCDNums(int32_t* numerator, int32_t* denominator);
+char* VEXA_WINAPI findchar(const char* text, uint32_t byte);
+int32_t VEXA_WINAPI CompareTextNoCase(const char* a, const char* b);
+
+/* ---- Path, number, file-name and time functions ----
+   Paths are changed in place and need room for 764 characters plus three. */
+uint32_t VEXA_WINAPI is_64bit(void);
+char* VEXA_WINAPI U32toa(char* text, uint32_t value);
+uint32_t VEXA_WINAPI atoU32(const char* text);
+char* VEXA_WINAPI GetElapsedTime(char* text, uint32_t milliseconds);
+char* VEXA_WINAPI HasExtension(const char* path);
+char* VEXA_WINAPI ExpandFileName(char* path);
+uint32_t VEXA_WINAPI IsDirectory(char* path, uint32_t stay);
+uint32_t VEXA_WINAPI GetDrive(char* path);
+char* VEXA_WINAPI GetFilePieces(char* path, uint32_t wantDrive, uint32_t wantDirectory,
+                                uint32_t wantName, uint32_t wantExtension);
+/* Writes directory + 12 characters (prefix of at most 8, cut beyond). */
+char* VEXA_WINAPI GetTempName(char* out, const char* directory, const char* prefix,
+                              uint32_t number);
+int32_t VEXA_WINAPI MakeFrameRate(int32_t code);
+uint64_t VEXA_WINAPI qelfilesize(const char* name);
+uint32_t VEXA_WINAPI overwrite(const char* name, uint32_t useDialog);
+intptr_t VEXA_WINAPI CopyData(void* window, uintptr_t sender, uint32_t identifier,
+                              uint32_t bytes, const void* data);
+uint32_t VEXA_WINAPI CheckForDup(const char* output, const char* input);
+char* VEXA_WINAPI CommaNum(char* text, uint64_t value);
+
+/* ---- QELFile: buffered file with bit-level reading and writing ---- */
+typedef struct QELFile QELFile;
+#define QELFileModeRead 250
+#define QELFileModeReadWrite 251
+/* Buffer size 0: 4096 bytes made at open; else max(|size|, 4096) made on first
+   use. Names longer than 259 characters are refused (null). */
+QELFile* VEXA_WINAPI QELFileOpen(int32_t bufferSize, const char* name, uint32_t mode);
+QELFile* VEXA_WINAPI QELFileCreate(int32_t bufferSize, const char* name);
+QELFile* VEXA_WINAPI QELFileCreateWithRead(int32_t bufferSize, const char* name);
+void VEXA_WINAPI QELFileClose(QELFile* file);
+uint32_t VEXA_WINAPI QELFileBitPos(QELFile* file);
+uint64_t VEXA_WINAPI QELFileSize(QELFile* file);
+uint64_t VEXA_WINAPI QELFileGetPos(QELFile* file);
+uint64_t VEXA_WINAPI QELFileSetPos(QELFile* file, uint64_t position);
+uint32_t VEXA_WINAPI QELFileIsInBuffer(QELFile* file, uint64_t offset);
+uint32_t VEXA_WINAPI QELFileAtEnd(QELFile* file);
+void VEXA_WINAPI QELFileByteAlign(QELFile* file);
+void VEXA_WINAPI QELFileAlign(QELFile* file, uint32_t n);
+void VEXA_WINAPI QELFileFlush(QELFile* file, uint32_t hard);
+uint32_t VEXA_WINAPI QELFileGetNB(QELFile* file, void* buffer, uint32_t bytes);
+uint32_t VEXA_WINAPI QELFileGet(QELFile* file, void* buffer, uint32_t bytes);
+uint32_t VEXA_WINAPI QELFileGet8(QELFile* file);
+uint32_t VEXA_WINAPI QELFileGet16(QELFile* file);
+uint32_t VEXA_WINAPI QELFileGet32(QELFile* file);
+uint32_t VEXA_WINAPI QELFileGetBits(QELFile* file, uint32_t n);
+uint32_t VEXA_WINAPI QELFilePutNB(QELFile* file, const void* data, uint32_t bytes);
+uint32_t VEXA_WINAPI QELFilePut(QELFile* file, const void* data, uint32_t bytes);
+void VEXA_WINAPI QELFilePut8(QELFile* file, uint32_t value);
+void VEXA_WINAPI QELFilePut16(QELFile* file, uint32_t value);
+void VEXA_WINAPI QELFilePut32(QELFile* file, uint32_t value);
+void VEXA_WINAPI QELFilePutBits(QELFile* file, uint32_t value, uint32_t n);
+const char* VEXA_WINAPI QELFileGetName(QELFile* file, char* buffer);
+char* VEXA_WINAPI QELFileGetLine(QELFile* file, char* buffer, uint32_t size);
+uint32_t VEXA_WINAPI QELFileGetTime(QELFile* file);
+void VEXA_WINAPI QELFileSetTime(QELFile* file, uint32_t high);
+/* 0 done, 1 no such file, 2 other error. */
+uint32_t VEXA_WINAPI QELFileErase(const char* name);
+uint32_t VEXA_WINAPI QELFileRename(const char* newName, const char* existingName);
+void VEXA_WINAPI LogString(const char* name, const char* text);
+
+/* ---- Huffman tree encoder ---- */
+typedef struct HuffEncoder HuffEncoder;
+HuffEncoder* VEXA_WINAPI HuffOpen(uint32_t eightBit);
+void VEXA_WINAPI HuffSetOutput(HuffEncoder* encoder, QELFile* output);
+void VEXA_WINAPI HuffClose(HuffEncoder* encoder);
+uint32_t VEXA_WINAPI HuffInitStats(HuffEncoder* encoder);
+uint32_t VEXA_WINAPI HuffInitLasts(HuffEncoder* encoder);
+void VEXA_WINAPI HuffAddStat(HuffEncoder* encoder, uint32_t symbol);
+/* Node storage a tree reader needs (12, 20 or 16 + 8 x internal nodes), or -1. */
+int32_t VEXA_WINAPI HuffStartEncode(HuffEncoder* encoder);
+void VEXA_WINAPI HuffEncode(HuffEncoder* encoder, uint32_t symbol);
+
 #ifdef __cplusplus
 }
 #endif

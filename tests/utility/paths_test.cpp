@@ -1,0 +1,171 @@
+// Path and file-name functions against the real file system: full paths,
+// directory tests that restore the current directory, path pieces, file
+// sizes, the overwrite question and the same-file check.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/path.h"
+#include "qelutil.h"
+#include "temp_dir.h"
+#include "utility/status_bridge.h"
+
+namespace {
+
+#ifdef _WIN32
+constexpr char kSep = '\\';
+#else
+constexpr char kSep = '/';
+#endif
+
+// A path buffer with the room the functions need.
+struct PathBuf {
+  explicit PathBuf(const std::string& s) {
+    std::memset(text, 0, sizeof text);
+    std::strncpy(text, s.c_str(), 763);
+  }
+  char text[800];
+};
+
+std::string Current() {
+  char cwd[1024];
+  EXPECT_TRUE(plat::PathCurrent(cwd, sizeof cwd));
+  return cwd;
+}
+
+std::string Native(std::string s) {
+  for (auto& c : s)
+    if (c == '/' || c == '\\') c = kSep;
+  return s;
+}
+
+TEST(Paths, ExpandAndDirectories) {
+  vexatest::TempDir dir;
+  std::string base = Native(dir.path());
+  PathBuf full(base);
+  ExpandFileName(full.text);
+  base = full.text;  // the system's own spelling of the folder
+  std::string before = Current();
+
+  PathBuf rel(base + kSep + "sub" + kSep + ".." + kSep + "f.txt");
+  ExpandFileName(rel.text);
+  EXPECT_EQ(std::string(rel.text), base + kSep + "f.txt");
+
+  PathBuf d(" " + base + kSep + " ");
+  EXPECT_EQ(IsDirectory(d.text, 0), 1u);
+  EXPECT_EQ(std::string(d.text), base);  // normalised: no trailing separator
+  EXPECT_EQ(Current(), before);
+  PathBuf missing(base + kSep + "nothing");
+  EXPECT_EQ(IsDirectory(missing.text, 0), 0u);
+  EXPECT_EQ(Current(), before);
+  PathBuf stay(base);
+  EXPECT_EQ(IsDirectory(stay.text, 1), 1u);
+  EXPECT_EQ(Current(), base);  // stays there
+  ASSERT_TRUE(plat::PathSetCurrent(before.c_str()));
+
+#ifdef _WIN32
+  PathBuf root("C:");
+  char rootDir[1024];
+  ASSERT_TRUE(plat::PathDriveCurrent('C', rootDir, sizeof rootDir));
+  EXPECT_EQ(IsDirectory(root.text, 0), 1u);
+  EXPECT_STREQ(root.text, rootDir);  // drive C's own current directory
+  EXPECT_EQ(Current(), before);
+  PathBuf drive("c:\\x\\y");
+  EXPECT_EQ(GetDrive(drive.text), static_cast<uint32_t>('C'));
+#else
+  PathBuf root("/");
+  EXPECT_EQ(IsDirectory(root.text, 0), 1u);
+  EXPECT_STREQ(root.text, "/");
+#endif
+}
+
+TEST(Paths, FilePieces) {
+  vexatest::TempDir dir;
+  PathBuf fullBase(Native(dir.path()));
+  ExpandFileName(fullBase.text);
+  std::string base = fullBase.text;
+  std::string file = base + kSep + "clip.take1.vxa";
+  struct Case {
+    uint32_t drive, dir, name, ext;
+    std::string expected;
+  } cases[] = {
+      {1, 1, 1, 1, file},   {0, 0, 1, 1, "clip.take1.vxa"}, {0, 0, 1, 0, "clip.take1"},
+      {0, 0, 0, 1, ".vxa"}, {1, 1, 0, 0, base + kSep},
+  };
+  for (const auto& c : cases) {
+    PathBuf p(file);
+    GetFilePieces(p.text, c.drive, c.dir, c.name, c.ext);
+    EXPECT_EQ(std::string(p.text), c.expected);
+  }
+  PathBuf folder(base);
+  GetFilePieces(folder.text, 1, 1, 1, 1);  // a directory never gets name or extension
+  EXPECT_EQ(std::string(folder.text), base + kSep);
+  std::string huge(2000, 'a');  // longer than any path: refused, never overrun
+  std::vector<char> exact(huge.begin(), huge.end());
+  exact.push_back(0);
+  EXPECT_EQ(IsDirectory(exact.data(), 0), 0u);
+  GetFilePieces(exact.data(), 1, 1, 1, 1);
+  EXPECT_EQ(std::string(exact.data()), huge);
+  PathBuf empty("   ");
+  GetFilePieces(empty.text, 1, 1, 1, 1);
+  EXPECT_STREQ(empty.text, "");
+}
+
+struct Recorded {
+  static inline std::string question, message;
+  static inline uint32_t answer = 0;
+  static uint32_t Ask(const char* q, uint32_t noDefault) {
+    question = q;
+    EXPECT_EQ(noDefault, 1u);
+    return answer;
+  }
+  static uint32_t Message(const char* text, uint32_t error) {
+    message = text;
+    EXPECT_EQ(error, 1u);
+    return 0;
+  }
+  static bool Box(void*, const char* text, const char* title) {
+    question = std::string(title) + "|" + text;
+    return answer != 0;
+  }
+  static const char* Caption() { return "Host"; }
+};
+
+TEST(Paths, SizeOverwriteAndDuplicates) {
+  vexatest::TempDir dir;
+  std::string name = dir.File("data.bin");
+  std::string missing = dir.File("missing.bin");
+  std::string bytes(12345, 'x');
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+  EXPECT_EQ(qelfilesize(name.c_str()), 12345u);
+  EXPECT_EQ(qelfilesize(missing.c_str()), 0u);
+
+  VexaStatusBridge bridge{};
+  bridge.ask = Recorded::Ask;
+  bridge.message = Recorded::Message;
+  bridge.questionBox = Recorded::Box;
+  bridge.dialogCaption = Recorded::Caption;
+  VexaSetStatusBridge(&bridge);
+  EXPECT_EQ(overwrite(missing.c_str(), 0), 1u);
+  EXPECT_EQ(Recorded::question, "");
+  Recorded::answer = 0;
+  EXPECT_EQ(overwrite(name.c_str(), 0), 0u);
+  EXPECT_EQ(Recorded::question, "File " + name + " exists, overwrite?");
+  Recorded::answer = 1;
+  EXPECT_EQ(overwrite(name.c_str(), 1), 1u);
+  EXPECT_EQ(Recorded::question, "Host|File " + name + " exists, overwrite?");
+
+  EXPECT_EQ(CheckForDup(name.c_str(), missing.c_str()), 1u);
+  EXPECT_EQ(Recorded::message, "");
+  std::string same = dir.path() + kSep + "." + kSep + "data.bin";
+  EXPECT_EQ(CheckForDup(name.c_str(), same.c_str()), 0u);
+  EXPECT_EQ(Recorded::message, "Output filename must be different than the input filename.");
+  std::string huge(5000, 'a');  // longer than any path: compared cut, never overrun
+  EXPECT_EQ(CheckForDup(huge.c_str(), name.c_str()), 1u);
+  VexaSetStatusBridge(nullptr);
+  EXPECT_EQ(CopyData(nullptr, 0, 0x1234, 0, nullptr), 0);
+}
+
+}  // namespace
