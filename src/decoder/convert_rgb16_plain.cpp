@@ -1,0 +1,75 @@
+// Plain 16-bit RGB rows: table lookups, two pixels per 32-bit store.
+#include <cstring>
+
+#include "decoder/convert_rgb16.h"
+#include "decoder/convert_walk.h"
+
+namespace {
+
+inline void Store16(uint8_t* p, uint32_t v) {
+  uint16_t h = static_cast<uint16_t>(v);
+  std::memcpy(p, &h, 2);
+}
+
+template <bool kAlpha>
+uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
+  const VexaConverterState* st = ctx->state;
+  const uint32_t* r = st->channel[0] - kVexaTableLow;
+  const uint32_t* g = st->channel[1] - kVexaTableLow;
+  const uint32_t* b = st->channel[2] - kVexaTableLow;
+  const uint8_t* lt = kVexaLumaTable.data();
+  const int8_t* ct = kVexaChromaTable.data();
+  const int d0 = ctx->dither[0][0], d1 = ctx->dither[0][1];
+  const uint32_t aShift = st->alphaShift, aMask = st->alphaMask;
+  auto lone = [&](VexaRowContext* c, int odd) {
+    int v = ct[*c->chroma1], u = ct[*c->chroma2];
+    int y = lt[*c->luma++] + (odd ? d1 : d0);
+    uint32_t px = r[y + 4 * v - 2] | g[y - u - 2 * v + 1] | b[y + 5 * u - 1];
+    if (kAlpha) px |= (uint32_t(*c->alpha++) << aShift) & aMask & 0xFFFF;
+    Store16(c->dest, px);
+    c->dest += 2;
+  };
+  auto pair = [&](VexaRowContext* c) {
+    int v = ct[*c->chroma1], u = ct[*c->chroma2];
+    int rv = 4 * v - 2, gv = -u - 2 * v + 1, bu = 5 * u - 1;
+    int y0 = lt[c->luma[0]] + d0, y1 = lt[c->luma[1]] + d1;
+    c->luma += 2;
+    uint32_t px = (r[y0 + rv] | g[y0 + gv] | b[y0 + bu]) |
+                  (r[y1 + rv] | g[y1 + gv] | b[y1 + bu]) << 16;
+    if (kAlpha) {
+      px |= ((uint32_t(c->alpha[0]) | uint32_t(c->alpha[1]) << 16) << aShift) & aMask;
+      c->alpha += 2;
+    }
+    std::memcpy(c->dest, &px, 4);
+    c->dest += 4;
+  };
+  return VexaWalkRow(ctx, n, x, lone, pair);
+}
+
+}  // namespace
+
+uint32_t VexaRow16(VexaRowContext* ctx, uint32_t count, uint32_t sourceX) {
+  return Convert<false>(ctx, count, sourceX);
+}
+
+uint32_t VexaRow16Alpha(VexaRowContext* ctx, uint32_t count, uint32_t sourceX) {
+  return Convert<true>(ctx, count, sourceX);
+}
+
+uint8_t* VexaRow16Copy(VexaRowContext*, uint8_t* dest, const uint8_t* start, const uint8_t* end) {
+  size_t n = size_t(end - start);
+  std::memcpy(dest, start, n);
+  return dest + n;
+}
+
+uint8_t* VexaRow16Double(VexaRowContext*, uint8_t* dest, const uint8_t* start,
+                         const uint8_t* end) {
+  for (; start + 2 <= end; start += 2, dest += 4) {
+    std::memcpy(dest, start, 2);
+    std::memcpy(dest + 2, start, 2);
+  }
+  return dest;
+}
+
+const VexaRgb16Rows kVexaRgb16RowsPlain = {VexaRow16, VexaRow16Alpha, VexaRow16Copy,
+                                           VexaRow16Double};
