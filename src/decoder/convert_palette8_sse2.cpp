@@ -14,30 +14,27 @@ inline uint8_t Pack(const VexaChannelLayout& l, MmxRgb c) {
 
 uint32_t VexaRowPalette8Sse2(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   const VexaChannelLayout l = ctx->state->layout;
-  auto lone = [&](VexaRowContext* c, int odd) {
-    *c->dest++ = Pack(l, MmxPixel(c, *c->luma++, *c->chroma2, *c->chroma1, odd));
-  };
-  auto pair = [&](VexaRowContext* c) {
-    c->dest[0] = Pack(l, MmxPixel(c, c->luma[0], *c->chroma2, *c->chroma1, 0));
-    c->dest[1] = Pack(l, MmxPixel(c, c->luma[1], *c->chroma2, *c->chroma1, 1));
-    c->luma += 2;
-    c->dest += 2;
+  const MmxWords w = WordsOf(ctx);
+  auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
+                  uint8_t* d, int odd) { *d = Pack(l, MmxPixel(w, *y, *u, *v, odd)); };
+  auto pair = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
+                  uint8_t* d) {
+    d[0] = Pack(l, MmxPixel(w, y[0], *u, *v, 0));
+    d[1] = Pack(l, MmxPixel(w, y[1], *u, *v, 1));
   };
   const __m128i rr = _mm_cvtsi32_si128(l.redReduction), rp = _mm_cvtsi32_si128(l.redPosition);
   const __m128i gr = _mm_cvtsi32_si128(l.greenReduction), gp = _mm_cvtsi32_si128(l.greenPosition);
   const __m128i br = _mm_cvtsi32_si128(l.blueReduction), bp = _mm_cvtsi32_si128(l.bluePosition);
-  auto group = [&](VexaRowContext* c) {
+  auto group = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
+                   uint8_t* d) {
     __m128i R, G, B;
-    MmxGroup(c, c->luma, c->chroma1, c->chroma2, R, G, B);
+    MmxGroup(w, y, v, u, R, G, B);
     __m128i px = _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(R, rr), rp),
                               _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(G, gr), gp),
                                            _mm_sll_epi16(_mm_srl_epi16(B, br), bp)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(c->dest),
-                     _mm_packus_epi16(px, _mm_setzero_si128()));
-    c->luma += 8;
-    c->dest += 8;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(px, _mm_setzero_si128()));
   };
-  return WalkRowSse2(ctx, n, x, lone, pair, group);
+  return WalkRowSse2<1, false>(ctx, n, x, lone, pair, group);
 }
 
 uint8_t* VexaRow8CopySse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,

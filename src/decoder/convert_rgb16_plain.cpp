@@ -21,29 +21,25 @@ uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   const int8_t* ct = kVexaChromaTable.data();
   const int d0 = ctx->dither[0][0], d1 = ctx->dither[0][1];
   const uint32_t aShift = st->alphaShift, aMask = st->alphaMask;
-  auto lone = [&](VexaRowContext* c, int odd) {
-    int v = ct[*c->chroma1], u = ct[*c->chroma2];
-    int y = lt[*c->luma++] + (odd ? d1 : d0);
-    uint32_t px = r[y + 4 * v - 2] | g[y - u - 2 * v + 1] | b[y + 5 * u - 1];
-    if (kAlpha) px |= (uint32_t(*c->alpha++) << aShift) & aMask & 0xFFFF;
-    Store16(c->dest, px);
-    c->dest += 2;
+  auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
+                  uint8_t* d, int odd) {
+    int cv = ct[*v], cu = ct[*u];
+    int l = lt[*y] + (odd ? d1 : d0);
+    uint32_t px = r[l + 4 * cv - 2] | g[l - cu - 2 * cv + 1] | b[l + 5 * cu - 1];
+    if (kAlpha) px |= (uint32_t(*a) << aShift) & aMask & 0xFFFF;
+    Store16(d, px);
   };
-  auto pair = [&](VexaRowContext* c) {
-    int v = ct[*c->chroma1], u = ct[*c->chroma2];
-    int rv = 4 * v - 2, gv = -u - 2 * v + 1, bu = 5 * u - 1;
-    int y0 = lt[c->luma[0]] + d0, y1 = lt[c->luma[1]] + d1;
-    c->luma += 2;
+  auto pair = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
+                  uint8_t* d) {
+    int cv = ct[*v], cu = ct[*u];
+    int rv = 4 * cv - 2, gv = -cu - 2 * cv + 1, bu = 5 * cu - 1;
+    int y0 = lt[y[0]] + d0, y1 = lt[y[1]] + d1;
     uint32_t px = (r[y0 + rv] | g[y0 + gv] | b[y0 + bu]) |
                   (r[y1 + rv] | g[y1 + gv] | b[y1 + bu]) << 16;
-    if (kAlpha) {
-      px |= ((uint32_t(c->alpha[0]) | uint32_t(c->alpha[1]) << 16) << aShift) & aMask;
-      c->alpha += 2;
-    }
-    std::memcpy(c->dest, &px, 4);
-    c->dest += 4;
+    if (kAlpha) px |= ((uint32_t(a[0]) | uint32_t(a[1]) << 16) << aShift) & aMask;
+    std::memcpy(d, &px, 4);
   };
-  return VexaWalkRow(ctx, n, x, lone, pair);
+  return VexaWalkRow<2, kAlpha>(ctx, n, x, lone, pair);
 }
 
 }  // namespace

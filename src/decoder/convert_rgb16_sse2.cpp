@@ -22,42 +22,35 @@ inline void Put16(uint8_t* p, uint32_t v) {
 template <bool kAlpha>
 uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   const VexaChannelLayout l = ctx->state->layout;
-  auto lone = [&](VexaRowContext* c, int odd) {
-    MmxRgb px = MmxPixel(c, *c->luma++, *c->chroma2, *c->chroma1, odd);
-    uint32_t a = kAlpha ? *c->alpha++ : 0;
-    Put16(c->dest, Pack(l, px, a, kAlpha));
-    c->dest += 2;
+  const MmxWords w = WordsOf(ctx);
+  auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
+                  uint8_t* d, int odd) {
+    Put16(d, Pack(l, MmxPixel(w, *y, *u, *v, odd), kAlpha ? *a : 0, kAlpha));
   };
-  auto pair = [&](VexaRowContext* c) {
-    for (int i = 0; i < 2; ++i) {
-      MmxRgb px = MmxPixel(c, c->luma[i], *c->chroma2, *c->chroma1, i);
-      Put16(c->dest + 2 * i, Pack(l, px, kAlpha ? c->alpha[i] : 0, kAlpha));
-    }
-    c->luma += 2;
-    if (kAlpha) c->alpha += 2;
-    c->dest += 4;
+  auto pair = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
+                  uint8_t* d) {
+    for (int i = 0; i < 2; ++i)
+      Put16(d + 2 * i, Pack(l, MmxPixel(w, y[i], *u, *v, i), kAlpha ? a[i] : 0, kAlpha));
   };
   const __m128i rr = _mm_cvtsi32_si128(l.redReduction), rp = _mm_cvtsi32_si128(l.redPosition);
   const __m128i gr = _mm_cvtsi32_si128(l.greenReduction), gp = _mm_cvtsi32_si128(l.greenPosition);
   const __m128i br = _mm_cvtsi32_si128(l.blueReduction), bp = _mm_cvtsi32_si128(l.bluePosition);
   const __m128i ar = _mm_cvtsi32_si128(l.alphaReduction), ap = _mm_cvtsi32_si128(l.alphaPosition);
-  auto group = [&](VexaRowContext* c) {
+  auto group = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
+                   uint8_t* d) {
     __m128i R, G, B;
-    MmxGroup(c, c->luma, c->chroma1, c->chroma2, R, G, B);
+    MmxGroup(w, y, v, u, R, G, B);
     __m128i px = _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(R, rr), rp),
                               _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(G, gr), gp),
                                            _mm_sll_epi16(_mm_srl_epi16(B, br), bp)));
     if (kAlpha) {
-      __m128i A = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c->alpha)),
+      __m128i A = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
                                     _mm_setzero_si128());
       px = _mm_or_si128(px, _mm_sll_epi16(_mm_srl_epi16(A, ar), ap));
-      c->alpha += 8;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c->dest), px);
-    c->luma += 8;
-    c->dest += 16;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), px);
   };
-  return WalkRowSse2(ctx, n, x, lone, pair, group);
+  return WalkRowSse2<2, kAlpha>(ctx, n, x, lone, pair, group);
 }
 
 }  // namespace

@@ -16,31 +16,28 @@ uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   const uint32_t* b = st->channel[2] - kVexaTableLow;
   const uint8_t* lt = kVexaLumaTable.data();
   const int8_t* ct = kVexaChromaTable.data();
-  auto lone = [&](VexaRowContext* c, int) {
-    int v = ct[*c->chroma1], u = ct[*c->chroma2];
-    int y = lt[*c->luma++];
-    uint32_t px = r[y + 4 * v - 2] | g[y - u - 2 * v + 1] | b[y + 5 * u - 1];
-    if (kAlpha) px |= uint32_t(*c->alpha++) << 24;
-    Store32(c->dest, px);
-    c->dest += 4;
+  auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
+                  uint8_t* d, int) {
+    int cv = ct[*v], cu = ct[*u], l = lt[*y];
+    uint32_t px = r[l + 4 * cv - 2] | g[l - cu - 2 * cv + 1] | b[l + 5 * cu - 1];
+    if (kAlpha) px |= uint32_t(*a) << 24;
+    Store32(d, px);
   };
-  auto pair = [&](VexaRowContext* c) {
-    int v = ct[*c->chroma1], u = ct[*c->chroma2];
-    int rv = 4 * v - 2, gv = -u - 2 * v + 1, bu = 5 * u - 1;
-    int y0 = lt[c->luma[0]], y1 = lt[c->luma[1]];
-    c->luma += 2;
+  auto pair = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
+                  uint8_t* d) {
+    int cv = ct[*v], cu = ct[*u];
+    int rv = 4 * cv - 2, gv = -cu - 2 * cv + 1, bu = 5 * cu - 1;
+    int y0 = lt[y[0]], y1 = lt[y[1]];
     uint32_t p0 = r[y0 + rv] | g[y0 + gv] | b[y0 + bu];
     uint32_t p1 = r[y1 + rv] | g[y1 + gv] | b[y1 + bu];
     if (kAlpha) {
-      p0 |= uint32_t(c->alpha[0]) << 24;
-      p1 |= uint32_t(c->alpha[1]) << 24;
-      c->alpha += 2;
+      p0 |= uint32_t(a[0]) << 24;
+      p1 |= uint32_t(a[1]) << 24;
     }
-    Store32(c->dest, p0);
-    Store32(c->dest + 4, p1);
-    c->dest += 8;
+    uint64_t both = p0 | uint64_t(p1) << 32;
+    std::memcpy(d, &both, 8);
   };
-  return VexaWalkRow(ctx, n, x, lone, pair);
+  return VexaWalkRow<4, kAlpha>(ctx, n, x, lone, pair);
 }
 
 }  // namespace

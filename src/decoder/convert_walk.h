@@ -6,32 +6,38 @@
 
 #include "decoder/convert_rows.h"
 
-// lone(ctx, odd) converts one pixel with the current chroma bytes; pair(ctx)
-// converts two. Both advance luma, alpha and the destination; the walk
-// advances the chroma pointers.
-template <class Lone, class Pair>
+// lone(y, v, u, a, d, odd) converts one pixel with the chroma bytes *v, *u;
+// pair(y, v, u, a, d) converts two. The walk keeps the pointers in locals
+// (stores through d cannot alias them) and advances them: luma and alpha by
+// the pixels, chroma by one per pair or lone pixel, the destination by kOut
+// bytes per pixel.
+template <uint32_t kOut, bool kAlpha, class Lone, class Pair>
 inline uint32_t VexaWalkRow(VexaRowContext* ctx, uint32_t n, uint32_t x, Lone lone, Pair pair) {
   if (n == 0) return 0;
+  const uint8_t *y = ctx->luma, *v = ctx->chroma1, *u = ctx->chroma2, *a = ctx->alpha;
+  uint8_t* d = ctx->dest;
   uint32_t left = 0;
   if (n != 1 && ((n ^ x) & 1)) {
     --n;
     left = 1;
   }
   if (x & 1) {
-    lone(ctx, 1);
-    ++ctx->chroma1;
-    ++ctx->chroma2;
+    lone(y, v, u, a, d, 1);
+    ++y, ++v, ++u, d += kOut;
+    if (kAlpha) ++a;
     --n;
   }
   for (; n >= 2; n -= 2) {
-    pair(ctx);
-    ++ctx->chroma1;
-    ++ctx->chroma2;
+    pair(y, v, u, a, d);
+    y += 2, ++v, ++u, d += 2 * kOut;
+    if (kAlpha) a += 2;
   }
   if (n) {
-    lone(ctx, 0);
-    ++ctx->chroma1;
-    ++ctx->chroma2;
+    lone(y, v, u, a, d, 0);
+    ++y, ++v, ++u, d += kOut;
+    if (kAlpha) ++a;
   }
+  ctx->luma = y, ctx->chroma1 = v, ctx->chroma2 = u, ctx->dest = d;
+  if (kAlpha) ctx->alpha = a;
   return left;
 }

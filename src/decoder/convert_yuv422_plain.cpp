@@ -9,23 +9,20 @@ namespace {
 
 template <bool kUyvy>
 uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
-  auto lone = [](VexaRowContext* c, int odd) {
-    uint8_t chroma = odd ? *c->chroma1 : *c->chroma2;
-    c->dest[kUyvy ? 0 : 1] = chroma;
-    c->dest[kUyvy ? 1 : 0] = *c->luma++;
-    c->dest += 2;
+  auto lone = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
+                 uint8_t* d, int odd) {
+    d[kUyvy ? 0 : 1] = odd ? *v : *u;
+    d[kUyvy ? 1 : 0] = *y;
   };
-  auto pair = [](VexaRowContext* c) {
-    uint8_t* d = c->dest;
+  auto pair = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
+                 uint8_t* d) {
     if (kUyvy) {
-      d[0] = *c->chroma2, d[1] = c->luma[0], d[2] = *c->chroma1, d[3] = c->luma[1];
+      d[0] = *u, d[1] = y[0], d[2] = *v, d[3] = y[1];
     } else {
-      d[0] = c->luma[0], d[1] = *c->chroma2, d[2] = c->luma[1], d[3] = *c->chroma1;
+      d[0] = y[0], d[1] = *u, d[2] = y[1], d[3] = *v;
     }
-    c->luma += 2;
-    c->dest += 4;
   };
-  return VexaWalkRow(ctx, n, x, lone, pair);
+  return VexaWalkRow<2, false>(ctx, n, x, lone, pair);
 }
 
 // Each pair b0 b1 b2 b3 becomes b0 b1 b0 b3 b2 b1 b2 b3 (the luma bytes at

@@ -6,31 +6,27 @@ namespace {
 
 template <bool kUyvy>
 uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
-  auto lone = [](VexaRowContext* c, int odd) {
-    uint8_t chroma = odd ? *c->chroma1 : *c->chroma2;
-    c->dest[kUyvy ? 0 : 1] = chroma;
-    c->dest[kUyvy ? 1 : 0] = *c->luma++;
-    c->dest += 2;
+  auto lone = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
+                 uint8_t* d, int odd) {
+    d[kUyvy ? 0 : 1] = odd ? *v : *u;
+    d[kUyvy ? 1 : 0] = *y;
   };
-  auto pair = [](VexaRowContext* c) {
-    uint8_t* d = c->dest;
+  auto pair = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
+                 uint8_t* d) {
     if (kUyvy) {
-      d[0] = *c->chroma2, d[1] = c->luma[0], d[2] = *c->chroma1, d[3] = c->luma[1];
+      d[0] = *u, d[1] = y[0], d[2] = *v, d[3] = y[1];
     } else {
-      d[0] = c->luma[0], d[1] = *c->chroma2, d[2] = c->luma[1], d[3] = *c->chroma1;
+      d[0] = y[0], d[1] = *u, d[2] = y[1], d[3] = *v;
     }
-    c->luma += 2;
-    c->dest += 4;
   };
-  auto group = [](VexaRowContext* c) {
-    __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c->luma));
-    __m128i uv = _mm_unpacklo_epi8(Load4(c->chroma2), Load4(c->chroma1));
-    __m128i px = kUyvy ? _mm_unpacklo_epi8(uv, y) : _mm_unpacklo_epi8(y, uv);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c->dest), px);
-    c->luma += 8;
-    c->dest += 16;
+  auto group = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
+                  uint8_t* d) {
+    __m128i yy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y));
+    __m128i uv = _mm_unpacklo_epi8(Load4(u), Load4(v));
+    __m128i px = kUyvy ? _mm_unpacklo_epi8(uv, yy) : _mm_unpacklo_epi8(yy, uv);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), px);
   };
-  return WalkRowSse2(ctx, n, x, lone, pair, group);
+  return WalkRowSse2<2, false>(ctx, n, x, lone, pair, group);
 }
 
 // Four pairs at once; see the plain writer for the byte pattern.
