@@ -39,7 +39,26 @@ uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
     if (kAlpha) px |= ((uint32_t(a[0]) | uint32_t(a[1]) << 16) << aShift) & aMask;
     std::memcpy(d, &px, 4);
   };
-  return VexaWalkRow<2, kAlpha>(ctx, n, x, lone, pair);
+  // Eight pixels from one luma word and one word of each chroma plane.
+  auto pair4 = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
+                   uint8_t* d) {
+    uint64_t yy;
+    uint32_t vv, uu;
+    std::memcpy(&yy, y, 8);
+    std::memcpy(&vv, v, 4);
+    std::memcpy(&uu, u, 4);
+    for (int i = 0; i < 4; ++i, yy >>= 16, vv >>= 8, uu >>= 8) {
+      int cv = ct[vv & 255], cu = ct[uu & 255];
+      const uint32_t* rp = r + (4 * cv - 2);
+      const uint32_t* gp = g + (-cu - 2 * cv + 1);
+      const uint32_t* bp = b + (5 * cu - 1);
+      int y0 = lt[yy & 255] + d0, y1 = lt[(yy >> 8) & 255] + d1;
+      uint32_t px = (rp[y0] | gp[y0] | bp[y0]) | (rp[y1] | gp[y1] | bp[y1]) << 16;
+      if (kAlpha) px |= ((uint32_t(a[2 * i]) | uint32_t(a[2 * i + 1]) << 16) << aShift) & aMask;
+      std::memcpy(d + 4 * i, &px, 4);
+    }
+  };
+  return VexaWalkRow<2, kAlpha>(ctx, n, x, lone, pair, pair4);
 }
 
 }  // namespace

@@ -37,7 +37,31 @@ uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
     uint64_t both = p0 | uint64_t(p1) << 32;
     std::memcpy(d, &both, 8);
   };
-  return VexaWalkRow<4, kAlpha>(ctx, n, x, lone, pair);
+  // Eight pixels from one luma word and one word of each chroma plane.
+  auto pair4 = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
+                   uint8_t* d) {
+    uint64_t yy;
+    uint32_t vv, uu;
+    std::memcpy(&yy, y, 8);
+    std::memcpy(&vv, v, 4);
+    std::memcpy(&uu, u, 4);
+    for (int i = 0; i < 4; ++i, yy >>= 16, vv >>= 8, uu >>= 8) {
+      int cv = ct[vv & 255], cu = ct[uu & 255];
+      const uint32_t* rp = r + (4 * cv - 2);
+      const uint32_t* gp = g + (-cu - 2 * cv + 1);
+      const uint32_t* bp = b + (5 * cu - 1);
+      uint32_t y0 = lt[yy & 255], y1 = lt[(yy >> 8) & 255];
+      uint32_t p0 = rp[y0] | gp[y0] | bp[y0];
+      uint32_t p1 = rp[y1] | gp[y1] | bp[y1];
+      if (kAlpha) {
+        p0 |= uint32_t(a[2 * i]) << 24;
+        p1 |= uint32_t(a[2 * i + 1]) << 24;
+      }
+      uint64_t both = p0 | uint64_t(p1) << 32;
+      std::memcpy(d + 8 * i, &both, 8);
+    }
+  };
+  return VexaWalkRow<4, kAlpha>(ctx, n, x, lone, pair, pair4);
 }
 
 }  // namespace
