@@ -107,7 +107,7 @@ double MeasureMemcpy() {
   const size_t n = size_t(1920) * 1080 * 4;
   std::vector<uint8_t> a(n, 1), b(n, 2);
   double best = 1e9;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 200; ++i) {
     auto t0 = std::chrono::steady_clock::now();
     std::memcpy(b.data(), a.data(), n);
     benchmark::DoNotOptimize(b.data());
