@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "decoder/convert_rows.h"
 #include "decoder/convert_select.h"
@@ -84,26 +85,39 @@ void ConvertWholeRect(const CopyJob& job, VexaRowContext& ctx) {
   }
 }
 
-void ConvertChangedBlocks(const CopyJob& job, VexaRowContext& ctx) {
+// The runs of changed pieces of one block row: pieces cut at multiples of 16
+// of the source x, consecutive changed ones joined. They serve all 16 rows of
+// the block row.
+void FindRuns(const CopyJob& job, const uint8_t* mapRow, std::vector<uint32_t>& runs) {
+  runs.clear();
   const uint32_t end = job.x + job.w;
+  uint32_t px = job.x;
+  bool inRun = false;
+  while (px < end) {
+    uint32_t len = (0u - px) & 15;
+    if (len == 0) len = 16;
+    len = std::min(len, end - px);
+    bool changed = mapRow[px / 16] != 0;
+    if (changed && !inRun) runs.push_back(px);
+    if (!changed && inRun) runs.push_back(px);
+    inRun = changed;
+    px += len;
+  }
+  if (inRun) runs.push_back(end);
+}
+
+void ConvertChangedBlocks(const CopyJob& job, VexaRowContext& ctx) {
+  std::vector<uint32_t> runs;
+  runs.reserve(job.w / 16 + 4);
+  uint32_t blockRow = ~0u;
   for (uint32_t r = 0; r < job.h; ++r) {
     uint32_t pictureRow = job.halvedRows ? 2 * (job.y + r) : job.y + r;
-    const uint8_t* mapRow = job.map + size_t(pictureRow / 16) * job.mapPitch;
-    uint32_t px = job.x, runStart = 0;
-    bool inRun = false;
-    while (px < end) {
-      uint32_t len = (0u - px) & 15;
-      if (len == 0) len = 16;
-      len = std::min(len, end - px);
-      if (mapRow[px / 16]) {
-        if (!inRun) runStart = px, inRun = true;
-      } else if (inRun) {
-        ConvertRun(job, ctx, r, runStart, px - runStart);
-        inRun = false;
-      }
-      px += len;
+    if (pictureRow / 16 != blockRow) {
+      blockRow = pictureRow / 16;
+      FindRuns(job, job.map + size_t(blockRow) * job.mapPitch, runs);
     }
-    if (inRun) ConvertRun(job, ctx, r, runStart, end - runStart);
+    for (size_t i = 0; i + 1 < runs.size(); i += 2)
+      ConvertRun(job, ctx, r, runs[i], runs[i + 1] - runs[i]);
     VexaAdvanceDither(ctx.dither);
   }
 }
