@@ -2,7 +2,8 @@
 // whole frames and changed areas (half the 16x16 blocks), at 640x480 and
 // 1920x1080; each also as a fraction of the memcpy bandwidth measured at the
 // start of the same run (output bytes per second against bytes copied per
-// second).
+// second). The memcpy bandwidth is measured again (best of 30 copies of an
+// 8.3 MB frame) just before each case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 #include "decoder/copy_pixels.h"
 #include "decoder/features.h"
+
+double MeasureMemcpy(int rounds);
 
 namespace {
 
@@ -77,6 +80,8 @@ void BM_Copy(benchmark::State& state) {
   src.planeResult = changed ? 1 : 0;
   src.quarterBlockCount = 1;
   const VexaCopyDestination dst{out.data(), pitch, h, 0, 0, 0};
+  // memcpy measured again beside each case, so both see the same machine load.
+  const double memcpyBytesPerSecond = MeasureMemcpy(30);
   const uint32_t flags = format | (changed ? 0 : kVexaCopyEverything);
   for (auto _ : state) {
     VexaCopyToPixels(src, dst, 0, 0, w, h, flags);
@@ -88,7 +93,7 @@ void BM_Copy(benchmark::State& state) {
   const double bytes = pixels * bpp * (format == 15 ? 1.5 : 1.0);
   state.counters["Mpx/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["of_memcpy"] =
-      benchmark::Counter(bytes / g_memcpyBytesPerSecond, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(bytes / memcpyBytesPerSecond, benchmark::Counter::kIsIterationInvariantRate);
   VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);
 }
 
@@ -103,11 +108,13 @@ void Args(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Copy)->Apply(Args)->Unit(benchmark::kMicrosecond);
 
-double MeasureMemcpy() {
+}  // namespace
+
+double MeasureMemcpy(int rounds) {
   const size_t n = size_t(1920) * 1080 * 4;
   std::vector<uint8_t> a(n, 1), b(n, 2);
   double best = 1e9;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < rounds; ++i) {
     auto t0 = std::chrono::steady_clock::now();
     std::memcpy(b.data(), a.data(), n);
     benchmark::DoNotOptimize(b.data());
@@ -118,10 +125,8 @@ double MeasureMemcpy() {
   return double(n) / best;
 }
 
-}  // namespace
-
 int main(int argc, char** argv) {
-  g_memcpyBytesPerSecond = MeasureMemcpy();
+  g_memcpyBytesPerSecond = MeasureMemcpy(200);
   benchmark::AddCustomContext("memcpy_GBps", std::to_string(g_memcpyBytesPerSecond / 1e9));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 #include "decoder/copy_pixels.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -206,8 +207,9 @@ uint32_t VexaCopyToPixels(const VexaCopySource& src, const VexaCopyDestination& 
   const uint32_t bpp = st.converter ? st.bytesPerPixel : 1;
   const uint32_t dpp = st.converter ? st.destBytesPerPixel : 1;
   if (job.yv12 && bottomUp) return finish(0);
+  const uint64_t need = uint64_t(P) * H + (job.yv12 ? 2 * uint64_t(P / 2) * (H / 2) : 0);
+  if (need > uint64_t(PTRDIFF_MAX)) return finish(0);  // no such buffer in this address space
   if (dst.bufferBytes) {
-    uint64_t need = uint64_t(P) * H + (job.yv12 ? 2 * uint64_t(P / 2) * (H / 2) : 0);
     if (dst.bufferBytes < need) {
       if (job.yv12 || bottomUp) return finish(0);
       H = dst.bufferBytes / uint64_t(P ? P : 1);
