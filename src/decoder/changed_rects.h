@@ -3,7 +3,12 @@
 //
 // The core works on a description of the movie's map and sizes, so the
 // movie's VexaMovieChangedRects(movie, flags) is a thin wrapper passing the
-// movie's rectangle array and count.
+// movie's rectangle array and count:
+//
+//   if (!m) return 0;
+//   VexaChangedRectSource s{m->changedMap, m->mapPitch, m->width, m->height, m->decodedWidth,
+//                           m->decodedHeight, m->flags, m->lastCopyFlags, m->skipState == skipped};
+//   return VexaComputeChangedRects(s, flags, m->rects, &m->rectCount);
 #pragma once
 #include <cstdint>
 

@@ -6,7 +6,24 @@
 // VexaMovieCopyRect is a thin wrapper: fill a VexaCopySource from the movie
 // (planes, map, sizes, flags, plane result, skip state, last-copy-flags slot
 // and the hooks for lateness, read-ahead top-up and busy), a
-// VexaCopyDestination from its arguments, and call VexaCopyToPixels.
+// VexaCopyDestination from its arguments, and call VexaCopyToPixels:
+//
+//   uint32_t VexaMovieCopyRect(VexaMovie* m, uint8_t* dest, int32_t pitch, uint32_t destHeight,
+//                              uint32_t dx, uint32_t dy, uint32_t sx, uint32_t sy, uint32_t sw,
+//                              uint32_t sh, uint32_t flags) {
+//     if (!m) return 0;
+//     VexaCopySource s{m->planes, m->changedMap, m->mapPitch, m->width, m->height,
+//                      m->decodedWidth, m->decodedHeight, m->flags, m->planeResult,
+//                      m->quarterBlockCount, m->skipState == skipped, &m->lastCopyFlags,
+//                      {m, MovieLateness, MovieTopUp, MovieSetBusy}};
+//     return VexaCopyToPixels(s, {dest, pitch, destHeight, dx, dy, 0}, sx, sy, sw, sh, flags);
+//   }
+//
+// where MovieLateness holds the lateness step (sound outputs, rate, pause and
+// skip state; report only under never-skip or on the last frame; keep-changed-
+// map cleared after a test that did not skip) and MovieTopUp the read-ahead
+// step (memory image and background reading excluded, try-lock, one step or a
+// yield).
 #pragma once
 #include <cstdint>
 

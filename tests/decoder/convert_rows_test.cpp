@@ -50,6 +50,26 @@ TEST(RowWriters, PlainAndSse2AreByteForByteEqual) {
     }
 }
 
+// The byte-moving formats (4:2:2 and YV12) give the same bytes with the plain
+// and the vector rows, in every scale mode, at odd and even x.
+TEST(RowConverters, ByteMovingFormatsArePlainAndSse2Identical) {
+  if (!UseVector(true)) GTEST_SKIP() << "no SSE2";
+  const TestFrame f = MakeFrame(61, 19, false, 21);
+  for (uint32_t format : {kVexaYuy2, kVexaUyvy, kVexaYv12})
+    for (uint32_t mode = 0; mode < 8; ++mode)
+      for (uint32_t x : {0u, 1u, 6u}) {
+        std::vector<uint8_t> out[2];
+        for (int vector = 0; vector < 2; ++vector) {
+          UseVector(vector != 0);
+          TestDest d(256, 48, format == kVexaYv12);
+          VexaCopyToPixels(SourceOf(f), d.Dest(0, 0), x, 1, 61 - x, 17, format | mode << 28);
+          out[vector] = d.bytes;
+        }
+        ASSERT_EQ(out[0], out[1]) << format << " " << mode << " " << x;
+      }
+  UseVector(true);
+}
+
 // The doubling 4:2:2 writers repeat each pixel's luma with the pair's chroma.
 TEST(RowWriters, Yuv422DoublingPattern) {
   const uint8_t yuy2[6] = {1, 2, 3, 4, 5, 6};  // Y0 U Y1 V, then a lone Y U
