@@ -34,7 +34,18 @@ uint32_t VexaRowPalette8Sse2(VexaRowContext* ctx, uint32_t n, uint32_t x) {
                                            _mm_sll_epi16(_mm_srl_epi16(B, br), bp)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(px, _mm_setzero_si128()));
   };
-  return WalkRowSse2<1, false>(ctx, n, x, lone, pair, group);
+  auto group16 = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
+                     uint8_t* d) {
+    __m128i R[2], G[2], B[2];
+    MmxGroup16(w, y, v, u, R, G, B);
+    __m128i px[2];
+    for (int h = 0; h < 2; ++h)
+      px[h] = _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(R[h], rr), rp),
+                           _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(G[h], gr), gp),
+                                        _mm_sll_epi16(_mm_srl_epi16(B[h], br), bp)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(px[0], px[1]));
+  };
+  return WalkRowSse2<1, false>(ctx, n, x, lone, pair, group, group16);
 }
 
 uint8_t* VexaRow8CopySse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,

@@ -50,7 +50,24 @@ uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), px);
   };
-  return WalkRowSse2<2, kAlpha>(ctx, n, x, lone, pair, group);
+  auto group16 = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
+                     uint8_t* d) {
+    __m128i R[2], G[2], B[2];
+    MmxGroup16(w, y, v, u, R, G, B);
+    __m128i A = kAlpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)) : _mm_setzero_si128();
+    for (int h = 0; h < 2; ++h) {
+      __m128i px = _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(R[h], rr), rp),
+                                _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(G[h], gr), gp),
+                                             _mm_sll_epi16(_mm_srl_epi16(B[h], br), bp)));
+      if (kAlpha) {
+        __m128i a16 = h ? _mm_unpackhi_epi8(A, _mm_setzero_si128())
+                        : _mm_unpacklo_epi8(A, _mm_setzero_si128());
+        px = _mm_or_si128(px, _mm_sll_epi16(_mm_srl_epi16(a16, ar), ap));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * h), px);
+    }
+  };
+  return WalkRowSse2<2, kAlpha>(ctx, n, x, lone, pair, group, group16);
 }
 
 }  // namespace
