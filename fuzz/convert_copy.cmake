@@ -1,0 +1,1 @@
+vexa_fuzz_target(convert_copy SOURCES convert_copy_fuzz.cpp LIBS vexa_convert vexa_alloc)
