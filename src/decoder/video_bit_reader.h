@@ -21,7 +21,7 @@ struct VexaBitReader {
 inline void VexaBitReaderInit(VexaBitReader& r, const uint8_t* data, uint32_t size, uint32_t start) {
   r.data = data;
   r.size = size;
-  r.limit = size > 0xFFFFFFFBu ? 0xFFFFFFFFu : size + 4;
+  r.limit = size > 0xFFFFFFF0u ? 0xFFFFFFF4u : size + 4;
   r.next = start;
   r.bits = 0;
   r.left = 0;
@@ -56,11 +56,12 @@ inline uint32_t VexaBitRead(VexaBitReader& r, uint32_t n) {
     return v;
   }
   uint32_t word = 0;
-  if (r.next < r.limit)
+  if (r.next < r.limit) {
     word = VexaBitWordAt(r, r.next);
-  else
-    r.overrun = 1;
-  if (r.next < 0xFFFFFFFCu) r.next += 4;
+    r.next += 4;
+  } else {
+    r.overrun = 1;  // next stays: the plane's end is never past the limit plus a word
+  }
   const uint32_t v = (r.bits | (word << r.left)) & mask;
   r.bits = word >> (n - r.left);
   r.left = r.left + 32 - n;
@@ -86,11 +87,12 @@ inline void VexaBitSkip(VexaBitReader& r, uint32_t n) {
     return;
   }
   uint32_t word = 0;
-  if (r.next < r.limit)
+  if (r.next < r.limit) {
     word = VexaBitWordAt(r, r.next);
-  else
-    r.overrun = 1;
-  if (r.next < 0xFFFFFFFCu) r.next += 4;
+    r.next += 4;
+  } else {
+    r.overrun = 1;  // next stays: the plane's end is never past the limit plus a word
+  }
   r.bits = word >> (n - r.left);
   r.left = r.left + 32 - n;
 }

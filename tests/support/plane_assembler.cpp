@@ -1,6 +1,7 @@
 #include "plane_assembler.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,7 +12,7 @@ namespace vexatest {
 namespace {
 
 [[noreturn]] void Fail(const char* what) {
-  (void)what;
+  std::fprintf(stderr, "plane assembler: %s\n", what);
   std::abort();
 }
 
