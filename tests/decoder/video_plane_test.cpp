@@ -10,6 +10,7 @@
 #include "decoder/video_quant.h"
 #include "decoder/video_tables.h"
 #include "plane_assembler.h"
+#include "plane_content.h"
 
 namespace {
 
@@ -421,6 +422,43 @@ TEST(VideoPlane, OneBufferMotionCopiesTheOldSamples) {
   rig.Decode(vexatest::AssemblePlane(plane).Bytes(), 1, 0, true);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) ASSERT_EQ(rig.Dst(8 + x, 8 + y), before[(4 + y) * 16 + 4 + x]);
+}
+
+}  // namespace
+
+namespace {
+
+// The benchmark's content decodes to what its blocks describe, to its last word.
+TEST(VideoPlane, MixedContentDecodesAsModelled) {
+  for (bool key : {true, false}) {
+    const PlaneSpec plane = vexatest::MixedPlane(80, 48, key ? 1u : 2u, key);
+    const std::vector<uint8_t> data = vexatest::AssemblePlane(plane).Bytes();
+    Rig rig(80, 48);
+    EXPECT_EQ(rig.Decode(data), data.size());
+    for (uint32_t by = 0; by < 6; ++by)
+      for (uint32_t bx = 0; bx < 10; ++bx) {
+        const BlockSpec& b = plane.blocks[by * 10 + bx];
+        if (b.type == kVexaBlockScaled) {
+          if (by & 1) continue;
+          uint8_t half[64];
+          Expected(b, b.sub, rig, 0, 0, half);
+          for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+              ASSERT_EQ(rig.Dst(bx * 8 + x, by * 8 + y), half[(y / 2) * 8 + x / 2]) << bx << "," << by;
+          ++bx;
+          continue;
+        }
+        if ((by & 1) && plane.blocks[(by - 1) * 10 + bx].type == kVexaBlockScaled) {
+          ++bx;
+          continue;
+        }
+        uint8_t want[64];
+        Expected(b, b.type, rig, static_cast<int>(bx * 8), static_cast<int>(by * 8), want);
+        for (int y = 0; y < 8; ++y)
+          for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(rig.Dst(bx * 8 + x, by * 8 + y), want[y * 8 + x]) << key << " " << bx << "," << by;
+      }
+  }
 }
 
 }  // namespace
