@@ -21,8 +21,10 @@ void SparseCoefficients(std::mt19937& rng, int16_t coef[64], uint32_t terms) {
   }
 }
 
+// Motion is mostly small, now and then up to the full range.
 int Offset(std::mt19937& rng, uint32_t at, uint32_t size) {
-  int lo = -std::min<int>(15, static_cast<int>(at)), hi = std::min<int>(15, static_cast<int>(size - 8 - at));
+  const int reach = rng() % 8 == 0 ? 15 : 2;
+  int lo = -std::min<int>(reach, static_cast<int>(at)), hi = std::min<int>(reach, static_cast<int>(size - 8 - at));
   return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1));
 }
 
@@ -43,27 +45,28 @@ PlaneSpec MixedPlane(uint32_t width, uint32_t height, uint32_t seed, bool keyFra
         ++bx;
         continue;
       }
-      const uint32_t roll = rng() % 100;
+      // Shares in tenths of a percent.
+      const uint32_t roll = rng() % 1000;
       const bool areaFits = !(by & 1) && bx + 1 < bw && by + 1 < bh;
       uint8_t type;
       if (keyFrame)
-        type = roll < 70 ? kVexaBlockIntraDct
-               : roll < 80 ? (areaFits ? kVexaBlockScaled : kVexaBlockIntraDct)
-               : roll < 90 ? kVexaBlockFill
-               : roll < 95 ? kVexaBlockPattern
-               : roll < 98 ? kVexaBlockRun
-                           : kVexaBlockRaw;
+        type = roll < 700 ? kVexaBlockIntraDct
+               : roll < 800 ? (areaFits ? kVexaBlockScaled : kVexaBlockIntraDct)
+               : roll < 930 ? kVexaBlockFill
+               : roll < 970 ? kVexaBlockPattern
+               : roll < 995 ? kVexaBlockRun
+                            : kVexaBlockRaw;
       else
-        type = roll < 35 ? kVexaBlockInterDct
-               : roll < 60 ? kVexaBlockMotion
-               : roll < 75 ? kVexaBlockSkip
-               : roll < 85 ? kVexaBlockIntraDct
-               : roll < 90 ? (areaFits ? kVexaBlockScaled : kVexaBlockMotion)
-               : roll < 93 ? kVexaBlockFill
-               : roll < 96 ? kVexaBlockPattern
-               : roll < 98 ? kVexaBlockRun
-               : roll < 99 ? kVexaBlockRaw
-                           : kVexaBlockResidue;
+        type = roll < 300 ? kVexaBlockInterDct
+               : roll < 600 ? kVexaBlockMotion
+               : roll < 850 ? kVexaBlockSkip
+               : roll < 900 ? kVexaBlockIntraDct
+               : roll < 940 ? (areaFits ? kVexaBlockScaled : kVexaBlockMotion)
+               : roll < 970 ? kVexaBlockFill
+               : roll < 985 ? kVexaBlockPattern
+               : roll < 995 ? kVexaBlockRun
+               : roll < 998 ? kVexaBlockRaw
+                            : kVexaBlockResidue;
       b.type = type;
       uint8_t kind = type;
       if (type == kVexaBlockScaled) {
@@ -78,11 +81,11 @@ PlaneSpec MixedPlane(uint32_t width, uint32_t height, uint32_t seed, bool keyFra
       switch (kind) {
         case kVexaBlockIntraDct:
           b.dc = static_cast<int16_t>(std::lround((600 + rng() % 800) / VexaQuantFactor(kVexaQuantIntra, b.q, 0)));
-          SparseCoefficients(rng, b.coef, 2 + rng() % 6);
+          SparseCoefficients(rng, b.coef, 1 + rng() % 3);
           break;
         case kVexaBlockInterDct:
-          b.dc = static_cast<int16_t>(static_cast<int>(rng() % 9) - 4);
-          SparseCoefficients(rng, b.coef, rng() % 4);
+          b.dc = static_cast<int16_t>(static_cast<int>(rng() % 5) - 2);
+          SparseCoefficients(rng, b.coef, rng() % 3 == 0 ? 1 + rng() % 2 : 0);
           break;
         case kVexaBlockFill:
           b.color = static_cast<uint8_t>(16 + rng() % 220);
