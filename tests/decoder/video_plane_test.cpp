@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "decoder/features.h"
 #include "decoder/idct.h"
 #include "decoder/video_plane.h"
 #include "decoder/video_quant.h"
@@ -459,6 +460,32 @@ TEST(VideoPlane, MixedContentDecodesAsModelled) {
             ASSERT_EQ(rig.Dst(bx * 8 + x, by * 8 + y), want[y * 8 + x]) << key << " " << bx << "," << by;
       }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The plane decoder picks its inverse DCT from the enabled feature word; the
+// pictures are the same either way.
+TEST(VideoPlane, PlainAndVectorPathsPaintTheSamePicture) {
+  const uint32_t enabled = VexaEnabledFeatures();
+  std::vector<uint8_t> pictures[2];
+  for (int vector = 0; vector < 2; ++vector) {
+    if (vector)
+      VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);
+    else
+      VexaControlPlatformFeatures(0, kVexaFeatureSSE2);
+    Rig rig(160, 96);
+    for (uint32_t frame = 0; frame < 4; ++frame) {
+      const PlaneSpec plane = vexatest::MixedPlane(160, 96, 50 + frame, frame == 0);
+      rig.Decode(vexatest::AssemblePlane(plane).Bytes());
+      rig.ref = rig.dst;
+    }
+    pictures[vector] = rig.dst;
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
+  VexaControlPlatformFeatures(enabled & kVexaFeatureSSE2, ~enabled & kVexaFeatureSSE2);
 }
 
 }  // namespace
