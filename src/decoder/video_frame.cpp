@@ -3,6 +3,8 @@
 // planes.
 #include "decoder/video_frame.h"
 
+#include <cstring>
+
 #include "decoder/features.h"
 #include "decoder/video_bit_reader.h"
 #include "decoder/video_plane.h"
@@ -13,6 +15,12 @@ constexpr uint32_t kFlagGrey = 0x20000;
 constexpr uint32_t kFlagAlpha = 0x100000;
 
 bool Usable(const VexaPlane& p) { return p.present && p.samples != nullptr; }
+
+// A plane the frame cannot decode shows the previous picture.
+void KeepPrevious(const VexaPlane& dst, const VexaPlane& ref, uint32_t rows) {
+  if (Usable(dst) && Usable(ref) && dst.samples != ref.samples && dst.pitch == ref.pitch)
+    std::memcpy(dst.samples, ref.samples, static_cast<size_t>(dst.pitch) * rows);
+}
 
 }  // namespace
 
@@ -46,9 +54,13 @@ uint32_t VexaDecodeVideoFrame(VexaFramePlanes* planes, uint8_t* map, uint32_t ma
   if (headerFlags & kFlagAlpha) {
     const VexaPlane& a = dst.planes[kVexaPlaneAlpha];
     const VexaPlane& ar = ref.planes[kVexaPlaneAlpha];
-    if ((movieFlags & kFlagAlpha) && Usable(a) && Usable(ar) && inside(4))
-      VexaDecodePlane(a.samples, yw, ar.samples, yh, a.pitch, dataStart, size, 4, map, mapPitch, 1,
-                      bundleBuffers, movieFlags, &unchanged);
+    if ((movieFlags & kFlagAlpha) && Usable(a) && Usable(ar)) {
+      if (inside(4))
+        VexaDecodePlane(a.samples, yw, ar.samples, yh, a.pitch, dataStart, size, 4, map, mapPitch, 1,
+                        bundleBuffers, movieFlags, &unchanged);
+      else
+        KeepPrevious(a, ar, yh);
+    }
     pos = static_cast<uint64_t>(VexaBitWordAt(words, 0));
   }
   const bool old = (movieFlags & kVexaMovieOldLayout) != 0;
@@ -57,18 +69,27 @@ uint32_t VexaDecodeVideoFrame(VexaFramePlanes* planes, uint8_t* map, uint32_t ma
 
   const VexaPlane& y = dst.planes[kVexaPlaneY];
   const VexaPlane& yr = ref.planes[kVexaPlaneY];
-  if (!inside(pos) || !Usable(y) || !Usable(yr)) return 0;
+  const bool grey = (movieFlags & kFlagGrey) != 0;
+  if (!inside(pos) || !Usable(y) || !Usable(yr)) {
+    KeepPrevious(y, yr, yh);
+    for (uint32_t slot = kVexaPlaneChroma1; !grey && slot <= kVexaPlaneChroma2; ++slot)
+      KeepPrevious(dst.planes[slot], ref.planes[slot], ch);
+    return 0;
+  }
   const uint32_t yEnd = VexaDecodePlane(y.samples, yw, yr.samples, yh, y.pitch, dataStart, size,
                                         static_cast<uint32_t>(pos), map, mapPitch, 1, bundleBuffers, movieFlags,
                                         &unchanged);
   count = unchanged / 4;
-  if (movieFlags & kFlagGrey) return count;
+  if (grey) return count;
   pos = old ? yEnd : ySizeAt + (inside(ySizeAt) ? VexaBitWordAt(words, static_cast<uint32_t>(ySizeAt)) : 0);
 
   for (uint32_t slot = kVexaPlaneChroma1; slot <= kVexaPlaneChroma2; ++slot) {
     const VexaPlane& c = dst.planes[slot];
     const VexaPlane& cr = ref.planes[slot];
-    if (!inside(pos) || !Usable(c) || !Usable(cr)) break;
+    if (!inside(pos) || !Usable(c) || !Usable(cr)) {
+      for (; slot <= kVexaPlaneChroma2; ++slot) KeepPrevious(dst.planes[slot], ref.planes[slot], ch);
+      break;
+    }
     pos = VexaDecodePlane(c.samples, cw, cr.samples, ch, c.pitch, dataStart, size, static_cast<uint32_t>(pos), map,
                           mapPitch, 2, bundleBuffers, movieFlags, &unchanged);
     count = unchanged;

@@ -151,13 +151,38 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
                       VexaReadCodeTable(r, s.b[kVexaBundleXOffsets].table) &&
                       VexaReadCodeTable(r, s.b[kVexaBundleYOffsets].table) &&
                       VexaReadCodeTable(r, s.b[kVexaBundleRuns].table);
-  if (!header || width < 8 || height < 8) return r.next;
+  if (width < 8 || height < 8) return r.next;
+
+  // A malformed plane stops; what it did not paint shows the reference (the
+  // previous picture), except where a Scaled area of the current row pair
+  // already painted the lower row.
+  const bool sameBuffer = dst == ref;
+  uint64_t areas[64] = {};  // blocks of the current row pair covered by a painted area
+  const uint32_t blocksPerRow = width / 8;
+  auto covered = [&](uint32_t bx) { return bx < 4096 && ((areas[bx >> 6] >> (bx & 63)) & 1u); };
+  auto keepBlocks = [&](uint32_t y, uint32_t fromBx) {
+    for (uint32_t bx = fromBx; bx < blocksPerRow; ++bx)
+      if (!((y & 8) && covered(bx))) {
+        const size_t at = static_cast<size_t>(y) * pitch + bx * 8;
+        CopyBlock(dst + at, ref + at, pitch);
+      }
+  };
+  auto keepRest = [&](uint32_t x, uint32_t y) {
+    if (sameBuffer) return;
+    keepBlocks(y, x / 8);
+    if (!(y & 8) && y + 8 < height) keepBlocks(y + 8, 0);
+    for (uint32_t yy = (y | 8) + 8; yy < height; ++yy)
+      std::memcpy(dst + static_cast<size_t>(yy) * pitch, ref + static_cast<size_t>(yy) * pitch, width);
+  };
+  if (!header) {
+    keepRest(0, 0);
+    return r.next;
+  }
 
   VexaBundle& types = s.b[kVexaBundleBlockTypes];
   VexaBundle& subTypes = s.b[kVexaBundleSubBlockTypes];
   VexaBundle& xOffsets = s.b[kVexaBundleXOffsets];
   VexaBundle& yOffsets = s.b[kVexaBundleYOffsets];
-  const bool sameBuffer = dst == ref;
   uint32_t unchangedCount = 0;
   uint8_t* mapRow = map;
   alignas(16) uint8_t block[64];
@@ -189,17 +214,25 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
     if constexpr (kProfile) t0 = VexaProfileClock();
     const bool chunksOk = ReadChunks(s);
     if constexpr (kProfile) profile->bundleCycles += VexaProfileClock() - t0;
-    if (!chunksOk) break;
+    if (!chunksOk) {
+      keepRest(0, y);
+      break;
+    }
+    if (!(y & 8)) std::memset(areas, 0, sizeof areas);
     uint8_t* d = dst + static_cast<size_t>(y) * pitch;
     const uint8_t* sref = ref + static_cast<size_t>(y) * pitch;
     uint32_t counter = 0;
     bool stop = false;
-    for (uint32_t x = 0; x < width;) {
+    uint32_t x = 0;
+    while (x < width) {
       if (r.next >= r.limit) {
         stop = true;  // every further block paints nothing
         break;
       }
-      if (VexaBundleLeft(types) == 0) break;  // the rest of the row paints nothing
+      if (VexaBundleLeft(types) == 0) {  // the rest of the row paints nothing
+        if (!sameBuffer) keepBlocks(y, x / 8);
+        break;
+      }
       const uint8_t type = VexaBundleTake(types);
       uint8_t* const mark = mapRow + (counter >> 1);
       uint32_t cover = 8;
@@ -257,6 +290,7 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
           if (sub != kVexaBlockIntraDct) PaintDoubled(d + x, pitch, block);
           *mark = 1;
           *mark2 = 1;
+          for (uint32_t bx = x / 8; bx < x / 8 + 2 && bx < 4096; ++bx) areas[bx >> 6] |= 1ull << (bx & 63);
           break;
         }
         case kVexaBlockMotion: {
@@ -343,7 +377,10 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
       x += cover;
       counter += cover == 16 ? 2 * step : step;
     }
-    if (stop) break;
+    if (stop) {
+      keepRest(x, y);
+      break;
+    }
     if (step != 1 || (y & 8)) mapRow += mapPitch;
   }
   *unchanged = unchangedCount;

@@ -186,6 +186,20 @@ TEST(VideoFrame, TwoBuffersSwapAndSkipCopiesThePreviousPicture) {
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(m.map[1], 1);
   EXPECT_EQ(m.map[0], 0);
+  // Frame 3 is empty: painted into buffer 1 (frame 1's), it shows frame 2's picture.
+  m.Decode({0x00, 0x00, 0x00, 0x00}, 0, 0);
+  EXPECT_EQ(m.planes.current, 1u);
+  EXPECT_EQ(m.At(kVexaPlaneY, 31, 15), 0x99);
+  // A frame whose chroma planes lie past its end: Y decodes, the chroma planes show the previous picture.
+  m.planes.buffers[0].planes[kVexaPlaneChroma1].samples[0] = 0x77;
+  std::vector<uint8_t> yOnly = vexatest::AssembleFrame(second);
+  yOnly[0] = 0xFC;
+  yOnly[1] = 0xFF;
+  yOnly[2] = 0xFF;
+  yOnly[3] = 0x0F;
+  m.Decode(yOnly, 0, 0);
+  EXPECT_EQ(m.planes.current, 0u);
+  EXPECT_EQ(m.At(kVexaPlaneChroma1, 0, 0), 0x60);
 }
 
 }  // namespace

@@ -346,10 +346,14 @@ TEST(VideoPlane, OutOfRangeValuesStopThePlane) {
     plane.tables[vexatest::kSlotTypes].table = 1;  // a code for every value 0 to 15
     Rig rig(24, 16);
     rig.Decode(vexatest::AssemblePlane(plane).Bytes());
-    uint32_t painted = 0;
-    for (uint32_t by = 0; by < 2; ++by)
-      for (uint32_t bx = 0; bx < 3; ++bx) painted += rig.Dst(bx * 8 + 3, by * 8 + 3) == 0x42;
-    EXPECT_EQ(painted, c.paintedBlocks) << c.name;
+    // Blocks before the stop are painted; from the stop on the plane shows the reference.
+    for (uint32_t i = 0; i < 6; ++i) {
+      const uint32_t bx = i % 3, by = i / 3;
+      for (uint32_t j = 0; j < 64; ++j) {
+        const uint32_t x = bx * 8 + j % 8, y = by * 8 + j / 8;
+        ASSERT_EQ(rig.Dst(x, y), i < c.paintedBlocks ? 0x42 : rig.Ref(x, y)) << c.name << " block " << i;
+      }
+    }
   }
 }
 
@@ -381,8 +385,8 @@ TEST(VideoPlane, BlockTypesRunningOutInARowLeavesTheRestOfIt) {
   Rig rig(24, 16);
   rig.Decode(w.Bytes());
   EXPECT_EQ(rig.Dst(0, 0), 0x77);
-  EXPECT_EQ(rig.Dst(8, 0), 0xCC);
-  EXPECT_EQ(rig.Dst(16, 7), 0xCC);
+  EXPECT_EQ(rig.Dst(8, 0), rig.Ref(8, 0));  // what the row could not paint shows the reference
+  EXPECT_EQ(rig.Dst(16, 7), rig.Ref(16, 7));
   for (int x = 0; x < 24; ++x) EXPECT_EQ(rig.Dst(x, 12), 0x33);
 }
 
@@ -405,8 +409,14 @@ TEST(VideoPlane, TruncatedPlanesStayInsideTheirData) {
     const uint32_t end = rig.Decode(part);
     EXPECT_LE(end, cut + 8);
     if (cut == 0) {
-      EXPECT_EQ(rig.dst, std::vector<uint8_t>(rig.dst.size(), 0xCC));
+      EXPECT_EQ(rig.dst, rig.ref);  // no header: the whole plane shows the reference
     }
+    // Every sample is painted or kept from the reference: the destination's
+    // earlier content never shows through.
+    Rig other(40, 32);
+    std::fill(other.dst.begin(), other.dst.end(), 0x33);
+    other.Decode(part);
+    ASSERT_EQ(rig.dst, other.dst) << "cut " << cut;
   }
 }
 
