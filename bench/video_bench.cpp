@@ -82,7 +82,8 @@ struct Movie {
   }
   uint32_t Decode(const std::vector<uint8_t>& d) {
     std::fill(map.begin(), map.end(), 0);
-    return VexaDecodeVideoFrame(&planes, map.data(), mapPitch, d.data(), d.data() + d.size(), bundles, 0, 0);
+    return VexaDecodeVideoFrame(&planes, map.data(), mapPitch, d.data(), d.data() + d.size(),
+                                bundles, 0, 0);
   }
 };
 
@@ -94,7 +95,8 @@ void SetVector(bool on) {
 }
 
 void BM_DecodeFrame(benchmark::State& state) {
-  const Clip& clip = GetClip(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
+  const Clip& clip =
+      GetClip(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
   SetVector(state.range(2) != 0);
   Movie movie(clip);
   movie.Decode(clip.frames[0]);
@@ -104,15 +106,17 @@ void BM_DecodeFrame(benchmark::State& state) {
     f = f == kFrames ? 1 : f + 1;
   }
   state.SetItemsProcessed(state.iterations() * clip.w * clip.h);
-  state.counters["MPix/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * clip.w * clip.h / 1e6, benchmark::Counter::kIsRate);
-  state.counters["bpp"] = static_cast<double>(clip.bytes) * 8 / (static_cast<double>(clip.w) * clip.h * kFrames);
+  state.counters["MPix/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * clip.w * clip.h / 1e6, benchmark::Counter::kIsRate);
+  state.counters["bpp"] =
+      static_cast<double>(clip.bytes) * 8 / (static_cast<double>(clip.w) * clip.h * kFrames);
   state.SetLabel(state.range(2) ? "SSE2 IDCT" : "plain IDCT");
 }
 
 // The split: processor cycles of each part, as shares of the planes' time.
 void BM_DecodeSplit(benchmark::State& state) {
-  const Clip& clip = GetClip(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
+  const Clip& clip =
+      GetClip(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
   SetVector(state.range(2) != 0);
   Movie movie(clip);
   movie.Decode(clip.frames[0]);
@@ -127,9 +131,10 @@ void BM_DecodeSplit(benchmark::State& state) {
       const VexaPlane& r = movie.planes.buffers[ref].planes[s];
       const std::vector<uint8_t>& data = clip.planeData[f][s];
       uint32_t unchanged;
-      VexaDecodePlaneProfiled(d.samples, s ? clip.cw : clip.w, r.samples, s ? clip.ch : clip.h, d.pitch, data.data(),
-                              static_cast<uint32_t>(data.size()), 0, movie.map.data(), movie.mapPitch, s ? 2 : 1,
-                              movie.bundles, 0, &unchanged, &profile);
+      VexaDecodePlaneProfiled(d.samples, s ? clip.cw : clip.w, r.samples, s ? clip.ch : clip.h,
+                              d.pitch, data.data(), static_cast<uint32_t>(data.size()), 0,
+                              movie.map.data(), movie.mapPitch, s ? 2 : 1, movie.bundles, 0,
+                              &unchanged, &profile);
     }
     total += VexaProfileClock() - t0;
     movie.planes.current ^= 1;
@@ -138,12 +143,17 @@ void BM_DecodeSplit(benchmark::State& state) {
   const double t = static_cast<double>(total ? total : 1);
   state.counters["bundles%"] = 100.0 * static_cast<double>(profile.bundleCycles) / t;
   state.counters["idct%"] = 100.0 * static_cast<double>(profile.idctCycles) / t;
-  state.counters["paint%"] = 100.0 * (t - static_cast<double>(profile.bundleCycles + profile.idctCycles)) / t;
+  state.counters["paint%"] =
+      100.0 * (t - static_cast<double>(profile.bundleCycles + profile.idctCycles)) / t;
   state.SetItemsProcessed(state.iterations() * clip.w * clip.h);
   state.SetLabel(state.range(2) ? "SSE2 IDCT" : "plain IDCT");
 }
 
-BENCHMARK(BM_DecodeFrame)->Args({640, 480, 0})->Args({640, 480, 1})->Args({1280, 720, 0})->Args({1280, 720, 1});
+BENCHMARK(BM_DecodeFrame)
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1});
 BENCHMARK(BM_DecodeSplit)->Args({640, 480, 1})->Args({1280, 720, 1});
 
 }  // namespace

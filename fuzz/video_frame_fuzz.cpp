@@ -1,13 +1,14 @@
 // Decodes arbitrary bytes as a video frame into exactly sized planes, map and
 // bundle buffers (so the sanitizers see any step outside them), twice, so
 // that the second frame reads the first as its reference.
+#include "video_frame_fuzz.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "decoder/features.h"
 #include "decoder/video_frame.h"
-#include "video_frame_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       VexaPlane& p = planes.buffers[b].planes[s];
       p.present = 1;
       p.pitch = chroma ? (planes.chromaWidth + 15) & ~15u : planes.yWidth;
-      store.emplace_back(static_cast<size_t>(p.pitch) * (chroma ? planes.chromaHeight : planes.yHeight), 0);
+      store.emplace_back(
+          static_cast<size_t>(p.pitch) * (chroma ? planes.chromaHeight : planes.yHeight), 0);
       p.samples = store.back().data();
     }
   const uint32_t mapPitch = (pic.width + 15) / 16;
@@ -55,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (config & kVexaFuzzGrey) movieFlags |= 0x20000;
   for (int pass = 0; pass < 2; ++pass) {
     std::memset(map.data(), 0, map.size());
-    const uint32_t count = VexaDecodeVideoFrame(&planes, map.data(), mapPitch, frame.data(),
-                                                frame.data() + frame.size(), bundles, movieFlags, headerFlags);
+    const uint32_t count =
+        VexaDecodeVideoFrame(&planes, map.data(), mapPitch, frame.data(),
+                             frame.data() + frame.size(), bundles, movieFlags, headerFlags);
     // The count never exceeds the blocks of a plane.
     if (count > (planes.yWidth / 8) * (planes.yHeight / 8)) __builtin_trap();
   }

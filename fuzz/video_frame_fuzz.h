@@ -7,7 +7,7 @@
 struct VexaFuzzPicture {
   uint32_t width, height;
 };
-inline constexpr VexaFuzzPicture kVexaFuzzPictures[8] = {{8, 8},   {16, 16}, {24, 8},  {40, 24},
+inline constexpr VexaFuzzPicture kVexaFuzzPictures[8] = {{8, 8},   {16, 16}, {24, 8}, {40, 24},
                                                          {64, 48}, {33, 17}, {8, 72}, {120, 16}};
 enum VexaFuzzConfig : uint8_t {
   kVexaFuzzHeaderAlpha = 8,   // the file header has alpha

@@ -44,10 +44,13 @@ inline bool OnlyDc(const int16_t* coef) {
 }
 
 inline uint32_t Dequant(int16_t c, uint32_t d) {
-  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(c)) * d) >> 11);
+  return static_cast<uint32_t>(
+      static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(c)) * d) >> 11);
 }
 
-inline int32_t Final(uint32_t v) { return static_cast<int32_t>(v + 127) >> 8; }
+inline int32_t Final(uint32_t v) {
+  return static_cast<int32_t>(v + 127) >> 8;
+}
 
 void Results(const int16_t* coef, const uint32_t* table, uint32_t* w) {
   if (OnlyDc(coef)) {
@@ -109,12 +112,13 @@ void VexaIdctPut(const int16_t coef[64], const uint32_t table[64], uint8_t* dst,
   PutPlain(coef, table, dst, pitch);
 }
 
-void VexaIdctPutDoubled(const int16_t coef[64], const uint32_t table[64], uint8_t* dst, uint32_t pitch) {
+void VexaIdctPutDoubled(const int16_t coef[64], const uint32_t table[64], uint8_t* dst,
+                        uint32_t pitch) {
   PutDoubledPlain(coef, table, dst, pitch);
 }
 
-void VexaIdctAdd(const int16_t coef[64], uint32_t q, uint8_t* dst, uint32_t dstPitch, const uint8_t* src,
-                 uint32_t srcPitch) {
+void VexaIdctAdd(const int16_t coef[64], uint32_t q, uint8_t* dst, uint32_t dstPitch,
+                 const uint8_t* src, uint32_t srcPitch) {
   AddPlain(coef, q, dst, dstPitch, src, srcPitch);
 }
 

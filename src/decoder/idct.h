@@ -8,10 +8,11 @@
 // dequantisation table of VexaDequantTables.
 void VexaIdctPut(const int16_t coef[64], const uint32_t table[64], uint8_t* dst, uint32_t pitch);
 // The same samples, each written as a 2x2 square of a 16x16 area.
-void VexaIdctPutDoubled(const int16_t coef[64], const uint32_t table[64], uint8_t* dst, uint32_t pitch);
+void VexaIdctPutDoubled(const int16_t coef[64], const uint32_t table[64], uint8_t* dst,
+                        uint32_t pitch);
 // Inter table q: dst = src + result, modulo 256. dst and src may be the same block.
-void VexaIdctAdd(const int16_t coef[64], uint32_t q, uint8_t* dst, uint32_t dstPitch, const uint8_t* src,
-                 uint32_t srcPitch);
+void VexaIdctAdd(const int16_t coef[64], uint32_t q, uint8_t* dst, uint32_t dstPitch,
+                 const uint8_t* src, uint32_t srcPitch);
 
 // The 64 row results (before the modulo 256) of the transform: the reference
 // every form is built on.

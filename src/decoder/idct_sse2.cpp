@@ -105,7 +105,8 @@ void Results(const int16_t* coef, const uint32_t* table, uint8_t out[64]) {
   Butterfly(m[1]);
   const __m128i bias = _mm_set1_epi32(127), low = _mm_set1_epi32(255);
   for (int h = 0; h < 2; ++h)
-    for (int c = 0; c < 8; ++c) m[h][c] = _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(m[h][c], bias), 8), low);
+    for (int c = 0; c < 8; ++c)
+      m[h][c] = _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(m[h][c], bias), 8), low);
   Transpose8(m);  // back to m[h][r]
   for (int r = 0; r < 8; r += 2) {
     const __m128i a = _mm_packs_epi32(m[0][r], m[1][r]);

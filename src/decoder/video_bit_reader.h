@@ -15,10 +15,11 @@ struct VexaBitReader {
   uint32_t next;        // offset of the next word not yet taken
   uint32_t bits;        // the unread bits of the last word taken, next bit at bit 0
   uint32_t left;        // unread bits in bits (0 to 31)
-  uint32_t overrun;     // set by a fixed-width or inline read that needed a word at or past the limit
+  uint32_t overrun;  // set by a fixed-width or inline read that needed a word at or past the limit
 };
 
-inline void VexaBitReaderInit(VexaBitReader& r, const uint8_t* data, uint32_t size, uint32_t start) {
+inline void VexaBitReaderInit(VexaBitReader& r, const uint8_t* data, uint32_t size,
+                              uint32_t start) {
   r.data = data;
   r.size = size;
   r.limit = size > 0xFFFFFFF0u ? 0xFFFFFFF4u : size + 4;
@@ -42,7 +43,9 @@ inline uint32_t VexaBitWordAt(const VexaBitReader& r, uint32_t pos) {
 }
 
 // True when a read of n bits (1 to 24) would need a word at or beyond the limit.
-inline bool VexaBitWouldCross(const VexaBitReader& r, uint32_t n) { return r.left < n && r.next >= r.limit; }
+inline bool VexaBitWouldCross(const VexaBitReader& r, uint32_t n) {
+  return r.left < n && r.next >= r.limit;
+}
 
 // Reads an n-bit field (1 to 24 bits). Past the limit it reads zeros and sets
 // overrun, so inline readers stay bounded; callers that must fail check
@@ -68,7 +71,9 @@ inline uint32_t VexaBitRead(VexaBitReader& r, uint32_t n) {
   return v;
 }
 
-inline uint32_t VexaBitRead1(VexaBitReader& r) { return VexaBitRead(r, 1); }
+inline uint32_t VexaBitRead1(VexaBitReader& r) {
+  return VexaBitRead(r, 1);
+}
 
 // Looks at the next n bits (1 to 24) without taking them; past the data they are zeros.
 inline uint32_t VexaBitPeek(const VexaBitReader& r, uint32_t n) {

@@ -92,7 +92,8 @@ void VexaBundleInit(VexaBundle& b, VexaBundleKind kind, uint8_t* buffer, uint32_
   b.countWidth = limit.countWidth;
   b.capacity = limit.capacity;
   b.bitsPerValue = kBitsPerValue[kind];
-  b.isSigned = kind == kVexaBundleXOffsets || kind == kVexaBundleYOffsets || kind == kVexaBundleInterDC;
+  b.isSigned =
+      kind == kVexaBundleXOffsets || kind == kVexaBundleYOffsets || kind == kVexaBundleInterDC;
   SetIdentity(b.table);
 }
 

@@ -33,11 +33,19 @@ struct VexaColorTables {
   uint32_t current;
 };
 
-inline bool VexaBundleUsedUp(const VexaBundle& b) { return !b.dead && b.position == b.end; }
-inline uint32_t VexaBundleLeft(const VexaBundle& b) { return b.position < b.end ? b.end - b.position : 0; }
+inline bool VexaBundleUsedUp(const VexaBundle& b) {
+  return !b.dead && b.position == b.end;
+}
+inline uint32_t VexaBundleLeft(const VexaBundle& b) {
+  return b.position < b.end ? b.end - b.position : 0;
+}
 // The next byte value; a bundle with no value left yields 0 and stays put.
-inline uint8_t VexaBundleTake(VexaBundle& b) { return b.position < b.end ? b.buffer[b.position++] : 0; }
-inline int8_t VexaBundleTakeSigned(VexaBundle& b) { return static_cast<int8_t>(VexaBundleTake(b)); }
+inline uint8_t VexaBundleTake(VexaBundle& b) {
+  return b.position < b.end ? b.buffer[b.position++] : 0;
+}
+inline int8_t VexaBundleTakeSigned(VexaBundle& b) {
+  return static_cast<int8_t>(VexaBundleTake(b));
+}
 inline int16_t VexaBundleTakeDc(VexaBundle& b) {
   return b.position < b.end ? reinterpret_cast<const int16_t*>(b.buffer)[b.position++] : 0;
 }

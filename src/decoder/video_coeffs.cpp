@@ -11,7 +11,9 @@ namespace {
 constexpr uint32_t kMiddle = 72;
 constexpr uint32_t kListSize = kMiddle + 24;
 
-inline uint8_t Entry(uint32_t k, uint32_t mode) { return static_cast<uint8_t>(k * 4 + mode); }
+inline uint8_t Entry(uint32_t k, uint32_t mode) {
+  return static_cast<uint8_t>(k * 4 + mode);
+}
 
 struct PositionList {
   uint8_t e[kListSize];
@@ -138,16 +140,18 @@ void VexaReadResidue(VexaBitReader& reader, int8_t residue[64], uint32_t n) {
   reader = r;
 }
 
-void VexaAddResidueTo(uint8_t* dst, uint32_t dstPitch, const uint8_t* src, uint32_t srcPitch, VexaBitReader& r,
-                      uint32_t n) {
+void VexaAddResidueTo(uint8_t* dst, uint32_t dstPitch, const uint8_t* src, uint32_t srcPitch,
+                      VexaBitReader& r, uint32_t n) {
   int8_t residue[64] = {};
   VexaReadResidue(r, residue, n);
   int8_t natural[64];
   for (int k = 0; k < 64; ++k) natural[VexaCoefScan[k]] = residue[k];
   for (int y = 0; y < 8; ++y, dst += dstPitch, src += srcPitch)
-    for (int x = 0; x < 8; ++x) dst[x] = static_cast<uint8_t>(src[x] + static_cast<uint8_t>(natural[y * 8 + x]));
+    for (int x = 0; x < 8; ++x)
+      dst[x] = static_cast<uint8_t>(src[x] + static_cast<uint8_t>(natural[y * 8 + x]));
 }
 
-void VexaAddResidue(uint8_t* dst, const uint8_t* src, VexaBitReader& r, uint32_t n, uint32_t pitch) {
+void VexaAddResidue(uint8_t* dst, const uint8_t* src, VexaBitReader& r, uint32_t n,
+                    uint32_t pitch) {
   VexaAddResidueTo(dst, pitch, src, pitch, r, n);
 }

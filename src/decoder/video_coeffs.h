@@ -16,5 +16,5 @@ void VexaReadResidue(VexaBitReader& r, int8_t residue[64], uint32_t n);
 // dst = src + residue (scan index k at natural position VexaCoefScan[k]), modulo 256.
 void VexaAddResidue(uint8_t* dst, const uint8_t* src, VexaBitReader& r, uint32_t n, uint32_t pitch);
 // The same with separate pitches; dst and src may be the same block.
-void VexaAddResidueTo(uint8_t* dst, uint32_t dstPitch, const uint8_t* src, uint32_t srcPitch, VexaBitReader& r,
-                      uint32_t n);
+void VexaAddResidueTo(uint8_t* dst, uint32_t dstPitch, const uint8_t* src, uint32_t srcPitch,
+                      VexaBitReader& r, uint32_t n);

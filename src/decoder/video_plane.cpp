@@ -35,7 +35,9 @@ inline uint64_t Load8(const uint8_t* p) {
   std::memcpy(&v, p, 8);
   return v;
 }
-inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline void Store8(uint8_t* p, uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
 
 inline void CopyBlock(uint8_t* dst, const uint8_t* src, uint32_t pitch) {
   uint64_t rows[8];  // all loads first: the source may overlap the destination
@@ -85,7 +87,9 @@ bool DecodeRun(PlaneState& s, uint8_t* out) {
   return true;
 }
 
-void DecodeFill(PlaneState& s, uint8_t* out) { std::memset(out, VexaBundleTake(s.b[kVexaBundleColors]), 64); }
+void DecodeFill(PlaneState& s, uint8_t* out) {
+  std::memset(out, VexaBundleTake(s.b[kVexaBundleColors]), 64);
+}
 
 void DecodePattern(PlaneState& s, uint8_t* out) {
   VexaBundle& colors = s.b[kVexaBundleColors];
@@ -94,7 +98,8 @@ void DecodePattern(PlaneState& s, uint8_t* out) {
   VexaBundle& patterns = s.b[kVexaBundlePatterns];
   for (int y = 0; y < 8; ++y) {
     const uint32_t p = VexaBundleTake(patterns);
-    const uint64_t mask = kMasks.single[p & 15] | static_cast<uint64_t>(kMasks.single[p >> 4]) << 32;
+    const uint64_t mask = kMasks.single[p & 15] | static_cast<uint64_t>(kMasks.single[p >> 4])
+                                                      << 32;
     Store8(out + 8 * y, c0 ^ ((c0 ^ c1) & mask));
   }
 }
@@ -131,9 +136,10 @@ bool ReadChunks(PlaneState& s) {
 }
 
 template <bool kProfile>
-uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint32_t height, uint32_t pitch,
-                         const uint8_t* data, uint32_t size, uint32_t start, uint8_t* map, uint32_t mapPitch,
-                         uint32_t step, uint8_t* const bundleBuffers[kVexaBundleCount], uint32_t movieFlags,
+uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint32_t height,
+                         uint32_t pitch, const uint8_t* data, uint32_t size, uint32_t start,
+                         uint8_t* map, uint32_t mapPitch, uint32_t step,
+                         uint8_t* const bundleBuffers[kVexaBundleCount], uint32_t movieFlags,
                          uint32_t* unchanged, VexaPlaneProfile* profile) {
   PlaneState s;
   for (uint32_t k = 0; k < kVexaBundleCount; ++k)
@@ -172,7 +178,8 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
     keepBlocks(y, x / 8);
     if (!(y & 8) && y + 8 < height) keepBlocks(y + 8, 0);
     for (uint32_t yy = (y | 8) + 8; yy < height; ++yy)
-      std::memcpy(dst + static_cast<size_t>(yy) * pitch, ref + static_cast<size_t>(yy) * pitch, width);
+      std::memcpy(dst + static_cast<size_t>(yy) * pitch, ref + static_cast<size_t>(yy) * pitch,
+                  width);
   };
   if (!header) {
     keepRest(0, 0);
@@ -192,7 +199,8 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
   auto source = [&](uint32_t x, uint32_t y) -> int64_t {
     const int32_t sx = static_cast<int32_t>(x) + VexaBundleTakeSigned(xOffsets);
     const int32_t sy = static_cast<int32_t>(y) + VexaBundleTakeSigned(yOffsets);
-    if (sx < 0 || sy < 0 || static_cast<uint32_t>(sx) > width - 8 || static_cast<uint32_t>(sy) > height - 8)
+    if (sx < 0 || sy < 0 || static_cast<uint32_t>(sx) > width - 8 ||
+        static_cast<uint32_t>(sy) > height - 8)
       return -1;
     return static_cast<int64_t>(sy) * pitch + sx;
   };
@@ -208,8 +216,6 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
     return block;
   };
   uint64_t t0 = 0;
-  if constexpr (kProfile) t0 = VexaProfileClock();
-
   for (uint32_t y = 0; y < height; y += 8) {
     if constexpr (kProfile) t0 = VexaProfileClock();
     const bool chunksOk = ReadChunks(s);
@@ -290,7 +296,8 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
           if (sub != kVexaBlockIntraDct) PaintDoubled(d + x, pitch, block);
           *mark = 1;
           *mark2 = 1;
-          for (uint32_t bx = x / 8; bx < x / 8 + 2 && bx < 4096; ++bx) areas[bx >> 6] |= 1ull << (bx & 63);
+          for (uint32_t bx = x / 8; bx < x / 8 + 2 && bx < 4096; ++bx)
+            areas[bx >> 6] |= 1ull << (bx & 63);
           break;
         }
         case kVexaBlockMotion: {
@@ -389,18 +396,21 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
 
 }  // namespace
 
-uint32_t VexaDecodePlane(uint8_t* dst, uint32_t width, const uint8_t* ref, uint32_t height, uint32_t pitch,
-                         const uint8_t* data, uint32_t size, uint32_t start, uint8_t* map, uint32_t mapPitch,
-                         uint32_t step, uint8_t* const bundleBuffers[kVexaBundleCount], uint32_t movieFlags,
+uint32_t VexaDecodePlane(uint8_t* dst, uint32_t width, const uint8_t* ref, uint32_t height,
+                         uint32_t pitch, const uint8_t* data, uint32_t size, uint32_t start,
+                         uint8_t* map, uint32_t mapPitch, uint32_t step,
+                         uint8_t* const bundleBuffers[kVexaBundleCount], uint32_t movieFlags,
                          uint32_t* unchanged) {
-  return DecodePlaneImpl<false>(dst, width, ref, height, pitch, data, size, start, map, mapPitch, step,
-                                bundleBuffers, movieFlags, unchanged, nullptr);
+  return DecodePlaneImpl<false>(dst, width, ref, height, pitch, data, size, start, map, mapPitch,
+                                step, bundleBuffers, movieFlags, unchanged, nullptr);
 }
 
 uint32_t VexaDecodePlaneProfiled(uint8_t* dst, uint32_t width, const uint8_t* ref, uint32_t height,
-                                 uint32_t pitch, const uint8_t* data, uint32_t size, uint32_t start, uint8_t* map,
-                                 uint32_t mapPitch, uint32_t step, uint8_t* const bundleBuffers[kVexaBundleCount],
-                                 uint32_t movieFlags, uint32_t* unchanged, VexaPlaneProfile* profile) {
-  return DecodePlaneImpl<true>(dst, width, ref, height, pitch, data, size, start, map, mapPitch, step,
-                               bundleBuffers, movieFlags, unchanged, profile);
+                                 uint32_t pitch, const uint8_t* data, uint32_t size, uint32_t start,
+                                 uint8_t* map, uint32_t mapPitch, uint32_t step,
+                                 uint8_t* const bundleBuffers[kVexaBundleCount],
+                                 uint32_t movieFlags, uint32_t* unchanged,
+                                 VexaPlaneProfile* profile) {
+  return DecodePlaneImpl<true>(dst, width, ref, height, pitch, data, size, start, map, mapPitch,
+                               step, bundleBuffers, movieFlags, unchanged, profile);
 }

@@ -1,21 +1,13 @@
 #include "decoder/video_quant.h"
 
-
 namespace {
 
 // a[0] = 1, a[i] = sqrt(2) * cos(i * pi / 16), as correctly rounded doubles.
-constexpr double kA[8] = {1.0,
-                          1.3870398453221475,
-                          1.3065629648763766,
-                          1.1758756024193586,
-                          1.0,
-                          0.7856949583871021,
-                          0.541196100146197,
-                          0.275899379282943};
+constexpr double kA[8] = {1.0, 1.3870398453221475, 1.3065629648763766, 1.1758756024193586,
+                          1.0, 0.7856949583871021, 0.541196100146197,  0.275899379282943};
 
-constexpr double kScale[16] = {1.0,       4.0 / 3.0, 5.0 / 3.0, 2.0,  8.0 / 3.0, 7.0 / 2.0,
-                               4.0,       5.0,       6.0,       8.0,  12.0,      17.0,
-                               22.0,      28.0,      34.0,      44.0};
+constexpr double kScale[16] = {1.0, 4.0 / 3.0, 5.0 / 3.0, 2.0,  8.0 / 3.0, 7.0 / 2.0, 4.0,  5.0,
+                               6.0, 8.0,       12.0,      17.0, 22.0,      28.0,      34.0, 44.0};
 
 constexpr uint8_t kBase[2][64] = {
     {16, 16, 16, 19, 16, 19, 22, 22, 22, 22, 26, 24, 26, 22, 22, 27, 27, 27, 26, 26, 26, 29,
@@ -60,4 +52,6 @@ constexpr Tables kQuant = Build(false);
 const uint32_t (&VexaDequantTables)[2][16][64] = kDequant.t;
 const uint32_t (&VexaQuantTables)[2][16][64] = kQuant.t;
 
-double VexaQuantFactor(VexaQuantKind kind, uint32_t q, uint32_t p) { return Factor(kind, q & 15, p & 63); }
+double VexaQuantFactor(VexaQuantKind kind, uint32_t q, uint32_t p) {
+  return Factor(kind, q & 15, p & 63);
+}

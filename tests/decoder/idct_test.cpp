@@ -1,5 +1,7 @@
 // The inverse DCT: golden cases, a double-precision reference for well-formed
 // blocks, and the SSE2 forms against the plain ones.
+#include "decoder/idct.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,12 +9,13 @@
 #include <random>
 
 #include "decoder/features.h"
-#include "decoder/idct.h"
 #include "decoder/video_quant.h"
 
 namespace {
 
-const uint32_t* Intra(uint32_t q) { return VexaDequantTables[kVexaQuantIntra][q]; }
+const uint32_t* Intra(uint32_t q) {
+  return VexaDequantTables[kVexaQuantIntra][q];
+}
 
 TEST(Idct, DcOnlyBlocksAreFlatAndWrap) {
   struct Case {
@@ -40,8 +43,9 @@ TEST(Idct, AgreesWithADoublePrecisionTransform) {
     coef[0] = static_cast<int16_t>(std::lround((900 + rng() % 200) / VexaQuantFactor(kind, q, 0)));
     for (int p = 1; p < 64; ++p)
       if (rng() % 4 == 0)
-        coef[p] = static_cast<int16_t>(
-            std::lround((static_cast<int>(rng() % 161) - 80) / VexaQuantFactor(kind, q, static_cast<uint32_t>(p))));
+        coef[p] =
+            static_cast<int16_t>(std::lround((static_cast<int>(rng() % 161) - 80) /
+                                             VexaQuantFactor(kind, q, static_cast<uint32_t>(p))));
     int32_t got[64];
     VexaIdctResults(coef, VexaDequantTables[kind][q], got);
     for (int y = 0; y < 8; ++y)
@@ -50,7 +54,8 @@ TEST(Idct, AgreesWithADoublePrecisionTransform) {
         for (int v = 0; v < 8; ++v)
           for (int u = 0; u < 8; ++u) {
             const double ku = u ? std::sqrt(2.0) : 1.0, kv = v ? std::sqrt(2.0) : 1.0;
-            const double f = VexaQuantFactor(kind, q, v * 8 + u) / (u ? std::sqrt(2.0) * std::cos(u * pi / 16) : 1) /
+            const double f = VexaQuantFactor(kind, q, v * 8 + u) /
+                             (u ? std::sqrt(2.0) * std::cos(u * pi / 16) : 1) /
                              (v ? std::sqrt(2.0) * std::cos(v * pi / 16) : 1);
             s += ku * kv * coef[v * 8 + u] * f * std::cos((2 * x + 1) * u * pi / 16) *
                  std::cos((2 * y + 1) * v * pi / 16);

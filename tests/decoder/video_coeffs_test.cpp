@@ -1,10 +1,11 @@
 // Coefficient and residue readers against the test-side writers and hand-made bits.
+#include "decoder/video_coeffs.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "decoder/video_coeffs.h"
 #include "decoder/video_tables.h"
 #include "plane_assembler.h"
 
@@ -28,7 +29,8 @@ TEST(VideoCoeffs, RandomBlocksRoundTripAndUseExactlyTheirBits) {
     const int density = trial % 5;  // from very sparse to dense
     const int range = 1 << (trial % 15);
     for (int p = 1; p < 64; ++p)
-      if (static_cast<int>(rng() % 8) < density) coef[p] = static_cast<int16_t>(static_cast<int>(rng() % (2 * range + 1)) - range);
+      if (static_cast<int>(rng() % 8) < density)
+        coef[p] = static_cast<int16_t>(static_cast<int>(rng() % (2 * range + 1)) - range);
     BitWriter w;
     vexatest::WriteDctCoeffs(w, coef);
     const uint32_t bits = static_cast<uint32_t>(w.BitCount());
@@ -97,7 +99,8 @@ TEST(VideoResidue, RandomResiduesRoundTrip) {
     const uint32_t n = VexaBitRead(s.r, 7);
     int8_t out[64] = {};
     VexaReadResidue(s.r, out, n);
-    for (int k = 0; k < 64; ++k) ASSERT_EQ(out[k], residue[VexaCoefScan[k]]) << trial << " at " << k;
+    for (int k = 0; k < 64; ++k)
+      ASSERT_EQ(out[k], residue[VexaCoefScan[k]]) << trial << " at " << k;
     EXPECT_EQ(s.Consumed(), bits) << trial;
     EXPECT_EQ(VexaBitRead(s.r, 6), 0x3Cu);
   }
@@ -107,7 +110,8 @@ TEST(VideoResidue, StopsAfterNPlusOneChanges) {
   // c = 0, n = 0: the first change ends the residue, in the middle of group 0..3.
   BitWriter w;
   w.Put(0, 3);
-  for (int b : {0, 0, 0, 1, 0, 0}) w.PutBit(b);  // (4,0) (24,0) (44,0) no; (0,2) yes; index 0 now, +1
+  for (int b : {0, 0, 0, 1, 0, 0})
+    w.PutBit(b);  // (4,0) (24,0) (44,0) no; (0,2) yes; index 0 now, +1
   w.Put(0x2D, 6);
   {
     Stream s(w);

@@ -1,10 +1,11 @@
 // The frame driver: buffers, plane positions in the current and old layouts,
 // alpha, grey movies and the returned unchanged count.
+#include "decoder/video_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "decoder/video_frame.h"
 #include "decoder/video_plane.h"
 #include "plane_assembler.h"
 
@@ -38,7 +39,8 @@ struct Movie {
         if ((s == kVexaPlaneAlpha && !alpha) || (isChroma && !chroma)) continue;
         p.present = 1;
         p.pitch = isChroma ? (planes.chromaWidth + 15) & ~15u : planes.yWidth;
-        store.emplace_back(static_cast<size_t>(p.pitch) * (isChroma ? planes.chromaHeight : planes.yHeight), 0);
+        store.emplace_back(
+            static_cast<size_t>(p.pitch) * (isChroma ? planes.chromaHeight : planes.yHeight), 0);
         p.samples = store.back().data();
       }
     mapPitch = (w + 15) / 16;
@@ -53,8 +55,8 @@ struct Movie {
   }
   uint32_t Decode(const std::vector<uint8_t>& data, uint32_t movieFlags, uint32_t headerFlags) {
     std::fill(map.begin(), map.end(), 0);
-    return VexaDecodeVideoFrame(&planes, map.data(), mapPitch, data.data(), data.data() + data.size(), bundles,
-                                movieFlags, headerFlags);
+    return VexaDecodeVideoFrame(&planes, map.data(), mapPitch, data.data(),
+                                data.data() + data.size(), bundles, movieFlags, headerFlags);
   }
   uint8_t At(uint32_t slot, uint32_t x, uint32_t y) const {
     const VexaPlane& p = planes.buffers[planes.current].planes[slot];
@@ -190,7 +192,8 @@ TEST(VideoFrame, TwoBuffersSwapAndSkipCopiesThePreviousPicture) {
   m.Decode({0x00, 0x00, 0x00, 0x00}, 0, 0);
   EXPECT_EQ(m.planes.current, 1u);
   EXPECT_EQ(m.At(kVexaPlaneY, 31, 15), 0x99);
-  // A frame whose chroma planes lie past its end: Y decodes, the chroma planes show the previous picture.
+  // A frame whose chroma planes lie past its end: Y decodes, the chroma planes show the previous
+  // picture.
   m.planes.buffers[0].planes[kVexaPlaneChroma1].samples[0] = 0x77;
   std::vector<uint8_t> yOnly = vexatest::AssembleFrame(second);
   yOnly[0] = 0xFC;

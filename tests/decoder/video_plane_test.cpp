@@ -1,4 +1,6 @@
 // The plane decoder over planes written by the test-side plane assembler.
+#include "decoder/video_plane.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "decoder/features.h"
 #include "decoder/idct.h"
-#include "decoder/video_plane.h"
 #include "decoder/video_quant.h"
 #include "decoder/video_tables.h"
 #include "plane_assembler.h"
@@ -42,10 +43,12 @@ struct Rig {
       bundles[k] = buffers[k].data();
     }
   }
-  uint32_t Decode(const std::vector<uint8_t>& data, uint32_t step = 1, uint32_t flags = 0, bool oneBuffer = false) {
+  uint32_t Decode(const std::vector<uint8_t>& data, uint32_t step = 1, uint32_t flags = 0,
+                  bool oneBuffer = false) {
     uint8_t* r = oneBuffer ? dst.data() : ref.data();
-    return VexaDecodePlane(dst.data(), width, r, height, pitch, data.data(), static_cast<uint32_t>(data.size()), 0,
-                           map.data(), mapPitch, step, bundles, flags, &unchanged);
+    return VexaDecodePlane(dst.data(), width, r, height, pitch, data.data(),
+                           static_cast<uint32_t>(data.size()), 0, map.data(), mapPitch, step,
+                           bundles, flags, &unchanged);
   }
   uint8_t Ref(int x, int y) const { return ref[y * pitch + x]; }
   uint8_t Dst(int x, int y) const { return dst[y * pitch + x]; }
@@ -70,7 +73,8 @@ void Expected(const BlockSpec& b, uint8_t type, const Rig& rig, int x, int y, ui
       const uint8_t* scan = VexaRunScans[b.scan];
       int pos = 0;
       for (const auto& r : b.runs)
-        for (int i = 0; i < r.length; ++i, ++pos) out[scan[pos]] = r.uniform ? r.colors[0] : r.colors[i];
+        for (int i = 0; i < r.length; ++i, ++pos)
+          out[scan[pos]] = r.uniform ? r.colors[0] : r.colors[i];
       if (pos == 63) out[scan[63]] = b.lastColor;
       break;
     }
@@ -117,7 +121,11 @@ std::vector<BlockSpec> EveryType(std::mt19937& rng) {
   v[1].dy = 2;
   v[2].type = kVexaBlockRun;
   v[2].scan = 5;
-  v[2].runs = {{16, true, {40}}, {3, false, {1, 2, 3}}, {16, true, {200}}, {16, true, {90}}, {12, false, {}}};
+  v[2].runs = {{16, true, {40}},
+               {3, false, {1, 2, 3}},
+               {16, true, {200}},
+               {16, true, {90}},
+               {12, false, {}}};
   for (int i = 0; i < 12; ++i) v[2].runs[4].colors.push_back(static_cast<uint8_t>(10 * i + 5));
   v[2].lastColor = 77;  // the runs cover 63
   v[3].type = kVexaBlockResidue;
@@ -160,7 +168,8 @@ struct Config {
 void ExplicitTables(PlaneSpec& p) {
   for (int i = 0; i < 7; ++i) {
     p.tables[i].table = static_cast<uint8_t>(2 + i);
-    p.tables[i].order = {static_cast<uint8_t>((i * 5 + 1) & 15), static_cast<uint8_t>((i * 5 + 8) & 15)};
+    p.tables[i].order = {static_cast<uint8_t>((i * 5 + 1) & 15),
+                         static_cast<uint8_t>((i * 5 + 8) & 15)};
   }
   for (int i = 0; i < 16; ++i) {
     p.colorContexts[i].table = static_cast<uint8_t>(i);
@@ -177,11 +186,14 @@ void MergeTables(PlaneSpec& p) {
     t.depth = depth;
     for (int i = 0; i < 16; ++i) t.order.push_back(static_cast<uint8_t>(i));
     const int block = 2 << depth;
-    for (int s = 0; s < 16; s += block) std::shuffle(t.order.begin() + s, t.order.begin() + s + block, rng);
+    for (int s = 0; s < 16; s += block)
+      std::shuffle(t.order.begin() + s, t.order.begin() + s + block, rng);
     return t;
   };
-  for (int i = 0; i < 7; ++i) p.tables[i] = random(static_cast<uint8_t>(9 + i), static_cast<uint8_t>(i % 4));
-  for (int i = 0; i < 16; ++i) p.colorContexts[i] = random(static_cast<uint8_t>(15 - i), static_cast<uint8_t>(3 - i % 4));
+  for (int i = 0; i < 7; ++i)
+    p.tables[i] = random(static_cast<uint8_t>(9 + i), static_cast<uint8_t>(i % 4));
+  for (int i = 0; i < 16; ++i)
+    p.colorContexts[i] = random(static_cast<uint8_t>(15 - i), static_cast<uint8_t>(3 - i % 4));
 }
 
 const Config kConfigs[] = {
@@ -189,7 +201,8 @@ const Config kConfigs[] = {
     {"explicit lists", ExplicitTables},
     {"merge decisions", MergeTables},
     {"one chunk for the plane", [](PlaneSpec& p) { p.chunkRows = 100; }},
-    {"no fills, no repeats", [](PlaneSpec& p) {
+    {"no fills, no repeats",
+     [](PlaneSpec& p) {
        p.fills = false;
        p.repeats = false;
      }},
@@ -202,7 +215,8 @@ TEST(VideoPlane, EveryBlockTypeInEveryCodingForm) {
     // 5 x 4 blocks; the interesting blocks sit at odd places, Skip elsewhere.
     PlaneSpec plane = vexatest::MakePlane(40, 32);
     const std::vector<BlockSpec> types = EveryType(rng);
-    const uint32_t at[9][2] = {{0, 0}, {2, 0}, {4, 0}, {1, 1}, {3, 1}, {0, 2}, {2, 3}, {4, 2}, {1, 3}};
+    const uint32_t at[9][2] = {{0, 0}, {2, 0}, {4, 0}, {1, 1}, {3, 1},
+                               {0, 2}, {2, 3}, {4, 2}, {1, 3}};
     for (int i = 0; i < 9; ++i) plane.At(at[i][0], at[i][1]) = types[i];
     config.apply(plane);
     const std::vector<uint8_t> data = vexatest::AssemblePlane(plane).Bytes();
@@ -217,8 +231,8 @@ TEST(VideoPlane, EveryBlockTypeInEveryCodingForm) {
         for (int j = 0; j < 8; ++j)
           for (int i = 0; i < 8; ++i)
             ASSERT_EQ(rig.Dst(bx * 8 + i, by * 8 + j), want[j * 8 + i])
-                << config.name << ": block (" << bx << "," << by << ") type " << int(b.type) << " at " << i << ","
-                << j;
+                << config.name << ": block (" << bx << "," << by << ") type " << int(b.type)
+                << " at " << i << "," << j;
       }
     // Every 16x16 area holds a painted block; five Skip blocks were met in
     // areas not yet marked at that moment.
@@ -238,8 +252,16 @@ TEST(VideoPlane, UnchangedCountAndMapByStep) {
     std::vector<uint8_t> map;  // two map rows of 4 entries
   } cases[] = {
       {"Y: a Skip counts while its area is unmarked", 1, false, 4, {0, 1, 0, 0, 0, 0, 0, 0}},
-      {"Y: a Skip in an area an earlier plane marked does not", 1, true, 0, {1, 1, 0, 0, 0, 0, 0, 0}},
-      {"chroma: an entry per block and a map row per block row", 2, false, 6, {0, 0, 1, 0, 0, 0, 0, 1}},
+      {"Y: a Skip in an area an earlier plane marked does not",
+       1,
+       true,
+       0,
+       {1, 1, 0, 0, 0, 0, 0, 0}},
+      {"chroma: an entry per block and a map row per block row",
+       2,
+       false,
+       6,
+       {0, 0, 1, 0, 0, 0, 0, 1}},
   };
   for (const Case& c : cases) {
     PlaneSpec plane = vexatest::MakePlane(32, 16);
@@ -258,7 +280,8 @@ TEST(VideoPlane, ScaledAreasOfEveryType) {
   std::mt19937 rng(8);
   const std::vector<BlockSpec> types = EveryType(rng);
   PlaneSpec plane = vexatest::MakePlane(48, 32);
-  const uint8_t subs[5] = {kVexaBlockRun, kVexaBlockIntraDct, kVexaBlockFill, kVexaBlockPattern, kVexaBlockRaw};
+  const uint8_t subs[5] = {kVexaBlockRun, kVexaBlockIntraDct, kVexaBlockFill, kVexaBlockPattern,
+                           kVexaBlockRaw};
   const uint32_t at[5][2] = {{0, 0}, {2, 0}, {4, 0}, {0, 2}, {2, 2}};
   const int typeIndex[5] = {2, 4, 5, 7, 8};
   for (int i = 0; i < 5; ++i) {
@@ -287,12 +310,14 @@ TEST(VideoPlane, ScaledAreasOfEveryType) {
     EXPECT_EQ(rig.Dst(33, 17), motion[9]);
     // Areas mark both their entries; with step 2 in both block rows' map rows.
     const std::vector<std::vector<uint8_t>> want =
-        step == 1 ? std::vector<std::vector<uint8_t>>{{1, 1, 1}, {1, 1, 1}}
-                  : std::vector<std::vector<uint8_t>>{{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 0},
-                                                      {1, 1, 1, 1, 0, 0}};
+        step == 1
+            ? std::vector<std::vector<uint8_t>>{{1, 1, 1}, {1, 1, 1}}
+            : std::vector<std::vector<uint8_t>>{
+                  {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 0}, {1, 1, 1, 1, 0, 0}};
     for (size_t row = 0; row < want.size(); ++row)
       for (size_t e = 0; e < want[row].size(); ++e)
-        EXPECT_EQ(rig.map[row * rig.mapPitch + e], want[row][e]) << "step " << step << " " << row << "," << e;
+        EXPECT_EQ(rig.map[row * rig.mapPitch + e], want[row][e])
+            << "step " << step << " " << row << "," << e;
   }
 }
 
@@ -351,7 +376,8 @@ TEST(VideoPlane, OutOfRangeValuesStopThePlane) {
       const uint32_t bx = i % 3, by = i / 3;
       for (uint32_t j = 0; j < 64; ++j) {
         const uint32_t x = bx * 8 + j % 8, y = by * 8 + j / 8;
-        ASSERT_EQ(rig.Dst(x, y), i < c.paintedBlocks ? 0x42 : rig.Ref(x, y)) << c.name << " block " << i;
+        ASSERT_EQ(rig.Dst(x, y), i < c.paintedBlocks ? 0x42 : rig.Ref(x, y))
+            << c.name << " block " << i;
       }
     }
   }
@@ -376,8 +402,8 @@ TEST(VideoPlane, BlockTypesRunningOutInARowLeavesTheRestOfIt) {
   fillChunk(kVexaBundleBlockTypes, 1, kVexaBlockFill);
   w.Put(0, VexaBundleLimits(kVexaBundleSubBlockTypes, 24).countWidth);
   fillChunk(kVexaBundleColors, 1, 0x77);
-  for (VexaBundleKind k : {kVexaBundlePatterns, kVexaBundleXOffsets, kVexaBundleYOffsets, kVexaBundleIntraDC,
-                           kVexaBundleInterDC, kVexaBundleRuns})
+  for (VexaBundleKind k : {kVexaBundlePatterns, kVexaBundleXOffsets, kVexaBundleYOffsets,
+                           kVexaBundleIntraDC, kVexaBundleInterDC, kVexaBundleRuns})
     w.Put(0, VexaBundleLimits(k, 24).countWidth);
   fillChunk(kVexaBundleBlockTypes, 3, kVexaBlockFill);
   fillChunk(kVexaBundleColors, 3, 0x33);
@@ -455,7 +481,8 @@ TEST(VideoPlane, MixedContentDecodesAsModelled) {
           Expected(b, b.sub, rig, 0, 0, half);
           for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
-              ASSERT_EQ(rig.Dst(bx * 8 + x, by * 8 + y), half[(y / 2) * 8 + x / 2]) << bx << "," << by;
+              ASSERT_EQ(rig.Dst(bx * 8 + x, by * 8 + y), half[(y / 2) * 8 + x / 2])
+                  << bx << "," << by;
           ++bx;
           continue;
         }
@@ -467,7 +494,8 @@ TEST(VideoPlane, MixedContentDecodesAsModelled) {
         Expected(b, b.type, rig, static_cast<int>(bx * 8), static_cast<int>(by * 8), want);
         for (int y = 0; y < 8; ++y)
           for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(rig.Dst(bx * 8 + x, by * 8 + y), want[y * 8 + x]) << key << " " << bx << "," << by;
+            ASSERT_EQ(rig.Dst(bx * 8 + x, by * 8 + y), want[y * 8 + x])
+                << key << " " << bx << "," << by;
       }
   }
 }

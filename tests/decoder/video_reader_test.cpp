@@ -33,7 +33,8 @@ struct Bundle {
   }
   std::vector<int> DcValues() const {
     std::vector<int> v;
-    for (uint32_t i = b.position; i < b.end; ++i) v.push_back(reinterpret_cast<const int16_t*>(buffer.data())[i]);
+    for (uint32_t i = b.position; i < b.end; ++i)
+      v.push_back(reinterpret_cast<const int16_t*>(buffer.data())[i]);
     return v;
   }
 };
@@ -168,24 +169,66 @@ TEST(VideoChunks, TypeChunks) {
     VexaChunkResult result;
     std::vector<int> values;
   } cases[] = {
-      {"fill", [](BitWriter& w) { w.Put(5, 10); w.PutBit(true); w.Put(7, 4); }, kVexaChunkRead, {7, 7, 7, 7, 7}},
+      {"fill",
+       [](BitWriter& w) {
+         w.Put(5, 10);
+         w.PutBit(true);
+         w.Put(7, 4);
+       },
+       kVexaChunkRead,
+       {7, 7, 7, 7, 7}},
       {"repeat 8 then a literal 0",
-       [](BitWriter& w) { w.Put(9, 10); w.PutBit(false); w.PutCode(0, 13); w.PutCode(0, 0); },
-       kVexaChunkRead, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       [](BitWriter& w) {
+         w.Put(9, 10);
+         w.PutBit(false);
+         w.PutCode(0, 13);
+         w.PutCode(0, 0);
+       },
+       kVexaChunkRead,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"literals and a repeat of the previous",
-       [](BitWriter& w) { w.Put(6, 10); w.PutBit(false); w.PutCode(0, 2); w.PutCode(0, 9); w.PutCode(0, 12); },
-       kVexaChunkRead, {2, 9, 9, 9, 9, 9}},
+       [](BitWriter& w) {
+         w.Put(6, 10);
+         w.PutBit(false);
+         w.PutCode(0, 2);
+         w.PutCode(0, 9);
+         w.PutCode(0, 12);
+       },
+       kVexaChunkRead,
+       {2, 9, 9, 9, 9, 9}},
       {"a repeat past the count ends decoding; the rest reads 0",
-       [](BitWriter& w) { w.Put(3, 10); w.PutBit(false); w.PutCode(0, 5); w.PutCode(0, 12); },
-       kVexaChunkRead, {5, 0, 0}},
+       [](BitWriter& w) {
+         w.Put(3, 10);
+         w.PutBit(false);
+         w.PutCode(0, 5);
+         w.PutCode(0, 12);
+       },
+       kVexaChunkRead,
+       {5, 0, 0}},
       {"count 0 ends the bundle", [](BitWriter& w) { w.Put(0, 10); }, kVexaChunkEnded, {}},
-      {"count equal to the capacity", [](BitWriter& w) { w.Put(516, 10); w.PutBit(true); w.Put(1, 4); },
+      {"count equal to the capacity",
+       [](BitWriter& w) {
+         w.Put(516, 10);
+         w.PutBit(true);
+         w.Put(1, 4);
+       },
        kVexaChunkRead, std::vector<int>(516, 1)},
-      {"count above the capacity", [](BitWriter& w) { w.Put(517, 10); w.PutBit(true); w.Put(1, 4); },
-       kVexaChunkInvalid, {}},
+      {"count above the capacity",
+       [](BitWriter& w) {
+         w.Put(517, 10);
+         w.PutBit(true);
+         w.Put(1, 4);
+       },
+       kVexaChunkInvalid,
+       {}},
       {"truncated inside the values",
-       [](BitWriter& w) { w.Put(40, 10); w.PutBit(false); for (int i = 0; i < 20; ++i) w.PutCode(0, 1); },
-       kVexaChunkTruncated, {}},
+       [](BitWriter& w) {
+         w.Put(40, 10);
+         w.PutBit(false);
+         for (int i = 0; i < 20; ++i) w.PutCode(0, 1);
+       },
+       kVexaChunkTruncated,
+       {}},
   };
   for (const Case& c : cases) {
     BitWriter w;

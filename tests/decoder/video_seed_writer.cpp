@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         frame.chroma1 = config & kVexaFuzzGrey ? nullptr : &c1;
         frame.chroma2 = config & kVexaFuzzGrey ? nullptr : &c2;
         frame.old = old;
-        std::vector<uint8_t> bytes = {static_cast<uint8_t>(size | config), static_cast<uint8_t>(key)};
+        std::vector<uint8_t> bytes = {static_cast<uint8_t>(size | config),
+                                      static_cast<uint8_t>(key)};
         const std::vector<uint8_t> data = vexatest::AssembleFrame(frame);
         bytes.insert(bytes.end(), data.begin(), data.end());
         const std::string name = std::string(argv[1]) + "/frame_" + std::to_string(size) + "_" +

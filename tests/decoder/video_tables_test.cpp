@@ -1,10 +1,11 @@
+#include "decoder/video_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
 #include "decoder/video_quant.h"
-#include "decoder/video_tables.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ TEST(VideoTables, CodeTablesAreCompleteNonDecreasingPrefixCodes) {
       longest = std::max<uint32_t>(longest, c.length);
       for (uint32_t o = 0; o < s; ++o) {  // no code is a prefix of another
         const VexaCode& d = VexaCodeTables[t][o];
-        EXPECT_NE(c.bits >> (c.length - d.length), d.bits) << "table " << t << " symbols " << o << "," << s;
+        EXPECT_NE(c.bits >> (c.length - d.length), d.bits)
+            << "table " << t << " symbols " << o << "," << s;
       }
       if (t >= 2 && s > 0) {  // canonical: previous + 1, shifted by the growth
         const VexaCode& p = VexaCodeTables[t][s - 1];
@@ -43,7 +45,8 @@ TEST(VideoTables, LookupGivesLengthAndSymbolForEveryIndex) {
       EXPECT_EQ(i & ((1u << c.length) - 1), VexaCodeStreamBits(c)) << t << " " << i;
     }
   }
-  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(VexaCodeLookup[0][i], 0x40 + i);  // the plain 4-bit field
+  for (uint32_t i = 0; i < 16; ++i)
+    EXPECT_EQ(VexaCodeLookup[0][i], 0x40 + i);  // the plain 4-bit field
 }
 
 TEST(VideoTables, ScansArePermutations) {
@@ -90,10 +93,13 @@ TEST(VideoTables, QuantTablesFollowTheirRule) {
     for (uint32_t q = 0; q < 16; ++q)
       for (uint32_t p = 0; p < 64; ++p) {
         const double f = VexaQuantFactor(static_cast<VexaQuantKind>(kind), q, p);
-        dequantDiffer += VexaDequantTables[kind][q][p] != static_cast<uint32_t>(std::floor(65536 * f + 0.5));
-        quantDiffer += VexaQuantTables[kind][q][p] != static_cast<uint32_t>(std::floor(524288 / f + 0.5));
+        dequantDiffer +=
+            VexaDequantTables[kind][q][p] != static_cast<uint32_t>(std::floor(65536 * f + 0.5));
+        quantDiffer +=
+            VexaQuantTables[kind][q][p] != static_cast<uint32_t>(std::floor(524288 / f + 0.5));
         EXPECT_EQ(VexaDequantTables[kind][q][p],
-                  static_cast<uint32_t>(std::floor(static_cast<double>(static_cast<float>(65536 * f)) + 0.5)));
+                  static_cast<uint32_t>(
+                      std::floor(static_cast<double>(static_cast<float>(65536 * f)) + 0.5)));
       }
   EXPECT_EQ(dequantDiffer, 84);
   EXPECT_EQ(quantDiffer, 9);

@@ -27,7 +27,9 @@ void BitWriter::PutCode(uint32_t table, uint32_t symbol) {
   Put(VexaCodeStreamBits(c), c.length);
 }
 
-void BitWriter::Append(const BitWriter& other) { bits_.insert(bits_.end(), other.bits_.begin(), other.bits_.end()); }
+void BitWriter::Append(const BitWriter& other) {
+  bits_.insert(bits_.end(), other.bits_.begin(), other.bits_.end());
+}
 
 std::vector<uint8_t> BitWriter::Bytes() const {
   std::vector<uint8_t> out((bits_.size() + 31) / 32 * 4, 0);
@@ -47,7 +49,9 @@ struct List {
   uint32_t head = 64, tail = 64;
 };
 
-inline uint8_t Entry(uint32_t k, uint32_t mode) { return static_cast<uint8_t>(k * 4 + mode); }
+inline uint8_t Entry(uint32_t k, uint32_t mode) {
+  return static_cast<uint8_t>(k * 4 + mode);
+}
 
 // Entry sets: mode 0 at k: k..k+19, mode 1: k..k+15, mode 2: k..k+3, mode 3: k.
 inline uint32_t EntrySpan(uint32_t mode) {
@@ -134,7 +138,10 @@ void WriteDctCoeffs(BitWriter& w, const int16_t coef[64]) {
   bool met[64] = {};
   for (uint32_t b = planes; b-- > 0;) {
     WritePass(
-        w, list, [&](uint32_t j) { return j > 0 && !met[j] && static_cast<uint32_t>(std::abs(v[j])) >= (1u << b); },
+        w, list,
+        [&](uint32_t j) {
+          return j > 0 && !met[j] && static_cast<uint32_t>(std::abs(v[j])) >= (1u << b);
+        },
         [&](uint32_t j) {
           met[j] = true;
           const uint32_t mag = static_cast<uint32_t>(std::abs(v[j]));
@@ -341,7 +348,8 @@ void BlockValues(const BlockSpec& b, uint8_t type, RowData& row) {
   }
 }
 
-void WriteTypeChunk(BitWriter& w, const std::vector<int32_t>& v, const Coder& c, bool fills, bool repeats) {
+void WriteTypeChunk(BitWriter& w, const std::vector<int32_t>& v, const Coder& c, bool fills,
+                    bool repeats) {
   const bool allSame = std::all_of(v.begin(), v.end(), [&](int32_t x) { return x == v[0]; });
   if (fills && allSame) {
     w.PutBit(true);
@@ -498,7 +506,8 @@ BitWriter AssemblePlane(const PlaneSpec& plane) {
       uint32_t r = by;
       for (; r < bh; ++r) {
         const std::vector<int32_t>& rv = rows[r].values[k];
-        if (!v.empty() && (r - by >= plane.chunkRows || v.size() + rv.size() > limit.capacity)) break;
+        if (!v.empty() && (r - by >= plane.chunkRows || v.size() + rv.size() > limit.capacity))
+          break;
         v.insert(v.end(), rv.begin(), rv.end());
       }
       if (v.empty()) {

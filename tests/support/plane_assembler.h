@@ -72,15 +72,23 @@ std::vector<RunSpec> RunsFor(const uint8_t samples[64], uint8_t scan, uint8_t& l
 struct PlaneSpec {
   uint32_t width = 8, height = 8;  // multiples of 8
   std::vector<BlockSpec> blocks;   // (width / 8) * (height / 8), row by row
-  TableSpec tables[7];             // BlockTypes, SubBlockTypes, Patterns, XOffsets, YOffsets, Runs, low nibble
+  TableSpec tables[7];  // BlockTypes, SubBlockTypes, Patterns, XOffsets, YOffsets, Runs, low nibble
   TableSpec colorContexts[16];
-  uint32_t chunkRows = 1;    // block rows per chunk (at least)
-  bool fills = true;         // fill chunks where all values of a chunk are equal
-  bool repeats = true;       // repeat symbols in BlockTypes and SubBlockTypes
-  bool oldColors = false;    // old layout: sign-and-magnitude colours
+  uint32_t chunkRows = 1;  // block rows per chunk (at least)
+  bool fills = true;       // fill chunks where all values of a chunk are equal
+  bool repeats = true;     // repeat symbols in BlockTypes and SubBlockTypes
+  bool oldColors = false;  // old layout: sign-and-magnitude colours
   BlockSpec& At(uint32_t bx, uint32_t by) { return blocks[by * (width / 8) + bx]; }
 };
-enum TableSlot { kSlotTypes, kSlotSubTypes, kSlotPatterns, kSlotX, kSlotY, kSlotRuns, kSlotColorsLow };
+enum TableSlot {
+  kSlotTypes,
+  kSlotSubTypes,
+  kSlotPatterns,
+  kSlotX,
+  kSlotY,
+  kSlotRuns,
+  kSlotColorsLow
+};
 
 PlaneSpec MakePlane(uint32_t width, uint32_t height);  // all Skip
 // The plane's bits, ending at a word boundary.

@@ -24,7 +24,8 @@ void SparseCoefficients(std::mt19937& rng, int16_t coef[64], uint32_t terms) {
 // Motion is mostly small, now and then up to the full range.
 int Offset(std::mt19937& rng, uint32_t at, uint32_t size) {
   const int reach = rng() % 8 == 0 ? 15 : 2;
-  int lo = -std::min<int>(reach, static_cast<int>(at)), hi = std::min<int>(reach, static_cast<int>(size - 8 - at));
+  int lo = -std::min<int>(reach, static_cast<int>(at)),
+      hi = std::min<int>(reach, static_cast<int>(size - 8 - at));
   return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1));
 }
 
@@ -50,14 +51,14 @@ PlaneSpec MixedPlane(uint32_t width, uint32_t height, uint32_t seed, bool keyFra
       const bool areaFits = !(by & 1) && bx + 1 < bw && by + 1 < bh;
       uint8_t type;
       if (keyFrame)
-        type = roll < 700 ? kVexaBlockIntraDct
+        type = roll < 700   ? kVexaBlockIntraDct
                : roll < 800 ? (areaFits ? kVexaBlockScaled : kVexaBlockIntraDct)
                : roll < 930 ? kVexaBlockFill
                : roll < 970 ? kVexaBlockPattern
                : roll < 995 ? kVexaBlockRun
                             : kVexaBlockRaw;
       else
-        type = roll < 300 ? kVexaBlockInterDct
+        type = roll < 300   ? kVexaBlockInterDct
                : roll < 600 ? kVexaBlockMotion
                : roll < 850 ? kVexaBlockSkip
                : roll < 900 ? kVexaBlockIntraDct
@@ -80,7 +81,8 @@ PlaneSpec MixedPlane(uint32_t width, uint32_t height, uint32_t seed, bool keyFra
       b.q = static_cast<uint8_t>(3 + rng() % 6);
       switch (kind) {
         case kVexaBlockIntraDct:
-          b.dc = static_cast<int16_t>(std::lround((600 + rng() % 800) / VexaQuantFactor(kVexaQuantIntra, b.q, 0)));
+          b.dc = static_cast<int16_t>(
+              std::lround((600 + rng() % 800) / VexaQuantFactor(kVexaQuantIntra, b.q, 0)));
           SparseCoefficients(rng, b.coef, 1 + rng() % 3);
           break;
         case kVexaBlockInterDct:
@@ -98,7 +100,8 @@ PlaneSpec MixedPlane(uint32_t width, uint32_t height, uint32_t seed, bool keyFra
         case kVexaBlockRun: {
           uint8_t samples[64];
           const uint8_t base = static_cast<uint8_t>(40 + rng() % 100);
-          for (int i = 0; i < 64; ++i) samples[i] = static_cast<uint8_t>(base + (i / 16) * 9 + (rng() % 8 == 0 ? 3 : 0));
+          for (int i = 0; i < 64; ++i)
+            samples[i] = static_cast<uint8_t>(base + (i / 16) * 9 + (rng() % 8 == 0 ? 3 : 0));
           b.scan = static_cast<uint8_t>(rng() % 16);
           b.runs = RunsFor(samples, b.scan, b.lastColor);
           break;
@@ -107,7 +110,8 @@ PlaneSpec MixedPlane(uint32_t width, uint32_t height, uint32_t seed, bool keyFra
           for (auto& v : b.raw) v = static_cast<uint8_t>(1 + rng() % 255);
           break;
         case kVexaBlockResidue:
-          for (int i = 0; i < 6; ++i) b.residue[rng() % 64] = static_cast<int8_t>(static_cast<int>(rng() % 9) - 4);
+          for (int i = 0; i < 6; ++i)
+            b.residue[rng() % 64] = static_cast<int8_t>(static_cast<int>(rng() % 9) - 4);
           break;
         default:
           break;
