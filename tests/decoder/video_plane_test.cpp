@@ -527,3 +527,24 @@ TEST(VideoPlane, PlainAndVectorPathsPaintTheSamePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wide plane: the Colors count field is 16 bits wide and chunks hold one
+// row of many blocks.
+TEST(VideoPlane, WidePlanesUseWideCountFields) {
+  ASSERT_EQ(VexaBundleLimits(kVexaBundleColors, 4096).countWidth, 16u);
+  const PlaneSpec plane = vexatest::MixedPlane(4096, 16, 77, true);
+  const std::vector<uint8_t> data = vexatest::AssemblePlane(plane).Bytes();
+  Rig rig(4096, 16);
+  EXPECT_EQ(rig.Decode(data), data.size());
+  for (uint32_t bx = 0; bx < 512; ++bx) {
+    const BlockSpec& b = plane.blocks[bx];
+    if (b.type == kVexaBlockScaled || (bx > 0 && plane.blocks[bx - 1].type == kVexaBlockScaled)) continue;
+    uint8_t want[64];
+    Expected(b, b.type, rig, static_cast<int>(bx * 8), 0, want);
+    ASSERT_EQ(rig.Dst(bx * 8 + 5, 6), want[6 * 8 + 5]) << bx;
+  }
+}
+
+}  // namespace
