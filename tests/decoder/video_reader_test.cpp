@@ -77,6 +77,18 @@ TEST(VideoBitReader, LookAheadPastTheDataReadsZerosAndTheLimitStopsCodes) {
   EXPECT_EQ(s.r.overrun, 1u);
 }
 
+TEST(VideoBitReader, APartWordAtTheEndReadsItsBytesThenZeros) {
+  const uint8_t data[6] = {0x11, 0x22, 0x33, 0x44, 0xAB, 0xCD};
+  VexaBitReader r;
+  VexaBitReaderInit(r, data, sizeof data, 0);
+  EXPECT_EQ(VexaBitWordAt(r, 4), 0xCDABu);
+  EXPECT_EQ(VexaBitWordAt(r, 8), 0u);
+  EXPECT_EQ(VexaBitRead(r, 16), 0x2211u);
+  EXPECT_EQ(VexaBitRead(r, 24), 0xAB4433u);
+  EXPECT_EQ(VexaBitRead(r, 24), 0xCDu);
+  EXPECT_EQ(r.overrun, 0u);  // the word at offset 4 is below the limit of 10
+}
+
 TEST(VideoCodeTable, DescriptionsGiveTheirSymbolOrders) {
   // t = 0 takes exactly 4 bits.
   {
