@@ -1,0 +1,1 @@
+vexa_test(sound_transform_test SOURCES sound_transform_test.cpp LIBS vexa_transform)
