@@ -47,8 +47,8 @@ void Scale(float* x, uint32_t n, float s) {
   for (uint32_t i = 0; i < n; ++i) x[i] *= s;
 }
 
-// VexaAudioPackFrame: codes one frame of validBytes from the window.
-uint32_t PackFrame(VexaAudioEncoder* e, uint32_t validBytes, uint32_t level) {
+// Codes one frame of validBytes from the window.
+uint32_t VexaAudioPackFrame(VexaAudioEncoder* e, uint32_t validBytes, uint32_t level) {
   const uint32_t n = e->transformLength;
   const uint32_t bins = n / 2;
   const uint32_t bands = e->bandCount;
@@ -203,7 +203,7 @@ void VexaAudioEncode(VexaAudioEncoder* e, uint32_t bytesPlaced, uint32_t level,
   else
     valid += e->overlapBytes;
 
-  uint32_t size = PackFrame(e, valid, level);
+  uint32_t size = VexaAudioPackFrame(e, valid, level);
 
   const uint32_t keep = e->overlapBytes / 2;
   std::memmove(e->inputWindow, e->inputWindow + (e->frameBytes / 2 - keep), e->overlapBytes);
