@@ -191,4 +191,51 @@ TEST(SoundEncoder, ShortTailRepeatsEachChannelsLastSample) {
   }
 }
 
+// Amplitude of the tone at f Hz in mono pcm.
+double ToneAmplitude(const std::vector<int16_t>& pcm, double f, uint32_t rate) {
+  double re = 0, im = 0;
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    re += pcm[i] * std::cos(2 * kPi * f * i / rate);
+    im += pcm[i] * std::sin(2 * kPi * f * i / rate);
+  }
+  return 2 * std::hypot(re, im) / pcm.size();
+}
+
+TEST(SoundEncoder, PositiveLevelsRaiseTheThresholdOfBand8AndUpOnly) {
+  const uint32_t rate = 22050;
+  std::vector<int16_t> pcm(rate);
+  for (uint32_t i = 0; i < rate; ++i)
+    pcm[i] = int16_t(std::lrint(4000 * std::sin(2 * kPi * 300 * i / rate) +  // band 3
+                                400 * std::sin(2 * kPi * 3000 * i / rate)));  // band 16
+  RoundTrip plain = EncodeAndDecode(rate, 1, 1, 0, pcm);
+  RoundTrip raised = EncodeAndDecode(rate, 1, 1, 10, pcm);
+  EXPECT_NEAR(ToneAmplitude(plain.decoded, 300, rate), 4000, 400);
+  EXPECT_NEAR(ToneAmplitude(plain.decoded, 3000, rate), 400, 80);
+  EXPECT_NEAR(ToneAmplitude(raised.decoded, 300, rate), 4000, 1200);
+  // Its coefficients (about 76 dB) now lie 100 dB over the threshold of
+  // hearing (about -5 dB there) and are dropped.
+  EXPECT_LT(ToneAmplitude(raised.decoded, 3000, rate), 20);
+}
+
+TEST(SoundEncoder, ScaleIndexesAbove95AreWrittenAsTheyAre) {
+  // At level 99 the threshold floor raises every band's index past 95;
+  // the bytes stand as written and the decoder reads them as 95.
+  VexaAudioEncoder* e = VexaAudioEncoderOpen(44100, 1, 0);
+  ASSERT_NE(e, nullptr);
+  uint32_t room = 0;
+  int16_t* at = VexaAudioEncoderInput(e, &room);
+  for (uint32_t i = 0; i < room / 2; ++i) at[i] = int16_t(3000 * std::sin(i * 0.05));
+  const uint8_t* coded = nullptr;
+  uint32_t codedBytes = 0;
+  VexaAudioEncode(e, room, 99, &coded, &codedBytes, nullptr);
+  VexaAudioBitReader br;
+  VexaAudioBitReaderStart(&br, coded, coded + codedBytes);
+  VexaAudioGetBits(&br, 29);
+  VexaAudioGetBits(&br, 29);
+  uint32_t above = 0;
+  for (uint32_t k = 0; k < e->bandCount; ++k) above += VexaAudioGetBits(&br, 8) > 95;
+  EXPECT_EQ(above, e->bandCount);
+  VexaAudioEncoderClose(e);
+}
+
 }  // namespace
