@@ -238,4 +238,44 @@ TEST(SoundEncoder, ScaleIndexesAbove95AreWrittenAsTheyAre) {
   VexaAudioEncoderClose(e);
 }
 
+TEST(SoundEncoder, ExtremeSignalsStayWithinTheCodedBufferAndDecode) {
+  std::mt19937 rng(4);
+  for (uint32_t flags : {0u, 1u}) {
+    const uint32_t rate = 48000, channels = 2, frames = 20000;
+    struct Signal {
+      const char* name;
+      std::vector<int16_t> pcm;
+    } signals[3] = {{"full-scale noise", {}}, {"square", {}}, {"nyquist", {}}};
+    for (uint32_t i = 0; i < frames * channels; ++i) {
+      signals[0].pcm.push_back(int16_t(rng()));
+      signals[1].pcm.push_back((i / channels / 40) % 2 ? 32767 : -32768);
+      signals[2].pcm.push_back((i / channels) % 2 ? 32767 : -32768);
+    }
+    for (const auto& sig : signals) {
+      VexaAudioEncoder* e = VexaAudioEncoderOpen(rate, channels, flags);
+      ASSERT_NE(e, nullptr);
+      size_t largest = 0;
+      for (size_t pos = 0; pos < sig.pcm.size() * 2;) {
+        uint32_t room = 0;
+        int16_t* at = VexaAudioEncoderInput(e, &room);
+        uint32_t n = uint32_t(std::min<size_t>(room, sig.pcm.size() * 2 - pos));
+        std::memcpy(at, reinterpret_cast<const uint8_t*>(sig.pcm.data()) + pos, n);
+        pos += n;
+        uint32_t codedBytes = 0;
+        VexaAudioEncode(e, n, 0, nullptr, &codedBytes, nullptr);
+        largest = std::max<size_t>(largest, codedBytes);
+      }
+      EXPECT_LT(largest, e->frameBytes + e->frameBytes / 2) << sig.name << " " << flags;
+      VexaAudioEncoderClose(e);
+      RoundTrip rt = EncodeAndDecode(rate, channels, flags, 0, sig.pcm);
+      ASSERT_EQ(rt.decoded.size(), sig.pcm.size());
+      // Noise and the Nyquist tone lose what lies above the threshold of
+      // hearing; the square wave's audible harmonics carry most of it.
+      if (sig.name[0] == 's') {
+        EXPECT_GT(Snr(sig.pcm, rt.decoded, flags == 0), 10.0) << flags;
+      }
+    }
+  }
+}
+
 }  // namespace
