@@ -82,7 +82,8 @@ void BM_SoundEncode(benchmark::State& state) {
   const uint32_t flags = uint32_t(state.range(0));
   Music();
   for (auto _ : state) benchmark::DoNotOptimize(Encode(flags, 0).bytes.data());
-  state.counters["x_realtime"] = benchmark::Counter(kSeconds * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(kSeconds * state.iterations(), benchmark::Counter::kIsRate);
   state.SetLabel(flags ? "DCT kind" : "real-DFT kind");
 }
 
@@ -90,7 +91,8 @@ void BM_SoundDecode(benchmark::State& state) {
   const uint32_t flags = uint32_t(state.range(0));
   Coded c = Encode(flags, 0);
   for (auto _ : state) benchmark::DoNotOptimize(Decode(flags, c).data());
-  state.counters["x_realtime"] = benchmark::Counter(kSeconds * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(kSeconds * state.iterations(), benchmark::Counter::kIsRate);
   state.SetLabel(flags ? "DCT kind" : "real-DFT kind");
 }
 

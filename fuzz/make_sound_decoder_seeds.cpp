@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     uint8_t rateIndex;  // into the fuzz target's rate table
     uint32_t rate, channels, flags, level;
   };
-  const Track tracks[] = {{0, 8000, 1, 1, 0},  {0, 8000, 2, 0, 2},   {3, 22050, 1, 0, 1},
-                          {3, 22050, 2, 1, 0}, {5, 44100, 2, 1, 3},  {5, 44100, 2, 0, 0},
+  const Track tracks[] = {{0, 8000, 1, 1, 0},  {0, 8000, 2, 0, 2},  {3, 22050, 1, 0, 1},
+                          {3, 22050, 2, 1, 0}, {5, 44100, 2, 1, 3}, {5, 44100, 2, 0, 0},
                           {6, 48000, 1, 1, 5}, {4, 32000, 1, 0, 0}};
   int written = 0;
   for (const Track& t : tracks) {
@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
       int16_t* at = VexaAudioEncoderInput(e, &room);
       for (uint32_t i = 0; i < room / 2; ++i, ++sample) {
         double s = sample / t.channels / double(t.rate);
-        at[i] = int16_t(6000 * std::sin(2 * 3.14159265 * 440 * s) + 2000 * std::sin(2 * 3.14159265 * 3100 * s));
+        at[i] = int16_t(6000 * std::sin(2 * 3.14159265 * 440 * s) +
+                        2000 * std::sin(2 * 3.14159265 * 3100 * s));
       }
       const uint8_t* coded = nullptr;
       uint32_t bytes = 0;

@@ -41,7 +41,9 @@ VexaAudioDecoder* VexaAudioDecoderOpen(uint32_t rate, uint32_t channels, uint32_
   return d;
 }
 
-void VexaAudioDecoderClose(VexaAudioDecoder* d) { utilfree(d); }
+void VexaAudioDecoderClose(VexaAudioDecoder* d) {
+  utilfree(d);
+}
 
 namespace {
 

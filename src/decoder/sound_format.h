@@ -44,7 +44,9 @@ bool VexaAudioParamsFor(uint32_t rate, uint32_t channels, uint32_t flags, VexaAu
 void VexaAudioBandStarts(const VexaAudioParams& p, bool raiseZero, uint32_t* starts);
 
 // The scale of a scale index byte (above 95 reads as 95).
-inline float VexaBandScale(uint32_t index) { return VexaBandScales[index > 95 ? 95 : index]; }
+inline float VexaBandScale(uint32_t index) {
+  return VexaBandScales[index > 95 ? 95 : index];
+}
 
 // VexaFloat29: bits 0-4 exponent e (0-23), 5-27 mantissa m, 28 sign;
 // value = m x 2^(e - 23).
@@ -88,8 +90,8 @@ inline uint32_t VexaAudioGetBits(VexaAudioBitReader* br, uint32_t bits) {
       return 0;
     }
     const uint8_t* p = br->next;
-    uint32_t word = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                    uint32_t{p[3]} << 24;
+    uint32_t word =
+        uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     br->held |= uint64_t{word} << br->count;
     br->count += 32;
     br->next += 4;

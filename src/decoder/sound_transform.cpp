@@ -13,7 +13,9 @@
 
 namespace {
 
-bool IsTransformLength(int n) { return n >= 2 && (n & (n - 1)) == 0; }
+bool IsTransformLength(int n) {
+  return n >= 2 && (n & (n - 1)) == 0;
+}
 
 // Twiddle K of a table built for m_b complex values (q = m_b / 4 entries):
 // cos and sin of 2 pi K / m_b for 0 <= K < 3q.
@@ -52,8 +54,8 @@ void BitReverse(float* a, int m) {
 void ComplexFFT(int n, float* a, int nw, const float* w, float sigma) {
   const int m = n / 2;  // complex values
   if (m < 2) return;
-  const int q = nw / 2;                 // quarter-circle entries of the table
-  const int mb = 2 * nw;                // complex length the table serves
+  const int q = nw / 2;   // quarter-circle entries of the table
+  const int mb = 2 * nw;  // complex length the table serves
   int len = m;
   // Radix-4 stages: two radix-2 stages in one pass, outputs in the radix-2
   // places so the final order is plain bit reversal.
@@ -119,8 +121,12 @@ void ComplexFFT(int n, float* a, int nw, const float* w, float sigma) {
 
 // Half cosine and half sine of angle index k on the cosine part's scale
 // (angle k * pi / (2 nc)), 0 < k < nc.
-inline float HalfCos(const float* c, int k) { return c[k]; }
-inline float HalfSin(const float* c, int nc, int k) { return c[nc - k]; }
+inline float HalfCos(const float* c, int k) {
+  return c[k];
+}
+inline float HalfSin(const float* c, int nc, int k) {
+  return c[nc - k];
+}
 
 // Evens to the front, odds to the back, each in order, in place: unshuffle the
 // halves, then swap the odds of the first half with the evens of the second.

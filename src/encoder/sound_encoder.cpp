@@ -179,7 +179,9 @@ VexaAudioEncoder* VexaAudioEncoderOpen(uint32_t rate, uint32_t channels, uint32_
   return e;
 }
 
-void VexaAudioEncoderClose(VexaAudioEncoder* e) { utilfree(e); }
+void VexaAudioEncoderClose(VexaAudioEncoder* e) {
+  utilfree(e);
+}
 
 int16_t* VexaAudioEncoderInput(VexaAudioEncoder* e, uint32_t* room) {
   if (e->firstFrame) {

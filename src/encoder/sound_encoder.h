@@ -40,13 +40,13 @@ struct VexaAudioEncoder {
   uint32_t* bandStarts;         // B + 1 bins, s[0] = 0 kept
   int32_t* dctIndex;            // ip and w of VexaDCT (DCT kind only)
   float* dctTable;
-  int32_t* dftIndex;            // ip and w of VexaRealDFT
+  int32_t* dftIndex;  // ip and w of VexaRealDFT
   float* dftTable;
-  float* tonality;              // per transform: |X| and phase 1 and 2 frames back, N/2 each
-  float* hearingThreshold;      // N floats: threshold of hearing (dB) per coefficient
-  float* bandFloor;             // B floats: the smallest threshold within each band
-  float* hearingPower;          // N floats: 10^(threshold / 10)
-  uint32_t channels;            // C
+  float* tonality;          // per transform: |X| and phase 1 and 2 frames back, N/2 each
+  float* hearingThreshold;  // N floats: threshold of hearing (dB) per coefficient
+  float* bandFloor;         // B floats: the smallest threshold within each band
+  float* hearingPower;      // N floats: 10^(threshold / 10)
+  uint32_t channels;        // C
 };
 
 // Opens an encoder for `rate` Hz with 1 or 2 channels; flags bit 0: 1 = DCT
@@ -75,8 +75,8 @@ void VexaAudioEncoderClose(VexaAudioEncoder* e);
 // Required signal-to-noise ratio (dB) of every band from the scaled analysis
 // spectrum x (N floats, overwritten at bins 0) with one transform's tonality
 // history (4 arrays of N/2 floats, updated).
-void VexaAudioPsychoacoustic(const VexaAudioEncoder* e, float* x, float* history,
-                             uint32_t level, float* ratio);
+void VexaAudioPsychoacoustic(const VexaAudioEncoder* e, float* x, float* history, uint32_t level,
+                             float* ratio);
 // Scale index of one band of coded coefficients x[0 .. count-1] for a
 // required ratio in dB: the coarsest scale whose error stays within it.
 uint32_t VexaAudioScaleSearch(const float* x, uint32_t count, float ratio);

@@ -7,13 +7,13 @@ namespace {
 
 // Spreading of masking over band distance (masked - masking), -3 .. +7.
 constexpr int kSpreadLow = -3;
-constexpr float kSpread[11] = {3.8e-6f,  0.0010497f, 0.1347701f, 1.0f,   0.07875f, 0.0146941f,
-                               0.0052495f, 0.0005273f, 5.07e-5f,  4.8e-6f, 4.0e-7f};
+constexpr float kSpread[11] = {3.8e-6f,    0.0010497f, 0.1347701f, 1.0f,    0.07875f, 0.0146941f,
+                               0.0052495f, 0.0005273f, 5.07e-5f,   4.8e-6f, 4.0e-7f};
 
 }  // namespace
 
-void VexaAudioPsychoacoustic(const VexaAudioEncoder* e, float* x, float* history,
-                             uint32_t level, float* ratio) {
+void VexaAudioPsychoacoustic(const VexaAudioEncoder* e, float* x, float* history, uint32_t level,
+                             float* ratio) {
   const uint32_t bins = e->transformLength / 2;
   const uint32_t bands = e->bandCount;
   const uint32_t* s = e->bandStarts;

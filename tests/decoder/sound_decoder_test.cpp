@@ -1,6 +1,8 @@
 // The sound decoder over crafted frames (written here with the format's bit
 // writer, including forms the encoder never makes), against a double-precision
 // reference; cross-fade, hold-back, clipping and byte accounting.
+#include "decoder/sound_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "decoder/memory.h"
-#include "decoder/sound_decoder.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ Transform RandomTransform(const Track& tr, std::mt19937& rng, int maxQ) {
   const uint32_t n = tr.p.transformLength;
   t.c0 = float(int(rng() % 200000) - 100000);
   t.c1 = float(int(rng() % 20000) - 10000) / 3;
-  for (uint32_t i = 0; i < tr.p.bandCount; ++i) t.scaleBytes.push_back(uint8_t(rng() % 50));  // within 16 bits
+  for (uint32_t i = 0; i < tr.p.bandCount; ++i)
+    t.scaleBytes.push_back(uint8_t(rng() % 50));  // within 16 bits
   t.q.resize(n - 2);
   for (auto& v : t.q) v = (rng() % 4 == 0) ? int(rng() % (2 * maxQ + 1)) - maxQ : 0;
   return t;
@@ -90,7 +92,8 @@ std::vector<int16_t> Reference(const Track& tr, const std::vector<Transform>& ts
   }
   std::vector<int16_t> pcm;
   for (uint32_t k = 0; k < n; ++k)
-    for (const auto& y : outs) pcm.push_back(int16_t(std::max(-32768.0, std::min(32767.0, std::nearbyint(y[k])))));
+    for (const auto& y : outs)
+      pcm.push_back(int16_t(std::max(-32768.0, std::min(32767.0, std::nearbyint(y[k])))));
   return pcm;
 }
 
@@ -100,7 +103,7 @@ struct Decoder {
   ~Decoder() { VexaAudioDecoderClose(d); }
 };
 
-const Track kTracks[] = {{8000, 1, 1}, {8000, 1, 0}, {22050, 2, 1}, {22050, 2, 0},
+const Track kTracks[] = {{8000, 1, 1},  {8000, 1, 0},  {22050, 2, 1}, {22050, 2, 0},
                          {44100, 1, 1}, {44100, 2, 0}, {32000, 2, 1}};
 
 TEST(SoundDecoder, OpenRefusesRateZeroAndBadChannelCounts) {
@@ -125,7 +128,8 @@ TEST(SoundDecoder, CraftedFramesDecodeToTheReferenceInEveryKind) {
   std::mt19937 rng(11);
   for (const Track& tr : kTracks) {
     std::vector<Transform> ts;
-    for (uint32_t t = 0; t < tr.p.transformsPerFrame; ++t) ts.push_back(RandomTransform(tr, rng, 40));
+    for (uint32_t t = 0; t < tr.p.transformsPerFrame; ++t)
+      ts.push_back(RandomTransform(tr, rng, 40));
     std::vector<uint8_t> frame = CraftFrame(tr, ts);
     std::vector<int16_t> want = Reference(tr, ts);
     Decoder dec(tr);
@@ -148,13 +152,14 @@ TEST(SoundDecoder, StereoDCTTakesLeftFromTheFirstTransform) {
     t.scaleBytes.assign(tr.p.bandCount, 0);
     t.q.assign(tr.p.transformLength - 2, 0);
   }
-  ts[0].c0 = 3200.0f;   // every run of width 0: the output is coefficient 0 alone
+  ts[0].c0 = 3200.0f;  // every run of width 0: the output is coefficient 0 alone
   ts[1].c0 = -6400.0f;
   std::vector<uint8_t> frame = CraftFrame(tr, ts);
   Decoder dec(tr);
   const int16_t* out = nullptr;
   VexaAudioDecode(dec.d, frame.data(), frame.data() + frame.size(), &out, nullptr, nullptr);
-  const int left = int(std::nearbyint(3200.0 * 2 / 32)), right = int(std::nearbyint(-6400.0 * 2 / 32));
+  const int left = int(std::nearbyint(3200.0 * 2 / 32)),
+            right = int(std::nearbyint(-6400.0 * 2 / 32));
   for (uint32_t k = 0; k < tr.p.frameBytes / 2; k += 2) {
     ASSERT_EQ(out[k], left) << k;
     ASSERT_EQ(out[k + 1], right) << k;
@@ -176,7 +181,8 @@ TEST(SoundDecoder, ScaleBytesAbove95ReadAs95AndLoudFramesClip) {
   VexaAudioDecode(db.d, b.data(), b.data() + b.size(), &ob, nullptr, nullptr);
   EXPECT_TRUE(std::equal(oa, oa + tr.p.frameBytes / 2, ob));
   int clipped = 0;
-  for (uint32_t i = 0; i < tr.p.frameBytes / 2; ++i) clipped += (oa[i] == 32767) + (oa[i] == -32768);
+  for (uint32_t i = 0; i < tr.p.frameBytes / 2; ++i)
+    clipped += (oa[i] == 32767) + (oa[i] == -32768);
   EXPECT_GT(clipped, 100) << "3 x 2032357 swings far beyond 16 bits";
   EXPECT_GT(*std::max_element(oa, oa + tr.p.frameBytes / 2), 32766);
   EXPECT_LT(*std::min_element(oa, oa + tr.p.frameBytes / 2), -32767);

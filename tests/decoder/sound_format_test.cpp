@@ -1,12 +1,12 @@
 // The sound frame format: 29-bit floats, track parameters at the threshold
 // rates, band tables, bit packing and run coding.
+#include "decoder/sound_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
-
-#include "decoder/sound_format.h"
 
 namespace {
 
@@ -18,12 +18,12 @@ struct Float29Case {
 TEST(SoundFormat, Float29FieldsOfKnownValues) {
   const Float29Case cases[] = {
       {0.0f, 0, 0, 0},
-      {-1.5f, 1, 3u << 21, 1},             // m = 1.5 x 2^22
-      {0.25f, 0, 1u << 21, 0},             // below 1: fixed point, e = 0
-      {16.0f, 5, 1u << 22, 0},             // 16 to 31 have e = 5
+      {-1.5f, 1, 3u << 21, 1},  // m = 1.5 x 2^22
+      {0.25f, 0, 1u << 21, 0},  // below 1: fixed point, e = 0
+      {16.0f, 5, 1u << 22, 0},  // 16 to 31 have e = 5
       {31.0f, 5, 31u << 18, 0},
-      {0.99999994f, 0, 8388607, 0},        // rounds up to 2^23, limited to 2^23 - 1
-      {-4194303.5f, 22, 8388607, 1},       // the largest the encoder sends
+      {0.99999994f, 0, 8388607, 0},   // rounds up to 2^23, limited to 2^23 - 1
+      {-4194303.5f, 22, 8388607, 1},  // the largest the encoder sends
   };
   for (const auto& c : cases) {
     uint32_t f = VexaFloat29Encode(c.value);
@@ -32,8 +32,8 @@ TEST(SoundFormat, Float29FieldsOfKnownValues) {
     EXPECT_EQ(f >> 28, c.sign) << c.value;
   }
   // Ties to even: 2^-23 x 0.5 past a mantissa step.
-  EXPECT_EQ((VexaFloat29Encode(2.0f + 3 * std::ldexp(1.0f, -22)) >> 5) & 0x7FFFFF,
-            (1u << 22) + 2) << "1.5 ulp rounds to the even 2";
+  EXPECT_EQ((VexaFloat29Encode(2.0f + 3 * std::ldexp(1.0f, -22)) >> 5) & 0x7FFFFF, (1u << 22) + 2)
+      << "1.5 ulp rounds to the even 2";
 }
 
 TEST(SoundFormat, Float29RoundTripsAndRefusesExponentsAbove23) {
@@ -149,9 +149,9 @@ TEST(SoundFormat, RunCodingRoundTripsWithTheLongestEqualWidthRuns) {
   };
   std::vector<int32_t> silent(510, 0);
   std::vector<int32_t> mixed(30, 0);
-  mixed[0] = 5;      // group 0 width 3
-  mixed[9] = -4;     // group 1 width 3
-  mixed[17] = 1;     // group 2 width 1; group 3 (6 values) width 0
+  mixed[0] = 5;   // group 0 width 3
+  mixed[9] = -4;  // group 1 width 3
+  mixed[17] = 1;  // group 2 width 1; group 3 (6 values) width 0
   const Case cases[] = {
       // 64 groups of width 0 (only 510 coefficients: the last group has 6):
       // index 15 covers them all, the reader cuts the run at the end.
@@ -205,7 +205,7 @@ TEST(SoundFormat, BitPackingIsLeastSignificantBitFirstInLittleEndianWords) {
   VexaAudioBitWriterStart(&bw, buf, 8);
   VexaAudioPutBits(&bw, 0, 2);
   VexaAudioPutBits(&bw, 0x1FFFFFFF, 29);  // crosses into the next word
-  VexaAudioPutBits(&bw, 2, 2);  // bit 31 = 0, bit 32 = 1
+  VexaAudioPutBits(&bw, 2, 2);            // bit 31 = 0, bit 32 = 1
   EXPECT_EQ(VexaAudioBitWriterFinish(&bw), 8u);
   EXPECT_EQ(buf[0], 0xFC);
   EXPECT_EQ(buf[3], 0x7F);
@@ -229,8 +229,8 @@ TEST(SoundFormat, BitPackingIsLeastSignificantBitFirstInLittleEndianWords) {
 }
 
 TEST(SoundFormat, SamplesRoundToEvenAndClip) {
-  const std::pair<float, int> cases[] = {{0.5f, 0},        {1.5f, 2},       {-2.5f, -2},
-                                         {2.4f, 2},        {32767.4f, 32767}, {40000.0f, 32767},
+  const std::pair<float, int> cases[] = {{0.5f, 0},           {1.5f, 2},         {-2.5f, -2},
+                                         {2.4f, 2},           {32767.4f, 32767}, {40000.0f, 32767},
                                          {-32768.6f, -32768}, {-1e9f, -32768}};
   for (auto [v, want] : cases) EXPECT_EQ(VexaAudioToSample(v), want) << v;
 }

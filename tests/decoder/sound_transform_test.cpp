@@ -1,12 +1,12 @@
 // The float transforms against a double-precision naive evaluation of their
 // definitions, their inverses, and the lazy table rebuild.
+#include "decoder/sound_transform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
-
-#include "decoder/sound_transform.h"
 
 namespace {
 
@@ -23,9 +23,14 @@ std::vector<double> NaiveRealDFT(const std::vector<double>& a, bool forward) {
         re += a[j] * std::cos(t);
         im += a[j] * std::sin(t);
       }
-      if (k == 0) r[0] = re;
-      else if (k == n / 2) r[1] = re;
-      else { r[2 * k] = re; r[2 * k + 1] = im; }
+      if (k == 0)
+        r[0] = re;
+      else if (k == n / 2)
+        r[1] = re;
+      else {
+        r[2 * k] = re;
+        r[2 * k + 1] = im;
+      }
     }
   } else {
     for (size_t j = 0; j < n; ++j) {
@@ -80,7 +85,8 @@ enum class Kind { kRealForward, kRealInverse, kDCTForward, kDCTInverse };
 
 TEST(SoundTransform, MatchesNaiveDoublePrecisionDefinitions) {
   for (int n : {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096}) {
-    for (Kind kind : {Kind::kRealForward, Kind::kRealInverse, Kind::kDCTForward, Kind::kDCTInverse}) {
+    for (Kind kind :
+         {Kind::kRealForward, Kind::kRealInverse, Kind::kDCTForward, Kind::kDCTInverse}) {
       std::vector<double> in = RandomSignal(n, 1000u + n + 7u * static_cast<unsigned>(kind));
       std::vector<float> a(in.begin(), in.end());
       std::vector<double> ref(in.begin(), in.end());  // reference from the float input
@@ -88,10 +94,22 @@ TEST(SoundTransform, MatchesNaiveDoublePrecisionDefinitions) {
       Work work(n);
       std::vector<double> want;
       switch (kind) {
-        case Kind::kRealForward: VexaRealDFT(n, 1, a.data(), work.ip.data(), work.w.data()); want = NaiveRealDFT(ref, true); break;
-        case Kind::kRealInverse: VexaRealDFT(n, -1, a.data(), work.ip.data(), work.w.data()); want = NaiveRealDFT(ref, false); break;
-        case Kind::kDCTForward: VexaDCT(n, -1, a.data(), work.ip.data(), work.w.data()); want = NaiveDCT(ref, true); break;
-        case Kind::kDCTInverse: VexaDCT(n, 1, a.data(), work.ip.data(), work.w.data()); want = NaiveDCT(ref, false); break;
+        case Kind::kRealForward:
+          VexaRealDFT(n, 1, a.data(), work.ip.data(), work.w.data());
+          want = NaiveRealDFT(ref, true);
+          break;
+        case Kind::kRealInverse:
+          VexaRealDFT(n, -1, a.data(), work.ip.data(), work.w.data());
+          want = NaiveRealDFT(ref, false);
+          break;
+        case Kind::kDCTForward:
+          VexaDCT(n, -1, a.data(), work.ip.data(), work.w.data());
+          want = NaiveDCT(ref, true);
+          break;
+        case Kind::kDCTInverse:
+          VexaDCT(n, 1, a.data(), work.ip.data(), work.w.data());
+          want = NaiveDCT(ref, false);
+          break;
       }
       EXPECT_LT(RelativeError(a, want), 2e-6) << "n=" << n << " kind=" << static_cast<int>(kind);
     }

@@ -1,6 +1,8 @@
 // The sound encoder through our decoder: round trips over rates, channels and
 // kinds with a signal-to-noise ratio that rises as the level falls, silence,
 // the window protocol and the decoded-byte accounting.
+#include "encoder/sound_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "decoder/sound_decoder.h"
-#include "encoder/sound_encoder.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ std::vector<int16_t> TestSignal(uint32_t rate, uint32_t channels, uint32_t frame
   for (uint32_t i = 0; i < frames; ++i)
     for (uint32_t c = 0; c < channels; ++c) {
       double v = noise(rng);
-      for (int t = 0; t < 4; ++t) v += (3000.0 / (t + 1)) * std::sin(2 * kPi * tones[t] * (1 + 0.01 * c) * i / rate + t);
+      for (int t = 0; t < 4; ++t)
+        v += (3000.0 / (t + 1)) * std::sin(2 * kPi * tones[t] * (1 + 0.01 * c) * i / rate + t);
       pcm[size_t(i) * channels + c] = int16_t(std::lrint(v));
     }
   return pcm;
@@ -39,7 +41,7 @@ struct RoundTrip {
 // Encodes pcm frame by frame (the window protocol) and decodes every frame,
 // keeping the decoded bytes each frame stands for.
 RoundTrip EncodeAndDecode(uint32_t rate, uint32_t channels, uint32_t flags, uint32_t level,
-              const std::vector<int16_t>& pcm) {
+                          const std::vector<int16_t>& pcm) {
   RoundTrip rt;
   VexaAudioEncoder* e = VexaAudioEncoderOpen(rate, channels, flags);
   VexaAudioDecoder* d = VexaAudioDecoderOpen(rate, channels, flags);
@@ -140,7 +142,8 @@ TEST(SoundEncoder, SilenceStaysSilence) {
     const uint8_t* coded = nullptr;
     VexaAudioEncode(e, room, 0, &coded, &codedBytes, nullptr);
     const uint32_t runs = (p.transformLength - 2 + 511) / 512;
-    const uint32_t bits = (flags ? 2 : 0) + p.transformsPerFrame * (58 + 8 * p.bandCount + 9 * runs);
+    const uint32_t bits =
+        (flags ? 2 : 0) + p.transformsPerFrame * (58 + 8 * p.bandCount + 9 * runs);
     EXPECT_EQ(codedBytes, (bits + 31) / 32 * 4) << flags;
     VexaAudioEncoderClose(e);
   }
@@ -205,7 +208,7 @@ TEST(SoundEncoder, PositiveLevelsRaiseTheThresholdOfBand8AndUpOnly) {
   const uint32_t rate = 22050;
   std::vector<int16_t> pcm(rate);
   for (uint32_t i = 0; i < rate; ++i)
-    pcm[i] = int16_t(std::lrint(4000 * std::sin(2 * kPi * 300 * i / rate) +  // band 3
+    pcm[i] = int16_t(std::lrint(4000 * std::sin(2 * kPi * 300 * i / rate) +   // band 3
                                 400 * std::sin(2 * kPi * 3000 * i / rate)));  // band 16
   RoundTrip plain = EncodeAndDecode(rate, 1, 1, 0, pcm);
   RoundTrip raised = EncodeAndDecode(rate, 1, 1, 10, pcm);
