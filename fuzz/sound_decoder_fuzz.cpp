@@ -1,0 +1,39 @@
+// Arbitrary bytes through the sound decoder. The first two bytes choose the
+// track (rate, channels, kind); the rest is a packet of frames decoded one
+// after another as a movie would, each call bounded by the packet's end.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "decoder/sound_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  static const uint32_t kRates[8] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 1};
+  const uint32_t rate = kRates[data[0] & 7] + (data[0] >> 3) * 7;
+  const uint32_t channels = 1 + (data[1] & 1);
+  const uint32_t flags = (data[1] >> 1) & 1;
+  VexaAudioDecoder* d = VexaAudioDecoderOpen(rate, channels, flags);
+  if (!d) return 0;
+  // The packet in a buffer of its own exact size, so any read past it shows.
+  std::vector<uint8_t> packet(data + 2, data + size);
+  const uint8_t* p = packet.data();
+  const uint8_t* end = p + packet.size();
+  for (int frames = 0; frames < 64; ++frames) {
+    const int16_t* samples = nullptr;
+    uint32_t bytes = 0;
+    const uint8_t* next = nullptr;
+    VexaAudioDecode(d, p, end, &samples, &bytes, &next);
+    if (!samples || bytes != d->frameBytes - d->overlapBytes || next < p || next > end ||
+        (next - p) % 4 != 0)
+      std::abort();
+    int32_t sum = 0;  // touch every delivered sample
+    for (uint32_t i = 0; i < bytes / 2; ++i) sum += samples[i];
+    (void)sum;
+    if (next == p) break;
+    p = next;
+  }
+  VexaAudioDecoderClose(d);
+  return 0;
+}
