@@ -1,5 +1,7 @@
 #include "decoder/vexa_file_format.h"
 
+#include <cstddef>
+
 const char kVexaTextNotVexa[] = "Not a Vexa file.";
 const char kVexaTextCorruptHeader[] = "The file has a corrupt header.";
 const char kVexaTextNoFrames[] = "The file doesn't contain any compressed frames yet.";
@@ -44,23 +46,32 @@ uint64_t VexaFixedAreaBytes(uint32_t tracks, uint32_t indexLength) {
 }
 
 bool VexaScanIndex(const uint32_t* index, uint32_t frameCount, uint32_t fps, VexaIndexScan* scan) {
-  bool allKey = true;
-  for (uint32_t i = 0; i < frameCount; ++i) {
-    if (index[i] >= index[i + 1]) return false;
-    if (!(index[i] & kVexaFrameKeyMark)) allKey = false;
+  // One branch-free pass over up to a million words (the compiler vectorises
+  // it): the order check, the key marks, and the busiest second from the raw
+  // differences of words fps apart.
+  const size_t count = frameCount;
+  const size_t runs = frameCount > fps ? count - fps : 0;
+  const uint32_t* next = index + 1;
+  const uint32_t* ahead = index + (runs ? fps : 0);
+  uint32_t bad = 0, keys = 1, peak = 0;
+  size_t i = 0;
+  for (; i < runs; ++i) {
+    const uint32_t w = index[i];
+    bad |= w >= next[i];
+    keys &= w;
+    const uint32_t d = ahead[i] - w;
+    peak = d > peak ? d : peak;
   }
-  scan->allKeyFrames = allKey;
-  // The busiest second: raw differences of words fps apart, the first largest.
-  uint32_t peak = 0, peakFrame = 0;
-  if (frameCount > fps) {
-    for (uint32_t j = 0; j + fps < frameCount; ++j) {
-      const uint32_t d = index[j + fps] - index[j];
-      if (d > peak) {
-        peak = d;
-        peakFrame = j;
-      }
-    }
+  for (; i < count; ++i) {
+    bad |= index[i] >= next[i];
+    keys &= index[i];
   }
+  if (bad) return false;
+  scan->allKeyFrames = keys != 0;
+  // The first run that reaches the peak.
+  uint32_t peakFrame = 0;
+  if (peak)
+    while (ahead[peakFrame] - index[peakFrame] != peak) ++peakFrame;
   if (peak == 0) {
     // No whole run: the average over the movie, scaled to one second.
     const uint64_t all = index[frameCount] - index[0];

@@ -89,6 +89,7 @@ struct VexaIndexScan {
 // (the file has bad frame size data).
 bool VexaScanIndex(const uint32_t* index, uint32_t frameCount, uint32_t fps, VexaIndexScan* scan);
 
+
 // Offset and size of frame n (0-based) from the index, key marks cleared.
 inline uint32_t VexaFrameOffset(const uint32_t* index, uint32_t i) { return index[i] & ~kVexaFrameKeyMark; }
 inline uint32_t VexaFrameSize(const uint32_t* index, uint32_t i) {
