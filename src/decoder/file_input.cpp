@@ -54,20 +54,20 @@ uint32_t ReadHeader(VexaFileInput* in, uint32_t offset, void* destination, uint3
   EmptyRing(in);
   const uint32_t started = QELTimerRead();
   uint32_t got = 0;
-  if (!in->error && !plat::FileRead(in->file, destination, bytes, &got)) got = 0;
-  if (got < bytes) in->error = 1;
+  if (!VexaFileInputLoad(&in->error) && !plat::FileRead(in->file, destination, bytes, &got)) got = 0;
+  if (got < bytes) VexaFileInputStore(&in->error, 1);
   in->readMs += QELTimerRead() - started;
   in->bytesRead += got;
   in->filePosition += got;
   in->logicalPosition = in->filePosition;
   const uint32_t left = in->streamEnd > in->logicalPosition ? in->streamEnd - in->logicalPosition : 0;
-  in->target = Min(in->ringSize, left);
+  VexaFileInputStore(&in->target, Min(in->ringSize, left));
   Unlock(in);
   return got;
 }
 
 uint32_t ReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* destination, uint32_t bytes) {
-  if (in->error) return 0;
+  if (VexaFileInputLoad(&in->error)) return 0;
   const uint32_t started = QELTimerRead();
   auto* out = static_cast<uint8_t*>(destination);
   bool locked = false;
@@ -119,7 +119,7 @@ uint32_t ReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* destinati
     const uint32_t want = bytes - delivered;
     uint32_t got = 0;
     if (!plat::FileRead(in->file, out + delivered, want, &got)) got = 0;
-    if (got < want) in->error = 1;
+    if (got < want) VexaFileInputStore(&in->error, 1);
     in->filePosition += got;
     in->logicalPosition = in->filePosition;
     in->bytesRead += got;
@@ -133,7 +133,7 @@ uint32_t ReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* destinati
   const uint32_t left = in->streamEnd > in->logicalPosition ? in->streamEnd - in->logicalPosition : 0;
   uint32_t target = Min(left, in->ringSize);
   if (static_cast<uint64_t>(held) + kVexaSlotBytes > target) target = held < target ? held : target;
-  in->target = target;
+  VexaFileInputStore(&in->target, target);
   if (locked) Unlock(in);
   return delivered;
 }
@@ -161,14 +161,14 @@ void SetBuffer(VexaFileInput* in, void* memory, uint32_t bytes, uint32_t streamE
 }
 
 uint32_t BackgroundRead(VexaFileInput* in) {
-  if (in->error || in->suspended) return 0;
+  if (VexaFileInputLoad(&in->error) || VexaFileInputLoad(&in->suspended)) return 0;
   if (!in->tryLock || !in->tryLock(in)) {
     if (in->yield) in->yield(in);
     return kVexaReadBusy;
   }
   const uint32_t left = in->streamEnd > in->filePosition ? in->streamEnd - in->filePosition : 0;
-  if (VexaFileInputLoad(&in->free) < kVexaSlotBytes || left == 0 || in->error) {
-    in->target = VexaFileInputLoad(&in->held);
+  if (VexaFileInputLoad(&in->free) < kVexaSlotBytes || left == 0 || VexaFileInputLoad(&in->error)) {
+    VexaFileInputStore(&in->target, VexaFileInputLoad(&in->held));
     Unlock(in);
     return 0;
   }
@@ -177,13 +177,13 @@ uint32_t BackgroundRead(VexaFileInput* in) {
   if (chunk == left || chunk < skip) skip = 0;
   // The ring is empty whenever the file position is off a slot boundary, so
   // the data lands at the same place in its slot as in the file's block.
-  const uint32_t busyAtStart = in->mainBusy;
+  const uint32_t busyAtStart = VexaFileInputLoad(&in->mainBusy);
   const uint32_t started = QELTimerRead();
   in->readingInBackground = 1;
   uint32_t got = 0;
   if (!plat::FileRead(in->file, in->writePointer + skip, chunk - skip, &got)) got = 0;
   in->readingInBackground = 0;
-  if (got < chunk - skip) in->error = 1;
+  if (got < chunk - skip) VexaFileInputStore(&in->error, 1);
   if (got) {
     if (skip) in->readPointer += skip;
     in->bytesRead += got;
@@ -197,7 +197,7 @@ uint32_t BackgroundRead(VexaFileInput* in) {
     SimulateSpeed(in, got, started);
     const uint32_t ms = QELTimerRead() - started;
     in->readMs += ms;
-    if (busyAtStart == 0 && in->mainBusy == 0) in->idleBackgroundMs += ms;
+    if (busyAtStart == 0 && VexaFileInputLoad(&in->mainBusy) == 0) in->idleBackgroundMs += ms;
     else in->busyBackgroundMs += ms;
   }
   Unlock(in);
@@ -214,13 +214,13 @@ void Close(VexaFileInput* in) {
 uint32_t Suspend(VexaFileInput* in, uint32_t flags) {
   const uint32_t what = flags & 3;
   if (what == 1) {
-    in->suspended = 1;
+    VexaFileInputStore(&in->suspended, 1);
     if (flags & 0x80000000u) {  // wait for a step in progress
       Lock(in);
       Unlock(in);
     }
   } else if (what == 2) {
-    in->suspended = 0;
+    VexaFileInputStore(&in->suspended, 0);
     if (flags & 0x80000000u) BackgroundRead(in);
   }
   return in->suspended;
@@ -278,9 +278,9 @@ static VexaFileInput* InputOfJob(VexaServiceJob* job) {
 uint32_t VexaFileInputNeed(VexaServiceJob* job, uint32_t tick) {
   VexaFileInput* in = InputOfJob(job);
   // A suspended input asks for nothing: its steps would do nothing.
-  if (in->error || in->suspended) return 0;
+  if (VexaFileInputLoad(&in->error) || VexaFileInputLoad(&in->suspended)) return 0;
   const uint64_t fill = (static_cast<uint64_t>(VexaFileInputLoad(&in->held)) + 1) * 100 /
-                        (static_cast<uint64_t>(in->target) + 1);
+                        (static_cast<uint64_t>(VexaFileInputLoad(&in->target)) + 1);
   if (fill < 50) return 0xFFFFFFFFu - static_cast<uint32_t>(fill);
   return in->lastServiceTick != tick ? 0x80000000u - in->lastServiceTick : 0;
 }

@@ -29,6 +29,8 @@ struct VexaFileInputOps {
 
 // Fields the movie's thread and the read-ahead job share: held and free
 // change by atomic adds (VexaFileInputAdd) and are read without the lock;
+// error, target, main busy and suspended are single words read and written
+// atomically (VexaFileInputLoad, VexaFileInputStore);
 // every field that moves a pointer is changed under the read-ahead job's
 // mutex, except that ReadFrame consumes from the ring without it.
 struct VexaFileInput {
@@ -85,5 +87,6 @@ uint32_t VexaFileInputNeed(VexaServiceJob* job, uint32_t tick);
 void VexaFileInputService(VexaServiceJob* job, uint32_t tick);
 
 inline uint32_t VexaFileInputLoad(const uint32_t* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
+inline void VexaFileInputStore(uint32_t* p, uint32_t v) { __atomic_store_n(p, v, __ATOMIC_RELEASE); }
 inline void VexaFileInputAdd(uint32_t* p, uint32_t v) { __atomic_fetch_add(p, v, __ATOMIC_ACQ_REL); }
 inline void VexaFileInputSub(uint32_t* p, uint32_t v) { __atomic_fetch_sub(p, v, __ATOMIC_ACQ_REL); }

@@ -62,9 +62,9 @@ TEST(MovieOpen, SameFramesByNameByHandleAndFromMemory) {
   VexaMovieClose(m);
 
   // Inside a larger file: offset 0 is the handle's position.
-  std::vector<uint8_t> outer(777, 0xEE);
-  outer.insert(outer.end(), file.begin(), file.end());
-  outer.resize(outer.size() + 555, 0xDD);
+  std::vector<uint8_t> outer(777 + file.size() + 555, 0xDD);
+  std::memset(outer.data(), 0xEE, 777);
+  std::memcpy(outer.data() + 777, file.data(), file.size());
   const std::string outerName = dir.File("outer.bin");
   ASSERT_TRUE(vexatest::WriteFileBytes(outerName, outer.data(), outer.size()));
   plat::File* f = plat::FileOpen(outerName.c_str(), plat::kFileRead, plat::FileShare::kRead,
