@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -322,6 +323,77 @@ TEST(MovieOpen, OneShotSettings) {
   m = VexaMovieOpen(name.c_str(), kVexaOpenOneShotInput);
   EXPECT_EQ(g_constructorCalls, 1);
   VexaMovieClose(m);
+}
+
+// A caller's file input over bytes in memory: it fills the seven
+// operations itself and keeps its own state after the record's fields.
+struct MemoryInput {
+  VexaFileInput in;
+  const std::vector<uint8_t>* bytes;
+  uint32_t position;
+  int closes;
+  int frameReads;
+};
+std::vector<uint8_t> g_memoryInputBytes;
+MemoryInput* g_memoryInput = nullptr;
+
+uint32_t MemRead(VexaFileInput* in, uint32_t offset, void* out, uint32_t n) {
+  auto* m = g_memoryInput;
+  if (offset != kVexaNoOffset) m->position = offset;
+  const size_t size = m->bytes->size();
+  const uint32_t got = m->position >= size ? 0 : static_cast<uint32_t>(std::min<size_t>(n, size - m->position));
+  std::memcpy(out, m->bytes->data() + m->position, got);
+  m->position += got;
+  if (got < n) in->error = 1;
+  return got;
+}
+uint32_t MemReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* out, uint32_t n) {
+  ++g_memoryInput->frameReads;
+  return MemRead(in, offset, out, n);
+}
+uint32_t MemBufferSize(VexaFileInput*, uint32_t) { return 8192; }
+void MemSetBuffer(VexaFileInput*, void*, uint32_t, uint32_t, uint32_t) {}
+uint32_t MemBackground(VexaFileInput*) { return 0; }
+void MemClose(VexaFileInput*) { ++g_memoryInput->closes; }
+uint32_t MemSuspend(VexaFileInput*, uint32_t) { return 0; }
+
+int MemoryInputOpen(VexaFileInput* in, const void*, uint32_t) {
+  std::memset(in, 0, sizeof(*in));
+  in->ops = VexaFileInputOps{MemRead, MemReadFrame, MemBufferSize, MemSetBuffer, MemBackground, MemClose, MemSuspend};
+  in->available = ~uint64_t{0};
+  return 1;
+}
+int FailingInputOpen(VexaFileInput*, const void*, uint32_t) {
+  VexaSetErrorText("The caller's input has its own text.");
+  return 0;
+}
+
+TEST(MovieOpen, CallersFileInput) {
+  const ContainerBuilder b = VariedMovie(60, 12);
+  const auto bytes = b.Build();
+  MemoryInput state{};
+  state.bytes = &bytes;
+  g_memoryInput = &state;
+  VexaSetNextFileInput(MemoryInputOpen);
+  VexaMovie* m = VexaMovieOpen("not a file name", kVexaOpenOneShotInput | kVexaOpenNoReadThread);
+  ExpectFrames(m, b, "caller's input");
+  EXPECT_EQ(state.frameReads, 1 + 60 + 7);  // frame 1 at open, every frame, seven jumps
+  VexaMovieClose(m);
+  EXPECT_EQ(state.closes, 1);
+  // A failing constructor keeps its own text.
+  VexaSetNextFileInput(FailingInputOpen);
+  EXPECT_EQ(VexaMovieOpen("x", kVexaOpenOneShotInput), nullptr);
+  EXPECT_STREQ(VexaGetErrorText(), "The caller's input has its own text.");
+  // After a failure past the constructor, the input is closed.
+  auto bad = bytes;
+  bad[0] = 'Q';
+  state = MemoryInput{};
+  state.bytes = &bad;
+  VexaSetNextFileInput(MemoryInputOpen);
+  EXPECT_EQ(VexaMovieOpen("x", kVexaOpenOneShotInput), nullptr);
+  EXPECT_STREQ(VexaGetErrorText(), "Not a Vexa file.");
+  EXPECT_EQ(state.closes, 1);
+  g_memoryInput = nullptr;
 }
 
 TEST(MovieOpen, BigReadBufferPreloadsTheMovie) {
