@@ -263,6 +263,19 @@ int VexaFileInputOpen(VexaFileInput* in, const void* source, uint32_t flags) {
   return 1;
 }
 
+namespace {
+uint32_t NoHeader(VexaFileInput*, uint32_t, void*, uint32_t) { return 0; }
+uint32_t NoFrame(VexaFileInput*, uint32_t, uint32_t, void*, uint32_t) { return 0; }
+void NoBuffer(VexaFileInput*, void*, uint32_t, uint32_t, uint32_t) {}
+uint32_t NoRead(VexaFileInput*) { return 0; }
+void NoClose(VexaFileInput*) {}
+uint32_t NoSuspend(VexaFileInput*, uint32_t) { return 0; }
+}  // namespace
+
+void VexaFileInputNone(VexaFileInput* in) {
+  in->ops = VexaFileInputOps{NoHeader, NoFrame, BufferSize, NoBuffer, NoRead, NoClose, NoSuspend};
+}
+
 void VexaFileInputInstallLocks(VexaFileInput* in) {
   in->lock = LockJob;
   in->tryLock = TryLockJob;

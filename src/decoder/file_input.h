@@ -79,6 +79,10 @@ using VexaFileInputConstructor = int (*)(VexaFileInput* in, const void* source, 
 // native handle (intptr_t), else a file name.
 int VexaFileInputOpen(VexaFileInput* in, const void* source, uint32_t flags);
 
+// Fills the operations of an input that reads nothing (a movie whose bytes
+// are all in memory), so that a call through them is harmless.
+void VexaFileInputNone(VexaFileInput* in);
+
 // Installs lock, try-lock, unlock and yield on the read-ahead job's mutex.
 void VexaFileInputInstallLocks(VexaFileInput* in);
 

@@ -325,6 +325,8 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
   const uint64_t movieBytes = static_cast<uint64_t>(mv.sizeField) + 8;
   const uint32_t streamEnd = movieBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(movieBytes);
   if (fromMemory) {
+    // No file: operations that read nothing stand in its input's slots.
+    VexaFileInputNone(&mv.fileInput);
     mv.fromImage = 1;
     mv.memoryData = w.image + (firstOffset < imageBytes ? firstOffset : imageBytes);
     mv.memoryBytes = firstOffset < imageBytes ? imageBytes - firstOffset : 0;
@@ -354,6 +356,7 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
       in->ops.Close(in);
       w.inputOpen = false;
       in->frameReadMs = 0;
+      VexaFileInputNone(in);  // closed: nothing more is read
     } else {
       // The frame buffer is sized by the largest frame: one larger than all
       // the bytes the file holds cannot be whole, and sizes nothing.

@@ -88,6 +88,8 @@ TEST(MovieOpen, SameFramesByNameByHandleAndFromMemory) {
   ExpectFrames(m, b, "from memory");
   EXPECT_EQ(m->frameIndex, reinterpret_cast<const uint32_t*>(file.data() + b.IndexOffset()));
   EXPECT_EQ(m->fileInput.readAheadJob.mutex, nullptr);
+  // A movie in memory has an input that reads nothing: a read-ahead step is harmless.
+  EXPECT_EQ(m->fileInput.ops.BackgroundRead(&m->fileInput), 0u);
   VexaMovieClose(m);
   m = VexaMovieOpen(file.data(), kVexaOpenMemory);
   ExpectFrames(m, b, "exported memory open");
