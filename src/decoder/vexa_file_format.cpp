@@ -1,5 +1,8 @@
 #include "decoder/vexa_file_format.h"
 
+#include "decoder/features.h"
+#include "decoder/index_scan.h"
+
 #include <cstddef>
 
 const char kVexaTextNotVexa[] = "Not a Vexa file.";
@@ -46,26 +49,16 @@ uint64_t VexaFixedAreaBytes(uint32_t tracks, uint32_t indexLength) {
 }
 
 bool VexaScanIndex(const uint32_t* index, uint32_t frameCount, uint32_t fps, VexaIndexScan* scan) {
-  // One branch-free pass over up to a million words (the compiler vectorises
-  // it): the order check, the key marks, and the busiest second from the raw
-  // differences of words fps apart.
+  // One pass over up to a million words: the order check, the key marks,
+  // and the busiest second from the raw differences of words fps apart.
   const size_t count = frameCount;
   const size_t runs = frameCount > fps ? count - fps : 0;
-  const uint32_t* next = index + 1;
   const uint32_t* ahead = index + (runs ? fps : 0);
-  uint32_t bad = 0, keys = 1, peak = 0;
-  size_t i = 0;
-  for (; i < runs; ++i) {
-    const uint32_t w = index[i];
-    bad |= w >= next[i];
-    keys &= w;
-    const uint32_t d = ahead[i] - w;
-    peak = d > peak ? d : peak;
-  }
-  for (; i < count; ++i) {
-    bad |= index[i] >= next[i];
-    keys &= index[i];
-  }
+  VexaIndexSums sums;
+  if (!(VexaEnabledFeatures() & kVexaFeatureSSE2) || !VexaIndexSumsSse2(index, count, runs, fps, &sums))
+    VexaIndexSumsPlain(index, count, runs, fps, &sums);
+  const uint32_t bad = sums.bad, keys = sums.keys & 1;
+  uint32_t peak = sums.peak;
   if (bad) return false;
   scan->allKeyFrames = keys != 0;
   // The first run that reaches the peak.

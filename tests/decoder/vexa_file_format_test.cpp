@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "container_builder.h"
+#include "decoder/index_scan.h"
 #include "decoder/vexa_file_format.h"
 
 namespace {
@@ -203,6 +205,32 @@ TEST(VexaFrame, PlaneFraming) {
   EXPECT_TRUE(f.yPresent);
   EXPECT_LE(f.yOffset + f.yBytes, n);
   EXPECT_FALSE(f.chromaKnown);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VexaIndex, VectorScanEqualsPlain) {
+  std::mt19937 rng(21);
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t count = rng() % 200;
+    const uint32_t fps = 1 + rng() % 40;
+    std::vector<uint32_t> index(count + 1 + 64);
+    uint32_t w = rng() % 3 == 0 ? 0xFFF00000u + rng() % 1000 : rng() % 100000;
+    for (auto& x : index) {
+      w += rng() % 4 == 0 ? rng() : rng() % 70000;  // large steps wrap past 2^31 and 2^32
+      x = w | (rng() % 8 ? 1u : 0u);
+    }
+    if (rng() % 2) index[rng() % (count + 1)] = rng();  // often out of order
+    const size_t runs = count > fps ? count - fps : 0;
+    VexaIndexSums plain{}, vector{};
+    VexaIndexSumsPlain(index.data(), count, runs, fps, &plain);
+    if (!VexaIndexSumsSse2(index.data(), count, runs, fps, &vector)) GTEST_SKIP() << "no SSE2 version";
+    ASSERT_EQ(plain.bad != 0, vector.bad != 0) << round;
+    ASSERT_EQ(plain.keys & 1, vector.keys & 1) << round;
+    ASSERT_EQ(plain.peak, vector.peak) << round;
+  }
 }
 
 }  // namespace
