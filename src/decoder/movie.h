@@ -108,7 +108,6 @@ struct VexaMovie {
   uint64_t memoryBytes;        // bytes readable from memoryData
   uint32_t fromImage;          // 1: memoryData is the caller's image
   uint32_t fromMemoryAlloc;    // 1: memoryData is our preload buffer
-  const uint32_t* imageTables;  // where the tables lie in a memory image
 };
 
 #if defined(_WIN32) && defined(__i386__)
