@@ -20,7 +20,8 @@ uint32_t Round(VexaServiceThread* t) {
   for (;;) {
     // The priority list, most urgent first.
     VexaServiceJob* head = nullptr;
-    for (VexaServiceJob* job = t->jobs.load(std::memory_order_acquire); job; job = job->next) {
+    for (VexaServiceJob* job = t->jobs.load(std::memory_order_acquire); job;
+         job = __atomic_load_n(&job->next, __ATOMIC_ACQUIRE)) {
       if (t->state.load() != kVexaServiceRunning) return served;
       job->need = job->Need(job, t->tick);
       if (job->need == 0) continue;
@@ -111,7 +112,7 @@ bool Unlink(VexaServiceThread* t, VexaServiceJob* job) {
   }
   for (VexaServiceJob* j = head; j; j = j->next) {
     if (j->next == job) {
-      j->next = job->next;
+      __atomic_store_n(&j->next, job->next, __ATOMIC_RELEASE);  // the service thread may be walking
       return true;
     }
   }
