@@ -1,0 +1,72 @@
+// Opens arbitrary bytes as a Vexa movie, from memory and from a file, reads
+// every frame and walks its sound packets and planes.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "decoder/movie.h"
+#include "decoder/vexa_file_format.h"
+#include "platform/file.h"
+
+namespace {
+
+std::string TempName() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::exists("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                                     : std::filesystem::temp_directory_path(ec);
+  return (dir / ("vexa_fuzz_movie_" + std::to_string(reinterpret_cast<uintptr_t>(&ec) & 0xFFFF) + ".vxa")).string();
+}
+
+uint32_t Word(const uint8_t* data, size_t size, size_t at) {
+  return at + 4 <= size ? VexaReadWord(data + at) : 0;
+}
+
+bool Selected(void*, uint32_t track) { return (track & 1) == 0; }
+void Sink(void* context, const VexaAudioPacket& p) {
+  auto* sum = static_cast<uint32_t*>(context);
+  for (uint32_t i = 0; i < p.dataBytes; i += 64) *sum += p.data[i];
+}
+
+void ReadEveryFrame(VexaMovie* m) {
+  if (!m) return;
+  uint32_t sum = 0;
+  for (uint32_t n = 1; n <= m->frameCount; ++n) {
+    VexaMovieReadFrame(m, n);
+    const uint32_t planes = VexaWalkAudioPackets(m->frameData, m->currentFrameSize, m->trackCount, Selected, Sink, &sum);
+    VexaPlaneFraming f;
+    VexaLocatePlanes(m->frameData, m->currentFrameSize, planes, m->flags, m->headerFlags, &f);
+    if (f.yPresent && f.yBytes) sum += m->frameData[f.yOffset + f.yBytes - 1];
+    if (f.alphaPresent && f.alphaBytes) sum += m->frameData[f.alphaOffset + f.alphaBytes - 1];
+  }
+  // Jump back to frame 1 as a looping player does.
+  VexaMovieReadFrame(m, 1);
+  if (sum == 0x12345678) std::puts("");
+  VexaMovieClose(m);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Picture size and frame rate size buffers that the file's length does not
+  // bound (32767 x 32767 pictures, timing rings of one word per frame of a
+  // second): keep the fuzzer to pictures of up to 1 M pixels and 1000 frames
+  // per second so that each input stays fast.
+  if (static_cast<uint64_t>(Word(data, size, 20)) * Word(data, size, 24) > (1u << 20)) return 0;
+  const uint32_t num = Word(data, size, 28), den = Word(data, size, 32);
+  if (den && (num + den / 2ull) / den > 1000) return 0;
+  const uint32_t flags = Word(data, size, 36) & (kVexaOpenAlpha | kVexaOpenGray);
+  ReadEveryFrame(VexaMovieOpenImage(data, size, flags));
+
+  static const std::string name = TempName();
+  plat::File* f = plat::FileOpen(name.c_str(), plat::kFileWrite, plat::FileShare::kRead,
+                                 plat::FileMode::kCreateAlways);
+  if (!f) return 0;
+  uint32_t written = 0;
+  const bool ok = plat::FileWrite(f, data, static_cast<uint32_t>(size), &written);
+  plat::FileClose(f);
+  if (ok) ReadEveryFrame(VexaMovieOpen(name.c_str(), flags | kVexaOpenNoReadThread));
+  plat::FileDelete(name.c_str());
+  return 0;
+}
