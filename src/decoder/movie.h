@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decoder/changed_rect.h"
+#include "decoder/changed_rects.h"
 #include "decoder/file_input.h"
 #include "decoder/service_threads.h"
 #include "decoder/video_frame.h"
