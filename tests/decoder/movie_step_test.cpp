@@ -302,6 +302,89 @@ TEST_F(MovieStep, StatisticsAfterTheFirstFrameAndSummary) {
   EXPECT_EQ(summary.words[30], m->peakFrame + 1);
 }
 
+// The sound cases on a movie marked as having one open output: the seam
+// of outputs not yet wired feeds nothing, reports no underrun and keeps the
+// clock factor at 1.0, so only the stepping's own rules act.
+VexaMovie* WithOneOutput(VexaMovie* m) {
+  m->selectedCount = 1;
+  m->selectedTracks[0] = 0;
+  m->soundOn = 1;
+  return m;
+}
+
+TEST_F(MovieStep, WithSoundEveryFourthLateCopyIsShown) {
+  VexaMovie* m = Open(8);
+  ASSERT_NE(m, nullptr);
+  WithOneOutput(m);
+  std::vector<uint8_t> pixels(32 * 4 * 16);
+  const uint32_t expected[] = {kVexaSkipSkipped, kVexaSkipSkipped, kVexaSkipSkipped, kVexaSkipShown,
+                               kVexaSkipSkipped};
+  for (uint32_t k = 1; k <= 5; ++k) {
+    ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
+    g_ms = 1000 + k * 1000 / 30 + 100;  // 100 ms late: beyond two frame times
+    const uint32_t answer = VexaMovieCopyRect(m, pixels.data(), 128, 16, 0, 0, 0, 0, 32, 16, kVexaBgr32);
+    EXPECT_EQ(m->skipState, expected[k - 1]) << "frame " << k;
+    EXPECT_EQ(answer, expected[k - 1] == kVexaSkipSkipped ? 1u : 0u) << "frame " << k;
+    // A skipped copy keeps the changed map for the next shown frame.
+    EXPECT_EQ(m->keepChangedMap, expected[k - 1] == kVexaSkipSkipped ? 1u : 0u) << "frame " << k;
+    VexaMovieNextFrame(m);
+  }
+  EXPECT_EQ(m->skippedBlits, 4u);
+  EXPECT_EQ(m->resyncs, 0u);
+  VexaPlaybackSummary summary;
+  VexaMovieSummary(m, &summary);
+  EXPECT_EQ(summary.words[10], 0u);
+  EXPECT_EQ(summary.words[11], 4u);
+  // Under never-skip the copy only reports; the step then decides.
+  ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
+  g_ms = 1000 + 6 * 1000 / 30 + 100;
+  EXPECT_EQ(VexaMovieCopyRect(m, pixels.data(), 128, 16, 0, 0, 0, 0, 32, 16, kVexaBgr32 | kVexaCopyNeverSkip),
+            1u);
+  EXPECT_EQ(m->skipState, kVexaSkipUndecided);
+  VexaMovieNextFrame(m);
+  EXPECT_EQ(m->skippedBlits, 5u);
+}
+
+TEST_F(MovieStep, WithSoundEightHundredMillisecondsLateResynchronises) {
+  VexaMovie* m = Open(4);
+  ASSERT_NE(m, nullptr);
+  WithOneOutput(m);
+  ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
+  g_ms = 1000 + 33 + 800;
+  EXPECT_EQ(VexaMovieShouldSkip(m, 0), 1u);
+  EXPECT_EQ(m->resyncRequest, 1u);
+  VexaMovieNextFrame(m);
+  EXPECT_EQ(m->resyncs, 1u);
+  EXPECT_EQ(m->resyncRequest, 0u);
+  EXPECT_EQ(m->clockStartTime, 0u);
+  EXPECT_EQ(m->soundOn, 1u);
+  EXPECT_EQ(m->currentFrame, 2);
+  VexaPlaybackSummary summary;
+  VexaMovieSummary(m, &summary);
+  EXPECT_EQ(summary.words[12], 1u);
+  // The next wait restarts the clock: frame 2 comes a frame time later.
+  EXPECT_NE(VexaMovieShouldWait(m), 0u);
+  // With the sound off nothing is due.
+  m->soundOn = 0;
+  g_ms += 5000;
+  EXPECT_NE(VexaMovieShouldWait(m), 0u);
+}
+
+TEST_F(MovieStep, AReadErrorStopsDecodingForGood) {
+  VexaMovie* m = Open(4);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
+  VexaMovieNextFrame(m);
+  m->fileInput.error = 1;  // what a short read leaves
+  EXPECT_EQ(VexaMovieDecodeFrame(m), 1u);
+  EXPECT_EQ(m->stopFlag, 1u);
+  EXPECT_EQ(m->framesDecoded, 1u);
+  EXPECT_EQ(m->fileInput.mainBusy, 0u);
+  m->fileInput.error = 0;  // the stop flag stays
+  EXPECT_EQ(VexaMovieDecodeFrame(m), 1u);
+  EXPECT_EQ(VexaMovieShouldWait(m), 0u);
+}
+
 TEST_F(MovieStep, EveryCallOnANullMovieDoesNothing) {
   VexaPlaybackSummary summary{};
   VexaLiveStats live{};
