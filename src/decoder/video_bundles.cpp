@@ -40,6 +40,27 @@ inline VexaChunkResult StartChunk(VexaBundle& b, VexaBitReader& r, uint32_t& cou
   return kVexaChunkRead;
 }
 
+// The fill form of the type and run chunks: a flag bit, and when it is set one
+// 4-bit value for the whole chunk. Returns kVexaChunkNone when the values
+// follow one by one (r is then past the flag), else the chunk's result with
+// reader moved on.
+inline VexaChunkResult ReadNibbleFill(VexaBundle& b, VexaBitReader& reader, VexaBitReader& r,
+                                      uint32_t count) {
+  uint32_t fill, v;
+  if (!ReadFixed(r, 1, fill)) {
+    reader = r;
+    return Kill(b, kVexaChunkTruncated);
+  }
+  if (!fill) return kVexaChunkNone;
+  if (!ReadFixed(r, 4, v)) {
+    reader = r;
+    return Kill(b, kVexaChunkTruncated);
+  }
+  std::memset(b.buffer, static_cast<int>(v), count);
+  reader = r;
+  return kVexaChunkRead;
+}
+
 inline int ReadValue(VexaBitReader& r, const VexaCodeTable& t) {
   const int s = VexaBitReadCode(r, t.lookup, t.longest);
   return s < 0 ? -1 : t.order[s];
@@ -173,22 +194,9 @@ VexaChunkResult VexaReadTypeChunk(VexaBundle& b, VexaBitReader& reader) {
   const VexaChunkResult start = StartChunk(b, reader, count);
   if (start != kVexaChunkRead) return start;
   VexaBitReader r = reader;
-  uint32_t fill;
-  if (!ReadFixed(r, 1, fill)) {
-    reader = r;
-    return Kill(b, kVexaChunkTruncated);
-  }
+  const VexaChunkResult filled = ReadNibbleFill(b, reader, r, count);
+  if (filled != kVexaChunkNone) return filled;
   uint8_t* out = b.buffer;
-  if (fill) {
-    uint32_t v;
-    if (!ReadFixed(r, 4, v)) {
-      reader = r;
-      return Kill(b, kVexaChunkTruncated);
-    }
-    std::memset(out, static_cast<int>(v), count);
-    reader = r;
-    return kVexaChunkRead;
-  }
   uint32_t stored = 0;
   uint8_t previous = 0;
   while (stored < count) {
@@ -326,22 +334,9 @@ VexaChunkResult VexaReadRunChunk(VexaBundle& b, VexaBitReader& reader) {
   const VexaChunkResult start = StartChunk(b, reader, count);
   if (start != kVexaChunkRead) return start;
   VexaBitReader r = reader;
-  uint32_t fill;
-  if (!ReadFixed(r, 1, fill)) {
-    reader = r;
-    return Kill(b, kVexaChunkTruncated);
-  }
+  const VexaChunkResult filled = ReadNibbleFill(b, reader, r, count);
+  if (filled != kVexaChunkNone) return filled;
   uint8_t* out = b.buffer;
-  if (fill) {
-    uint32_t v;
-    if (!ReadFixed(r, 4, v)) {
-      reader = r;
-      return Kill(b, kVexaChunkTruncated);
-    }
-    std::memset(out, static_cast<int>(v), count);
-    reader = r;
-    return kVexaChunkRead;
-  }
   for (uint32_t i = 0; i < count; ++i) {
     const int v = ReadValue(r, b.table);
     if (v < 0) {
