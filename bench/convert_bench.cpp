@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "decoder/copy_pixels.h"
-#include "decoder/features.h"
+#include "decoder/convert/copy_pixels.h"
+#include "decoder/base/features.h"
 
 double MeasureMemcpy(int rounds);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "container_builder.h"
-#include "decoder/movie.h"
+#include "decoder/movie/movie.h"
 #include "platform/file.h"
 #include "temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "decoder/sound_decoder.h"
+#include "decoder/sound/decoder.h"
 #include "encoder/sound_encoder.h"
 
 namespace {

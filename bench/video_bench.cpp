@@ -7,9 +7,9 @@
 #include <chrono>
 #include <vector>
 
-#include "decoder/features.h"
-#include "decoder/video_frame.h"
-#include "decoder/video_plane_profile.h"
+#include "decoder/base/features.h"
+#include "decoder/video/frame.h"
+#include "decoder/video/plane_profile.h"
 #include "plane_assembler.h"
 #include "plane_content.h"
 

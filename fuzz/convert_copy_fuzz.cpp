@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "decoder/changed_rects.h"
-#include "decoder/copy_pixels.h"
-#include "decoder/features.h"
+#include "decoder/convert/changed_rects.h"
+#include "decoder/convert/copy_pixels.h"
+#include "decoder/base/features.h"
 
 namespace {
 

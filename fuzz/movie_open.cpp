@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "decoder/movie.h"
-#include "decoder/vexa_file_format.h"
+#include "decoder/movie/movie.h"
+#include "decoder/container/vexa_file_format.h"
 #include "platform/file.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "decoder/sound_decoder.h"
+#include "decoder/sound/decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "decoder/features.h"
-#include "decoder/video_frame.h"
+#include "decoder/base/features.h"
+#include "decoder/video/frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "decoder/memory.h"
-#include "decoder/sound_transform.h"
+#include "decoder/base/memory.h"
+#include "decoder/sound/transform.h"
 
 namespace {
 

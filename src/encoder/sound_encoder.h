@@ -20,7 +20,7 @@
 #pragma once
 #include <cstdint>
 
-#include "decoder/sound_format.h"
+#include "decoder/sound/format.h"
 
 // One record and its buffers in one grouped allocation (one utilfree frees all).
 struct VexaAudioEncoder {

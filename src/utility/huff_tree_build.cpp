@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "decoder/memory.h"
+#include "decoder/base/memory.h"
 
 namespace vexa::huff {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "decoder/memory.h"
+#include "decoder/base/memory.h"
 
 using namespace vexa::qelfile;
 

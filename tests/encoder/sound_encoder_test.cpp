@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "decoder/sound_decoder.h"
+#include "decoder/sound/decoder.h"
 
 namespace {
 

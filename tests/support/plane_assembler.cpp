@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "decoder/video_tables.h"
+#include "decoder/video/tables.h"
 
 namespace vexatest {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-#include "decoder/video_quant.h"
-#include "decoder/video_tables.h"
+#include "decoder/video/quant.h"
+#include "decoder/video/tables.h"
 
 namespace vexatest {
 

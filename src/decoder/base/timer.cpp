@@ -1,0 +1,57 @@
+#include "decoder/base/timer.h"
+
+#include "platform/clock.h"
+
+namespace {
+
+const VexaTimerSource kSystemSource = {plat::PerfFrequency, plat::PerfCounter, plat::TickCount,
+                                       plat::MultimediaTime};
+
+// Unguarded process state: only the first call initialises it, and that first
+// call must not be made from two threads at once.
+struct TimerState {
+  const VexaTimerSource* source = &kSystemSource;
+  bool firstCall = true;
+  uint64_t frequency = 0;
+  uint64_t start = 0;
+  uint32_t lastReturned = 0;
+  uint32_t lastTick = 0;
+  int32_t correction = 0;
+};
+TimerState g_timer;
+
+}  // namespace
+
+void VexaTimerSetSource(const VexaTimerSource* source) {
+  g_timer = TimerState{};
+  g_timer.source = source ? source : &kSystemSource;
+}
+
+VEXA_EXTERN_C uint32_t VEXA_WINAPI QELTimerRead() {
+  TimerState& s = g_timer;
+  if (s.firstCall) {
+    s.firstCall = false;
+    s.frequency = s.source->frequency();
+    if (s.frequency == 0) return s.source->multimediaTime();
+    s.start = s.source->counter();
+    s.lastReturned = 0;
+    s.lastTick = s.source->tickCount();
+    return 0;
+  }
+  if (s.frequency == 0) return s.source->multimediaTime();
+  uint64_t counter = s.source->counter();
+  uint32_t tick = s.source->tickCount();
+  // (counter - start) x 1000 / frequency without overflowing 64 bits.
+  uint64_t elapsed = counter - s.start;
+  uint64_t ms = elapsed / s.frequency * 1000 + elapsed % s.frequency * 1000 / s.frequency;
+  uint32_t t = static_cast<uint32_t>(ms) + static_cast<uint32_t>(s.correction);
+  int32_t d = static_cast<int32_t>((tick - s.lastTick) - (t - s.lastReturned));
+  if (d > 200 || d < -200) {
+    s.correction += d;  // the tick count wins
+    t += static_cast<uint32_t>(d);
+  }
+  if (t - s.lastReturned > 0xC0000000u) return s.lastReturned;  // went backwards
+  s.lastTick = tick;
+  s.lastReturned = t;
+  return t;
+}

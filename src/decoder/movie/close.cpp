@@ -1,0 +1,30 @@
+// VexaMovieClose: takes the movie's jobs off the service threads, closes its
+// sound outputs and its file input, and frees everything it made.
+#include <cstring>
+
+#include "decoder/base/memory.h"
+#include "decoder/movie/internal.h"
+
+VEXA_EXTERN_C void VEXA_WINAPI VexaMovieClose(VexaMovie* m) {
+  if (!m) return;
+  // Pausing the movie belongs to frame stepping; a movie without sound
+  // outputs has nothing to pause before its jobs come off.
+  VexaServiceJob* readJob = m->fileInput.readAheadJob.mutex ? &m->fileInput.readAheadJob : nullptr;
+  VexaServiceJob* soundJob = m->soundJob.mutex ? &m->soundJob : nullptr;
+  if (readJob || soundJob) {
+    const uint32_t ended = VexaServiceDetachMovie(readJob ? g_vexaReadAheadThread : nullptr,
+                                                  soundJob ? g_vexaSoundThread : nullptr, readJob, soundJob);
+    if (ended & 1) g_vexaReadAheadThread = nullptr;
+    if (ended & 2) g_vexaSoundThread = nullptr;
+  }
+  VexaMovieCloseSoundOutputs(m);
+  if (m->memoryData) {
+    if (m->fromMemoryAlloc) utilfree(const_cast<uint8_t*>(m->memoryData));
+  } else {
+    if (m->fileInput.ops.Close) m->fileInput.ops.Close(&m->fileInput);
+    utilfree(m->ring);
+  }
+  utilfree(m->planesBlock);
+  std::memset(static_cast<void*>(m), 0, sizeof(VexaMovie));
+  utilfree(m);
+}

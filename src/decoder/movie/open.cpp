@@ -1,0 +1,428 @@
+// VexaMovieOpen: checks the file, reads its tables and index, makes every
+// buffer of the movie, chooses the sound outputs, registers the movie with
+// the service threads, fills the read-ahead ring and reads frame 1.
+#include <cstring>
+
+#include "decoder/base/memory.h"
+#include "decoder/movie/internal.h"
+#include "decoder/base/timer.h"
+#include "decoder/container/vexa_file_format.h"
+
+namespace {
+
+const char kTextOpenFailed[] = "Error opening file.";
+const char kTextOutOfMemory[] = "Out of memory.";
+
+// No single part of a movie's allocations may reach this: sums and products
+// from the file are taken in 64 bits and refused above it.
+constexpr uint64_t kLargestPart = 0x7FFFFFFFu;
+
+uint32_t RoundUp(uint32_t v, uint32_t m) { return (v + m - 1) / m * m; }
+
+// What the open has made so far, undone on failure.
+struct OpenWork {
+  VexaMovie m;  // the record, copied into its allocation at step 6
+  VexaMovie* movie = nullptr;
+  bool inputOpen = false;
+  const uint8_t* image = nullptr;
+  uint64_t imageBytes = 0;
+  uint64_t partBytes = 0;  // sum of the parts registered for the next commit
+  bool tooLarge = false;
+
+  void Add(void* slot, uint64_t bytes) {
+    if (bytes > kLargestPart || partBytes + bytes > kLargestPart) {
+      tooLarge = true;
+      return;
+    }
+    partBytes += bytes;
+    VexaGroupAllocAdd(slot, static_cast<uint32_t>(bytes));
+  }
+  // Commits the registered parts after a leading area; null when a part was
+  // refused or the allocation failed. The plan is emptied either way.
+  void* Commit(uint64_t leading, uint32_t* total) {
+    void* end = nullptr;
+    const bool refuse = tooLarge || leading > kLargestPart || partBytes + leading > kLargestPart;
+    tooLarge = false;
+    partBytes = 0;
+    void* block = VexaGroupAllocCommit(refuse ? 0xFFFFFFFFu : static_cast<uint32_t>(leading), &end);
+    if (block && refuse) {
+      utilfree(block);
+      return nullptr;
+    }
+    if (block && total) *total = static_cast<uint32_t>(static_cast<uint8_t*>(end) - static_cast<uint8_t*>(block));
+    return block;
+  }
+  VexaMovie& R() { return movie ? *movie : m; }
+};
+
+// Undoes a failed open: closes the file input, frees what was made.
+VexaMovie* Fail(OpenWork& w, const char* text) {
+  if (text) VexaSetErrorText(text);
+  VexaMovie& m = w.R();
+  if (w.inputOpen && m.fileInput.ops.Close) m.fileInput.ops.Close(&m.fileInput);
+  if (m.fromMemoryAlloc) utilfree(const_cast<uint8_t*>(m.memoryData));
+  if (m.ring) utilfree(m.ring);
+  if (m.planesBlock) utilfree(m.planesBlock);
+  if (w.movie) utilfree(w.movie);
+  return nullptr;
+}
+
+// The scale mode's effect on the displayed size.
+void ApplyScaleMode(uint32_t mode, uint32_t* width, uint32_t* height) {
+  if (mode == 3) *width *= 2;
+  if (mode == 4 || mode == 5) {
+    *width *= 2;
+    *height *= 2;
+  }
+  if (mode == 1 || mode == 2) *height *= 2;
+}
+
+// Step 10: the picture buffers and their record, one allocation.
+bool BuildFramePlanes(OpenWork& w) {
+  VexaMovie& m = *w.movie;
+  VexaFramePlanes fp;
+  std::memset(&fp, 0, sizeof(fp));
+  fp.bufferCount = m.allKeyFrames ? 1 : 2;
+  fp.yWidth = RoundUp(m.decodedWidth, 8);
+  fp.yHeight = RoundUp(m.decodedHeight, 8);
+  fp.chromaWidth = RoundUp((m.decodedWidth + 1) / 2, 8);
+  fp.chromaHeight = RoundUp((m.decodedHeight + 1) / 2, 8);
+  const uint32_t chromaPitch = RoundUp(fp.chromaWidth, 16);
+  const bool alpha = (m.flags & kVexaOpenAlpha) != 0;
+  const uint64_t yBytes = static_cast<uint64_t>(fp.yWidth) * fp.yHeight;
+  const uint64_t cBytes = static_cast<uint64_t>(chromaPitch) * fp.chromaHeight;
+  for (uint32_t b = 0; b < fp.bufferCount; ++b) {
+    VexaPlane* p = fp.buffers[b].planes;
+    p[kVexaPlaneY] = {1, nullptr, fp.yWidth};
+    p[kVexaPlaneChroma1] = {1, nullptr, chromaPitch};
+    p[kVexaPlaneChroma2] = {1, nullptr, chromaPitch};
+    p[kVexaPlaneAlpha] = {alpha ? 1u : 0u, nullptr, fp.yWidth};
+    w.Add(&p[kVexaPlaneY].samples, yBytes);
+    w.Add(&p[kVexaPlaneChroma1].samples, cBytes);
+    w.Add(&p[kVexaPlaneChroma2].samples, cBytes);
+    if (alpha) w.Add(&p[kVexaPlaneAlpha].samples, yBytes);
+  }
+  uint32_t total = 0;
+  void* block = w.Commit(sizeof(VexaFramePlanes), &total);
+  if (!block) return false;
+  std::memcpy(block, &fp, sizeof(fp));
+  m.planesBlock = block;
+  m.framePlanes = static_cast<VexaFramePlanes*>(block);
+  m.memoryUsed += total;
+  // The pictures start black (Y and alpha 0, chroma neutral), never old memory.
+  for (uint32_t b = 0; b < fp.bufferCount; ++b) {
+    VexaPlane* p = m.framePlanes->buffers[b].planes;
+    std::memset(p[kVexaPlaneY].samples, 0, yBytes);
+    std::memset(p[kVexaPlaneChroma1].samples, 128, cBytes);
+    std::memset(p[kVexaPlaneChroma2].samples, 128, cBytes);
+    if (alpha) std::memset(p[kVexaPlaneAlpha].samples, 0, yBytes);
+  }
+  return true;
+}
+
+// Step 14: chooses the sound tracks and opens their outputs.
+void OpenSoundOutputs(VexaMovie& m) {
+  m.selectedCount = 0;
+  uint32_t selected = 0;
+  if (m.trackCount && g_vexaOneShot.trackCount) {
+    for (uint32_t l = 0; l < g_vexaOneShot.trackCount; ++l)
+      for (uint32_t t = 0; t < m.trackCount; ++t)
+        if (m.trackIds[t] == g_vexaOneShot.trackIds[l]) {
+          m.selectedTracks[selected++] = t;
+          break;
+        }
+  }
+  VexaResetOneShotTracks();
+  uint32_t k = 0;
+  for (uint32_t s = 0; s < selected; ++s) {
+    const uint32_t track = m.selectedTracks[s];
+    const uint32_t tf = m.trackFlags[track];
+    if (!(tf & (kVexaTrackRealDft | kVexaTrackDct)) || !VexaSoundBackendAvailable()) continue;
+    double scaled = tf & kVexaTrackRateMask;
+    if (m.rateNumerator && m.rateDenominator)
+      scaled = scaled * m.fileRateDenominator * m.rateNumerator /
+               (static_cast<double>(m.fileRateNumerator) * m.rateDenominator);
+    if (!(scaled < 256000.5)) continue;
+    const uint64_t rate = static_cast<uint64_t>(scaled + 0.5);
+    const uint32_t channels = (tf & kVexaTrackStereo) ? 2 : 1;
+    const uint32_t bits = (tf & kVexaTrack16Bit) ? 16 : 8;
+    const uint64_t ring = (static_cast<uint64_t>(m.trackMaxDecoded[track]) + 255) & ~uint64_t{255};
+    // The ring holds decoded 16-bit sound: it must stay below one second of it.
+    if (ring >= channels * 2 * rate) continue;
+    if (!VexaMovieStartSoundOutput(&m, k, track, static_cast<uint32_t>(rate), bits, channels,
+                                   static_cast<uint32_t>(ring)))
+      continue;
+    m.selectedTracks[k++] = track;
+  }
+  m.selectedCount = k;
+}
+
+}  // namespace
+
+VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t flags) {
+  // Step 1.
+  if (!(flags & kVexaOpenOneShotTracks)) VexaResetOneShotTracks();
+  OpenWork w;
+  VexaMovie& m = w.m;
+  std::memset(&m, 0, sizeof(m));
+  const uint32_t openStart = QELTimerRead();
+  VexaSetErrorText("");
+  const bool fromMemory = (flags & kVexaOpenMemory) != 0;
+
+  // Step 2: the header, from the image or through the file input.
+  uint8_t headerBytes[kVexaHeaderBytes];
+  bool headerRead = false;
+  uint64_t available = ~uint64_t{0};
+  if (fromMemory) {
+    w.image = static_cast<const uint8_t*>(source);
+    w.imageBytes = imageBytes;
+    if (w.image && imageBytes >= kVexaHeaderBytes) {
+      std::memcpy(headerBytes, w.image, kVexaHeaderBytes);
+      headerRead = true;
+    }
+  } else {
+    VexaFileInputConstructor make = VexaFileInputOpen;
+    if ((flags & kVexaOpenOneShotInput) && g_vexaOneShot.fileInput) make = g_vexaOneShot.fileInput;
+    g_vexaOneShot.fileInput = nullptr;
+    m.fileInput.available = ~uint64_t{0};
+    if (!make(&m.fileInput, source, flags)) {
+      if (!VexaGetErrorText()[0]) VexaSetErrorText(kTextOpenFailed);
+      return nullptr;
+    }
+    w.inputOpen = true;
+    available = m.fileInput.available;
+    headerRead = m.fileInput.ops.ReadHeader(&m.fileInput, 0, headerBytes, kVexaHeaderBytes) ==
+                 kVexaHeaderBytes && !m.fileInput.error;
+  }
+
+  // Step 3.
+  VexaFileHeader h;
+  std::memset(&h, 0, sizeof(h));
+  if (headerRead) VexaHeaderFromBytes(headerBytes, &h);
+  if (const char* text = VexaHeaderCheck(h, headerRead)) return Fail(w, text);
+  // An image given without its length is bounded by the size its header gives.
+  if (fromMemory && imageBytes == ~uint64_t{0}) w.imageBytes = imageBytes = h.size + 8ull;
+  if (fromMemory) available = imageBytes;
+
+  // Step 4.
+  m.decodedWidth = h.width;
+  m.decodedHeight = h.height;
+  m.headerFlags = h.flags;
+  m.mapPitch = (h.width + 15) / 16;
+  m.flags = ((flags & ~(kVexaOpenOldLayout | kVexaOpenSwappedChroma)) | (h.flags & kVexaHeaderGray)) &
+            ~kVexaOpenScaleMask;
+  if (!(h.flags & kVexaHeaderAlpha)) m.flags &= ~kVexaOpenAlpha;
+  const uint32_t asked = (flags & kVexaOpenScaleMask) >> kVexaOpenScaleShift;
+  uint32_t mode = asked == 7 ? 0 : asked != 0 ? asked : (h.flags & kVexaHeaderScaleMask) >> kVexaHeaderScaleShift;
+  if (mode == 7) mode = 0;  // 7 means none, wherever it comes from
+  m.flags |= mode << kVexaOpenScaleShift;
+  m.width = h.width;
+  m.height = h.height;
+  ApplyScaleMode(mode, &m.width, &m.height);
+  m.flags |= VexaMagicFlags(h.magic);
+
+  // Step 5.
+  m.frameCount = h.frameCount;
+  m.indexLength = h.indexLength;
+  m.trackCount = h.tracks;
+  m.largestFrame = h.largestFrame;
+  m.sizeField = h.size;
+  m.rateNumerator = h.rateNumerator;
+  m.rateDenominator = h.rateDenominator;
+  if ((flags & kVexaOpenOneShotRate) && g_vexaOneShot.rateNumerator != kVexaNone) {
+    m.rateNumerator = g_vexaOneShot.rateNumerator;
+    m.rateDenominator = g_vexaOneShot.rateDenominator;
+    g_vexaOneShot.rateNumerator = kVexaNone;
+  }
+  m.fileRateNumerator = h.rateNumerator;
+  m.fileRateDenominator = h.rateDenominator;
+  uint64_t fps = (static_cast<uint64_t>(h.rateNumerator) + h.rateDenominator / 2) / h.rateDenominator;
+  m.framesPerSecond = fps < 1 ? 1 : static_cast<uint32_t>(fps);
+  m.blockCount = m.mapPitch * ((m.height + 15) / 16);
+  m.quarterBlockCount = m.blockCount / 4;
+
+  // Step 6: the first grouped allocation, led by the record.
+  const uint32_t listed = g_vexaOneShot.trackCount;
+  w.Add(&m.changedBlockMap, static_cast<uint64_t>(m.blockCount) + 16);
+  for (auto& ring : m.timingRings) w.Add(&ring, 4ull * m.framesPerSecond);
+  w.Add(&m.soundOutputs, static_cast<uint64_t>(VexaSoundOutputRecordBytes()) * (listed ? listed : 1));
+  w.Add(&m.selectedTracks, 4ull * (listed ? listed : 1));
+  VexaBundleBufferSizes(RoundUp(m.width, 16), m.bundleSizes);
+  for (int b = 0; b < kVexaBundleCount; ++b) w.Add(&m.bundleBuffers[b], m.bundleSizes[b]);
+  const uint64_t tableBytes = 4ull * h.tracks;
+  const uint64_t indexBytes = 4ull * (static_cast<uint64_t>(h.indexLength) + 1);
+  // The tables lie in an image as they are when it is word-aligned; else
+  // they are copied out, so every table word is read aligned.
+  const bool tablesInImage = fromMemory && (reinterpret_cast<uintptr_t>(w.image) & 3) == 0;
+  uint32_t* ownTables[4] = {nullptr, nullptr, nullptr, nullptr};
+  if (!tablesInImage) {
+    w.Add(&ownTables[3], indexBytes);
+    for (int t = 0; t < 3; ++t) w.Add(&ownTables[t], tableBytes);
+  }
+  uint32_t total = 0;
+  void* block = w.Commit(sizeof(VexaMovie), &total);
+  if (!block) return Fail(w, kTextOutOfMemory);
+  std::memcpy(block, &m, sizeof(VexaMovie));
+  w.movie = static_cast<VexaMovie*>(block);
+  VexaMovie& mv = *w.movie;
+  mv.memoryUsed = total;
+  mv.fileInput.owner = &mv;
+
+  // Step 7: every timing ring but the time ring starts with a 0.
+  for (int r = 1; r < kVexaTimingRings; ++r) mv.timingRings[r][0] = 0;
+
+  // Step 8: the tables and the index.
+  const uint64_t fixedArea = VexaFixedAreaBytes(h.tracks, h.indexLength);
+  if (fromMemory) {
+    if (fixedArea > imageBytes) return Fail(w, kVexaTextHeaderRead);
+    const uint8_t* at = w.image + kVexaHeaderBytes;
+    if (!tablesInImage) {
+      for (int t = 0; t < 3; ++t) std::memcpy(ownTables[t], at + t * tableBytes, tableBytes);
+      std::memcpy(ownTables[3], at + 3 * tableBytes, indexBytes);
+    }
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(at);
+    mv.trackMaxDecoded = tablesInImage ? words : ownTables[0];
+    mv.trackFlags = tablesInImage ? words + h.tracks : ownTables[1];
+    mv.trackIds = tablesInImage ? words + 2 * h.tracks : ownTables[2];
+    mv.frameIndex = tablesInImage ? words + 3 * h.tracks : ownTables[3];
+  } else {
+    VexaFileInput* in = &mv.fileInput;
+    for (int t = 0; t < 3; ++t)
+      in->ops.ReadHeader(in, kVexaNoOffset, ownTables[t], static_cast<uint32_t>(tableBytes));
+    in->ops.ReadHeader(in, kVexaNoOffset, ownTables[3], static_cast<uint32_t>(indexBytes));
+    if (in->error) return Fail(w, kVexaTextHeaderRead);
+    mv.trackMaxDecoded = ownTables[0];
+    mv.trackFlags = ownTables[1];
+    mv.trackIds = ownTables[2];
+    mv.frameIndex = ownTables[3];
+  }
+
+  // Step 9.
+  VexaIndexScan scan;
+  if (!VexaScanIndex(mv.frameIndex, mv.frameCount, mv.framesPerSecond, &scan))
+    return Fail(w, kVexaTextBadFrameSizes);
+  mv.peakBytes = scan.peakBytes;
+  mv.peakFrame = scan.peakFrame;
+  mv.allKeyFrames = scan.allKeyFrames ? 1 : 0;
+
+  // Step 10.
+  if (!(mv.flags & kVexaOpenNoVideo) && !BuildFramePlanes(w)) return Fail(w, kTextOutOfMemory);
+
+  // Step 11.
+  mv.readBufferSize = mv.peakBytes;
+  if ((flags & kVexaOpenOneShotBuffer) && g_vexaOneShot.readBuffer != kVexaNone) {
+    mv.readBufferSize = g_vexaOneShot.readBuffer;
+    g_vexaOneShot.readBuffer = kVexaNone;
+  }
+  uint32_t speed = 0;
+  if ((flags & kVexaOpenOneShotSpeed) && g_vexaOneShot.readSpeed != kVexaNone) {
+    speed = g_vexaOneShot.readSpeed;
+    g_vexaOneShot.readSpeed = kVexaNone;
+  }
+
+  // Step 12: the movie in memory, or the ring and the frame buffer.
+  const uint32_t firstOffset = VexaFrameOffset(mv.frameIndex, 0);
+  const uint64_t movieBytes = static_cast<uint64_t>(mv.sizeField) + 8;
+  const uint32_t streamEnd = movieBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(movieBytes);
+  if (fromMemory) {
+    // No file: operations that read nothing stand in its input's slots.
+    VexaFileInputNone(&mv.fileInput);
+    mv.fromImage = 1;
+    mv.memoryData = w.image + (firstOffset < imageBytes ? firstOffset : imageBytes);
+    mv.memoryBytes = firstOffset < imageBytes ? imageBytes - firstOffset : 0;
+  } else {
+    VexaFileInput* in = &mv.fileInput;
+    // A ring larger than the movie holds nothing more: ask for at most that.
+    uint64_t wanted = mv.readBufferSize;
+    if (wanted > movieBytes) wanted = movieBytes;
+    if (wanted > available) wanted = available;
+    const uint32_t answer = in->ops.BufferSize(in, static_cast<uint32_t>(wanted));
+    if (answer >= 9ull * (mv.sizeField / 10)) mv.flags |= kVexaOpenPreload;
+    if (mv.flags & kVexaOpenPreload) {
+      uint64_t end = movieBytes < available ? movieBytes : available;
+      const uint64_t bytes = end > firstOffset ? end - firstOffset : 0;
+      if (bytes + 1024 > kLargestPart) return Fail(w, kTextOutOfMemory);
+      auto* data = static_cast<uint8_t*>(utilmalloc(static_cast<uint32_t>(bytes + 1024)));
+      if (!data) return Fail(w, kTextOutOfMemory);
+      mv.memoryData = data;
+      mv.fromMemoryAlloc = 1;
+      mv.memoryUsed += static_cast<uint32_t>(bytes + 1024);
+      in->ops.SetBuffer(in, nullptr, 0, streamEnd, speed);
+      const uint32_t got = in->ops.ReadFrame(in, 0, firstOffset, data, static_cast<uint32_t>(bytes));
+      mv.memoryBytes = got;
+      // A file shorter than its header says is a read error for the frames
+      // beyond its end.
+      if (movieBytes > available) in->error = 1;
+      in->ops.Close(in);
+      w.inputOpen = false;
+      in->frameReadMs = 0;
+      VexaFileInputNone(in);  // closed: nothing more is read
+    } else {
+      // The frame buffer is sized by the largest frame: one larger than all
+      // the bytes the file holds cannot be whole, and sizes nothing.
+      if (mv.largestFrame > available) return Fail(w, kVexaTextCorruptHeader);
+      mv.frameBufferBytes = mv.largestFrame + 1024;
+      w.Add(&mv.frameBuffer, mv.frameBufferBytes);
+      uint32_t ringTotal = 0;
+      void* ring = w.Commit(answer, &ringTotal);
+      if (!ring) return Fail(w, kTextOutOfMemory);
+      mv.ring = static_cast<uint8_t*>(ring);
+      mv.memoryUsed += ringTotal;
+      in->ops.SetBuffer(in, ring, answer, streamEnd, speed);
+    }
+  }
+
+  // Step 13.
+  std::memset(mv.changedBlockMap, 0, static_cast<size_t>(mv.blockCount) + 16);
+  if (mv.frameBuffer) std::memset(mv.frameBuffer, 0, mv.frameBufferBytes);
+  mv.frameData = mv.memoryData ? mv.memoryData : mv.frameBuffer;
+  mv.rectCount = -1;
+  mv.currentFrame = -1;
+  mv.twoFrameTimes = mv.rateNumerator == 0
+                         ? 2000
+                         : static_cast<uint32_t>(2000ull * mv.rateDenominator / mv.rateNumerator);
+  mv.videoOn = 1;
+  VexaMovieReadFrame(&mv, 1);
+  mv.openMs = QELTimerRead() - openStart;
+
+  // Steps 14 and 15: the sound outputs and their service thread.
+  OpenSoundOutputs(mv);
+  if (mv.selectedCount) {
+    mv.soundOn = 1;
+    if (!VexaMovieSoundServicesItself(&mv)) {
+      if (!g_vexaSoundThread && (g_vexaSoundThread = VexaServiceThreadCreate(kVexaSoundRate)))
+        VexaServiceThreadStart(g_vexaSoundThread);
+      if (g_vexaSoundThread)
+        VexaServiceJobAdd(&mv.soundJob, g_vexaSoundThread, VexaMovieSoundNeed, VexaMovieSoundService);
+    }
+  }
+
+  // Steps 17 and 16: the lock operations are in place before the job can run.
+  if (!mv.memoryData) {
+    VexaFileInputInstallLocks(&mv.fileInput);
+    if (!(mv.flags & kVexaOpenNoReadThread)) {
+      if (!g_vexaReadAheadThread && (g_vexaReadAheadThread = VexaServiceThreadCreate(kVexaReadAheadRate)))
+        VexaServiceThreadStart(g_vexaReadAheadThread);
+      if (g_vexaReadAheadThread)
+        VexaServiceJobAdd(&mv.fileInput.readAheadJob, g_vexaReadAheadThread, VexaFileInputNeed,
+                          VexaFileInputService);
+    }
+  }
+
+  // Step 18: the first fill of the ring.
+  if (!mv.memoryData && !(flags & kVexaOpenNoInitialFill)) {
+    VexaFileInput* in = &mv.fileInput;
+    while (in->ops.BackgroundRead(in) != 0) {
+    }
+  }
+  return w.movie;
+}
+
+VEXA_EXTERN_C VexaMovie* VEXA_WINAPI VexaMovieOpen(const void* source, uint32_t flags) {
+  // An image given here has no length: its header's size bounds it.
+  return VexaMovieOpenSource(source, ~uint64_t{0}, flags);
+}
+
+VexaMovie* VexaMovieOpenImage(const void* image, uint64_t imageBytes, uint32_t flags) {
+  return VexaMovieOpenSource(image, imageBytes, flags | kVexaOpenMemory);
+}

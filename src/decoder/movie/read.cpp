@@ -1,0 +1,59 @@
+// VexaMovieReadFrame: makes a frame current, from memory or through the file
+// input into the frame buffer.
+#include "decoder/movie/internal.h"
+#include "decoder/base/timer.h"
+#include "decoder/container/vexa_file_format.h"
+
+namespace {
+constexpr uint32_t kRestartAfterMs = 300000;
+}
+
+bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
+  const uint32_t i = n ? n - 1 : 0;
+  if (i >= m->frameCount) return false;
+  m->skipState = 0;
+  if (m->selectedCount) VexaMovieServiceSound(m);
+  m->lastFrame = static_cast<uint32_t>(m->currentFrame);
+  if (i == 0) {
+    // A looping movie restarts its sound and clock once it passes frame 1
+    // after five minutes.
+    const uint32_t now = QELTimerRead();
+    if (m->restartCheckTime == 0) {
+      m->restartCheckTime = now;
+    } else if (now - m->restartCheckTime > kRestartAfterMs) {
+      m->restartCheckTime = now;
+      m->restartRequest = 1;
+    }
+  }
+  const uint32_t size = VexaFrameSize(m->frameIndex, i);
+  bool whole = true;
+  if (m->memoryData) {
+    // The index may point anywhere: only a frame inside the memory is taken.
+    const uint64_t at = static_cast<uint64_t>(VexaFrameOffset(m->frameIndex, i)) -
+                        VexaFrameOffset(m->frameIndex, 0);
+    if (at + size <= m->memoryBytes) {
+      m->frameData = m->memoryData + at;
+    } else {
+      m->frameData = m->memoryData;
+      whole = false;
+      // A preload cut short by a read error stops decoding like any read error.
+      if (m->fromMemoryAlloc && m->fileInput.error) m->stopFlag = 1;
+    }
+  } else {
+    VexaFileInput* in = &m->fileInput;
+    m->frameData = m->frameBuffer;
+    // The frame buffer holds the header's largest frame: a larger frame
+    // would not fit and is refused.
+    if (size > m->frameBufferBytes) {
+      whole = false;
+    } else {
+      const uint32_t got = in->ops.ReadFrame(in, i, VexaFrameOffset(m->frameIndex, i), m->frameBuffer, size);
+      if (got < size) whole = false;
+      if (in->error) m->stopFlag = 1;
+    }
+  }
+  m->currentFrameSize = whole ? size : 0;
+  if (m->selectedCount) VexaMovieServiceSound(m);
+  m->currentFrame = static_cast<int32_t>(i + 1);
+  return whole;
+}

@@ -1,0 +1,153 @@
+// The SSE2 forms of the inverse DCT: the same 32-bit wrapping arithmetic as
+// the plain forms, four columns (or rows) per register, so the results are
+// identical sample for sample.
+#include "decoder/video/idct.h"
+
+#if defined(__SSE2__)
+#define VEXA_IDCT_SSE2 1
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "decoder/video/quant.h"
+
+namespace {
+
+// Low 32 bits of a * b per lane.
+inline __m128i MulLo(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+}
+
+// (x * c) >> 11 per lane, the product wrapping in 32 bits, for 0 < c < 32768:
+// x * c = low(x) * c + (high(x) * c << 16).
+template <int kC>
+inline __m128i MulC(__m128i x) {
+  const __m128i c = _mm_set1_epi16(kC);
+  const __m128i lo = _mm_mullo_epi16(x, c);
+  const __m128i hi = _mm_mulhi_epu16(x, c);
+  return _mm_add_epi32(lo, _mm_slli_epi32(hi, 16));
+}
+
+inline void Butterfly(__m128i* x) {
+  const __m128i t10 = _mm_add_epi32(x[0], x[4]), t11 = _mm_sub_epi32(x[0], x[4]);
+  const __m128i t13 = _mm_add_epi32(x[2], x[6]);
+  const __m128i t12 = _mm_sub_epi32(_mm_srai_epi32(MulC<2896>(_mm_sub_epi32(x[2], x[6])), 11), t13);
+  const __m128i e0 = _mm_add_epi32(t10, t13), e3 = _mm_sub_epi32(t10, t13);
+  const __m128i e1 = _mm_add_epi32(t11, t12), e2 = _mm_sub_epi32(t11, t12);
+  const __m128i z13 = _mm_add_epi32(x[5], x[3]), z10 = _mm_sub_epi32(x[5], x[3]);
+  const __m128i z11 = _mm_add_epi32(x[1], x[7]), z12 = _mm_sub_epi32(x[1], x[7]);
+  const __m128i o7 = _mm_add_epi32(z11, z13);
+  const __m128i z5 = _mm_srai_epi32(MulC<3784>(_mm_add_epi32(z10, z12)), 11);
+  // The product with -5352 is the negated product with 5352, wrapped, then shifted.
+  const __m128i m6 = _mm_srai_epi32(_mm_sub_epi32(_mm_setzero_si128(), MulC<5352>(z10)), 11);
+  const __m128i o6 = _mm_sub_epi32(_mm_add_epi32(m6, z5), o7);
+  const __m128i o5 = _mm_sub_epi32(_mm_srai_epi32(MulC<2896>(_mm_sub_epi32(z11, z13)), 11), o6);
+  const __m128i o4 = _mm_add_epi32(_mm_sub_epi32(_mm_srai_epi32(MulC<2217>(z12), 11), z5), o5);
+  x[0] = _mm_add_epi32(e0, o7);
+  x[1] = _mm_add_epi32(e1, o6);
+  x[2] = _mm_add_epi32(e2, o5);
+  x[3] = _mm_sub_epi32(e3, o4);
+  x[4] = _mm_add_epi32(e3, o4);
+  x[5] = _mm_sub_epi32(e2, o5);
+  x[6] = _mm_sub_epi32(e1, o6);
+  x[7] = _mm_sub_epi32(e0, o7);
+}
+
+inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+  const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpackhi_epi32(a, b);
+  const __m128i t2 = _mm_unpacklo_epi32(c, d), t3 = _mm_unpackhi_epi32(c, d);
+  a = _mm_unpacklo_epi64(t0, t2);
+  b = _mm_unpackhi_epi64(t0, t2);
+  c = _mm_unpacklo_epi64(t1, t3);
+  d = _mm_unpackhi_epi64(t1, t3);
+}
+
+// m[h][r]: half h (columns 4h..4h+3) of row r. Transposed in place.
+inline void Transpose8(__m128i m[2][8]) {
+  Transpose4(m[0][0], m[0][1], m[0][2], m[0][3]);
+  Transpose4(m[0][4], m[0][5], m[0][6], m[0][7]);
+  Transpose4(m[1][0], m[1][1], m[1][2], m[1][3]);
+  Transpose4(m[1][4], m[1][5], m[1][6], m[1][7]);
+  for (int k = 0; k < 4; ++k) {  // swap the off-diagonal 4x4 blocks
+    const __m128i t = m[1][k];
+    m[1][k] = m[0][4 + k];
+    m[0][4 + k] = t;
+  }
+}
+
+// The 64 results as bytes (modulo 256), row by row.
+void Results(const int16_t* coef, const uint32_t* table, uint8_t out[64]) {
+  uint64_t words[16];
+  std::memcpy(words, coef, 128);
+  uint64_t any = words[0] & ~0xFFFFull;
+  for (int i = 1; i < 16; ++i) any |= words[i];
+  if (any == 0) {
+    const uint32_t d = static_cast<uint32_t>(static_cast<int32_t>(coef[0])) * table[0];
+    const uint32_t dq = static_cast<uint32_t>(static_cast<int32_t>(d) >> 11);
+    std::memset(out, static_cast<uint8_t>(static_cast<int32_t>(dq + 127) >> 8), 64);
+    return;
+  }
+  __m128i m[2][8];  // m[h][r]
+  for (int r = 0; r < 8; ++r) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * r));
+    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16);
+    const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16);
+    const __m128i* t = reinterpret_cast<const __m128i*>(table + 8 * r);
+    m[0][r] = _mm_srai_epi32(MulLo(lo, _mm_loadu_si128(t)), 11);
+    m[1][r] = _mm_srai_epi32(MulLo(hi, _mm_loadu_si128(t + 1)), 11);
+  }
+  Butterfly(m[0]);  // columns 0-3 over rows 0-7
+  Butterfly(m[1]);  // columns 4-7
+  Transpose8(m);    // now m[h][c] holds column c for rows 4h..4h+3
+  Butterfly(m[0]);
+  Butterfly(m[1]);
+  const __m128i bias = _mm_set1_epi32(127), low = _mm_set1_epi32(255);
+  for (int h = 0; h < 2; ++h)
+    for (int c = 0; c < 8; ++c)
+      m[h][c] = _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(m[h][c], bias), 8), low);
+  Transpose8(m);  // back to m[h][r]
+  for (int r = 0; r < 8; r += 2) {
+    const __m128i a = _mm_packs_epi32(m[0][r], m[1][r]);
+    const __m128i b = _mm_packs_epi32(m[0][r + 1], m[1][r + 1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * r), _mm_packus_epi16(a, b));
+  }
+}
+
+void PutSse2(const int16_t* coef, const uint32_t* table, uint8_t* dst, uint32_t pitch) {
+  alignas(16) uint8_t v[64];
+  Results(coef, table, v);
+  for (int r = 0; r < 8; ++r) std::memcpy(dst + r * pitch, v + 8 * r, 8);
+}
+
+void PutDoubledSse2(const int16_t* coef, const uint32_t* table, uint8_t* dst, uint32_t pitch) {
+  alignas(16) uint8_t v[64];
+  Results(coef, table, v);
+  for (int r = 0; r < 8; ++r, dst += 2 * pitch) {
+    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + 8 * r));
+    const __m128i twice = _mm_unpacklo_epi8(row, row);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), twice);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + pitch), twice);
+  }
+}
+
+void AddSse2(const int16_t* coef, uint32_t q, uint8_t* dst, uint32_t dstPitch, const uint8_t* src,
+             uint32_t srcPitch) {
+  alignas(16) uint8_t v[64];
+  Results(coef, VexaDequantTables[kVexaQuantInter][q & 15], v);
+  for (int r = 0; r < 8; ++r, dst += dstPitch, src += srcPitch) {
+    const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + 8 * r));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_add_epi8(s, d));
+  }
+}
+
+const VexaIdctFunctions kSse2 = {PutSse2, PutDoubledSse2, AddSse2};
+
+}  // namespace
+
+const VexaIdctFunctions* const VexaIdctSse2 = &kSse2;
+#else
+const VexaIdctFunctions* const VexaIdctSse2 = nullptr;
+#endif

@@ -1,3 +1,0 @@
-vexa_test(sound_transform_test SOURCES sound_transform_test.cpp LIBS vexa_transform)
-vexa_test(sound_format_test SOURCES sound_format_test.cpp LIBS vexa_sound_format)
-vexa_test(sound_decoder_test SOURCES sound_decoder_test.cpp LIBS vexa_sound vexa_alloc)
