@@ -11,11 +11,13 @@ foreach(t gtest gtest_main gmock gmock_main)
   endif()
 endforeach()
 
-# vexa_test(name SOURCES ... LIBS ...): one gtest program, one ctest entry.
+# vexa_test(name [THREADED] SOURCES ... LIBS ...): one gtest program, one ctest
+# entry. THREADED marks tests of threaded code (label "threaded"): the tsan
+# build runs exactly those.
 # Each program writes a JUnit report under the build's test-reports folder, from
 # which tools/test.sh counts the cases that ran.
 function(vexa_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vexa_test_support gmock gtest_main)
   add_test(NAME ${name} COMMAND ${name})
@@ -27,4 +29,7 @@ function(vexa_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "GTEST_OUTPUT=xml:${report}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(T_THREADED)
+    set_tests_properties(${name} PROPERTIES LABELS threaded)
+  endif()
 endfunction()
