@@ -93,13 +93,18 @@ VEXA_EXTERN_C char* VEXA_WINAPI GetFilePieces(char* path, uint32_t wantDrive,
   Trim(path);
   if (!*path || std::strlen(path) > kMaxPathText) return path;  // empty, or refused as it is
   ExpandFileName(path);
+  // The split works on a copy: a directory gets its separator and "*.*" there,
+  // never in the caller's buffer (a full path of 763 characters plus four would
+  // not fit it).
   bool directory = IsDirectory(path, 0) != 0;
+  char whole[kFullPathChars + 8];
+  std::memcpy(whole, path, std::strlen(path) + 1);  // at most 766 with its end
   if (directory) {
-    AddBackslash(path);
-    std::strcat(path, "*.*");
+    AddBackslash(whole);
+    std::strcat(whole, "*.*");
   }
   // Split into drive, directory, name and extension.
-  const char* p = path;
+  const char* p = whole;
   const char* driveEnd = HasDriveLetter(p) ? p + 2 : p;
   const char* dirEnd = driveEnd;
   for (const char* q = driveEnd; *q; ++q)
@@ -116,7 +121,7 @@ VEXA_EXTERN_C char* VEXA_WINAPI GetFilePieces(char* path, uint32_t wantDrive,
   if (wantDirectory) out.append(driveEnd, dirEnd);
   if (!directory && wantName) out.append(dirEnd, nameEnd);
   if (!directory && wantExtension) out.append(nameEnd, end);
-  std::memcpy(path, out.c_str(), out.size() + 1);  // never longer than the path
+  std::memcpy(path, out.c_str(), out.size() + 1);  // at most the path and a separator
   return path;
 }
 

@@ -13,11 +13,12 @@ inline uint32_t Mask(uint32_t bits) {
   return bits >= 32 ? ~0u : (1u << bits) - 1u;
 }
 
-// Reads one byte ignoring the bit state; 0 past the end.
-uint32_t RawByte(QELFile* f) {
+// Reads one byte ignoring the bit state; false past the end.
+bool RawByte(QELFile* f, uint32_t* value) {
   uint8_t b = 0;
-  QELFileGetNB(f, &b, 1);
-  return b;
+  bool got = QELFileGetNB(f, &b, 1) == 1;
+  *value = b;
+  return got;
 }
 
 void RawPutByte(QELFile* f, uint32_t value) {
@@ -95,17 +96,19 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFileGetBits(QELFile* f, uint32_t n) {
   if (whole == 4) value = QELFileGet32(f);
   if (d == 0) return value;
   BeginReading(f);
-  uint32_t c = f->bitCount, bits;
+  // Past the end no byte is held: the missing bits read as 0 and the position
+  // stays at the end.
+  uint32_t c = f->bitCount, bits, g;
   if (c == 0) {  // no byte held: the bits come from a new byte alone
-    uint32_t g = RawByte(f);
+    bool got = RawByte(f, &g);
     bits = g & Mask(d);
-    f->bitByte = g;
-    f->bitCount = d;
+    f->bitByte = got ? g : 0;
+    f->bitCount = got ? d : 0;
   } else if (d > 8 - c) {
-    uint32_t g = RawByte(f);
+    bool got = RawByte(f, &g);
     bits = ((f->bitByte >> c) | (g << (8 - c))) & Mask(d);
-    f->bitByte = g;
-    f->bitCount = (c + d) % 8;
+    f->bitByte = got ? g : 0;
+    f->bitCount = got ? (c + d) % 8 : 0;
   } else {
     bits = (f->bitByte >> c) & Mask(d);
     f->bitCount = (c + d) % 8;  // a byte used up leaves none held

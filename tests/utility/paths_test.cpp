@@ -3,7 +3,9 @@
 // sizes, the overwrite question and the same-file check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,36 @@ TEST(Paths, FilePieces) {
   PathBuf empty("   ");
   GetFilePieces(empty.text, 1, 1, 1, 1);
   EXPECT_STREQ(empty.text, "");
+}
+
+// A directory whose full path has 763 characters, in a buffer of exactly the
+// documented 764 + 3 bytes: its pieces come out whole and nothing is written
+// past the buffer (the separator and "*.*" of the split never go into it).
+TEST(Paths, FilePiecesOfTheLongestDirectory) {
+  vexatest::TempDir dir;
+  PathBuf fullBase(Native(dir.path()));
+  ExpandFileName(fullBase.text);
+  std::string path = fullBase.text;
+  ASSERT_LT(path.size() + 2, 763u);
+  size_t rest = 763 - path.size(), count = (rest + 200) / 201;  // pieces of 1 + up to 200
+  for (size_t i = 0; i < count; ++i) {
+    size_t piece = (rest - count) / count + (i == 0 ? (rest - count) % count : 0);
+    path += kSep + std::string(piece, 'd');
+    std::error_code error;
+    std::filesystem::create_directory(path, error);
+    if (error) GTEST_SKIP() << "this file system refuses long paths";
+  }
+  ASSERT_EQ(path.size(), 763u);
+  struct Case {
+    uint32_t drive, dir, name, ext;
+    std::string expected;
+  } cases[] = {{1, 1, 1, 1, path + kSep}, {0, 0, 1, 1, ""}};
+  for (const auto& c : cases) {
+    std::vector<char> exact(764 + 3, 0);
+    std::memcpy(exact.data(), path.c_str(), path.size() + 1);
+    GetFilePieces(exact.data(), c.drive, c.dir, c.name, c.ext);
+    EXPECT_EQ(std::string(exact.data()), c.expected);
+  }
 }
 
 struct Recorded {

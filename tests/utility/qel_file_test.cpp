@@ -241,6 +241,29 @@ TEST(QELFile, SeekInsideBufferAfterBitReads) {
   QELFileClose(f);
 }
 
+// A bit read that runs past the end holds no byte: the position stays at the
+// end, AtEnd stays true and further reads give zero bits.
+TEST(QELFile, BitReadsPastTheEndStayAtTheEnd) {
+  vexatest::TempDir dir;
+  std::string name = dir.File("one.bin");
+  const uint8_t one = 0xB5;  // 101 101 01
+  vexatest::WriteFileBytes(name, &one, 1);
+  QELFile* f = QELFileOpen(0, name.c_str(), QELFileModeRead);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(QELFileGetBits(f, 3), 5u);
+  EXPECT_EQ(QELFileGetBits(f, 3), 6u);
+  EXPECT_FALSE(QELFileAtEnd(f));
+  EXPECT_EQ(QELFileGetBits(f, 3), 2u);  // the last two bits, then nothing
+  EXPECT_EQ(QELFileGetPos(f), 1u);
+  EXPECT_TRUE(QELFileAtEnd(f));
+  for (uint32_t n : {3u, 8u, 11u, 32u}) {
+    EXPECT_EQ(QELFileGetBits(f, n), 0u) << n;
+    EXPECT_EQ(QELFileGetPos(f), 1u) << n;
+    EXPECT_TRUE(QELFileAtEnd(f)) << n;
+  }
+  QELFileClose(f);
+}
+
 TEST(QELFile, SwitchingBetweenReadingAndWriting) {
   vexatest::TempDir dir;
   std::string name = dir.File("rw.bin");
