@@ -1,4 +1,4 @@
-// SSE2 3-3-2 palette rows (compiled with -msse2).
+// SSE2 3-3-2 palette rows.
 #include "decoder/convert/palette8.h"
 #include "decoder/convert/sse2_common.h"
 

@@ -1,4 +1,4 @@
-// SSE2 16-bit RGB rows (compiled with -msse2): each channel's 12-bit value
+// SSE2 16-bit RGB rows: each channel's 12-bit value
 // shifted right by its reduction (12 minus the field width) and left to its
 // field.
 #include "decoder/convert/rgb16.h"

@@ -1,4 +1,4 @@
-// SSE2 24/32-bit RGB rows (compiled with -msse2; chosen only when the enabled
+// SSE2 24/32-bit RGB rows (chosen only when the enabled
 // feature word has SSE2).
 #include "decoder/convert/rgb32.h"
 #include "decoder/convert/sse2_common.h"

@@ -1,5 +1,5 @@
-// Shared by the SSE2 row files only (each is compiled with -msse2; nothing
-// here may reach a file compiled without it, so every function is static).
+// Shared by the SSE2 row files only (every function is static, so nothing
+// here is linked into the plain versions).
 // The vector colour arithmetic: 16-bit lanes with 4 fraction bits,
 //   y = (Y*64 * 19081) >> 16, u = (U*16 * 26640) >> 16, q = (V*32 * 26640) >> 16,
 //   R = y + 2q, G = y - u - q, B = y + 5u,

@@ -1,4 +1,4 @@
-// SSE2 4:2:2 rows (compiled with -msse2): 8 pixels interleaved per step.
+// SSE2 4:2:2 rows: 8 pixels interleaved per step.
 #include "decoder/convert/sse2_common.h"
 #include "decoder/convert/yuv422.h"
 
