@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "decoder/sound/decoder.h"
@@ -28,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!samples || bytes != d->frameBytes - d->overlapBytes || next < p || next > end ||
         (next - p) % 4 != 0)
       std::abort();
-    int32_t sum = 0;  // touch every delivered sample
-    for (uint32_t i = 0; i < bytes / 2; ++i) sum += samples[i];
-    (void)sum;
+    // Touch every delivered sample: the sanitizer checks the whole copied
+    // range (a loop over the samples would trace a comparison per sample).
+    static std::vector<uint8_t> sink;
+    if (sink.size() < bytes) sink.resize(bytes);
+    std::memcpy(sink.data(), samples, bytes);
     if (next == p) break;
     p = next;
   }
