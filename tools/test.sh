@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing, builds the native, win64,
-# win32 and fuzz presets, runs the native suite (ASan+UBSan), the win64 suite
-# under wine64 in Xvfb with a null sound device, checks the win32 exports, runs
-# every fuzz target briefly over its seeds, and prints the summary.
+# win32 and fuzz presets, runs the native suite (ASan+UBSan), builds the tsan
+# preset and runs the tests labelled threaded under ThreadSanitizer (any
+# report fails), runs the win64 suite under wine64 in Xvfb with a null sound
+# device, checks the win32 exports, runs every fuzz target briefly over its
+# seeds, and prints the summary.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -29,6 +31,15 @@ count_cases() {  # number of test cases in the JUnit reports of a build
 rm -f build/native/test-reports/*.xml
 if ctest --preset native; then note "native: ctest passed ($(count_cases build/native) gtest cases)";
 else fail "native ctest"; fi
+
+# Threaded code under ThreadSanitizer: the preset builds only the threaded
+# tests; halt_on_error makes any report fail its test.
+if cmake --preset tsan >/dev/null && cmake --build --preset tsan; then
+  rm -f build/tsan/test-reports/*.xml
+  if TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan; then
+    note "tsan: ctest passed, no ThreadSanitizer report ($(count_cases build/tsan) gtest cases)"
+  else fail "tsan ctest"; fi
+else fail "build tsan"; fi
 
 # win64 suite under wine64: private prefix, one long-lived wineserver, Xvfb and
 # an ALSA configuration whose default device is null.

@@ -56,8 +56,8 @@ uint32_t ReadHeader(VexaFileInput* in, uint32_t offset, void* destination, uint3
   uint32_t got = 0;
   if (!VexaFileInputLoad(&in->error) && !plat::FileRead(in->file, destination, bytes, &got)) got = 0;
   if (got < bytes) VexaFileInputStore(&in->error, 1);
-  in->readMs += QELTimerRead() - started;
-  in->bytesRead += got;
+  VexaFileInputAdd(&in->readMs, QELTimerRead() - started);
+  VexaFileInputAdd(&in->bytesRead, got);
   in->filePosition += got;
   in->logicalPosition = in->filePosition;
   const uint32_t left = in->streamEnd > in->logicalPosition ? in->streamEnd - in->logicalPosition : 0;
@@ -122,10 +122,10 @@ uint32_t ReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* destinati
     if (got < want) VexaFileInputStore(&in->error, 1);
     in->filePosition += got;
     in->logicalPosition = in->filePosition;
-    in->bytesRead += got;
+    VexaFileInputAdd(&in->bytesRead, got);
     delivered += got;
     SimulateSpeed(in, got, readStart);
-    in->readMs += QELTimerRead() - readStart;
+    VexaFileInputAdd(&in->readMs, QELTimerRead() - readStart);
     break;
   }
   in->frameReadMs += QELTimerRead() - started;
@@ -179,26 +179,26 @@ uint32_t BackgroundRead(VexaFileInput* in) {
   // the data lands at the same place in its slot as in the file's block.
   const uint32_t busyAtStart = VexaFileInputLoad(&in->mainBusy);
   const uint32_t started = QELTimerRead();
-  in->readingInBackground = 1;
+  VexaFileInputStore(&in->readingInBackground, 1);
   uint32_t got = 0;
   if (!plat::FileRead(in->file, in->writePointer + skip, chunk - skip, &got)) got = 0;
-  in->readingInBackground = 0;
+  VexaFileInputStore(&in->readingInBackground, 0);
   if (got < chunk - skip) VexaFileInputStore(&in->error, 1);
   if (got) {
     if (skip) in->readPointer += skip;
-    in->bytesRead += got;
+    VexaFileInputAdd(&in->bytesRead, got);
     in->filePosition += got;
     in->writePointer += kVexaSlotBytes;
     if (in->writePointer >= in->ringEnd) in->writePointer = in->ringStart;
     VexaFileInputSub(&in->free, got);
     VexaFileInputAdd(&in->held, got);
     const uint32_t held = VexaFileInputLoad(&in->held);
-    if (held > in->mostHeld) in->mostHeld = held;
+    if (held > VexaFileInputLoad(&in->mostHeld)) VexaFileInputStore(&in->mostHeld, held);
     SimulateSpeed(in, got, started);
     const uint32_t ms = QELTimerRead() - started;
-    in->readMs += ms;
-    if (busyAtStart == 0 && VexaFileInputLoad(&in->mainBusy) == 0) in->idleBackgroundMs += ms;
-    else in->busyBackgroundMs += ms;
+    VexaFileInputAdd(&in->readMs, ms);
+    const bool idle = busyAtStart == 0 && VexaFileInputLoad(&in->mainBusy) == 0;
+    VexaFileInputAdd(idle ? &in->idleBackgroundMs : &in->busyBackgroundMs, ms);
   }
   Unlock(in);
   return got;
@@ -223,7 +223,7 @@ uint32_t Suspend(VexaFileInput* in, uint32_t flags) {
     VexaFileInputStore(&in->suspended, 0);
     if (flags & 0x80000000u) BackgroundRead(in);
   }
-  return in->suspended;
+  return VexaFileInputLoad(&in->suspended);
 }
 
 void LockJob(VexaFileInput* in) { VexaServiceJobLock(&in->readAheadJob); }

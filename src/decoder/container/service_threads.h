@@ -16,10 +16,15 @@ using VexaServiceWork = void (*)(VexaServiceJob* job, uint32_t tick);
 // Embedded in the record it serves (the file input for read-ahead, the movie
 // for sound).
 struct VexaServiceJob {
-  VexaServiceJob* next;            // next job of the thread's list
-  plat::RecursiveMutex* mutex;     // the job's own, made when it is added; null when none
-  VexaServiceJob* nextByPriority;  // link of the round's priority list (service thread only)
-  uint32_t need;                   // Need's answer in this round (service thread only)
+  // Set by the opening thread before the job is pushed (the push releases them):
+  VexaServiceJob* next;         // next of the thread's list; unlinked with an atomic store,
+                                // read atomically by the service thread
+  plat::RecursiveMutex* mutex;  // the job's own, made when it is added; null when none;
+                                // deleted only once the job is off its thread
+  // Service thread only (or the caller of VexaServiceRunRound):
+  VexaServiceJob* nextByPriority;  // link of the round's priority list
+  uint32_t need;                   // Need's answer in this round
+  // Set before the push, read-only after:
   VexaServiceNeed Need;
   VexaServiceWork Service;
 };
@@ -27,20 +32,21 @@ struct VexaServiceJob {
 enum VexaServiceState : uint32_t {
   kVexaServiceCreated = 0,  // suspended, never started
   kVexaServiceRunning = 1,
-  kVexaServiceHeld = 2,     // another thread holds its mutex
+  kVexaServiceHeld = 2,  // another thread holds its mutex
   kVexaServiceStopping = 3,
   kVexaServiceBeingHeld = 4,  // another thread waits for its mutex
 };
 
 struct VexaServiceThread {
   std::atomic<uint32_t> state;
-  uint32_t period;                 // ms between rounds
-  plat::AutoEvent* stopEvent;      // set to end the thread
+  // Set when the thread is made, read-only until it is destroyed:
+  uint32_t period;             // ms between rounds
+  plat::AutoEvent* stopEvent;  // set to end the thread
   plat::Thread* thread;
-  uint32_t threadId;               // the slot number: our threads have no other id
-  plat::RecursiveMutex* mutex;     // held by the thread for each round
+  uint32_t threadId;                  // the slot number: our threads have no other id
+  plat::RecursiveMutex* mutex;        // held by the thread for each round
   std::atomic<VexaServiceJob*> jobs;  // newest first; pushed without the mutex
-  uint32_t tick;                   // round counter (service thread only)
+  uint32_t tick;                      // round counter: service thread only
   std::atomic<uint32_t> jobCount;
 };
 

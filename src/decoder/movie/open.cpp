@@ -184,15 +184,16 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
     VexaFileInputConstructor make = VexaFileInputOpen;
     if ((flags & kVexaOpenOneShotInput) && g_vexaOneShot.fileInput) make = g_vexaOneShot.fileInput;
     g_vexaOneShot.fileInput = nullptr;
-    m.fileInput.available = ~uint64_t{0};
     if (!make(&m.fileInput, source, flags)) {
       if (!VexaGetErrorText()[0]) VexaSetErrorText(kTextOpenFailed);
       return nullptr;
     }
     w.inputOpen = true;
-    available = m.fileInput.available;
+    // Only our own constructor knows the file's length; a caller's input
+    // fills the seven operations and nothing else, so its length is unknown.
+    if (make == VexaFileInputOpen) available = m.fileInput.available;
     headerRead = m.fileInput.ops.ReadHeader(&m.fileInput, 0, headerBytes, kVexaHeaderBytes) ==
-                 kVexaHeaderBytes && !m.fileInput.error;
+                 kVexaHeaderBytes && !VexaFileInputLoad(&m.fileInput.error);
   }
 
   // Step 3.
@@ -290,7 +291,7 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
     for (int t = 0; t < 3; ++t)
       in->ops.ReadHeader(in, kVexaNoOffset, ownTables[t], static_cast<uint32_t>(tableBytes));
     in->ops.ReadHeader(in, kVexaNoOffset, ownTables[3], static_cast<uint32_t>(indexBytes));
-    if (in->error) return Fail(w, kVexaTextHeaderRead);
+    if (VexaFileInputLoad(&in->error)) return Fail(w, kVexaTextHeaderRead);
     mv.trackMaxDecoded = ownTables[0];
     mv.trackFlags = ownTables[1];
     mv.trackIds = ownTables[2];
@@ -352,7 +353,7 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
       mv.memoryBytes = got;
       // A file shorter than its header says is a read error for the frames
       // beyond its end.
-      if (movieBytes > available) in->error = 1;
+      if (movieBytes > available) VexaFileInputStore(&in->error, 1);
       in->ops.Close(in);
       w.inputOpen = false;
       in->frameReadMs = 0;

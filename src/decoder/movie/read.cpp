@@ -37,7 +37,7 @@ bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
       m->frameData = m->memoryData;
       whole = false;
       // A preload cut short by a read error stops decoding like any read error.
-      if (m->fromMemoryAlloc && m->fileInput.error) m->stopFlag = 1;
+      if (m->fromMemoryAlloc && VexaFileInputLoad(&m->fileInput.error)) m->stopFlag = 1;
     }
   } else {
     VexaFileInput* in = &m->fileInput;
@@ -49,7 +49,7 @@ bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
     } else {
       const uint32_t got = in->ops.ReadFrame(in, i, VexaFrameOffset(m->frameIndex, i), m->frameBuffer, size);
       if (got < size) whole = false;
-      if (in->error) m->stopFlag = 1;
+      if (VexaFileInputLoad(&in->error)) m->stopFlag = 1;
     }
   }
   m->currentFrameSize = whole ? size : 0;

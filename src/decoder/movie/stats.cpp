@@ -36,9 +36,9 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMovieSummary(VexaMovie* m, VexaPlaybackSummar
   w[14] = in.frameReadMs;
   w[15] = m->videoMs;
   w[16] = m->audioMs;
-  w[17] = in.idleBackgroundMs;
-  w[18] = in.busyBackgroundMs;
-  w[19] = Divide(uint64_t{in.bytesRead} * 1000, uint64_t{in.readMs} + 1);
+  w[17] = VexaFileInputLoad(&in.idleBackgroundMs);
+  w[18] = VexaFileInputLoad(&in.busyBackgroundMs);
+  w[19] = Divide(uint64_t{VexaFileInputLoad(&in.bytesRead)} * 1000, uint64_t{VexaFileInputLoad(&in.readMs)} + 1);
   w[20] = m->slowestMs;
   w[21] = m->secondSlowestMs;
   w[22] = m->slowestFrame;
@@ -49,7 +49,7 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMovieSummary(VexaMovie* m, VexaPlaybackSummar
   w[25] = Divide(frameBytes, m->frameCount);
   w[26] = m->memoryUsed;
   w[27] = in.ringSize;
-  w[28] = in.mostHeld;
+  w[28] = VexaFileInputLoad(&in.mostHeld);
   w[29] = m->peakBytes;
   w[30] = m->peakFrame + 1;
 }
@@ -81,8 +81,8 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMovieLiveStats(VexaMovie* m, VexaLiveStats* s
   w[8] = span(5);   // idle background read
   w[9] = span(6);   // busy background read
   w[10] = span(3);  // blit
-  w[11] = in.target;
-  w[12] = in.held;
+  w[11] = VexaFileInputLoad(&in.target);
+  w[12] = VexaFileInputLoad(&in.held);
   // The data rate over the window, from the raw index words.
   if (current <= m->frameCount && current >= n) {
     const uint32_t bytes = m->frameIndex[current] - m->frameIndex[current - n];

@@ -131,21 +131,25 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieDecodeFrame(VexaMovie* m) {
   const uint32_t oldIndex = m->ringIndex < places ? m->ringIndex : 0;
   m->ringIndex = oldIndex == 0 ? places - 1 : oldIndex - 1;
   const uint32_t r = m->ringIndex;
+  // The open's read-ahead is no part of playback: the background counters
+  // start from 0 before frame 1 stores them, so no window spans the clear.
+  if (m->framesDecoded == 0) {
+    VexaFileInputStore(&in->idleBackgroundMs, 0);
+    VexaFileInputStore(&in->busyBackgroundMs, 0);
+  }
   m->timingRings[0][r] = start;
   m->timingRings[1][r] = m->audioMs;
   m->timingRings[2][r] = m->videoMs;
   m->timingRings[3][r] = m->blitMs;
   m->timingRings[4][r] = in->frameReadMs;
-  m->timingRings[5][r] = in->idleBackgroundMs;
-  m->timingRings[6][r] = in->busyBackgroundMs;
+  m->timingRings[5][r] = VexaFileInputLoad(&in->idleBackgroundMs);
+  m->timingRings[6][r] = VexaFileInputLoad(&in->busyBackgroundMs);
   if (m->framesDecoded == 0) {
     const uint32_t frameMs = m->fileRateNumerator
                                  ? static_cast<uint32_t>(1000ull * m->fileRateDenominator / m->fileRateNumerator)
                                  : 0;
     m->timingRings[0][oldIndex] = start - frameMs;
     m->firstDecodeTime = start;
-    in->idleBackgroundMs = 0;
-    in->busyBackgroundMs = 0;
   } else if (m->selectedCount) {
     VexaMovieServiceSound(m);
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "container_builder.h"
 #include "decoder/movie/movie.h"
+#include "decoder/movie/step.h"
 #include "decoder/container/service_threads.h"
 #include "decoder/container/vexa_file_format.h"
 #include "temp_dir.h"
@@ -327,42 +329,47 @@ TEST(MovieOpen, OneShotSettings) {
   VexaMovieClose(m);
 }
 
-// A caller's file input over bytes in memory: it fills the seven
-// operations itself and keeps its own state after the record's fields.
-struct MemoryInput {
-  VexaFileInput in;
-  const std::vector<uint8_t>* bytes;
+// A caller's file input, made the way a caller makes one: its constructor
+// clears the record and fills the seven operations, nothing more. It reads a
+// byte vector or a stdio file; its own state is kept beside the record.
+struct CallerInput {
+  const std::vector<uint8_t>* bytes;  // null: read the file
+  std::FILE* file;
   uint32_t position;
   int closes;
   int frameReads;
 };
-std::vector<uint8_t> g_memoryInputBytes;
-MemoryInput* g_memoryInput = nullptr;
+CallerInput* g_callerInput = nullptr;
 
-uint32_t MemRead(VexaFileInput* in, uint32_t offset, void* out, uint32_t n) {
-  auto* m = g_memoryInput;
-  if (offset != kVexaNoOffset) m->position = offset;
-  const size_t size = m->bytes->size();
-  const uint32_t got = m->position >= size ? 0 : static_cast<uint32_t>(std::min<size_t>(n, size - m->position));
-  std::memcpy(out, m->bytes->data() + m->position, got);
-  m->position += got;
+uint32_t CallerRead(VexaFileInput* in, uint32_t offset, void* out, uint32_t n) {
+  CallerInput* s = g_callerInput;
+  if (offset != kVexaNoOffset) s->position = offset;
+  uint32_t got = 0;
+  if (s->bytes) {
+    const size_t size = s->bytes->size();
+    got = s->position >= size ? 0 : static_cast<uint32_t>(std::min<size_t>(n, size - s->position));
+    std::memcpy(out, s->bytes->data() + s->position, got);
+  } else if (std::fseek(s->file, s->position, SEEK_SET) == 0) {
+    got = static_cast<uint32_t>(std::fread(out, 1, n, s->file));
+  }
+  s->position += got;
   if (got < n) in->error = 1;
   return got;
 }
-uint32_t MemReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* out, uint32_t n) {
-  ++g_memoryInput->frameReads;
-  return MemRead(in, offset, out, n);
+uint32_t CallerReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* out, uint32_t n) {
+  ++g_callerInput->frameReads;
+  return CallerRead(in, offset, out, n);
 }
-uint32_t MemBufferSize(VexaFileInput*, uint32_t) { return 8192; }
-void MemSetBuffer(VexaFileInput*, void*, uint32_t, uint32_t, uint32_t) {}
-uint32_t MemBackground(VexaFileInput*) { return 0; }
-void MemClose(VexaFileInput*) { ++g_memoryInput->closes; }
-uint32_t MemSuspend(VexaFileInput*, uint32_t) { return 0; }
+uint32_t CallerBufferSize(VexaFileInput*, uint32_t) { return 8192; }
+void CallerSetBuffer(VexaFileInput*, void*, uint32_t, uint32_t, uint32_t) {}
+uint32_t CallerBackground(VexaFileInput*) { return 0; }
+void CallerClose(VexaFileInput*) { ++g_callerInput->closes; }
+uint32_t CallerSuspend(VexaFileInput*, uint32_t) { return 0; }
 
-int MemoryInputOpen(VexaFileInput* in, const void*, uint32_t) {
+int CallerInputOpen(VexaFileInput* in, const void*, uint32_t) {
   std::memset(in, 0, sizeof(*in));
-  in->ops = VexaFileInputOps{MemRead, MemReadFrame, MemBufferSize, MemSetBuffer, MemBackground, MemClose, MemSuspend};
-  in->available = ~uint64_t{0};
+  in->ops = VexaFileInputOps{CallerRead,       CallerReadFrame, CallerBufferSize, CallerSetBuffer,
+                             CallerBackground, CallerClose,     CallerSuspend};
   return 1;
 }
 int FailingInputOpen(VexaFileInput*, const void*, uint32_t) {
@@ -370,18 +377,37 @@ int FailingInputOpen(VexaFileInput*, const void*, uint32_t) {
   return 0;
 }
 
+// The length of a caller's input is unknown: it opens, reads and preloads
+// every frame whether it reads memory or a file, with or without a read
+// thread.
 TEST(MovieOpen, CallersFileInput) {
   const ContainerBuilder b = VariedMovie(60, 12);
   const auto bytes = b.Build();
-  MemoryInput state{};
-  state.bytes = &bytes;
-  g_memoryInput = &state;
-  VexaSetNextFileInput(MemoryInputOpen);
-  VexaMovie* m = VexaMovieOpen("not a file name", kVexaOpenOneShotInput | kVexaOpenNoReadThread);
-  ExpectFrames(m, b, "caller's input");
-  EXPECT_EQ(state.frameReads, 1 + 60 + 7);  // frame 1 at open, every frame, seven jumps
-  VexaMovieClose(m);
-  EXPECT_EQ(state.closes, 1);
+  vexatest::TempDir dir;
+  const std::string name = dir.File("m.vxa");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+  for (bool fromFile : {false, true})
+    for (uint32_t flags : {uint32_t{kVexaOpenNoReadThread}, 0u, uint32_t{kVexaOpenPreload}}) {
+      const std::string what = std::string(fromFile ? "file" : "memory") + " flags " + std::to_string(flags);
+      CallerInput state{};
+      if (fromFile) state.file = std::fopen(name.c_str(), "rb");
+      else state.bytes = &bytes;
+      ASSERT_TRUE(state.bytes || state.file);
+      g_callerInput = &state;
+      VexaSetNextFileInput(CallerInputOpen);
+      VexaMovie* m = VexaMovieOpen("not a file name", kVexaOpenOneShotInput | flags);
+      ExpectFrames(m, b, what.c_str());
+      if (flags & kVexaOpenPreload) {
+        EXPECT_NE(m->memoryData, nullptr) << what;
+        EXPECT_EQ(state.frameReads, 1) << what;  // everything in one read
+        EXPECT_EQ(state.closes, 1) << what;      // closed right after
+      } else {
+        EXPECT_EQ(state.frameReads, 1 + 60 + 7) << what;  // frame 1 at open, every frame, seven jumps
+      }
+      VexaMovieClose(m);
+      EXPECT_EQ(state.closes, 1) << what;
+      if (state.file) std::fclose(state.file);
+    }
   // A failing constructor keeps its own text.
   VexaSetNextFileInput(FailingInputOpen);
   EXPECT_EQ(VexaMovieOpen("x", kVexaOpenOneShotInput), nullptr);
@@ -389,13 +415,53 @@ TEST(MovieOpen, CallersFileInput) {
   // After a failure past the constructor, the input is closed.
   auto bad = bytes;
   bad[0] = 'Q';
-  state = MemoryInput{};
+  CallerInput state{};
   state.bytes = &bad;
-  VexaSetNextFileInput(MemoryInputOpen);
+  g_callerInput = &state;
+  VexaSetNextFileInput(CallerInputOpen);
   EXPECT_EQ(VexaMovieOpen("x", kVexaOpenOneShotInput), nullptr);
   EXPECT_STREQ(VexaGetErrorText(), "Not a Vexa file.");
   EXPECT_EQ(state.closes, 1);
-  g_memoryInput = nullptr;
+  g_callerInput = nullptr;
+}
+
+// Playing a movie as a player does while the read-ahead thread fills a
+// small, slowed-down ring: every frame arrives whole and the statistics stay
+// sane. Under ThreadSanitizer this shows any field the two threads share
+// without their lock or atomic access.
+TEST(MoviePlay, PlaysWhileTheReadAheadThreadReads) {
+  const ContainerBuilder b = VariedMovie(60, 13);
+  const auto bytes = b.Build();
+  vexatest::TempDir dir;
+  const std::string name = dir.File("m.vxa");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+  VexaSetNextReadBuffer(300000);
+  VexaSetNextReadSpeed(40000000);  // about 3 ms a slot
+  VexaSetNextFrameRate(600, 1);
+  VexaMovie* m = VexaMovieOpen(name.c_str(), kVexaOpenOneShotBuffer | kVexaOpenOneShotSpeed |
+                                                 kVexaOpenOneShotRate | kVexaOpenNoInitialFill |
+                                                 kVexaOpenNoVideo);
+  ASSERT_NE(m, nullptr) << VexaGetErrorText();
+  ASSERT_NE(m->fileInput.readAheadJob.mutex, nullptr);
+  VexaLiveStats live;
+  VexaPlaybackSummary summary;
+  for (uint32_t played = 0; played < 2 * m->frameCount; ++played) {
+    while (VexaMovieShouldWait(m)) plat::SleepMs(1);
+    ASSERT_EQ(VexaMovieDecodeFrame(m), 0u) << played;
+    const uint32_t current = static_cast<uint32_t>(m->currentFrame);
+    ASSERT_EQ(FrameBytes(m), b.frames[current - 1].bytes) << "frame " << current;
+    VexaMovieLiveStats(m, &live);
+    VexaMovieSummary(m, &summary);
+    // Background read time within the window stays within the playback time
+    // (give or take a step that began before frame 1).
+    ASSERT_LE(live.words[8], summary.words[2] + 500) << "frame " << current;
+    ASSERT_LE(live.words[9], summary.words[2] + 500) << "frame " << current;
+    VexaMovieNextFrame(m);
+  }
+  EXPECT_EQ(m->stopFlag, 0u);
+  EXPECT_EQ(summary.words[9], 2 * m->frameCount);
+  EXPECT_LE(summary.words[28], m->fileInput.ringSize);
+  VexaMovieClose(m);
 }
 
 TEST(MovieOpen, BigReadBufferPreloadsTheMovie) {

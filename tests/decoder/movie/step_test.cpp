@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "container_builder.h"
@@ -13,6 +14,7 @@
 #include "decoder/base/timer.h"
 #include "decoder/video/frame.h"
 #include "plane_assembler.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -21,8 +23,9 @@ using vexatest::PlaneSpec;
 
 // A 1 kHz counter agreeing with the tick count: the timer reads g_ms.
 uint64_t g_ms;
+uint64_t g_msPerRead = 0;  // when set, every read of the counter moves it on
 uint64_t Frequency() { return 1000; }
-uint64_t Counter() { return g_ms; }
+uint64_t Counter() { return g_ms += g_msPerRead; }
 uint32_t Tick() { return static_cast<uint32_t>(g_ms); }
 uint32_t MmTime() { return static_cast<uint32_t>(g_ms); }
 const VexaTimerSource kFakeClock = {Frequency, Counter, Tick, MmTime};
@@ -109,6 +112,7 @@ class MovieStep : public ::testing::Test {
  protected:
   void SetUp() override {
     g_ms = 0;
+    g_msPerRead = 0;
     VexaTimerSetSource(&kFakeClock);
     QELTimerRead();  // the first read is time 0
     g_ms = 1000;     // a running clock never starts at 0 here
@@ -300,6 +304,38 @@ TEST_F(MovieStep, StatisticsAfterTheFirstFrameAndSummary) {
   EXPECT_EQ(summary.words[11], m->skippedBlits);
   EXPECT_EQ(summary.words[25], (m->sizeField - (index[0] & ~1u)) / 40);
   EXPECT_EQ(summary.words[30], m->peakFrame + 1);
+}
+
+// The open's first fill of the ring takes time (here every timer read moves
+// the clock on): none of it counts in the background read times of the
+// frames after frame 1, whose live figures never wrap.
+TEST_F(MovieStep, LiveStatsLeaveTheOpensFillOut) {
+  ContainerBuilder b;  // larger than its ring, so it is not preloaded
+  for (uint32_t i = 0; i < 40; ++i) b.AddFrame(20000, i == 0, 3);
+  const auto bytes = b.Build();
+  vexatest::TempDir dir;
+  const std::string name = dir.File("m.vxa");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+  g_msPerRead = 1;
+  movie_ = VexaMovieOpen(name.c_str(), kVexaOpenNoReadThread | kVexaOpenNoVideo);
+  g_msPerRead = 0;
+  VexaMovie* m = movie_;
+  ASSERT_NE(m, nullptr) << VexaGetErrorText();
+  ASSERT_EQ(m->memoryData, nullptr);
+  ASSERT_GE(m->fileInput.idleBackgroundMs, 1u);  // the fill took time
+  VexaLiveStats live;
+  for (uint32_t frame = 1; frame <= 35; ++frame) {
+    ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
+    g_ms += 10;
+    VexaMovieLiveStats(m, &live);
+    EXPECT_EQ(live.words[8], 0u) << "frame " << frame;
+    EXPECT_EQ(live.words[9], 0u) << "frame " << frame;
+    VexaMovieNextFrame(m);
+  }
+  VexaPlaybackSummary summary;
+  VexaMovieSummary(m, &summary);
+  EXPECT_EQ(summary.words[17], 0u);
+  EXPECT_EQ(summary.words[18], 0u);
 }
 
 // The sound cases on a movie marked as having one open output: the seam
