@@ -242,3 +242,44 @@ TEST_F(DisplayWine, PrimarySurfaceShowsTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+int CursorCount() {
+  ShowCursor(TRUE);
+  return ShowCursor(FALSE);
+}
+
+TEST(DisplayWineCursor, SoftwareCursorTestLeavesScreenAndCursorAsTheyWere) {
+  TestWindow w(kWidth, kHeight);
+  POINT p;
+  ASSERT_TRUE(GetCursorPos(&p));
+  HDC screen = GetDC(nullptr);
+  COLORREF before = GetPixel(screen, p.x, p.y);
+  const int count = CursorCount();
+  HCURSOR cursor = GetCursor();
+  VexaDisplay* d = VexaDisplayOpen(w.hwnd, kWidth, kHeight, 1);
+  ASSERT_NE(d, nullptr) << VexaDisplayGetErrorText();
+  EXPECT_LE(d->hideCursor, 1u);
+  EXPECT_EQ(CursorCount(), count);
+  EXPECT_EQ(GetCursor(), cursor);
+  EXPECT_EQ(GetPixel(screen, p.x, p.y), before);
+  // The result is remembered: a second surface finds it without a new test.
+  VexaDisplay* again = VexaDisplayOpen(w.hwnd, kWidth, kHeight, 1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->hideCursor, d->hideCursor);
+  // Locking hides the cursor only over the picture and shows it again.
+  if (d->hideCursor) {
+    SetCursorPos(40 + 8, 40 + 8);
+    ASSERT_EQ(VexaDisplayLock(d), 1u);
+    EXPECT_LT(CursorCount(), 0);
+    VexaDisplayUnlock(d);
+    EXPECT_EQ(CursorCount(), count);
+  }
+  VexaDisplayClose(again);
+  VexaDisplayClose(d);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(VexaDisplayState().directDrawUsers, 0u);
+}
+
+}  // namespace
