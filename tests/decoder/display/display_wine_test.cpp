@@ -1,0 +1,285 @@
+// The display surface on the real Win32 bindings (run under wine64 in Xvfb):
+// every style opens or fails with its text, and a converted frame copied into
+// the DIB section, the off-screen surface and the primary surface reads back
+// from the screen equal to the converted pixels, at 1x and 2x.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert_fixture.h"
+#include "decoder/display/display.h"
+#include "decoder/display/shared.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 64, kHeight = 48;
+
+LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_ERASEBKGND) return 1;
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+void Pump() {
+  MSG m;
+  for (int i = 0; i < 20; ++i) {
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(5);
+  }
+}
+
+// A top-most pop-up window whose client area is width x height at (40, 40).
+struct TestWindow {
+  HWND hwnd = nullptr;
+  TestWindow(uint32_t width, uint32_t height) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = "VexaDisplayTest";
+    RegisterClassA(&wc);
+    hwnd = CreateWindowExA(WS_EX_TOPMOST, "VexaDisplayTest", "", WS_POPUP | WS_VISIBLE, 40, 40,
+                           int(width), int(height), nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    UpdateWindow(hwnd);
+    Pump();
+  }
+  ~TestWindow() {
+    DestroyWindow(hwnd);
+    Pump();
+  }
+};
+
+// Screen pixels as 32-bit BGR0, read back with GetDIBits from a capture.
+std::vector<uint32_t> Capture(HWND window, int x, int y, int width, int height) {
+  HDC dc = GetDC(window);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP b = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = SelectObject(mem, b);
+  BitBlt(mem, 0, 0, width, height, dc, x, y, SRCCOPY);
+  SelectObject(mem, old);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(size_t(width) * height);
+  GetDIBits(mem, b, 0, UINT(height), pixels.data(), &bi, DIB_RGB_COLORS);
+  DeleteObject(b);
+  DeleteDC(mem);
+  ReleaseDC(window, dc);
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// The frame converted to BGR32 by the copy to pixels, as the reference.
+std::vector<uint32_t> Converted(const TestFrame& f) {
+  std::vector<uint32_t> px(kWidth * kHeight);
+  VexaCopyDestination d{
+      reinterpret_cast<uint8_t*>(px.data()), int32_t(kWidth * 4), kHeight, 0, 0, px.size() * 4};
+  VexaCopyToPixels(SourceOf(f), d, 0, 0, kWidth, kHeight, kVexaBgr32 | kVexaCopyEverything);
+  for (uint32_t& p : px) p &= 0xFFFFFF;
+  return px;
+}
+
+// Locks the display, copies the frame into it and unlocks.
+void CopyInto(VexaDisplay* d, const TestFrame& f) {
+  ASSERT_EQ(VexaDisplayLock(d), 1u);
+  VexaCopyDestination dst{d->lockedPointer, d->lockedPitch, kHeight, 0, 0, d->lockedBytes};
+  VexaCopyToPixels(SourceOf(f), dst, 0, 0, kWidth, kHeight, d->displayFlags);
+  VexaDisplayUnlock(d);
+}
+
+// Pixels of the picture shown at scale that differ from the converted ones.
+// filtered: a stretching blit may blend neighbours (wine's DirectDraw does),
+// so each channel need only lie within its source pixel's 3x3 neighbourhood.
+size_t Mismatches(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want,
+                  uint32_t scale, bool filtered) {
+  size_t bad = 0;
+  for (uint32_t y = 0; y < kHeight * scale; ++y)
+    for (uint32_t x = 0; x < kWidth * scale; ++x) {
+      uint32_t g = got[y * kWidth * scale + x], sx = x / scale, sy = y / scale;
+      if (!filtered) {
+        bad += g != want[sy * kWidth + sx];
+        continue;
+      }
+      for (int shift = 0; shift < 24; shift += 8) {
+        int lo = 255, hi = 0, v = int(g >> shift & 255);
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            int px = std::clamp(int(sx) + dx, 0, int(kWidth) - 1);
+            int py = std::clamp(int(sy) + dy, 0, int(kHeight) - 1);
+            int c = int(want[py * kWidth + px] >> shift & 255);
+            lo = std::min(lo, c), hi = std::max(hi, c);
+          }
+        if (v < lo || v > hi) {
+          ++bad;
+          break;
+        }
+      }
+    }
+  return bad;
+}
+
+// Blits the whole picture and reads the screen back until it shows (a new
+// window may still be mapping), at most a few times.
+void ExpectShown(VexaDisplay* d, HWND window, int x, int y, uint32_t scale, bool filtered,
+                 const std::vector<uint32_t>& want) {
+  size_t bad = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    VexaDisplayBlitRects(d, nullptr, 0);
+    GdiFlush();
+    Pump();
+    bad = Mismatches(Capture(window, x, y, int(kWidth * scale), int(kHeight * scale)), want, scale,
+                     filtered);
+    if (!bad) break;
+  }
+  EXPECT_EQ(bad, 0u) << "pixels differ at " << scale << "x";
+}
+
+struct DisplayWine : ::testing::Test {
+  TestFrame frame = MakeFrame(kWidth, kHeight, false, 7);
+  std::vector<uint32_t> want = Converted(frame);
+  void TearDown() override {
+    EXPECT_EQ(VexaDisplayState().directDrawUsers, 0u);
+    EXPECT_EQ(VexaDisplayState().gdiUsers, 0u);
+  }
+};
+
+TEST_F(DisplayWine, EveryStyleOpensOrFailsWithItsText) {
+  TestWindow w(kWidth, kHeight);
+  const std::set<std::string> texts = {"DirectDraw is not available",
+                                       "256 color mode not supported.",
+                                       "Unable to create DIBSection.", "Video mode not supported.",
+                                       "No capable blitting style available."};
+  // One use of DirectDraw held across the loop, so the object is made once.
+  VexaDisplay* held = VexaDisplayOpen(w.hwnd, kWidth, kHeight, 10);
+  ASSERT_NE(held, nullptr) << VexaDisplayGetErrorText();
+  for (uint32_t style = 0; style <= 11; ++style) {
+    for (uint32_t scale : {0u, 0x88000000u}) {
+      VexaDisplay* d = VexaDisplayOpen(w.hwnd, kWidth, kHeight, style | scale);
+      if (d) {
+        EXPECT_NE(VexaDisplayStyleName(d), nullptr);
+        EXPECT_STREQ(VexaDisplayGetErrorText(), "");
+        if (VexaDisplayLock(d)) VexaDisplayUnlock(d);
+        EXPECT_EQ(VexaDisplayClear(d), (d->displayFlags & 15) == 3 || d->style >= 3 ? 1u : 0u)
+            << style;
+      } else {
+        EXPECT_TRUE(texts.count(VexaDisplayGetErrorText()))
+            << style << ": " << VexaDisplayGetErrorText();
+      }
+      std::printf("style %2u scale %08x: %s\n", style, scale,
+                  d ? VexaDisplayStyleName(d) : VexaDisplayGetErrorText());
+      VexaDisplayClose(d);
+    }
+  }
+  VexaDisplayClose(held);
+  // Wine has a lockable 32-bit primary and every blit scaling: these open.
+  for (uint32_t style : {1u, 2u, 9u, 10u}) {
+    VexaDisplay* d = VexaDisplayOpen(w.hwnd, kWidth, kHeight, style);
+    EXPECT_NE(d, nullptr) << style << ": " << VexaDisplayGetErrorText();
+    VexaDisplayClose(d);
+  }
+  EXPECT_EQ(VexaDisplayOpen(w.hwnd, kWidth, kHeight, 11), nullptr);
+  EXPECT_STREQ(VexaDisplayGetErrorText(), "No capable blitting style available.");
+  EXPECT_EQ(VexaDisplayOpen(w.hwnd, kWidth, kHeight, 1 | 0x80000000u), nullptr);
+  EXPECT_STREQ(VexaDisplayGetErrorText(), "No capable blitting style available.");
+}
+
+TEST_F(DisplayWine, DibSectionShowsTheFrameAt1xAnd2x) {
+  for (uint32_t scale : {1u, 2u}) {
+    TestWindow w(kWidth * scale, kHeight * scale);
+    VexaDisplay* d = VexaDisplayOpen(w.hwnd, kWidth, kHeight, 2 | (scale > 1 ? 0x88000000u : 0));
+    ASSERT_NE(d, nullptr) << VexaDisplayGetErrorText();
+    ASSERT_EQ(d->displayFlags & 15, uint32_t(kVexaBgr32));
+    ASSERT_EQ(VexaDisplaySetScale(d, kWidth * scale, kHeight * scale), 1u);
+    CopyInto(d, frame);
+    // The DIB holds the converted pixels.
+    for (uint32_t y = 0; y < kHeight; ++y)
+      ASSERT_EQ(std::memcmp(d->dib.bits + y * d->dib.pitch, &want[y * kWidth], kWidth * 4), 0)
+          << "row " << y;
+    ExpectShown(d, w.hwnd, 0, 0, scale, false, want);
+    VexaDisplayClose(d);
+  }
+}
+
+TEST_F(DisplayWine, OffscreenSurfaceShowsTheFrameAt1xAnd2x) {
+  for (uint32_t style : {9u, 10u}) {
+    for (uint32_t scale : {1u, 2u}) {
+      TestWindow w(kWidth * scale, kHeight * scale);
+      VexaDisplay* d =
+          VexaDisplayOpen(w.hwnd, kWidth, kHeight, style | (scale > 1 ? 0x88000000u : 0));
+      ASSERT_NE(d, nullptr) << VexaDisplayGetErrorText();
+      ASSERT_EQ(d->displayFlags & 15, uint32_t(kVexaBgr32));
+      ASSERT_EQ(VexaDisplaySetScale(d, kWidth * scale, kHeight * scale), 1u);
+      CopyInto(d, frame);
+      ExpectShown(d, w.hwnd, 0, 0, scale, scale > 1, want);
+      VexaDisplayClose(d);
+    }
+  }
+}
+
+TEST_F(DisplayWine, PrimarySurfaceShowsTheFrame) {
+  TestWindow w(kWidth, kHeight);
+  VexaDisplay* d = VexaDisplayOpen(w.hwnd, kWidth, kHeight, 1);
+  ASSERT_NE(d, nullptr) << VexaDisplayGetErrorText();
+  EXPECT_EQ(d->videoScreenX, 40);
+  CopyInto(d, frame);
+  ExpectShown(d, nullptr, 40, 40, 1, false, want);
+  // Moved partly off the screen: nothing is written, the next copy is full.
+  SetWindowPos(w.hwnd, nullptr, -10, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  VexaDisplayWindowMoved(d, 0, 0);
+  EXPECT_EQ(VexaDisplayLock(d), 0u);
+  EXPECT_NE(d->displayFlags & kVexaDisplayFullCopy, 0u);
+  VexaDisplayClose(d);
+}
+
+}  // namespace
+
+namespace {
+
+int CursorCount() {
+  ShowCursor(TRUE);
+  return ShowCursor(FALSE);
+}
+
+TEST(DisplayWineCursor, SoftwareCursorTestLeavesScreenAndCursorAsTheyWere) {
+  TestWindow w(kWidth, kHeight);
+  POINT p;
+  ASSERT_TRUE(GetCursorPos(&p));
+  HDC screen = GetDC(nullptr);
+  COLORREF before = GetPixel(screen, p.x, p.y);
+  const int count = CursorCount();
+  HCURSOR cursor = GetCursor();
+  VexaDisplay* d = VexaDisplayOpen(w.hwnd, kWidth, kHeight, 1);
+  ASSERT_NE(d, nullptr) << VexaDisplayGetErrorText();
+  EXPECT_LE(d->hideCursor, 1u);
+  EXPECT_EQ(CursorCount(), count);
+  EXPECT_EQ(GetCursor(), cursor);
+  EXPECT_EQ(GetPixel(screen, p.x, p.y), before);
+  // The result is remembered: a second surface finds it without a new test.
+  VexaDisplay* again = VexaDisplayOpen(w.hwnd, kWidth, kHeight, 1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->hideCursor, d->hideCursor);
+  // Locking hides the cursor only over the picture and shows it again.
+  if (d->hideCursor) {
+    SetCursorPos(40 + 8, 40 + 8);
+    ASSERT_EQ(VexaDisplayLock(d), 1u);
+    EXPECT_LT(CursorCount(), 0);
+    VexaDisplayUnlock(d);
+    EXPECT_EQ(CursorCount(), count);
+  }
+  VexaDisplayClose(again);
+  VexaDisplayClose(d);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(VexaDisplayState().directDrawUsers, 0u);
+}
+
+}  // namespace
