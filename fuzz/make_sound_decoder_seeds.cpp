@@ -16,15 +16,19 @@ int main(int argc, char** argv) {
   struct Track {
     uint8_t rateIndex;  // into the fuzz target's rate table
     uint32_t rate, channels, flags, level;
+    bool times5 = false;  // the rate is five times the table's
   };
-  const Track tracks[] = {{0, 8000, 1, 1, 0},  {0, 8000, 2, 0, 2},  {3, 22050, 1, 0, 1},
-                          {3, 22050, 2, 1, 0}, {5, 44100, 2, 1, 3}, {5, 44100, 2, 0, 0},
-                          {6, 48000, 1, 1, 5}, {4, 32000, 1, 0, 0}};
+  const Track tracks[] = {{0, 8000, 1, 1, 0},         {0, 8000, 2, 0, 2},
+                          {3, 22050, 1, 0, 1},        {3, 22050, 2, 1, 0},
+                          {5, 44100, 2, 1, 3},        {5, 44100, 2, 0, 0},
+                          {6, 48000, 1, 1, 5},        {4, 32000, 1, 0, 0},
+                          {3, 110250, 2, 1, 0, true}, {6, 240000, 1, 0, 0, true}};
   int written = 0;
   for (const Track& t : tracks) {
     VexaAudioEncoder* e = VexaAudioEncoderOpen(t.rate, t.channels, t.flags);
     if (!e) return 1;
-    std::vector<uint8_t> seed = {t.rateIndex, uint8_t((t.channels - 1) | (t.flags << 1))};
+    std::vector<uint8_t> seed = {t.rateIndex,
+                                 uint8_t((t.channels - 1) | (t.flags << 1) | (t.times5 ? 4 : 0))};
     uint32_t sample = 0;
     for (int frame = 0; frame < 3; ++frame) {
       uint32_t room = 0;

@@ -1,6 +1,8 @@
 // Arbitrary bytes through the sound decoder. The first two bytes choose the
-// track (rate, channels, kind); the rest is a packet of frames decoded one
-// after another as a movie would, each call bounded by the packet's end.
+// track (rate, channels, kind, and with bit 2 of the second byte a rate five
+// times higher, as older-format tracks can carry); the rest is a packet of
+// frames decoded one after another as a movie would, each call bounded by the
+// packet's end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   static const uint32_t kRates[8] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 1};
-  const uint32_t rate = kRates[data[0] & 7] + (data[0] >> 3) * 7;
+  const uint32_t rate = (kRates[data[0] & 7] + (data[0] >> 3) * 7) * (data[1] & 4 ? 5 : 1);
   const uint32_t channels = 1 + (data[1] & 1);
   const uint32_t flags = (data[1] >> 1) & 1;
   VexaAudioDecoder* d = VexaAudioDecoderOpen(rate, channels, flags);

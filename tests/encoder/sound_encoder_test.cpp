@@ -122,6 +122,34 @@ TEST(SoundEncoder, RoundTripsOverRatesChannelsAndKindsWithQualityFallingWithTheL
       }
 }
 
+TEST(SoundEncoder, RoundTripsAtRatesBeyondTheSixteenBitRange) {
+  // Older-format tracks carry rates above 65535. At effective rates above
+  // 102,400 Hz neighbouring band starts fall on one bin, and the decoder's
+  // band walk must still give each coefficient the scale of the band the
+  // encoder coded it in.
+  for (uint32_t rate : {44100u, 110000u, 192000u, 256000u})
+    for (uint32_t channels : {1u, 2u})
+      for (uint32_t flags : {0u, 1u}) {
+        const std::string what =
+            std::to_string(rate) + "/" + std::to_string(channels) + "/" + std::to_string(flags);
+        VexaAudioParams p;
+        ASSERT_TRUE(VexaAudioParamsFor(rate, channels, flags, &p));
+        std::vector<uint32_t> starts(p.bandCount + 1);
+        VexaAudioBandStarts(p, true, starts.data());
+        uint32_t shared = 0;  // bands that start on the bin of the band before
+        for (uint32_t i = 1; i < p.bandCount; ++i) shared += starts[i] == starts[i - 1];
+        EXPECT_EQ(shared > 0, p.effectiveRate > 102400) << what;
+
+        const uint32_t frames = rate / 8 + 123;
+        std::vector<int16_t> pcm = TestSignal(rate, channels, frames, rate + channels);
+        RoundTrip rt = EncodeAndDecode(rate, channels, flags, 0, pcm);
+        ASSERT_EQ(rt.decoded.size(), pcm.size()) << what;
+        // About 22 dB at every rate here; a scale taken from the wrong band
+        // gives less than 1 dB.
+        EXPECT_GT(Snr(pcm, rt.decoded, channels == 2 && flags == 0), 18.0) << what;
+      }
+}
+
 TEST(SoundEncoder, SilenceStaysSilence) {
   for (uint32_t flags : {0u, 1u}) {
     VexaAudioEncoder* e = VexaAudioEncoderOpen(44100, 2, flags);

@@ -55,16 +55,25 @@ void StopFrame(VexaAudioBitReader* br) {
   br->exhausted = true;
 }
 
-// Reads one transform's coefficients into c[0 .. n-1].
-void ReadTransform(VexaAudioBitReader* br, const VexaAudioDecoder* d, float* c) {
+// Reads one transform's coefficients into c[0 .. n-1]. False when it met a
+// refused value (a float exponent above 23): the frame stops there.
+bool ReadTransform(VexaAudioBitReader* br, const VexaAudioDecoder* d, float* c) {
   const uint32_t n = d->transformLength;
+  bool refused = false;
   for (int k = 0; k < 2; ++k) {
-    if (!VexaFloat29Decode(VexaAudioGetBits(br, 29), &c[k])) StopFrame(br);
+    if (!VexaFloat29Decode(VexaAudioGetBits(br, 29), &c[k])) {
+      StopFrame(br);
+      refused = true;
+    }
   }
   float scales[kVexaMaxBands];
   const uint32_t bands = d->bandCount;
   for (uint32_t i = 0; i < bands; ++i) scales[i] = VexaBandScale(VexaAudioGetBits(br, 8));
 
+  // Band i's scale holds from coefficient 2 x s[i] on. At effective rates
+  // above 102,400 Hz neighbouring starts can fall on one bin; the walk then
+  // passes all of them and takes the last one's scale, as the encoder's band
+  // split does.
   const uint32_t* starts = d->bandStarts;
   uint32_t band = 0;
   float scale = 0;
@@ -83,12 +92,15 @@ void ReadTransform(VexaAudioBitReader* br, const VexaAudioDecoder* d, float* c) 
       uint32_t q = VexaAudioGetBits(br, w);
       float v = 0;
       if (q != 0) {
-        v = static_cast<float>(q) * scale;
-        if (VexaAudioGetBits(br, 1)) v = -v;
+        const uint32_t negative = VexaAudioGetBits(br, 1);
+        // A sign bit past the end of the input leaves the value unknown: 0.
+        v = br->exhausted ? 0.0f : static_cast<float>(q) * scale;
+        if (negative) v = -v;
       }
       c[j] = v;
     }
   }
+  return !refused;
 }
 
 }  // namespace
@@ -102,10 +114,12 @@ void VexaAudioDecode(VexaAudioDecoder* d, const uint8_t* input, const uint8_t* e
 
   VexaAudioBitReader br;
   VexaAudioBitReaderStart(&br, input, end);
+  const uint8_t* const wordsEnd = input + 4 * size_t{br.wordsLeft};
+  bool refused = false;
   if (dct) VexaAudioGetBits(&br, 2);
   for (uint32_t k = 0; k < t; ++k) {
     float* c = scratch + k * n;
-    ReadTransform(&br, d, c);
+    if (!ReadTransform(&br, d, c)) refused = true;
     if (dct)
       VexaDCT(static_cast<int>(n), 1, c, d->workIndex, d->table);
     else
@@ -133,5 +147,7 @@ void VexaAudioDecode(VexaAudioDecoder* d, const uint8_t* input, const uint8_t* e
 
   if (samples) *samples = out;
   if (bytes) *bytes = d->frameBytes - d->overlapBytes;
-  if (next) *next = br.next;
+  // A frame that stopped on a refused value has no known end: the rest of the
+  // input is taken with it, so no call ever decodes from inside it.
+  if (next) *next = refused ? wordsEnd : br.next;
 }

@@ -46,10 +46,13 @@ VexaAudioDecoder* VexaAudioDecoderOpen(uint32_t rate, uint32_t channels, uint32_
 // pointer is not null: *samples to the decoder's output buffer (valid until the
 // next call), *bytes to F - V (the bytes of new sound at its start), *next to
 // input plus the bytes the frame took (a multiple of 4).
-// A frame cut short (or one with a float exponent above 23) decodes as far as
-// it goes: the coefficients it does not reach are 0, *next reports the words
-// read (none for an empty input), and the frame is blended and held back like
-// any other, so an empty input fades the previous tail out.
+// A frame cut short decodes as far as it goes: the coefficients it does not
+// reach are 0 (also one whose sign bit lies past the end), *next reports the
+// words read (none for an empty input). A frame that meets a refused value (a
+// float exponent above 23) decodes what it read before it, and since its end
+// is unknown *next reports all whole words before end: the rest of the packet
+// is silence, never decoded from inside the frame. Either frame is blended and
+// held back like any other, so an empty input fades the previous tail out.
 void VexaAudioDecode(VexaAudioDecoder* d, const uint8_t* input, const uint8_t* end,
                      const int16_t** samples, uint32_t* bytes, const uint8_t** next);
 

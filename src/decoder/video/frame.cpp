@@ -90,6 +90,9 @@ uint32_t VexaDecodeVideoFrame(VexaFramePlanes* planes, uint8_t* map, uint32_t ma
       old ? yEnd
           : ySizeAt + (inside(ySizeAt) ? VexaBitWordAt(words, static_cast<uint32_t>(ySizeAt)) : 0);
 
+  // A plane without a size word starts where the one before it ended; after a
+  // plane that stopped early (kVexaPlaneNoEnd, outside every frame) the rest
+  // keep the previous picture.
   for (uint32_t slot = kVexaPlaneChroma1; slot <= kVexaPlaneChroma2; ++slot) {
     const VexaPlane& c = dst.planes[slot];
     const VexaPlane& cr = ref.planes[slot];

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "decoder/base/features.h"
-#include "decoder/video/idct.h"
 #include "decoder/video/bundles.h"
 #include "decoder/video/coeffs.h"
+#include "decoder/video/idct.h"
 #include "decoder/video/plane_profile.h"
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
@@ -157,7 +157,7 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
                       VexaReadCodeTable(r, s.b[kVexaBundleXOffsets].table) &&
                       VexaReadCodeTable(r, s.b[kVexaBundleYOffsets].table) &&
                       VexaReadCodeTable(r, s.b[kVexaBundleRuns].table);
-  if (width < 8 || height < 8) return r.next;
+  if (width < 8 || height < 8) return header ? r.next : kVexaPlaneNoEnd;
 
   // A malformed plane stops; what it did not paint shows the reference (the
   // previous picture), except where a Scaled area of the current row pair
@@ -183,7 +183,7 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
   };
   if (!header) {
     keepRest(0, 0);
-    return r.next;
+    return kVexaPlaneNoEnd;
   }
 
   VexaBundle& types = s.b[kVexaBundleBlockTypes];
@@ -216,12 +216,14 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
     return block;
   };
   uint64_t t0 = 0;
+  bool stopped = false;
   for (uint32_t y = 0; y < height; y += 8) {
     if constexpr (kProfile) t0 = VexaProfileClock();
     const bool chunksOk = ReadChunks(s);
     if constexpr (kProfile) profile->bundleCycles += VexaProfileClock() - t0;
     if (!chunksOk) {
       keepRest(0, y);
+      stopped = true;
       break;
     }
     if (!(y & 8)) std::memset(areas, 0, sizeof areas);
@@ -386,12 +388,14 @@ uint32_t DecodePlaneImpl(uint8_t* dst, uint32_t width, const uint8_t* ref, uint3
     }
     if (stop) {
       keepRest(x, y);
+      stopped = true;
       break;
     }
     if (step != 1 || (y & 8)) mapRow += mapPitch;
   }
   *unchanged = unchangedCount;
-  return r.next;
+  // A read that ran past the limit leaves the plane's end unknown too.
+  return stopped || r.overrun ? kVexaPlaneNoEnd : r.next;
 }
 
 }  // namespace

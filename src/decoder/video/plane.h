@@ -19,10 +19,14 @@ inline constexpr uint32_t kVexaMovieOldLayout = 0x8000;
 //
 // A malformed plane stops at its first out-of-range value (a block type above
 // 9, a Scaled area that does not fit or has a bad type, a source block outside
-// the reference, a run past the block, a count above a bundle's capacity) or
-// when its reader reaches the limit. From there on, and where BlockTypes runs
-// out inside a row, the destination takes the reference's samples (the
-// previous picture), except the lower halves of Scaled areas already painted.
+// the reference, a run past the block, a count above a bundle's capacity, a
+// header that does not read) or when its reader reaches the limit. From there
+// on, and where BlockTypes runs out inside a row, the destination takes the
+// reference's samples (the previous picture), except the lower halves of
+// Scaled areas already painted. A plane that stopped has no known end: it
+// returns kVexaPlaneNoEnd, which lies outside every frame, so no plane is ever
+// decoded from the middle of its data.
+inline constexpr uint32_t kVexaPlaneNoEnd = 0xFFFFFFFFu;
 uint32_t VexaDecodePlane(uint8_t* dst, uint32_t width, const uint8_t* ref, uint32_t height,
                          uint32_t pitch, const uint8_t* data, uint32_t size, uint32_t start,
                          uint8_t* map, uint32_t mapPitch, uint32_t step,

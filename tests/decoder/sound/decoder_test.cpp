@@ -20,6 +20,7 @@ struct Transform {
   std::vector<uint8_t> scaleBytes;  // B
   std::vector<int32_t> q;           // coefficients 2 .. N-1
   uint32_t c0Field = 0;             // when not 0, written in place of c0
+  uint32_t c1Field = 0;             // when not 0, written in place of c1
 };
 
 struct Track {
@@ -38,7 +39,7 @@ std::vector<uint8_t> CraftFrame(const Track& tr, const std::vector<Transform>& t
   if (tr.dct()) VexaAudioPutBits(&bw, 0, 2);
   for (const auto& t : ts) {
     VexaAudioPutBits(&bw, t.c0Field ? t.c0Field : VexaFloat29Encode(t.c0), 29);
-    VexaAudioPutBits(&bw, VexaFloat29Encode(t.c1), 29);
+    VexaAudioPutBits(&bw, t.c1Field ? t.c1Field : VexaFloat29Encode(t.c1), 29);
     for (uint8_t b : t.scaleBytes) VexaAudioPutBits(&bw, b, 8);
     VexaAudioWriteRuns(&bw, t.q.data(), uint32_t(t.q.size()));
   }
@@ -262,18 +263,115 @@ TEST(SoundDecoder, EmptyAndInvalidInputGiveSilenceAndConsumeLittle) {
     EXPECT_EQ(next, dummy);
     EXPECT_EQ(bytes, tr.p.frameBytes - tr.p.overlapBytes);
     for (uint32_t i = 0; i < tr.p.frameBytes / 2; ++i) ASSERT_EQ(out[i], 0);
+  }
+}
 
-    // An exponent of 31 stops the frame at the word that holds it.
+TEST(SoundDecoder, ARefusedExponentMakesTheRestOfThePacketSilence) {
+  // A packet of two frames (and a stray byte) whose first frame carries an
+  // exponent of 31: the frame decodes what it read before that value, and
+  // its end is unknown, so the call consumes the packet's whole words and the
+  // caller's next call decodes nothing more of it.
+  struct Case {
+    Track track;
+    uint32_t refusedIn;  // transform whose coefficient 1 is refused (0: coefficient 0 of the first)
+  } cases[] = {{Track(8000, 1, 1), 0}, {Track(8000, 2, 0), 0}, {Track(22050, 2, 1), 1}};
+  std::mt19937 rng(3);
+  for (const Case& c : cases) {
+    const Track& tr = c.track;
+    std::vector<Transform> ts;
+    for (uint32_t t = 0; t < tr.p.transformsPerFrame; ++t)
+      ts.push_back(RandomTransform(tr, rng, 20));
+    // What the damaged frame decodes to: everything before the refused value.
+    std::vector<Transform> sound = ts;
+    Transform& damaged = sound[c.refusedIn];
+    damaged.c1 = 0;
+    if (c.refusedIn == 0) {
+      ts[0].c0Field = 31 | 1u << 20;
+      damaged.c0 = 0;
+    } else {
+      ts[c.refusedIn].c1Field = 24 | 5u << 9;
+    }
+    damaged.q.assign(tr.p.transformLength - 2, 0);
+    std::vector<uint8_t> packet = CraftFrame(tr, ts);
+    std::vector<uint8_t> good = CraftFrame(tr, {RandomTransform(tr, rng, 20)});
+    packet.insert(packet.end(), good.begin(), good.end());
+    packet.push_back(0x55);
+    const uint8_t* wordsEnd = packet.data() + packet.size() / 4 * 4;
+
+    Decoder dec(tr);
+    const int16_t* out = nullptr;
+    const uint8_t* next = nullptr;
+    VexaAudioDecode(dec.d, packet.data(), packet.data() + packet.size(), &out, nullptr, &next);
+    EXPECT_EQ(next, wordsEnd) << tr.rate << "/" << tr.channels << "/" << tr.flags;
+    const std::vector<int16_t> want = Reference(tr, sound);
+    int worst = 0;
+    for (size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::abs(out[i] - want[i]));
+    EXPECT_LE(worst, 1);
+    const uint32_t samples = tr.p.frameBytes / 2, m = tr.p.overlapBytes / 2;
+    std::vector<int16_t> tail(out + samples - m, out + samples);
+    // The next call finds no whole word left: the tail fades out into silence.
+    VexaAudioDecode(dec.d, next, packet.data() + packet.size(), &out, nullptr, &next);
+    EXPECT_EQ(next, wordsEnd);
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < samples; ++i) {
+      const int faded = i < m ? int(std::floor(tail[i] * double(m - i) / m)) : 0;
+      wrong += out[i] != faded;
+    }
+    EXPECT_EQ(wrong, 0u) << tr.rate << "/" << tr.channels << "/" << tr.flags;
+  }
+}
+
+TEST(SoundDecoder, ASignBitPastTheEndOfACutFrameLeavesTheCoefficientZero) {
+  // One run of width 4 over all coefficients, every value -9: cut the frame
+  // where a magnitude ends on a word boundary, so its sign bit lies just past
+  // the end. That coefficient and all after it are 0.
+  for (const Track& tr : {Track(8000, 1, 0), Track(22050, 1, 1)}) {
+    const uint32_t n = tr.p.transformLength;
     Transform t;
-    t.c0Field = 31 | 1u << 20;
-    t.c1 = 5000;
-    t.scaleBytes.assign(tr.p.bandCount, 10);
-    t.q.assign(tr.p.transformLength - 2, 7);
-    std::vector<uint8_t> frame = CraftFrame(tr, {t});
-    Decoder d2(tr);
-    VexaAudioDecode(d2.d, frame.data(), frame.data() + frame.size(), &out, nullptr, &next);
-    EXPECT_EQ(next, frame.data() + 4);
-    for (uint32_t i = 0; i < tr.p.frameBytes / 2; ++i) ASSERT_EQ(out[i], 0);
+    t.c0 = 1000;
+    t.c1 = -700;
+    t.scaleBytes.assign(tr.p.bandCount, 30);
+    std::vector<uint8_t> frame(3 * tr.p.frameBytes);
+    VexaAudioBitWriter bw;
+    VexaAudioBitWriterStart(&bw, frame.data(), uint32_t(frame.size()));
+    uint32_t bits = 0;
+    auto put = [&](uint32_t v, uint32_t width) {
+      VexaAudioPutBits(&bw, v, width);
+      bits += width;
+    };
+    if (tr.dct()) put(0, 2);
+    put(VexaFloat29Encode(t.c0), 29);
+    put(VexaFloat29Encode(t.c1), 29);
+    for (uint8_t b : t.scaleBytes) put(b, 8);
+    put(1, 1);
+    put(15, 4);  // 64 groups: to the end of the transform
+    put(4, 4);
+    uint32_t cutAt = 0;  // coefficient whose magnitude ends a word
+    size_t cut = 0;      // bytes up to that word boundary
+    for (uint32_t j = 2; j < n; ++j) {
+      put(9, 4);
+      if (cutAt == 0 && bits % 32 == 0) {
+        cutAt = j;
+        cut = bits / 8;
+      }
+      put(1, 1);
+    }
+    frame.resize(VexaAudioBitWriterFinish(&bw));
+    ASSERT_NE(cutAt, 0u);
+    t.q.assign(n - 2, 0);
+    for (uint32_t j = 2; j < cutAt; ++j) t.q[j - 2] = -9;
+    const std::vector<int16_t> want = Reference(tr, {t});
+
+    std::vector<uint8_t> part(frame.begin(), frame.begin() + long(cut));
+    Decoder dec(tr);
+    const int16_t* out = nullptr;
+    const uint8_t* next = nullptr;
+    VexaAudioDecode(dec.d, part.data(), part.data() + part.size(), &out, nullptr, &next);
+    EXPECT_EQ(next, part.data() + cut);
+    int worst = 0;
+    for (size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::abs(out[i] - want[i]));
+    EXPECT_LE(worst, 1) << tr.rate << "/" << tr.flags << ": cut before coefficient " << cutAt
+                        << "'s sign";
   }
 }
 

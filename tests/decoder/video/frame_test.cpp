@@ -205,4 +205,53 @@ TEST(VideoFrame, TwoBuffersSwapAndSkipCopiesThePreviousPicture) {
   EXPECT_EQ(m.At(kVexaPlaneChroma1, 0, 0), 0x60);
 }
 
+TEST(VideoFrame, PlanesAfterOneThatStoppedEarlyKeepThePreviousPicture) {
+  // Frame 1 paints every plane; in frame 2 one plane meets a block type of 10
+  // and stops. A plane located after it in the frame (the second chroma plane;
+  // in the old layout both chroma planes after Y) shows frame 1's picture,
+  // even where it would decode from the stop position.
+  struct Case {
+    const char* name;
+    bool old;
+    uint32_t stops;  // the slot of the plane that stops
+    bool lastRow;    // the stop lies in the plane's last block row, else in its first
+  } cases[] = {
+      {"first chroma plane, in its last row", false, kVexaPlaneChroma1, true},
+      {"first chroma plane, in its first row", false, kVexaPlaneChroma1, false},
+      {"old-layout Y, in its last row", true, kVexaPlaneY, true},
+      {"old-layout Y, in its first row", true, kVexaPlaneY, false},
+  };
+  const uint32_t slots[3] = {kVexaPlaneY, kVexaPlaneChroma1, kVexaPlaneChroma2};
+  for (const Case& c : cases) {
+    Movie m(32, 32, 2, false);
+    PlaneSpec first[3] = {FillPlane(32, 32, 0x50), FillPlane(16, 16, 0x60),
+                          FillPlane(16, 16, 0x70)};
+    PlaneSpec second[3] = {FillPlane(32, 32, 0x51), FillPlane(16, 16, 0x61),
+                           FillPlane(16, 16, 0x71)};
+    for (PlaneSpec& p : first) p.oldColors = c.old;
+    for (PlaneSpec& p : second) p.oldColors = c.old;
+    const uint32_t stop = c.stops == kVexaPlaneY ? 0 : 1;
+    PlaneSpec& bad = second[stop];
+    const uint32_t stopRow = c.lastRow ? bad.height / 8 - 1 : 0;
+    bad.At(0, stopRow).type = 10;
+    const uint32_t flags = c.old ? kOld : 0;
+    vexatest::FrameSpec f1{nullptr, &first[0], &first[1], &first[2], c.old};
+    vexatest::FrameSpec f2{nullptr, &second[0], &second[1], &second[2], c.old};
+    m.Decode(vexatest::AssembleFrame(f1), flags, 0);
+    m.Decode(vexatest::AssembleFrame(f2), flags, 0);
+    for (uint32_t i = 0; i < 3; ++i) {
+      const uint32_t size = i == 0 ? 32 : 16;
+      uint32_t wrong = 0;
+      for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+          // Before the stop the plane is frame 2's; from the stop on frame 1's.
+          const bool painted = i < stop || (i == stop && y < 8 * stopRow);
+          const uint8_t want = painted ? second[i].blocks[0].color : first[i].blocks[0].color;
+          wrong += m.At(slots[i], x, y) != want;
+        }
+      EXPECT_EQ(wrong, 0u) << c.name << ": plane " << i;
+    }
+  }
+}
+
 }  // namespace

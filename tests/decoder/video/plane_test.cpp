@@ -433,7 +433,9 @@ TEST(VideoPlane, TruncatedPlanesStayInsideTheirData) {
     std::vector<uint8_t> part(full.begin(), full.begin() + static_cast<long>(cut));
     Rig rig(40, 32);
     const uint32_t end = rig.Decode(part);
-    EXPECT_LE(end, cut + 8);
+    if (end != kVexaPlaneNoEnd) {
+      EXPECT_LE(end, cut + 8);
+    }
     if (cut == 0) {
       EXPECT_EQ(rig.dst, rig.ref);  // no header: the whole plane shows the reference
     }
@@ -540,7 +542,8 @@ TEST(VideoPlane, WidePlanesUseWideCountFields) {
   EXPECT_EQ(rig.Decode(data), data.size());
   for (uint32_t bx = 0; bx < 512; ++bx) {
     const BlockSpec& b = plane.blocks[bx];
-    if (b.type == kVexaBlockScaled || (bx > 0 && plane.blocks[bx - 1].type == kVexaBlockScaled)) continue;
+    if (b.type == kVexaBlockScaled || (bx > 0 && plane.blocks[bx - 1].type == kVexaBlockScaled))
+      continue;
     uint8_t want[64];
     Expected(b, b.type, rig, static_cast<int>(bx * 8), 0, want);
     ASSERT_EQ(rig.Dst(bx * 8 + 5, 6), want[6 * 8 + 5]) << bx;
