@@ -1,0 +1,199 @@
+#include "encoder/video/coef_writer.h"
+
+#include <cstdlib>
+#include <initializer_list>
+
+#include "decoder/video/coeffs.h"
+#include "decoder/video/tables.h"
+
+namespace {
+
+// The position list as the decoder keeps it: entries (scan index * 4 + mode)
+// added at the front grow down from kMiddle, those at the back grow up.
+constexpr uint32_t kMiddle = 72;
+constexpr uint32_t kListSize = kMiddle + 24;
+
+inline uint8_t Entry(uint32_t k, uint32_t mode) {
+  return static_cast<uint8_t>(k * 4 + mode);
+}
+
+struct PositionList {
+  uint8_t e[kListSize];
+  uint32_t head = kMiddle, tail = kMiddle;
+  void PushBack(uint8_t v) { e[tail++] = v; }
+  void PushFront(uint8_t v) { e[--head] = v; }
+};
+
+// Bit lengths of the 64 scan-ordered magnitudes and the largest of each group
+// of four (every entry's index is a multiple of 4 unless it is a single one).
+struct Lengths {
+  uint8_t len[64];
+  uint8_t group[21];  // 16 groups, then zeros for the ranges past index 63
+  void Build(const uint32_t magnitude[64]) {
+    for (int k = 0; k < 64; ++k) len[k] = static_cast<uint8_t>(VexaBitLength(magnitude[k]));
+    for (int g = 0; g < 21; ++g) {
+      uint8_t m = 0;
+      if (g < 16)
+        for (int j = 0; j < 4; ++j) m = len[4 * g + j] > m ? len[4 * g + j] : m;
+      group[g] = m;
+    }
+  }
+  // The largest bit length among the indexes an entry stands for.
+  uint32_t Largest(uint32_t k, uint32_t mode) const {
+    if (mode == 3) return len[k];
+    const uint32_t groups = mode == 0 ? 5 : mode == 1 ? 4 : 1;
+    uint32_t m = 0;
+    for (uint32_t g = k / 4; g < k / 4 + groups; ++g) m = group[g] > m ? group[g] : m;
+    return m;
+  }
+};
+
+// One pass of plane b over the list, answering from the bit lengths.
+// put(value, n) receives the bits; onValue(k) writes the value of index k
+// met in this plane and returns false to stop at once.
+template <typename Put, typename OnValue>
+bool Pass(const Lengths& l, PositionList& list, uint32_t b, Put&& put, OnValue&& onValue) {
+  auto group = [&](uint32_t k) {
+    for (uint32_t j = k; j < k + 4; ++j) {
+      if (l.len[j] == b + 1) {
+        put(0, 1);
+        if (!onValue(j)) return false;
+      } else {
+        put(1, 1);
+        list.PushFront(Entry(j, 3));
+      }
+    }
+    return true;
+  };
+  for (uint32_t i = list.head; i < list.tail;) {
+    const uint8_t e = list.e[i];
+    if (e == 0) {
+      ++i;
+      continue;
+    }
+    const uint32_t k = e >> 2, mode = e & 3u;
+    const bool here = l.Largest(k, mode) == b + 1;
+    put(here ? 1 : 0, 1);
+    if (!here) {
+      ++i;
+      continue;
+    }
+    switch (mode) {
+      case 0:
+        list.e[i] = Entry(k + 4, 1);
+        if (!group(k)) return false;
+        break;
+      case 1:
+        list.e[i] = Entry(k, 2);
+        list.PushBack(Entry(k + 4, 2));
+        list.PushBack(Entry(k + 8, 2));
+        list.PushBack(Entry(k + 12, 2));
+        break;
+      case 2:
+        list.e[i] = 0;
+        if (!group(k)) return false;
+        ++i;
+        break;
+      default:
+        list.e[i] = 0;
+        if (!onValue(k)) return false;
+        ++i;
+        break;
+    }
+  }
+  return true;
+}
+
+// The coefficient data through put: the plane count, then the passes.
+template <typename Put>
+void Coefficients(const int16_t coef[64], Put&& put) {
+  uint32_t magnitude[64];
+  int32_t value[64];
+  magnitude[0] = 0;
+  value[0] = 0;
+  uint32_t any = 0;
+  for (int k = 1; k < 64; ++k) {
+    value[k] = coef[VexaCoefScan[k]];
+    magnitude[k] = static_cast<uint32_t>(std::abs(value[k]));
+    any |= magnitude[k];
+  }
+  const uint32_t planes = VexaBitLength(any);
+  put(planes, 4);
+  if (planes == 0) return;
+  Lengths l;
+  l.Build(magnitude);
+  PositionList list;
+  for (uint8_t e : {Entry(4, 0), Entry(24, 0), Entry(44, 0), Entry(1, 3), Entry(2, 3), Entry(3, 3)})
+    list.PushBack(e);
+  for (uint32_t b = planes; b-- > 0;)
+    Pass(l, list, b, put, [&](uint32_t k) {
+      const uint32_t sign = value[k] < 0 ? 1u : 0u;
+      if (b == 0)
+        put(sign, 1);
+      else
+        put((magnitude[k] & ((1u << b) - 1)) | sign << b, b + 1);
+      return true;
+    });
+}
+
+}  // namespace
+
+void VexaWriteDctCoeffs(const int16_t coef[64], VexaBitWriter& w) {
+  Coefficients(coef, [&](uint32_t v, uint32_t n) { VexaBitPut(w, v, n); });
+}
+
+uint32_t VexaCoefBits(const int16_t coef[64]) {
+  uint32_t bits = 0;
+  Coefficients(coef, [&](uint32_t, uint32_t n) { bits += n; });
+  return bits;
+}
+
+uint32_t VexaResidueChangeCount(const int8_t residue[64]) {
+  uint32_t changes = 0;
+  for (int p = 0; p < 64; ++p)
+    changes +=
+        static_cast<uint32_t>(__builtin_popcount(static_cast<uint32_t>(std::abs(residue[p]))));
+  return changes;
+}
+
+uint32_t VexaWriteResidue(const int8_t residue[64], VexaBitWriter& w, uint32_t n) {
+  uint32_t magnitude[64];
+  int32_t value[64];
+  uint32_t top = 0;
+  for (int k = 0; k < 64; ++k) {
+    value[k] = residue[VexaCoefScan[k]];
+    magnitude[k] = static_cast<uint32_t>(std::abs(value[k]));
+    top = magnitude[k] > top ? magnitude[k] : top;
+  }
+  const uint32_t c = top ? VexaBitLength(top) - 1 : 0;
+  VexaBitPut(w, c, 3);
+  Lengths l;
+  l.Build(magnitude);
+  PositionList list;
+  for (uint8_t e : {Entry(4, 0), Entry(24, 0), Entry(44, 0), Entry(0, 2)}) list.PushBack(e);
+  uint8_t nonZero[64];
+  uint32_t nonZeroCount = 0, changes = 0;
+  const uint32_t stop = n + 1;
+  auto put = [&](uint32_t v, uint32_t bits) { VexaBitPut(w, v, bits); };
+  for (uint32_t b = c;; --b) {
+    const uint32_t m = 1u << b;
+    for (uint32_t j = 0; j < nonZeroCount; ++j) {
+      const uint32_t bit = (magnitude[nonZero[j]] & m) ? 1u : 0u;
+      put(bit, 1);
+      if (bit && ++changes == stop) return changes;
+    }
+    const bool go = Pass(l, list, b, put, [&](uint32_t k) {
+      put(value[k] < 0 ? 1u : 0u, 1);
+      nonZero[nonZeroCount++] = static_cast<uint8_t>(k);
+      return ++changes != stop;
+    });
+    if (!go || b == 0) break;
+  }
+  return changes;
+}
+
+void VexaResidueBlock(int16_t block[64], VexaBitReader& r, uint32_t n) {
+  int8_t residue[64] = {};
+  VexaReadResidue(r, residue, n);
+  for (int k = 0; k < 64; ++k) block[VexaCoefScan[k]] = residue[k];
+}
