@@ -135,3 +135,40 @@ TEST(Fdct, QuantiserZeroRoundTripsThroughTheDecodersInverseDct) {
 }
 
 }  // namespace
+
+namespace {
+
+// The SSE2 versions against the plain ones on random and extreme blocks.
+TEST(FdctSse2, GivesThePlainResults) {
+  if (!VexaFdctSse2) GTEST_SKIP() << "no SSE2 in this build";
+  std::mt19937 rng(21);
+  for (int trial = 0; trial < 5000; ++trial) {
+    alignas(16) uint8_t s[64];
+    alignas(16) int8_t r[64];
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t v = rng();
+      s[i] = trial % 4 == 0 ? (((i + i / 8) & 1) ? 255 : 0) : trial % 4 == 1 ? (v & 1) * 255 : v;
+      r[i] = static_cast<int8_t>(trial % 4 == 0 ? (((i + i / 8) & 1) ? 127 : -128) : v >> 8);
+    }
+    int32_t a[64], b[64];
+    VexaFdctPlain.fdct(s, a);
+    VexaFdctSse2->fdct(s, b);
+    for (int p = 0; p < 64; ++p) ASSERT_EQ(a[p], b[p]) << trial << " at " << p;
+    const uint32_t kind = trial & 1, q = (trial >> 1) & 15;
+    int16_t ca[64], cb[64];
+    VexaFdctPlain.quant(VexaQuantTables[kind][q], ca, a);
+    VexaFdctSse2->quant(VexaQuantTables[kind][q], cb, a);
+    for (int p = 0; p < 64; ++p) ASSERT_EQ(ca[p], cb[p]) << trial << " at " << p;
+    VexaFdctPlain.fdctSigned(r, a);
+    VexaFdctSse2->fdctSigned(r, b);
+    for (int p = 0; p < 64; ++p) ASSERT_EQ(a[p], b[p]) << trial << " signed at " << p;
+    // Quantiser edges: halves of both signs and the largest magnitudes.
+    for (int p = 0; p < 64; ++p)
+      a[p] = static_cast<int32_t>(rng() % 2 ? rng() % 8388608 : 1024) * (p & 1 ? -1 : 1);
+    VexaFdctPlain.quant(VexaQuantTables[kind][q], ca, a);
+    VexaFdctSse2->quant(VexaQuantTables[kind][q], cb, a);
+    for (int p = 0; p < 64; ++p) ASSERT_EQ(ca[p], cb[p]) << trial << " edge at " << p;
+  }
+}
+
+}  // namespace

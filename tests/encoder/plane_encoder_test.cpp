@@ -272,3 +272,26 @@ TEST(PlaneEncoder, RandomDecisionsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plane encoder with the plain and the SSE2 transforms writes the same bytes.
+TEST(PlaneEncoder, PlainAndSse2WriteTheSameBytes) {
+  if (!(VexaEnabledFeatures() & kVexaFeatureSSE2)) GTEST_SKIP() << "no SSE2 here";
+  std::mt19937 rng(44);
+  Picture p(128, 64, 8);
+  for (uint32_t by = 0; by < 8; ++by)
+    for (uint32_t bx = 0; bx < 16; ++bx)
+      p.Set(bx, by, (bx + by) % 2 ? kVexaBlockIntraDct : kVexaBlockInterDct, rng() % 16,
+            int(rng() % 7) - 3, int(rng() % 7) - 3);
+  p.SetScaled(2, 2, kVexaBlockIntraDct, 1);
+  const Encoded vector = Encode(p);
+  VexaControlPlatformFeatures(0, kVexaFeatureSSE2);
+  const Encoded plain = Encode(p);
+  VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);
+  EXPECT_EQ(plain.bytes, vector.bytes);
+  EXPECT_EQ(plain.recon, vector.recon);
+  DecodeAndCompare(p, vector, "sse2");
+}
+
+}  // namespace
