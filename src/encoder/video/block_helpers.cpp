@@ -50,8 +50,11 @@ uint32_t VexaGroupRuns(const uint8_t in[64], uint32_t t, uint8_t out[64]) {
       ++len;
     }
     uint8_t sorted[16];
-    std::memcpy(sorted, in + p, len);
-    std::sort(sorted, sorted + len);
+    for (uint32_t i = 0; i < len; ++i) {  // insertion sort: at most 16 values
+      uint32_t j = i;
+      for (; j > 0 && sorted[j - 1] > in[p + i]; --j) sorted[j] = sorted[j - 1];
+      sorted[j] = in[p + i];
+    }
     const uint8_t median = len & 1
                                ? sorted[len / 2]
                                : static_cast<uint8_t>((sorted[len / 2 - 1] + sorted[len / 2]) >> 1);

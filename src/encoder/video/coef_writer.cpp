@@ -8,6 +8,10 @@
 
 namespace {
 
+inline uint32_t BitLength(uint32_t v) {
+  return v ? 32 - static_cast<uint32_t>(__builtin_clz(v)) : 0;
+}
+
 // The position list as the decoder keeps it: entries (scan index * 4 + mode)
 // added at the front grow down from kMiddle, those at the back grow up.
 constexpr uint32_t kMiddle = 72;
@@ -30,7 +34,7 @@ struct Lengths {
   uint8_t len[64];
   uint8_t group[21];  // 16 groups, then zeros for the ranges past index 63
   void Build(const uint32_t magnitude[64]) {
-    for (int k = 0; k < 64; ++k) len[k] = static_cast<uint8_t>(VexaBitLength(magnitude[k]));
+    for (int k = 0; k < 64; ++k) len[k] = static_cast<uint8_t>(BitLength(magnitude[k]));
     for (int g = 0; g < 21; ++g) {
       uint8_t m = 0;
       if (g < 16)
@@ -117,7 +121,7 @@ void Coefficients(const int16_t coef[64], Put&& put) {
     magnitude[k] = static_cast<uint32_t>(std::abs(value[k]));
     any |= magnitude[k];
   }
-  const uint32_t planes = VexaBitLength(any);
+  const uint32_t planes = BitLength(any);
   put(planes, 4);
   if (planes == 0) return;
   Lengths l;
@@ -142,10 +146,63 @@ void VexaWriteDctCoeffs(const int16_t coef[64], VexaBitWriter& w) {
   Coefficients(coef, [&](uint32_t v, uint32_t n) { VexaBitPut(w, v, n); });
 }
 
+// The counter needs no list: an entry first asked in plane p and standing for
+// indexes of largest bit length m is asked in planes p down to m - 1 (down to 0
+// when m is 0), and what it turns into when answered 1 in plane m - 1 is
+// asked from there on, or from the next plane for the singles a group adds
+// at the front.
+namespace {
+
+struct BitCounter {
+  Lengths l;
+  int32_t Asked(int32_t p, uint32_t m) const { return m ? p - static_cast<int32_t>(m) + 2 : p + 1; }
+  int32_t Single(uint32_t j, int32_t p) const {
+    if (p < 0) return 0;
+    const uint32_t m = l.len[j];
+    return Asked(p, m) + static_cast<int32_t>(m);
+  }
+  // A group read in plane b: four answers, values of length b + 1 now, the
+  // others single entries from plane b - 1.
+  int32_t GroupRead(uint32_t k, int32_t b) const {
+    int32_t bits = 4;
+    for (uint32_t j = k; j < k + 4; ++j)
+      bits += l.len[j] == static_cast<uint32_t>(b + 1) ? b + 1 : Single(j, b - 1);
+    return bits;
+  }
+  int32_t Entry(uint32_t k, uint32_t mode, int32_t p) const {
+    const uint32_t m = l.Largest(k, mode);
+    int32_t bits = Asked(p, m);
+    if (m == 0) return bits;
+    const int32_t b = static_cast<int32_t>(m) - 1;
+    switch (mode) {
+      case 0:
+        return bits + GroupRead(k, b) + Entry(k + 4, 1, b);
+      case 1:
+        return bits + Entry(k, 2, b) + Entry(k + 4, 2, b) + Entry(k + 8, 2, b) +
+               Entry(k + 12, 2, b);
+      default:
+        return bits + GroupRead(k, b);
+    }
+  }
+};
+
+}  // namespace
+
 uint32_t VexaCoefBits(const int16_t coef[64]) {
-  uint32_t bits = 0;
-  Coefficients(coef, [&](uint32_t, uint32_t n) { bits += n; });
-  return bits;
+  uint32_t magnitude[64];
+  magnitude[0] = 0;
+  uint32_t any = 0;
+  for (int k = 1; k < 64; ++k) {
+    const int32_t v = coef[VexaCoefScan[k]];
+    magnitude[k] = static_cast<uint32_t>(v < 0 ? -v : v);
+    any |= magnitude[k];
+  }
+  if (any == 0) return 4;
+  BitCounter c;
+  c.l.Build(magnitude);
+  const int32_t p = static_cast<int32_t>(BitLength(any)) - 1;
+  return static_cast<uint32_t>(4 + c.Entry(4, 0, p) + c.Entry(24, 0, p) + c.Entry(44, 0, p) +
+                               c.Single(1, p) + c.Single(2, p) + c.Single(3, p));
 }
 
 uint32_t VexaResidueChangeCount(const int8_t residue[64]) {
@@ -165,7 +222,7 @@ uint32_t VexaWriteResidue(const int8_t residue[64], VexaBitWriter& w, uint32_t n
     magnitude[k] = static_cast<uint32_t>(std::abs(value[k]));
     top = magnitude[k] > top ? magnitude[k] : top;
   }
-  const uint32_t c = top ? VexaBitLength(top) - 1 : 0;
+  const uint32_t c = top ? BitLength(top) - 1 : 0;
   VexaBitPut(w, c, 3);
   Lengths l;
   l.Build(magnitude);
