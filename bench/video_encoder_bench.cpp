@@ -150,10 +150,10 @@ struct Recorded {
     output.resize(VexaPlaneOutputBound(w, h));
     work.resize(VexaPlaneWorkBytes(w, h));
   }
-  uint32_t Encode() {
-    return VexaEncodePlane(output.data(), static_cast<uint32_t>(output.size()), work.data(),
-                           static_cast<uint32_t>(work.size()), recon.data(), records.data(),
-                           source.data(), reference.data(), w, h, nullptr);
+  uint32_t Encode(VexaPlaneEncodeProfile* profile) {
+    return VexaEncodePlaneProfiled(output.data(), static_cast<uint32_t>(output.size()), work.data(),
+                                   static_cast<uint32_t>(work.size()), recon.data(), records.data(),
+                                   source.data(), reference.data(), w, h, nullptr, profile);
   }
 };
 
@@ -164,9 +164,13 @@ void BM_EncodePlane(benchmark::State& state) {
   else
     VexaControlPlatformFeatures(0, kVexaFeatureSSE2);
   uint32_t bytes = 0;
-  for (auto _ : state) bytes = rec.Encode();
-  state.counters["Mpix/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * rec.w * rec.h / 1e6, benchmark::Counter::kIsRate);
+  VexaPlaneEncodeProfile profile{0, 0};
+  for (auto _ : state) bytes = rec.Encode(&profile);
+  const double pixels = static_cast<double>(state.iterations()) * rec.w * rec.h;
+  state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+  // The passes alone, from their own clocks.
+  state.counters["staging Mpix/s"] = pixels * 1e3 / static_cast<double>(profile.stagingNanoseconds);
+  state.counters["writing Mpix/s"] = pixels * 1e3 / static_cast<double>(profile.writingNanoseconds);
   state.counters["bpp"] = 8.0 * bytes / (rec.w * rec.h);
   state.SetLabel(state.range(0) ? "SSE2 transforms" : "plain transforms");
   VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);

@@ -1,5 +1,6 @@
 #include "encoder/video/plane_encoder.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 
@@ -375,6 +376,20 @@ uint32_t VexaEncodePlane(uint8_t* output, uint32_t outputBytes, uint8_t* work, u
                          uint8_t* recon, const VexaBlockRecord* records, const uint8_t* source,
                          const uint8_t* reference, uint32_t width, uint32_t height,
                          VexaPlaneBundleTotals* totals) {
+  return VexaEncodePlaneProfiled(output, outputBytes, work, workBytes, recon, records, source,
+                                 reference, width, height, totals, nullptr);
+}
+
+uint32_t VexaEncodePlaneProfiled(uint8_t* output, uint32_t outputBytes, uint8_t* work,
+                                 uint32_t workBytes, uint8_t* recon, const VexaBlockRecord* records,
+                                 const uint8_t* source, const uint8_t* reference, uint32_t width,
+                                 uint32_t height, VexaPlaneBundleTotals* totals,
+                                 VexaPlaneEncodeProfile* profile) {
+  using Clock = std::chrono::steady_clock;
+  auto nanoseconds = [](Clock::time_point from, Clock::time_point to) {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count());
+  };
   if (width < 8 || height < 8 || width % 8 || height % 8 || width > kMaxWidth || height > kMaxWidth)
     return 0;
   Encoder e{};
@@ -396,7 +411,9 @@ uint32_t VexaEncodePlane(uint8_t* output, uint32_t outputBytes, uint8_t* work, u
   e.fdct = &VexaFdctSelect(features);
   e.idct = &VexaIdctSelect(features);
 
+  const Clock::time_point t0 = profile ? Clock::now() : Clock::time_point{};
   StagePlane(e, records, source, reference, recon);
+  const Clock::time_point t1 = profile ? Clock::now() : Clock::time_point{};
   VexaBitWriterFinish(e.inlineBits);
   if (e.inlineBits.overflow) return 0;
 
@@ -408,6 +425,10 @@ uint32_t VexaEncodePlane(uint8_t* output, uint32_t outputBytes, uint8_t* work, u
     VexaCopyBits(e.w.inlineBits, e.w.rowStarts[by], out, e.w.rowStarts[by + 1] - e.w.rowStarts[by]);
   }
   const uint32_t bytes = VexaBitWriterFinish(out);
+  if (profile) {
+    profile->stagingNanoseconds += nanoseconds(t0, t1);
+    profile->writingNanoseconds += nanoseconds(t1, Clock::now());
+  }
   if (totals)
     for (uint32_t k = 0; k < kVexaBundleCount; ++k) {
       totals->values[k] = e[k].totalValues;

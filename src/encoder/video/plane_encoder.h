@@ -38,3 +38,16 @@ uint32_t VexaEncodePlane(uint8_t* output, uint32_t outputBytes, uint8_t* work, u
                          uint8_t* recon, const VexaBlockRecord* records, const uint8_t* source,
                          const uint8_t* reference, uint32_t width, uint32_t height,
                          VexaPlaneBundleTotals* totals);
+
+// The same, measuring the two passes for the benchmarks: nanoseconds of the
+// staging pass (block coding and reconstruction) and of the writing pass
+// (code tables, header, chunks and inline bits).
+struct VexaPlaneEncodeProfile {
+  uint64_t stagingNanoseconds;
+  uint64_t writingNanoseconds;
+};
+uint32_t VexaEncodePlaneProfiled(uint8_t* output, uint32_t outputBytes, uint8_t* work,
+                                 uint32_t workBytes, uint8_t* recon, const VexaBlockRecord* records,
+                                 const uint8_t* source, const uint8_t* reference, uint32_t width,
+                                 uint32_t height, VexaPlaneBundleTotals* totals,
+                                 VexaPlaneEncodeProfile* profile);
