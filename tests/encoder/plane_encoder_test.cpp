@@ -295,3 +295,37 @@ TEST(PlaneEncoder, PlainAndSse2WriteTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output bound holds for the dearest choices, and a buffer that is too
+// small gives 0 without a write past its end.
+TEST(PlaneEncoder, OutputBoundHoldsAndASmallBufferIsRefused) {
+  for (uint32_t type : {uint32_t{kVexaBlockIntraDct}, uint32_t{kVexaBlockRaw}}) {
+    for (uint32_t size : {8u, 16u, 40u}) {
+      Picture p(size, size, 9);
+      std::mt19937 rng(size);
+      for (uint8_t& v : p.source) v = static_cast<uint8_t>(rng());
+      for (uint32_t by = 0; by < size / 8; ++by)
+        for (uint32_t bx = 0; bx < size / 8; ++bx) p.Set(bx, by, type, 0);
+      Encoded e = Encode(p);
+      DecodeAndCompare(p, e, "dearest choices");
+      EXPECT_LE(e.bytes.size(), VexaPlaneOutputBound(size, size));
+
+      std::vector<uint8_t> small(e.bytes.size() - 4);
+      std::vector<uint8_t> work(VexaPlaneWorkBytes(size, size)), recon(p.source.size());
+      EXPECT_EQ(VexaEncodePlane(small.data(), static_cast<uint32_t>(small.size()), work.data(),
+                                static_cast<uint32_t>(work.size()), recon.data(), p.records.data(),
+                                p.source.data(), p.reference.data(), size, size, nullptr),
+                0u);
+      EXPECT_EQ(
+          VexaEncodePlane(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), work.data(),
+                          static_cast<uint32_t>(work.size()) - 8, recon.data(), p.records.data(),
+                          p.source.data(), p.reference.data(), size, size, nullptr),
+          0u)
+          << "work area too small";
+    }
+  }
+}
+
+}  // namespace
