@@ -28,27 +28,31 @@ struct PositionList {
   void PushFront(uint8_t v) { e[--head] = v; }
 };
 
-// Bit lengths of the 64 scan-ordered magnitudes and the largest of each group
-// of four (every entry's index is a multiple of 4 unless it is a single one).
+// Bit lengths of the 64 scan-ordered magnitudes and the largest over what
+// each entry can stand for (every entry's index is a multiple of 4 unless it
+// is a single one): a group of four, 16 indexes, or a group and 16 more.
 struct Lengths {
   uint8_t len[64];
-  uint8_t group[21];  // 16 groups, then zeros for the ranges past index 63
+  uint8_t span[3][16];  // by mode 0, 1, 2 and index / 4
   void Build(const uint32_t magnitude[64]) {
     for (int k = 0; k < 64; ++k) len[k] = static_cast<uint8_t>(BitLength(magnitude[k]));
-    for (int g = 0; g < 21; ++g) {
-      uint8_t m = 0;
-      if (g < 16)
-        for (int j = 0; j < 4; ++j) m = len[4 * g + j] > m ? len[4 * g + j] : m;
-      group[g] = m;
+    uint8_t group[21] = {};
+    for (int g = 0; g < 16; ++g) {
+      const uint8_t a = len[4 * g] > len[4 * g + 1] ? len[4 * g] : len[4 * g + 1];
+      const uint8_t b = len[4 * g + 2] > len[4 * g + 3] ? len[4 * g + 2] : len[4 * g + 3];
+      group[g] = a > b ? a : b;
+    }
+    for (int g = 0; g < 16; ++g) {
+      uint8_t m1 = 0;
+      for (int j = g; j < g + 4; ++j) m1 = group[j] > m1 ? group[j] : m1;
+      span[2][g] = group[g];
+      span[1][g] = m1;
+      span[0][g] = group[g + 4] > m1 ? group[g + 4] : m1;
     }
   }
   // The largest bit length among the indexes an entry stands for.
   uint32_t Largest(uint32_t k, uint32_t mode) const {
-    if (mode == 3) return len[k];
-    const uint32_t groups = mode == 0 ? 5 : mode == 1 ? 4 : 1;
-    uint32_t m = 0;
-    for (uint32_t g = k / 4; g < k / 4 + groups; ++g) m = group[g] > m ? group[g] : m;
-    return m;
+    return mode == 3 ? len[k] : span[mode][k / 4];
   }
 };
 
