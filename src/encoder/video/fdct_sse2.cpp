@@ -19,6 +19,45 @@ inline __m128i Mul(__m128i x) {
   return _mm_add_epi32(_mm_madd_epi16(h, c), _mm_srli_epi32(_mm_madd_epi16(l, c), 11));
 }
 
+// The row pass on samples (not yet times 256): every product there is of a
+// multiple of 256, so (256 s * C) >> 11 = (s * C) >> 3 with s below 2^15, one
+// 16 x 16-bit product; sums and differences are scaled by 256 where they
+// meet a product.
+template <int C>
+inline __m128i MulRow(__m128i s) {
+  return _mm_srai_epi32(_mm_madd_epi16(s, _mm_set1_epi32(C)), 3);
+}
+
+inline __m128i Scale(__m128i s) {
+  return _mm_slli_epi32(s, 8);
+}
+
+inline void AanRow(__m128i* x) {
+  const __m128i tmp0 = _mm_add_epi32(x[0], x[7]), tmp7 = _mm_sub_epi32(x[0], x[7]);
+  const __m128i tmp1 = _mm_add_epi32(x[1], x[6]), tmp6 = _mm_sub_epi32(x[1], x[6]);
+  const __m128i tmp2 = _mm_add_epi32(x[2], x[5]), tmp5 = _mm_sub_epi32(x[2], x[5]);
+  const __m128i tmp3 = _mm_add_epi32(x[3], x[4]), tmp4 = _mm_sub_epi32(x[3], x[4]);
+  const __m128i tmp10 = _mm_add_epi32(tmp0, tmp3), tmp13 = _mm_sub_epi32(tmp0, tmp3);
+  const __m128i tmp11 = _mm_add_epi32(tmp1, tmp2), tmp12 = _mm_sub_epi32(tmp1, tmp2);
+  const __m128i z1 = MulRow<1448>(_mm_add_epi32(tmp12, tmp13));
+  const __m128i t13 = Scale(tmp13), t7 = Scale(tmp7);
+  x[0] = Scale(_mm_add_epi32(tmp10, tmp11));
+  x[4] = Scale(_mm_sub_epi32(tmp10, tmp11));
+  x[2] = _mm_add_epi32(t13, z1);
+  x[6] = _mm_sub_epi32(t13, z1);
+  const __m128i s10 = _mm_add_epi32(tmp4, tmp5), s11 = _mm_add_epi32(tmp5, tmp6);
+  const __m128i s12 = _mm_add_epi32(tmp6, tmp7);
+  const __m128i z5 = MulRow<784>(_mm_sub_epi32(s10, s12));
+  const __m128i z2 = _mm_add_epi32(z5, MulRow<1108>(s10));
+  const __m128i z4 = _mm_add_epi32(z5, MulRow<2676>(s12));
+  const __m128i z3 = MulRow<1448>(s11);
+  const __m128i z11 = _mm_add_epi32(t7, z3), z13 = _mm_sub_epi32(t7, z3);
+  x[5] = _mm_add_epi32(z13, z2);
+  x[3] = _mm_sub_epi32(z13, z2);
+  x[1] = _mm_add_epi32(z11, z4);
+  x[7] = _mm_sub_epi32(z11, z4);
+}
+
 inline void Aan(__m128i* x) {
   const __m128i tmp0 = _mm_add_epi32(x[0], x[7]), tmp7 = _mm_sub_epi32(x[0], x[7]);
   const __m128i tmp1 = _mm_add_epi32(x[1], x[6]), tmp6 = _mm_sub_epi32(x[1], x[6]);
@@ -68,15 +107,14 @@ void Transform(const __m128i* a, int32_t* out) {
                         _mm_unpacklo_epi64(c1, c5), _mm_unpackhi_epi64(c1, c5),
                         _mm_unpacklo_epi64(c2, c6), _mm_unpackhi_epi64(c2, c6),
                         _mm_unpacklo_epi64(c3, c7), _mm_unpackhi_epi64(c3, c7)};
-  // Row pass: lanes are rows 0-3 (lo) and 4-7 (hi); inputs times 256.
-  const __m128i zero = _mm_setzero_si128();
+  // Row pass: lanes are rows 0-3 (lo) and 4-7 (hi), the samples sign-extended.
   __m128i lo[8], hi[8];
   for (int c = 0; c < 8; ++c) {
-    lo[c] = _mm_srai_epi32(_mm_unpacklo_epi16(zero, t[c]), 8);
-    hi[c] = _mm_srai_epi32(_mm_unpackhi_epi16(zero, t[c]), 8);
+    lo[c] = _mm_srai_epi32(_mm_unpacklo_epi16(t[c], t[c]), 16);
+    hi[c] = _mm_srai_epi32(_mm_unpackhi_epi16(t[c], t[c]), 16);
   }
-  Aan(lo);
-  Aan(hi);
+  AanRow(lo);
+  AanRow(hi);
   // Back to lanes by column: n[r] holds row r's results for columns 0-3
   // (left) and 4-7 (right).
   Transpose4(&lo[0], &lo[1], &lo[2], &lo[3]);
