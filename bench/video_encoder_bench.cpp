@@ -168,9 +168,13 @@ void BM_EncodePlane(benchmark::State& state) {
   for (auto _ : state) bytes = rec.Encode(&profile);
   const double pixels = static_cast<double>(state.iterations()) * rec.w * rec.h;
   state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
-  // The passes alone, from their own clocks.
-  state.counters["staging Mpix/s"] = pixels * 1e3 / static_cast<double>(profile.stagingNanoseconds);
-  state.counters["writing Mpix/s"] = pixels * 1e3 / static_cast<double>(profile.writingNanoseconds);
+  // The passes alone: the processor time shared out by the passes' own clocks.
+  const double staging = static_cast<double>(profile.stagingNanoseconds);
+  const double writing = static_cast<double>(profile.writingNanoseconds);
+  state.counters["staging Mpix/s"] =
+      benchmark::Counter(pixels / 1e6 * (staging + writing) / staging, benchmark::Counter::kIsRate);
+  state.counters["writing Mpix/s"] =
+      benchmark::Counter(pixels / 1e6 * (staging + writing) / writing, benchmark::Counter::kIsRate);
   state.counters["bpp"] = 8.0 * bytes / (rec.w * rec.h);
   state.SetLabel(state.range(0) ? "SSE2 transforms" : "plain transforms");
   VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);
