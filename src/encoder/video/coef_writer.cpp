@@ -147,7 +147,19 @@ void Coefficients(const int16_t coef[64], Put&& put) {
 }  // namespace
 
 void VexaWriteDctCoeffs(const int16_t coef[64], VexaBitWriter& w) {
-  Coefficients(coef, [&](uint32_t v, uint32_t n) { VexaBitPut(w, v, n); });
+  // The bits gather in locals and go to the writer a word at a time.
+  uint64_t acc = 0;
+  uint32_t fill = 0;
+  Coefficients(coef, [&](uint32_t v, uint32_t n) {
+    acc |= static_cast<uint64_t>(v) << fill;
+    fill += n;
+    if (fill >= 32) {
+      VexaBitPut(w, static_cast<uint32_t>(acc), 32);
+      acc >>= 32;
+      fill -= 32;
+    }
+  });
+  VexaBitPut(w, static_cast<uint32_t>(acc), fill);
 }
 
 // The counter needs no list: an entry first asked in plane p and standing for

@@ -361,9 +361,9 @@ void WriteDueChunk(Encoder& e, uint32_t k, uint32_t by, VexaBitWriter& out) {
 
 uint32_t VexaPlaneOutputBound(uint32_t width, uint32_t height) {
   const uint64_t blocks = uint64_t{width / 8} * (height / 8);
-  // Header of 23 descriptions (at most 40 bits each), nine count fields per
+  // Header of 23 descriptions (at most 56 bits each), nine count fields per
   // row, and per block its inline bits and at most 14 bits per Colors value.
-  const uint64_t bytes = 128 + uint64_t{height / 8} * 24 + blocks * (kInlineBytesPerBlock + 128);
+  const uint64_t bytes = 192 + uint64_t{height / 8} * 24 + blocks * (kInlineBytesPerBlock + 128);
   return bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(bytes & ~uint64_t{3});
 }
 
