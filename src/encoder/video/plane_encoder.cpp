@@ -231,8 +231,8 @@ void StageBlock(Encoder& e, const Choice& c, uint32_t x, uint32_t y, const uint8
   }
 }
 
-// The choice of block bx of row by; areaAbove marks the areas the row above
-// started (by odd).
+// The choice of block bx of row by as the bitstream can carry it there (an
+// upper row's Scaled area: its sub-type from the record to the right).
 Choice ChoiceAt(const Encoder& e, const VexaBlockRecord* records, uint32_t bx, uint32_t by) {
   const VexaBlockRecord& r = records[static_cast<size_t>(by) * e.l.blocksPerRow + bx];
   Choice c{r.chosenType, 0, r.chosenParameter, r.dx, r.dy};
