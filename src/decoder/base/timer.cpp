@@ -7,8 +7,10 @@ namespace {
 const VexaTimerSource kSystemSource = {plat::PerfFrequency, plat::PerfCounter, plat::TickCount,
                                        plat::MultimediaTime};
 
-// Unguarded process state: only the first call initialises it, and that first
-// call must not be made from two threads at once.
+// Process state: only the first call initialises it, and that first call
+// must not be made from two threads at once. Later calls come from the
+// caller's thread and the sound service thread alike: the words they update
+// are read and written atomically (a lost update only repeats a correction).
 struct TimerState {
   const VexaTimerSource* source = &kSystemSource;
   bool firstCall = true;
@@ -29,13 +31,16 @@ void VexaTimerSetSource(const VexaTimerSource* source) {
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI QELTimerRead() {
   TimerState& s = g_timer;
-  if (s.firstCall) {
-    s.firstCall = false;
+  if (__atomic_load_n(&s.firstCall, __ATOMIC_ACQUIRE)) {
     s.frequency = s.source->frequency();
-    if (s.frequency == 0) return s.source->multimediaTime();
+    if (s.frequency == 0) {
+      __atomic_store_n(&s.firstCall, false, __ATOMIC_RELEASE);
+      return s.source->multimediaTime();
+    }
     s.start = s.source->counter();
     s.lastReturned = 0;
     s.lastTick = s.source->tickCount();
+    __atomic_store_n(&s.firstCall, false, __ATOMIC_RELEASE);
     return 0;
   }
   if (s.frequency == 0) return s.source->multimediaTime();
@@ -44,14 +49,17 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELTimerRead() {
   // (counter - start) x 1000 / frequency without overflowing 64 bits.
   uint64_t elapsed = counter - s.start;
   uint64_t ms = elapsed / s.frequency * 1000 + elapsed % s.frequency * 1000 / s.frequency;
-  uint32_t t = static_cast<uint32_t>(ms) + static_cast<uint32_t>(s.correction);
-  int32_t d = static_cast<int32_t>((tick - s.lastTick) - (t - s.lastReturned));
+  const int32_t correction = __atomic_load_n(&s.correction, __ATOMIC_RELAXED);
+  const uint32_t lastTick = __atomic_load_n(&s.lastTick, __ATOMIC_RELAXED);
+  const uint32_t lastReturned = __atomic_load_n(&s.lastReturned, __ATOMIC_RELAXED);
+  uint32_t t = static_cast<uint32_t>(ms) + static_cast<uint32_t>(correction);
+  int32_t d = static_cast<int32_t>((tick - lastTick) - (t - lastReturned));
   if (d > 200 || d < -200) {
-    s.correction += d;  // the tick count wins
+    __atomic_store_n(&s.correction, correction + d, __ATOMIC_RELAXED);  // the tick count wins
     t += static_cast<uint32_t>(d);
   }
-  if (t - s.lastReturned > 0xC0000000u) return s.lastReturned;  // went backwards
-  s.lastTick = tick;
-  s.lastReturned = t;
+  if (t - lastReturned > 0xC0000000u) return lastReturned;  // went backwards
+  __atomic_store_n(&s.lastTick, tick, __ATOMIC_RELAXED);
+  __atomic_store_n(&s.lastReturned, t, __ATOMIC_RELAXED);
   return t;
 }

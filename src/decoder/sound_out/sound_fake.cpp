@@ -7,6 +7,7 @@
 #include "decoder/base/timer.h"
 
 VexaFakeSoundConfig g_vexaFakeSound;
+uint32_t g_vexaFakeSoundClosedPaused = 0;
 
 namespace {
 
@@ -105,6 +106,7 @@ uint32_t SetOnOff(VexaSoundOutput* out, uint32_t on) {
 void Close(VexaSoundOutput* out) {
   VexaFakeSoundDevice* d = Device(out);
   if (!d) return;
+  if (d->paused) ++g_vexaFakeSoundClosedPaused;
   auto& list = VexaFakeSoundDevices();
   list.erase(std::remove(list.begin(), list.end(), d), list.end());
   delete d;
@@ -149,6 +151,7 @@ uint32_t VexaFakeSoundInitOutput(VexaSoundOutput* out, uint32_t rate, uint32_t b
   out->bits = bits;
   out->channels = channels;
   out->chunk = g_vexaFakeSound.chunk;
+  out->servicesItself = g_vexaFakeSound.servicesItself ? 1 : 0;
   out->opened = 1;
   return 1;
 }

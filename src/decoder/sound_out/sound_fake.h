@@ -15,6 +15,8 @@ struct VexaFakeSoundConfig {
   bool keepBytes = true;    // keep the bytes handed over (off for benchmarks)
   uint32_t bufferMs = 200;  // device bytes it queues
   uint32_t chunk = 4096;    // the output's chunk (ring bytes)
+  bool servicesItself =
+      false;  // no sound job: only the caller's calls feed it (deterministic tests)
 };
 
 struct VexaFakeSoundDevice {
@@ -36,6 +38,8 @@ struct VexaFakeSoundDevice {
 
 // The settings every fake output takes at init (tests change them).
 extern VexaFakeSoundConfig g_vexaFakeSound;
+// Outputs closed while their device was paused (the movie pauses before it closes).
+extern uint32_t g_vexaFakeSoundClosedPaused;
 // The fake devices open now, in the order they were opened.
 std::vector<VexaFakeSoundDevice*>& VexaFakeSoundDevices();
 // The device of an output, or null.
