@@ -2,8 +2,9 @@
 // for done blocks (no callback).
 #include "decoder/sound_out/sound_waveout.h"
 
-#include <mmsystem.h>
 #include <windows.h>
+// after windows.h
+#include <mmsystem.h>
 
 #include <cstring>
 

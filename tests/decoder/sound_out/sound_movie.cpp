@@ -20,7 +20,8 @@ std::vector<CodedFrame> Encode(const SoundTrackSpec& t, uint64_t totalBytes) {
   std::vector<int16_t> pcm(totalBytes / 2);
   for (size_t i = 0; i < pcm.size(); ++i) {
     const double s = double(i / t.channels) / t.rate;
-    pcm[i] = int16_t(std::lrint(8000 * std::sin(2 * M_PI * (t.hertz + 50 * (i % t.channels)) * s)));
+    pcm[i] = int16_t(std::lrint(
+        8000 * std::sin(2 * 3.14159265358979323846 * (t.hertz + 50 * (i % t.channels)) * s)));
   }
   std::vector<CodedFrame> out;
   VexaAudioEncoder* e = VexaAudioEncoderOpen(t.rate, t.channels, t.dct ? 1 : 0);
