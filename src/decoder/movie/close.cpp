@@ -1,14 +1,15 @@
-// VexaMovieClose: takes the movie's jobs off the service threads, closes its
-// sound outputs and its file input, and frees everything it made.
+// VexaMovieClose: pauses the movie, takes its jobs off the service threads,
+// closes its sound outputs and its file input, and frees everything it made.
 #include <cstring>
 
 #include "decoder/base/memory.h"
 #include "decoder/movie/internal.h"
+#include "decoder/movie/step.h"
 
 VEXA_EXTERN_C void VEXA_WINAPI VexaMovieClose(VexaMovie* m) {
   if (!m) return;
-  // Pausing the movie belongs to frame stepping; a movie without sound
-  // outputs has nothing to pause before its jobs come off.
+  // The outputs stop playing before anything is taken away.
+  VexaMoviePause(m, 1);
   VexaServiceJob* readJob = m->fileInput.readAheadJob.mutex ? &m->fileInput.readAheadJob : nullptr;
   VexaServiceJob* soundJob = m->soundJob.mutex ? &m->soundJob : nullptr;
   if (readJob || soundJob) {

@@ -1,5 +1,5 @@
 // What the movie's open, read and close share inside the library: the
-// one-shot settings and the seam where the sound outputs plug in.
+// one-shot settings and the movie's side of its sound outputs.
 #pragma once
 #include <cstdint>
 
@@ -21,9 +21,8 @@ constexpr uint32_t kVexaNone = 0xFFFFFFFFu;
 // Sets the one-shot track list back to one track with id 0.
 void VexaResetOneShotTracks();
 
-// The sound-output seam. Until the sound decoder and the sound back-ends are
-// in the library these report that no back-end is set: every selected track
-// is dropped and a movie with sound tracks opens and plays without sound.
+// The movie's sound outputs (sound.cpp). Without a chosen back-end every
+// selected track is dropped and the movie opens and plays without sound.
 //
 // Bytes of one VexaSoundOutput record (the movie reserves one per listed track).
 uint32_t VexaSoundOutputRecordBytes();

@@ -7,6 +7,7 @@
 #include "decoder/movie/internal.h"
 #include "decoder/base/timer.h"
 #include "decoder/container/vexa_file_format.h"
+#include "decoder/sound_out/sound_output.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ bool BuildFramePlanes(OpenWork& w) {
 
 // Step 14: chooses the sound tracks and opens their outputs.
 void OpenSoundOutputs(VexaMovie& m) {
+  m.soundOutputs[0].clockFactor = 65536;
   m.selectedCount = 0;
   uint32_t selected = 0;
   if (m.trackCount && g_vexaOneShot.trackCount) {

@@ -54,6 +54,7 @@ bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
   }
   m->currentFrameSize = whole ? size : 0;
   if (m->selectedCount) VexaMovieServiceSound(m);
-  m->currentFrame = static_cast<int32_t>(i + 1);
+  // The sound service reads the current frame from the sound thread.
+  __atomic_store_n(&m->currentFrame, static_cast<int32_t>(i + 1), __ATOMIC_RELEASE);
   return whole;
 }

@@ -1,0 +1,1 @@
+vexa_bench(sound_out SOURCES sound_out_bench.cpp LIBS vexa_sound_out vexa_sound vexa_sound_encoder vexa_alloc)

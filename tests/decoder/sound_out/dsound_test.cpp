@@ -1,0 +1,306 @@
+// The DirectSound back-end's cursor logic on a fake buffer and a fake clock:
+// buffer, chunk and pre-roll sizes, the shared object's choice, the lap rule
+// and underrun repositioning, pauses, lost buffers, and the volume, pan and
+// speaker conversions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "decoder/base/timer.h"
+#include "decoder/movie/movie.h"
+#include "decoder/sound_out/sound_dsound.h"
+
+namespace {
+
+uint64_t g_ms;
+uint64_t Frequency() {
+  return 1000;
+}
+uint64_t Counter() {
+  return g_ms;
+}
+uint32_t Tick() {
+  return static_cast<uint32_t>(g_ms);
+}
+const VexaTimerSource kFakeClock = {Frequency, Counter, Tick, Tick};
+
+// One fake buffer at a time; its play cursor moves when the test says so and
+// the write cursor runs 4096 bytes ahead of it.
+struct FakeDs {
+  bool loadFails = false, createFails = false;
+  int objects = 0, buffers = 0;
+  std::vector<uint8_t> memory;
+  uint32_t play = 0;
+  bool playing = false;
+  int lostLocks = 0, restores = 0, plays = 0;
+  int32_t volume = 1, pan = 1;
+  uint32_t frequency = 0;
+  uint32_t Write() const { return (play + 4096) % memory.size(); }
+  void Advance(uint32_t bytes) { play = (play + bytes) % memory.size(); }
+};
+FakeDs g_fake;
+int g_object;  // the address of our own object
+
+bool Load() {
+  return !g_fake.loadFails;
+}
+void* Create() {
+  if (g_fake.createFails) return nullptr;
+  ++g_fake.objects;
+  return &g_object;
+}
+bool SetPriority(void*) {
+  return true;
+}
+bool Emulated(void*) {
+  return false;
+}
+void ReleaseObject(void*) {
+  --g_fake.objects;
+}
+void* CreatePrimary(void*, uint32_t, uint32_t, uint32_t) {
+  return &g_fake.frequency;
+}
+void* CreateBuffer(void*, uint32_t, uint32_t, uint32_t, uint32_t bytes) {
+  g_fake.memory.assign(bytes, 0x55);
+  ++g_fake.buffers;
+  return &g_fake;
+}
+void ReleaseBuffer(void* b) {
+  if (b == &g_fake) --g_fake.buffers;
+}
+int Lock(void*, uint32_t offset, uint32_t bytes, uint8_t** p1, uint32_t* n1, uint8_t** p2,
+         uint32_t* n2) {
+  if (g_fake.lostLocks > 0) {
+    --g_fake.lostLocks;
+    return kVexaDsLost;
+  }
+  const uint32_t size = static_cast<uint32_t>(g_fake.memory.size());
+  const uint32_t first = bytes < size - offset ? bytes : size - offset;
+  *p1 = g_fake.memory.data() + offset;
+  *n1 = first;
+  *p2 = bytes > first ? g_fake.memory.data() : nullptr;
+  *n2 = bytes - first;
+  return kVexaDsOk;
+}
+void Unlock(void*, uint8_t*, uint32_t, uint8_t*, uint32_t) {}
+int Play(void*) {
+  g_fake.playing = true;
+  ++g_fake.plays;
+  return kVexaDsOk;
+}
+bool Stop(void*) {
+  g_fake.playing = false;
+  return true;
+}
+bool Playing(void*) {
+  return g_fake.playing;
+}
+bool Cursors(void*, uint32_t* play, uint32_t* write) {
+  *play = g_fake.play;
+  *write = g_fake.Write();
+  return true;
+}
+void SetPosition(void*, uint32_t offset) {
+  g_fake.play = offset;
+}
+bool Restore(void*) {
+  ++g_fake.restores;
+  return true;
+}
+void SetVolume(void*, int32_t v) {
+  g_fake.volume = v;
+}
+void SetPan(void*, int32_t p) {
+  g_fake.pan = p;
+}
+void SetFrequency(void*, uint32_t f) {
+  g_fake.frequency = f;
+}
+void Sleep(uint32_t ms) {
+  g_ms += ms;
+}
+const VexaDsCalls kFake = {Load,          Create,       SetPriority,   Emulated,     ReleaseObject,
+                           CreatePrimary, CreateBuffer, ReleaseBuffer, Lock,         Unlock,
+                           Play,          Stop,         Playing,       Cursors,      SetPosition,
+                           Restore,       SetVolume,    SetPan,        SetFrequency, Sleep};
+
+class DirectSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_ms = 0;
+    VexaTimerSetSource(&kFakeClock);
+    QELTimerRead();
+    g_ms = 1000;
+    g_fake = FakeDs{};
+    VexaDirectSoundSetCalls(&kFake);
+    VexaDirectSoundResetForTests();
+    std::memset(static_cast<void*>(&movie_), 0, sizeof(movie_));
+    movie_.frameCount = 300;
+    movie_.rateNumerator = 30;
+    movie_.rateDenominator = 1;
+  }
+  void TearDown() override {
+    if (out_.ops.Close) out_.ops.Close(&out_);
+    EXPECT_EQ(g_fake.buffers, 0);
+    VexaDirectSoundResetForTests();
+    VexaDirectSoundSetCalls(nullptr);
+    VexaTimerSetSource(nullptr);
+  }
+  VexaDsPart* Part() { return VexaSoundBackendPart<VexaDsPart>(&out_); }
+  bool OpenOutput(uint32_t rate = 44100, uint32_t bits = 16, uint32_t channels = 2) {
+    VexaSoundOutputInit init = VexaDirectSoundBackend(nullptr);
+    return init && init(&out_, rate, bits, channels, 0, &movie_) == 1;
+  }
+  // Writes n bytes of 0x11 through the slots.
+  void Write(uint32_t n) {
+    while (n && out_.ops.Ready(&out_)) {
+      uint8_t* memory = nullptr;
+      uint32_t bytes = 0;
+      if (!out_.ops.Lock(&out_, &memory, &bytes)) break;
+      const uint32_t k = bytes < n ? bytes : n;
+      std::memset(memory, 0x11, k);
+      out_.ops.Unlock(&out_, k);
+      n -= k;
+    }
+  }
+  VexaMovie movie_;
+  VexaSoundOutput out_{};
+};
+
+TEST_F(DirectSound, SizesFollowTheFormat) {
+  ASSERT_TRUE(OpenOutput());
+  EXPECT_EQ(Part()->bufferSize, 106496u);  // 105840 rounded up to 1024
+  EXPECT_EQ(Part()->writeChunk, 8960u);    // 8820 rounded up to 256
+  EXPECT_EQ(Part()->nearlyEmpty, 95846u);
+  EXPECT_EQ(out_.chunk, 8960u);
+  EXPECT_EQ(Part()->preRoll, 106496u);  // a ten-second movie fills the buffer
+  EXPECT_EQ(g_fake.frequency, 44100u);
+  EXPECT_EQ(g_fake.volume, 0);
+  EXPECT_EQ(g_fake.pan, 0);
+  for (uint8_t b : g_fake.memory) ASSERT_EQ(b, 0);  // silence
+  out_.ops.Close(&out_);
+  movie_.frameCount = 3;  // 0.1 s in all
+  ASSERT_TRUE(OpenOutput(22050, 8, 1));
+  EXPECT_EQ(Part()->preRoll, 2205u);
+  EXPECT_EQ(out_.chunk, 2 * Part()->writeChunk);
+  EXPECT_EQ(g_fake.memory[0], 0x80);
+  out_.ops.Close(&out_);
+  movie_.rateNumerator = 0;
+  ASSERT_TRUE(OpenOutput());
+  EXPECT_EQ(Part()->preRoll, 8960u);
+}
+
+TEST_F(DirectSound, TheObjectIsSharedAndChangesOnlyWhileNoOutputIsOpen) {
+  int other = 0, another = 0;
+  EXPECT_NE(VexaDirectSoundBackend(&other), nullptr);
+  ASSERT_EQ(VexaDirectSoundInitOutput(&out_, 44100, 16, 2, 0, &movie_), 1u);
+  EXPECT_EQ(VexaDirectSoundBackend(&another), nullptr);  // an output is open
+  EXPECT_NE(VexaDirectSoundBackend(&other), nullptr);
+  out_.ops.Close(&out_);
+  out_ = VexaSoundOutput{};
+  EXPECT_NE(VexaDirectSoundBackend(&another), nullptr);
+  EXPECT_EQ(g_fake.objects, 0);  // a caller's object is never made or released
+  // Our own object: made for a user, released when the last one goes.
+  EXPECT_NE(VexaDirectSoundBackend(nullptr), nullptr);
+  EXPECT_EQ(g_fake.objects, 0);
+  ASSERT_TRUE(OpenOutput());
+  EXPECT_EQ(g_fake.objects, 1);
+  out_.ops.Close(&out_);
+  out_ = VexaSoundOutput{};
+  EXPECT_EQ(g_fake.objects, 0);
+  VexaDirectSoundResetForTests();
+  g_fake.createFails = true;
+  EXPECT_EQ(VexaDirectSoundBackend(nullptr), nullptr);
+  VexaDirectSoundResetForTests();
+  g_fake.loadFails = true;
+  EXPECT_EQ(VexaDirectSoundBackend(nullptr), nullptr);
+}
+
+TEST_F(DirectSound, PreRollThenPlayThenALongGapIsAnUnderrun) {
+  ASSERT_TRUE(OpenOutput());
+  EXPECT_EQ(out_.ops.Ready(&out_), 1u);
+  Write(106496);  // the pre-roll
+  EXPECT_EQ(Part()->playing, 1u);
+  EXPECT_TRUE(g_fake.playing);
+  // 100 ms later the play cursor has moved on: room behind it.
+  g_ms += 100;
+  g_fake.Advance(17640);
+  ASSERT_EQ(out_.ops.Ready(&out_), 1u);
+  EXPECT_EQ(Part()->writable, 17640u - 1024);
+  Write(17640 - 1024);
+  EXPECT_EQ(out_.underrun, 0u);
+  // A 600 ms gap may hide a lap: two chunks of silence at the write cursor.
+  g_ms += 600;
+  g_fake.Advance(30000);
+  const uint32_t write = g_fake.Write();
+  std::memset(g_fake.memory.data(), 0x22, g_fake.memory.size());
+  EXPECT_EQ(out_.ops.Ready(&out_), 1u);
+  EXPECT_EQ(out_.underrun, 1u);
+  for (uint32_t i = 0; i < 2 * 8960; ++i) ASSERT_EQ(g_fake.memory[(write + i) % 106496], 0) << i;
+  EXPECT_EQ(g_fake.memory[(write + 2 * 8960) % 106496], 0x22);
+  EXPECT_EQ(Part()->writeOffset, (write + 2 * 8960) % 106496);
+}
+
+TEST_F(DirectSound, APauseLongerThanALapIsNoUnderrun) {
+  ASSERT_TRUE(OpenOutput());
+  Write(106496);
+  g_ms += 100;
+  g_fake.Advance(17640);
+  ASSERT_EQ(out_.ops.Ready(&out_), 1u);
+  EXPECT_EQ(out_.ops.Pause(&out_, 1), 1u);
+  EXPECT_FALSE(g_fake.playing);
+  EXPECT_EQ(out_.ops.Ready(&out_), 0u);
+  g_ms += 5000;
+  EXPECT_EQ(out_.ops.Pause(&out_, 0), 0u);
+  EXPECT_TRUE(g_fake.playing);
+  g_ms += 20;
+  g_fake.Advance(3528);
+  out_.ops.Ready(&out_);
+  EXPECT_EQ(out_.underrun, 0u);
+}
+
+TEST_F(DirectSound, ALostBufferIsRestoredAndTheLockRetried) {
+  ASSERT_TRUE(OpenOutput());
+  g_fake.lostLocks = 2;
+  Write(106496);
+  EXPECT_EQ(g_fake.restores, 2);
+  EXPECT_EQ(Part()->playing, 1u);
+  // A buffer that stays lost gives up instead of holding the service.
+  g_ms += 100;
+  g_fake.Advance(17640);
+  g_fake.lostLocks = 1000;
+  ASSERT_EQ(out_.ops.Ready(&out_), 1u);
+  uint8_t* memory = nullptr;
+  uint32_t bytes = 0;
+  EXPECT_EQ(out_.ops.Lock(&out_, &memory, &bytes), 0u);
+  g_fake.lostLocks = 0;
+}
+
+TEST_F(DirectSound, SwitchingOffSilencesAndOnStartsANewPreRoll) {
+  ASSERT_TRUE(OpenOutput());
+  Write(106496);
+  EXPECT_EQ(out_.ops.SetOnOff(&out_, 0), 0u);
+  EXPECT_FALSE(g_fake.playing);
+  EXPECT_EQ(g_fake.play, 0u);
+  EXPECT_EQ(g_fake.memory[500], 0);
+  EXPECT_EQ(out_.ops.Ready(&out_), 0u);
+  EXPECT_EQ(out_.ops.SetOnOff(&out_, 1), 1u);
+  EXPECT_EQ(Part()->writable, 106496u);
+  EXPECT_EQ(Part()->playing, 0u);
+}
+
+TEST(DirectSoundLevels, VolumePanAndSpeakerConversions) {
+  EXPECT_EQ(VexaDirectSoundDb(16384, 3333.333), -1003);
+  EXPECT_EQ(VexaDirectSoundDb(0, 3333.333), -10000);
+  EXPECT_EQ(VexaDirectSoundDb(1, 3333.333), -10000);
+  EXPECT_EQ(VexaDirectSoundDb(32767, 3333.333), 0);
+  EXPECT_EQ(VexaDirectSoundDb(16384, 2000), -602);
+  EXPECT_EQ(VexaDirectSoundPan(0), -10000);
+  EXPECT_EQ(VexaDirectSoundPan(32768), 0);
+  EXPECT_EQ(VexaDirectSoundPan(65536), 10000);
+  EXPECT_EQ(VexaDirectSoundPan(1), -9999);  // toward 0
+}
+
+}  // namespace
