@@ -40,6 +40,18 @@ void MakePatternImage(QELImage* image, uint32_t width, uint32_t height, uint32_t
   }
 }
 
+void MakeGradientImage(QELImage* image, uint32_t width, uint32_t height) {
+  allocimage(image, width, height, 24);
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = image->pixels + size_t(height - 1 - y) * image->pitch;
+    for (uint32_t x = 0; x < width; ++x) {
+      row[x * 3] = uint8_t(x * 255 / width);
+      row[x * 3 + 1] = uint8_t(y * 255 / height);
+      row[x * 3 + 2] = uint8_t(128 + (x + y) * 2);
+    }
+  }
+}
+
 uint32_t PixelAt(const QELImage& image, uint32_t x, uint32_t y) {
   const uint8_t* row = image.pixels + size_t(image.height - 1 - y) * image.pitch;
   uint32_t index;
@@ -75,6 +87,17 @@ std::string CompareImages(const QELImage& a, const QELImage& b, bool withAlpha, 
       }
     }
   return "";
+}
+
+double MeanDifference(const QELImage& a, const QELImage& b) {
+  double sum = 0;
+  for (uint32_t y = 0; y < a.height; ++y)
+    for (uint32_t x = 0; x < a.width; ++x) {
+      const uint32_t p = PixelAt(a, x, y), q = PixelAt(b, x, y);
+      for (int c = 0; c < 3; ++c)
+        sum += std::abs(int((p >> (c * 8)) & 255) - int((q >> (c * 8)) & 255));
+    }
+  return sum / (3.0 * a.width * a.height);
 }
 
 }  // namespace vexatest
