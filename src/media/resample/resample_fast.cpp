@@ -21,17 +21,47 @@ constexpr uint64_t kBlockBudget = 1 << 20;  // bytes of horizontal sums per bloc
 struct Scratch {
   std::vector<double> sums;    // source rows x block columns x 4
   std::vector<double> pixels;  // one source row as doubles, 4 per pixel
-  std::vector<double> accumulators;
 };
 
-inline void Accumulate(double* acc, double w, const double* c) {
+// Four channel sums kept in registers; each term is added in turn, as in
+// the reference.
+struct Sum4 {
 #if defined(__SSE2__)
-  const __m128d wv = _mm_set1_pd(w);
-  _mm_storeu_pd(acc, _mm_add_pd(_mm_loadu_pd(acc), _mm_mul_pd(wv, _mm_loadu_pd(c))));
-  _mm_storeu_pd(acc + 2, _mm_add_pd(_mm_loadu_pd(acc + 2), _mm_mul_pd(wv, _mm_loadu_pd(c + 2))));
+  __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+  void Add(double w, const double* c) {
+    const __m128d wv = _mm_set1_pd(w);
+    low = _mm_add_pd(low, _mm_mul_pd(wv, _mm_loadu_pd(c)));
+    high = _mm_add_pd(high, _mm_mul_pd(wv, _mm_loadu_pd(c + 2)));
+  }
+  void Store(double* out) const {
+    _mm_storeu_pd(out, low);
+    _mm_storeu_pd(out + 2, high);
+  }
 #else
-  for (int ch = 0; ch < 4; ++ch) acc[ch] += w * c[ch];
+  double s[4] = {0, 0, 0, 0};
+  void Add(double w, const double* c) {
+    for (int ch = 0; ch < 4; ++ch) s[ch] += w * c[ch];
+  }
+  void Store(double* out) const {
+    for (int ch = 0; ch < 4; ++ch) out[ch] = s[ch];
+  }
 #endif
+};
+
+// Pixels (B, G, R, A bytes) to four doubles each.
+inline void ToDoubles(const uint8_t* src, int32_t count, double* out) {
+  for (int32_t i = 0; i < count; ++i, src += 4, out += 4) {
+#if defined(__SSE2__)
+    int32_t word;
+    std::memcpy(&word, src, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    _mm_storeu_pd(out, _mm_cvtepi32_pd(wide));
+    _mm_storeu_pd(out + 2, _mm_cvtepi32_pd(_mm_srli_si128(wide, 8)));
+#else
+    for (int ch = 0; ch < 4; ++ch) out[ch] = double(src[ch]);
+#endif
+  }
 }
 
 inline void StorePixel(uint8_t* d, const double* s) {
@@ -61,10 +91,8 @@ void ResampleApply(ResamplePlan* plan, uint8_t* destination, int32_t destination
       uint32_t(std::clamp<uint64_t>(kBlockBudget / (uint64_t(rows) * 32), 1, newWidth));
   scratch.sums.resize(size_t(rows) * block * 4);
   scratch.pixels.resize(size_t(plan->sourceWidth) * 4);
-  scratch.accumulators.resize(size_t(block) * 4);
   double* const sums = scratch.sums.data();
   double* const pixels = scratch.pixels.data();
-  double* const acc = scratch.accumulators.data();
 
   for (uint32_t x0 = 0; x0 < newWidth; x0 += block) {
     const uint32_t x1 = std::min(newWidth, x0 + block), n = x1 - x0;
@@ -76,32 +104,35 @@ void ResampleApply(ResamplePlan* plan, uint8_t* destination, int32_t destination
     }
     for (uint32_t y = 0; y < rows; ++y) {
       const uint8_t* row = sourceBase + int64_t(y) * sourcePitch;
-      for (int32_t i = lo; i <= hi; ++i) {
-        const uint32_t p =
-            reader == ResampleRead32 ? ResampleRead32(row, uint32_t(i)) : reader(row, uint32_t(i));
-        double* d = pixels + size_t(i) * 4;
-        d[0] = double(p & 255), d[1] = double((p >> 8) & 255), d[2] = double((p >> 16) & 255),
-        d[3] = double(p >> 24);
+      if (reader == ResampleRead32) {
+        ToDoubles(row + size_t(lo) * 4, hi - lo + 1, pixels + size_t(lo) * 4);
+      } else {
+        for (int32_t i = lo; i <= hi; ++i) {
+          const uint32_t p = reader(row, uint32_t(i));
+          ToDoubles(reinterpret_cast<const uint8_t*>(&p), 1, pixels + size_t(i) * 4);
+        }
       }
       double* out = sums + size_t(y) * n * 4;
       for (uint32_t x = x0; x < x1; ++x) {
         const ResampleContribution* h = plan->horizontal + uint64_t(x) * plan->horizontalStride;
-        double* s = out + size_t(x - x0) * 4;
-        s[0] = s[1] = s[2] = s[3] = 0;
+        Sum4 s;
         for (uint32_t k = 0; k < plan->horizontalCounts[x]; ++k)
-          Accumulate(s, h[k].weight, pixels + size_t(h[k].index) * 4);
+          s.Add(h[k].weight, pixels + size_t(h[k].index) * 4);
+        s.Store(out + size_t(x - x0) * 4);
       }
     }
     for (uint32_t y = 0; y < plan->newHeight; ++y) {
       const ResampleContribution* v = plan->vertical + uint64_t(y) * plan->verticalStride;
-      std::fill(acc, acc + size_t(n) * 4, 0.0);
-      for (uint32_t k = 0; k < plan->verticalCounts[y]; ++k) {
-        const double w = v[k].weight;
-        const double* src = sums + size_t(v[k].index) * n * 4;
-        for (uint32_t x = 0; x < n; ++x) Accumulate(acc + size_t(x) * 4, w, src + size_t(x) * 4);
-      }
+      const uint32_t count = plan->verticalCounts[y];
       uint8_t* d = destination + int64_t(y) * destinationPitch + uint64_t(x0) * 4;
-      for (uint32_t x = 0; x < n; ++x) StorePixel(d + size_t(x) * 4, acc + size_t(x) * 4);
+      for (uint32_t x = 0; x < n; ++x) {
+        Sum4 s;
+        for (uint32_t k = 0; k < count; ++k)
+          s.Add(v[k].weight, sums + (size_t(v[k].index) * n + x) * 4);
+        double total[4];
+        s.Store(total);
+        StorePixel(d + size_t(x) * 4, total);
+      }
     }
   }
 }
