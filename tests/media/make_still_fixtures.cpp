@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#if !defined(_WIN32)
+#include <gif_lib.h>
+#endif
+
 #include "qelutil.h"
 #include "still_images.h"
 
@@ -39,5 +43,23 @@ int main(int argc, char** argv) {
       }
       freeimage(&image);
     }
+#if !defined(_WIN32)
+  // Three images on a 6 x 4 screen, for the image count of the other side.
+  GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  int error = 0;
+  GifFileType* g = EGifOpenFileName((dir + "/three.gif").c_str(), false, &error);
+  bool ok = g && EGifPutScreenDesc(g, 6, 4, 2, 0, map) != GIF_ERROR;
+  for (int image = 0; ok && image < 3; ++image) {
+    ok = EGifPutImageDesc(g, 2, 1, 3, 2, false, nullptr) != GIF_ERROR;
+    for (int y = 0; ok && y < 2; ++y) {
+      GifPixelType row[3] = {GifPixelType(1 + image), 2, 3};
+      ok = EGifPutLine(g, row, 3) != GIF_ERROR;
+    }
+  }
+  if (g) ok = EGifCloseFile(g, &error) != GIF_ERROR && ok;
+  GifFreeMapObject(map);
+  failed += !ok;
+#endif
   return failed ? 1 : 0;
 }

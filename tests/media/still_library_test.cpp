@@ -9,6 +9,10 @@
 #include <iterator>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <gif_lib.h>
+#endif
+
 #include "qelutil.h"
 #include "still_images.h"
 #include "temp_dir.h"
@@ -101,6 +105,41 @@ TEST(StillLibrary, GifNeedsPalettisedImages) {
   freeimage(&source);
 }
 
+#if !defined(_WIN32)
+// A test-side writer of a GIF with three images (our saver writes one): the
+// information call counts them and the loader takes the first at its own size.
+TEST(StillLibrary, GifCountsItsImages) {
+  vexatest::TempDir dir;
+  const std::string name = dir.File("three.gif");
+  GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  int error = 0;
+  GifFileType* g = EGifOpenFileName(name.c_str(), false, &error);
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(EGifPutScreenDesc(g, 6, 4, 2, 0, map), GIF_ERROR);
+  for (int image = 0; image < 3; ++image) {
+    ASSERT_NE(EGifPutImageDesc(g, 2, 1, 3, 2, false, nullptr), GIF_ERROR);
+    for (int y = 0; y < 2; ++y) {
+      GifPixelType row[3] = {GifPixelType(1 + image), 2, 3};
+      ASSERT_NE(EGifPutLine(g, row, 3), GIF_ERROR);
+    }
+  }
+  ASSERT_NE(EGifCloseFile(g, &error), GIF_ERROR);
+  GifFreeMapObject(map);
+  QELImageInfo info{};
+  ASSERT_EQ(gifinfo(name.c_str(), &info), 0);
+  EXPECT_EQ(info.imageCount, 3u);
+  EXPECT_EQ(info.width, 3u);
+  EXPECT_EQ(info.height, 2u);
+  QELImage image;
+  ASSERT_EQ(allocimage(&image, 3, 2, 8), 0);
+  ASSERT_EQ(loadgif(name.c_str(), &image), 0);
+  EXPECT_EQ(vexatest::PixelAt(image, 0, 0), 0xFF0000u);  // the first image's index 1: red
+  EXPECT_EQ(vexatest::PixelAt(image, 2, 1), 0x0000FFu);
+  freeimage(&image);
+}
+#endif
+
 TEST(StillLibrary, DamagedFilesFailCleanly) {
   vexatest::TempDir dir;
   for (const Format& f : kFormats) {
@@ -157,6 +196,17 @@ TEST(StillLibrary, ReadsWhatTheOtherSideWrote) {
     }
   }
   EXPECT_GT(found, 0);
+  // Three images written by giflib: the count and the first image.
+  const std::string three = std::string(VEXA_STILL_FIXTURES) + "/native/three.gif";
+  QELImageInfo info{};
+  ASSERT_EQ(gifinfo(three.c_str(), &info), 0);
+  EXPECT_EQ(info.imageCount, 3u);
+  QELImage image;
+  ASSERT_EQ(allocimage(&image, info.width, info.height, 8), 0);
+  ASSERT_EQ(loadgif(three.c_str(), &image), 0);
+  EXPECT_EQ(vexatest::PixelAt(image, 0, 0), 0xFF0000u);
+  EXPECT_EQ(vexatest::PixelAt(image, 2, 1), 0x0000FFu);
+  freeimage(&image);
 }
 
 }  // namespace

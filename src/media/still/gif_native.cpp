@@ -1,6 +1,6 @@
 // GIF through giflib, walked record by record so that every image's size is
-// checked before anything is allocated: the first image is decoded onto the
-// logical screen (filled with the background index), the rest are counted.
+// checked before anything is allocated: the picture is the first image at its
+// own size (as the Windows codec gives it), the rest are counted.
 #include <gif_lib.h>
 
 #include <cstring>
@@ -45,7 +45,7 @@ bool SkipCodes(GifFileType* g) {
   return true;
 }
 
-// Decodes the image just described onto the picture (clipped to it).
+// Decodes the image just described into the picture.
 bool DecodeImage(GifFileType* g, Picture* p) {
   const GifImageDesc& d = g->Image;
   std::vector<GifPixelType> line(size_t(d.Width));
@@ -54,16 +54,12 @@ bool DecodeImage(GifFileType* g, Picture* p) {
   for (int pass = 0; pass < passes; ++pass)
     for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1) {
       if (DGifGetLine(g, line.data(), d.Width) == GIF_ERROR) return false;
-      const int64_t py = int64_t(d.Top) + y;
-      if (py >= p->height) continue;
-      for (int x = 0; x < d.Width; ++x)
-        if (d.Left + x < int64_t(p->width)) p->Row(uint32_t(py))[d.Left + x] = line[x];
+      std::memcpy(p->Row(uint32_t(y)), line.data(), size_t(d.Width));
     }
   return true;
 }
 
 int32_t Walk(GifFileType* g, Picture* p, bool headerOnly) {
-  uint32_t w = uint32_t(g->SWidth), h = uint32_t(g->SHeight);
   UseColourMap(g->SColorMap, p);
   p->indexed = true;
   p->depth = 8;
@@ -86,8 +82,7 @@ int32_t Walk(GifFileType* g, Picture* p, bool headerOnly) {
     if (!SidesFit(uint32_t(d.Width), uint32_t(d.Height)))
       return p->imageCount ? 0 : QELImageTooLarge;
     if (p->imageCount++ == 0) {
-      if (!w || !h) w = uint32_t(d.Width), h = uint32_t(d.Height);
-      if (!SidesFit(w, h)) return QELImageTooLarge;
+      const uint32_t w = uint32_t(d.Width), h = uint32_t(d.Height);
       p->width = w, p->height = h;
       if (d.ColorMap) UseColourMap(d.ColorMap, p);
       if (!p->colours) return QELImageBadData;
@@ -96,7 +91,6 @@ int32_t Walk(GifFileType* g, Picture* p, bool headerOnly) {
         continue;
       }
       if (int32_t e = p->Allocate(w, h, true)) return e;
-      std::memset(p->pixels.data(), g->SBackGroundColor, p->pixels.size());
       if (!DecodeImage(g, p)) return QELImageBadData;
     } else if (!SkipCodes(g)) {
       break;
