@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   struct {
-    int32_t (*info)(const char*, QELImageInfo*);
-    int32_t (*load)(const char*, QELImage*);
+    int32_t(VEXA_WINAPI* info)(const char*, QELImageInfo*);
+    int32_t(VEXA_WINAPI* load)(const char*, QELImage*);
   } formats[] = {{pnginfo, loadpng}, {jpeginfo, loadjpg}, {gifinfo, loadgif}, {tiffinfo, loadtif}};
   for (const auto& f : formats) {
     QELImageInfo info;

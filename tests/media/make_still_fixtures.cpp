@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   struct {
     const char* extension;
-    int32_t (*save)(const char*, const QELImage*, int32_t);
+    int32_t(VEXA_WINAPI* save)(const char*, const QELImage*, int32_t);
     int32_t option;
     uint32_t bits[3];
   } formats[] = {{"png", savepng, 0, {8, 24, 32}},

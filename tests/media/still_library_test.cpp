@@ -28,9 +28,9 @@ using vexatest::MakePatternImage;
 
 struct Format {
   const char* extension;
-  int32_t (*info)(const char*, QELImageInfo*);
-  int32_t (*load)(const char*, QELImage*);
-  int32_t (*save)(const char*, const QELImage*, int32_t);
+  int32_t(VEXA_WINAPI* info)(const char*, QELImageInfo*);
+  int32_t(VEXA_WINAPI* load)(const char*, QELImage*);
+  int32_t(VEXA_WINAPI* save)(const char*, const QELImage*, int32_t);
   int32_t option;
   std::vector<uint32_t> depths;
   bool keepsAlpha;

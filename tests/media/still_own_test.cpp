@@ -25,9 +25,9 @@ std::vector<uint8_t> ReadBytes(const std::string& name) {
 
 struct Format {
   const char* name;
-  int32_t (*info)(const char*, QELImageInfo*);
-  int32_t (*load)(const char*, QELImage*);
-  int32_t (*save)(const char*, const QELImage*, int32_t);
+  int32_t(VEXA_WINAPI* info)(const char*, QELImageInfo*);
+  int32_t(VEXA_WINAPI* load)(const char*, QELImage*);
+  int32_t(VEXA_WINAPI* save)(const char*, const QELImage*, int32_t);
   int32_t option;
   bool keepsAlpha;
 };
