@@ -130,6 +130,86 @@ void VEXA_WINAPI HuffAddStat(HuffEncoder* encoder, uint32_t symbol);
 int32_t VEXA_WINAPI HuffStartEncode(HuffEncoder* encoder);
 void VEXA_WINAPI HuffEncode(HuffEncoder* encoder, uint32_t symbol);
 
+/* ---- Still images ----
+   One image descriptor for every format. Rows lie bottom-up: pixels points at
+   the bottom row, and the top row is pixels + (height - 1) x pitch. Bits are
+   1, 4, 8 (palette indices), 24 (B, G, R) or 32 (B, G, R, A). The palette holds
+   256 entries of B, G, R, 0. The descriptor is 11 words (44 bytes on i686). */
+typedef struct QELImage {
+  uint8_t* pixels;  /* null when empty */
+  uint8_t* palette; /* 256 x 4 bytes */
+  uint32_t width;
+  uint32_t height;
+  uint32_t bits;
+  uint32_t pitch; /* bytes per row, a multiple of 4 */
+  uint32_t colours;
+  uint32_t imageType;
+  void* block; /* the allocation holding pixels and palette */
+  uint32_t reserved[2];
+} QELImage;
+
+/* What an information call reports about a file. */
+typedef struct QELImageInfo {
+  uint32_t width;
+  uint32_t height;
+  uint32_t bits;  /* of the image the loader makes: 1, 4, 8 or 24 (alpha apart) */
+  uint32_t depth; /* bits per pixel in the file */
+  uint32_t colours;
+  uint32_t hasAlpha;   /* an alpha loader gives a separate 8-bit alpha image */
+  uint32_t imageCount; /* GIF: images in the file; else 1 */
+  uint32_t compression;
+} QELImageInfo;
+
+/* Results: 0 success, else one of these. */
+#define QELImageNoFile (-1)
+#define QELImageBadData (-2)
+#define QELImageTooLarge (-3)
+#define QELImageNoMemory (-4)
+#define QELImageUnsupported (-5)
+#define QELImageWriteError (-6)
+#define QELImageBadDescriptor (-7)
+/* Files larger than this on either side are refused. */
+#define QELImageMaxSide 8192
+
+/* Allocates cleared pixels and a grey palette; sides up to 16384. */
+int32_t VEXA_WINAPI allocimage(QELImage* image, uint32_t width, uint32_t height, uint32_t bits);
+void VEXA_WINAPI freeimage(QELImage* image);
+
+/* Information calls and loaders. A loader fills the descriptor it is given
+   (made by allocimage) from the top-left of the picture, converting to the
+   descriptor's bits: 1, 4 and 8 only from palettised pictures whose indices fit,
+   24 and 32 from anything. The alpha loaders also fill an 8-bit alpha image
+   (which may be null). */
+int32_t VEXA_WINAPI bmpinfo(const char* name, QELImageInfo* info);
+int32_t VEXA_WINAPI loadbmp(const char* name, QELImage* image);
+int32_t VEXA_WINAPI pcxinfo(const char* name, QELImageInfo* info);
+int32_t VEXA_WINAPI loadpcx(const char* name, QELImage* image);
+int32_t VEXA_WINAPI tgainfo(const char* name, QELImageInfo* info);
+int32_t VEXA_WINAPI loadtga(const char* name, QELImage* image);
+int32_t VEXA_WINAPI loadtgawithalpha(const char* name, QELImage* image, QELImage* alpha);
+int32_t VEXA_WINAPI gifinfo(const char* name, QELImageInfo* info);
+int32_t VEXA_WINAPI loadgif(const char* name, QELImage* image);
+int32_t VEXA_WINAPI tiffinfo(const char* name, QELImageInfo* info);
+int32_t VEXA_WINAPI loadtif(const char* name, QELImage* image);
+int32_t VEXA_WINAPI loadtifwithalpha(const char* name, QELImage* image, QELImage* alpha);
+int32_t VEXA_WINAPI jpeginfo(const char* name, QELImageInfo* info);
+int32_t VEXA_WINAPI loadjpg(const char* name, QELImage* image);
+int32_t VEXA_WINAPI pnginfo(const char* name, QELImageInfo* info);
+int32_t VEXA_WINAPI loadpng(const char* name, QELImage* image);
+int32_t VEXA_WINAPI loadpngwithalpha(const char* name, QELImage* image, QELImage* alpha);
+
+/* Savers: (name, image, option). BMP: option ignored (no compression). JPEG:
+   quality 1-100. TGA: 1 run-length coded. TIFF: 1 LZW. PCX, GIF (8-bit and
+   less only), PNG: option ignored. 32-bit images keep their alpha in TGA,
+   TIFF and PNG. */
+int32_t VEXA_WINAPI savebmp(const char* name, const QELImage* image, int32_t option);
+int32_t VEXA_WINAPI savejpg(const char* name, const QELImage* image, int32_t option);
+int32_t VEXA_WINAPI savetga(const char* name, const QELImage* image, int32_t option);
+int32_t VEXA_WINAPI savetif(const char* name, const QELImage* image, int32_t option);
+int32_t VEXA_WINAPI savepcx(const char* name, const QELImage* image, int32_t option);
+int32_t VEXA_WINAPI savegif(const char* name, const QELImage* image, int32_t option);
+int32_t VEXA_WINAPI savepng(const char* name, const QELImage* image, int32_t option);
+
 #ifdef __cplusplus
 }
 #endif

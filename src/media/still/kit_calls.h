@@ -1,0 +1,53 @@
+// The shared steps of the kit's exports: reading a file through a format's
+// decoder, reporting its information, delivering it into the caller's image,
+// and saving an image through an encoder.
+#pragma once
+#include "media/still/picture.h"
+
+namespace vexa::still {
+
+using MemoryDecoder = int32_t (*)(const uint8_t*, size_t, Picture*, bool);
+using FileReader = int32_t (*)(const char*, Picture*, bool);
+
+inline int32_t ReadOwn(MemoryDecoder decode, const char* name, Picture* p, bool headerOnly) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(name, &bytes)) return QELImageNoFile;
+  return decode(bytes.data(), bytes.size(), p, headerOnly);
+}
+
+inline int32_t Info(int32_t status, const Picture& p, QELImageInfo* info) {
+  if (!info) return QELImageBadDescriptor;
+  if (status == 0) p.FillInfo(info);
+  return status;
+}
+
+inline int32_t OwnInfo(MemoryDecoder decode, const char* name, QELImageInfo* info) {
+  Picture p;
+  return Info(ReadOwn(decode, name, &p, true), p, info);
+}
+
+inline int32_t OwnLoad(MemoryDecoder decode, const char* name, QELImage* image, QELImage* alpha) {
+  Picture p;
+  const int32_t status = ReadOwn(decode, name, &p, false);
+  return status ? status : DeliverPicture(p, image, alpha);
+}
+
+inline int32_t LibInfo(FileReader read, const char* name, QELImageInfo* info) {
+  Picture p;
+  return Info(read(name, &p, true), p, info);
+}
+
+inline int32_t LibLoad(FileReader read, const char* name, QELImage* image, QELImage* alpha) {
+  Picture p;
+  const int32_t status = read(name, &p, false);
+  return status ? status : DeliverPicture(p, image, alpha);
+}
+
+template <typename Save>
+inline int32_t SaveWith(const QELImage* image, Save save) {
+  Picture p;
+  if (int32_t e = PictureFromImage(image, &p)) return e;
+  return save(p);
+}
+
+}  // namespace vexa::still

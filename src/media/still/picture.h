@@ -1,0 +1,71 @@
+// The decoded form every still-image reader produces and every saver takes:
+// top-down rows, either palette indices or B, G, R, A words. The kit's
+// functions move it into and out of the host's bottom-up image descriptor.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qelutil.h"
+
+namespace vexa::still {
+
+struct Picture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool indexed = false;   // pixels are one index byte each, else 4 bytes B, G, R, A
+  bool hasAlpha = false;  // the alpha bytes carry the file's alpha (else 0)
+  uint32_t colours = 0;   // palette entries the file defines
+  uint32_t depth = 0;     // bits per pixel in the file
+  uint32_t compression = 0;
+  uint32_t imageCount = 1;
+  uint8_t palette[256 * 4] = {};  // B, G, R, 0
+  std::vector<uint8_t> pixels;
+
+  uint32_t PixelBytes() const { return indexed ? 1 : 4; }
+  uint8_t* Row(uint32_t y) { return pixels.data() + size_t(y) * width * PixelBytes(); }
+  const uint8_t* Row(uint32_t y) const { return pixels.data() + size_t(y) * width * PixelBytes(); }
+  // Sizes the pixels after checking the sides against QELImageMaxSide;
+  // returns 0 or the kit's error code.
+  int32_t Allocate(uint32_t w, uint32_t h, bool asIndexed);
+  // The bits of the image a loader makes from this picture: the smallest of
+  // 1, 4, 8 holding every index, or 24.
+  uint32_t LoaderBits() const;
+  void FillInfo(QELImageInfo* info) const;
+};
+
+// Checks the sides of a file's picture: 1 .. QELImageMaxSide each.
+inline bool SidesFit(uint64_t w, uint64_t h) {
+  return w >= 1 && h >= 1 && w <= QELImageMaxSide && h <= QELImageMaxSide;
+}
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const char* name, std::vector<uint8_t>* bytes);
+// Writes bytes to a new file; 0 or QELImageWriteError.
+int32_t WriteWholeFile(const char* name, const std::vector<uint8_t>& bytes);
+
+// Copies a picture into an image made by allocimage (and its alpha into an
+// 8-bit alpha image when one is given). 0 or a kit error code.
+int32_t DeliverPicture(const Picture& p, QELImage* image, QELImage* alpha);
+// Takes an image descriptor as a picture for a saver: 1-, 4- and 8-bit images
+// as indices with their palette, 24-bit as B, G, R words, 32-bit with alpha.
+int32_t PictureFromImage(const QELImage* image, Picture* p);
+
+// Little-endian helpers for the own-code formats.
+inline uint32_t Le16(const uint8_t* p) {
+  return p[0] | (p[1] << 8);
+}
+inline uint32_t Le32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+inline void Put16(std::vector<uint8_t>& o, uint32_t v) {
+  o.push_back(uint8_t(v));
+  o.push_back(uint8_t(v >> 8));
+}
+inline void Put32(std::vector<uint8_t>& o, uint32_t v) {
+  Put16(o, v & 0xFFFF);
+  Put16(o, v >> 16);
+}
+
+}  // namespace vexa::still

@@ -1,0 +1,159 @@
+// TIFF through libtiff. Strip images of 8-bit RGB (with or without an extra
+// alpha sample), 1-, 4- and 8-bit palettes and 8-bit grey are read line by
+// line as stored; every other form goes through the library's RGBA reader.
+#include <tiffio.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "media/still/library_codecs.h"
+
+namespace vexa::still {
+namespace {
+
+void Quiet() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+struct Tiff {
+  TIFF* t;
+  explicit Tiff(TIFF* t) : t(t) {}
+  ~Tiff() {
+    if (t) TIFFClose(t);
+  }
+};
+
+int32_t ReadLines(TIFF* t, Picture* p, uint32_t bps, uint32_t spp) {
+  const tmsize_t lineBytes = TIFFScanlineSize(t);
+  if (lineBytes <= 0 || uint64_t(lineBytes) < (uint64_t(p->width) * bps * spp + 7) / 8)
+    return QELImageBadData;
+  std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
+  for (uint32_t y = 0; y < p->height; ++y) {
+    if (TIFFReadScanline(t, line.data(), y, 0) < 0) return QELImageBadData;
+    uint8_t* o = p->Row(y);
+    for (uint32_t x = 0; x < p->width; ++x) {
+      if (p->indexed) {
+        o[x] = bps == 8   ? line[x]
+               : bps == 4 ? ((x & 1) ? line[x / 2] & 15 : line[x / 2] >> 4)
+                          : (line[x / 8] >> (7 - (x & 7))) & 1;
+      } else {
+        const uint8_t* s = &line[size_t(x) * spp];
+        o[x * 4] = s[2], o[x * 4 + 1] = s[1], o[x * 4 + 2] = s[0];
+        o[x * 4 + 3] = p->hasAlpha ? s[3] : 0;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
+  Quiet();
+  if (!name) return QELImageNoFile;
+  if (FILE* f = std::fopen(name, "rb"))
+    std::fclose(f);
+  else
+    return QELImageNoFile;
+  Tiff tif(TIFFOpen(name, "r"));
+  TIFF* t = tif.t;
+  if (!t) return QELImageBadData;
+  uint32_t w = 0, h = 0;
+  uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG,
+           compression = COMPRESSION_NONE, extraCount = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  if (!SidesFit(w, h)) return w && h ? QELImageTooLarge : QELImageBadData;
+  const bool strips = !TIFFIsTiled(t) && planar == PLANARCONFIG_CONTIG;
+  const bool palette =
+      photometric == PHOTOMETRIC_PALETTE && spp == 1 && (bps == 1 || bps == 4 || bps == 8);
+  const bool grey = (photometric == PHOTOMETRIC_MINISBLACK) && spp == 1 && bps == 8;
+  const bool alpha = extraCount > 0 && extra &&
+                     (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+  p->width = w, p->height = h;
+  p->indexed = (palette || grey) && strips;
+  p->hasAlpha = !p->indexed && alpha;
+  p->depth = uint32_t(bps) * spp;
+  p->compression = compression;
+  if (palette && strips) {
+    uint16_t *r, *g, *b;
+    if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b)) return QELImageBadData;
+    p->colours = 1u << bps;
+    for (uint32_t i = 0; i < p->colours; ++i)
+      p->palette[i * 4] = uint8_t(b[i] >> 8), p->palette[i * 4 + 1] = uint8_t(g[i] >> 8),
+                     p->palette[i * 4 + 2] = uint8_t(r[i] >> 8), p->palette[i * 4 + 3] = 0;
+  } else if (grey && strips) {
+    p->colours = 256;
+    for (uint32_t i = 0; i < 256; ++i)
+      std::memset(p->palette + i * 4, int(i), 3), p->palette[i * 4 + 3] = 0;
+  }
+  if (headerOnly) return 0;
+  if (int32_t e = p->Allocate(w, h, p->indexed)) return e;
+  if (p->indexed) return ReadLines(t, p, bps, 1);
+  if (strips && photometric == PHOTOMETRIC_RGB && bps == 8 && (spp == 3 || (spp == 4 && alpha)))
+    return ReadLines(t, p, 8, spp);
+  std::vector<uint32_t> raster(size_t(w) * h);
+  if (!TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+    return QELImageBadData;
+  for (size_t i = 0; i < raster.size(); ++i) {
+    const uint32_t v = raster[i];
+    p->pixels[i * 4] = uint8_t(TIFFGetB(v)), p->pixels[i * 4 + 1] = uint8_t(TIFFGetG(v));
+    p->pixels[i * 4 + 2] = uint8_t(TIFFGetR(v)),
+                      p->pixels[i * 4 + 3] = p->hasAlpha ? uint8_t(TIFFGetA(v)) : 0;
+  }
+  return 0;
+}
+
+int32_t TiffWrite(const char* name, const Picture& p, bool lzw) {
+  Quiet();
+  Tiff tif(name ? TIFFOpen(name, "w") : nullptr);
+  TIFF* t = tif.t;
+  if (!t) return QELImageWriteError;
+  const uint16_t spp = p.indexed ? 1 : p.hasAlpha ? 4 : 3;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.indexed ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  if (p.hasAlpha && !p.indexed) {
+    const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+  if (p.indexed) {
+    uint16_t r[256], g[256], b[256];
+    for (int i = 0; i < 256; ++i)
+      r[i] = uint16_t(p.palette[i * 4 + 2] * 257), g[i] = uint16_t(p.palette[i * 4 + 1] * 257),
+      b[i] = uint16_t(p.palette[i * 4] * 257);
+    TIFFSetField(t, TIFFTAG_COLORMAP, r, g, b);
+  }
+  std::vector<uint8_t> line(size_t(p.width) * spp);
+  for (uint32_t y = 0; y < p.height; ++y) {
+    const uint8_t* s = p.Row(y);
+    for (uint32_t x = 0; x < p.width; ++x) {
+      if (p.indexed) {
+        line[x] = s[x];
+        continue;
+      }
+      line[x * spp] = s[x * 4 + 2], line[x * spp + 1] = s[x * 4 + 1], line[x * spp + 2] = s[x * 4];
+      if (spp == 4) line[x * spp + 3] = s[x * 4 + 3];
+    }
+    if (TIFFWriteScanline(t, line.data(), y, 0) < 0) return QELImageWriteError;
+  }
+  return TIFFFlush(t) ? 0 : QELImageWriteError;
+}
+
+}  // namespace vexa::still
