@@ -194,7 +194,11 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI StatusOpen(const char* caption, const char* s
   g.window = CreateWindowExA(WS_EX_DLGMODALFRAME, g.className, title,
                              WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_DLGFRAME | WS_VISIBLE,
                              l.x, l.y, l.width, l.height, nullptr, nullptr, g.instance, nullptr);
-  if (!g.window) return 0;
+  if (!g.window) {
+    // No window: leave no class behind, so a later job can open one.
+    UnregisterClassA(g.className, g.instance);
+    return 0;
+  }
   g.button = CreateWindowExA(
       0, "Button", "&Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, l.buttonX,
       l.buttonY, l.buttonWidth, l.buttonHeight, g.window,

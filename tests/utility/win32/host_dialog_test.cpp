@@ -27,7 +27,8 @@ HINSTANCE Instance() {
 
 // What the callbacks saw; each test resets it.
 struct Host {
-  static inline std::vector<uint32_t> commands;
+  static inline std::vector<uint32_t> commands;    // dialog thread; read after the run
+  static inline std::atomic<int> commandCount{0};  // read by the worker meanwhile
   static inline std::atomic<bool> workEnded{false};
   static inline std::atomic<HWND> dialog{nullptr};
   static inline std::atomic<int> timerCalls{0}, filteredTimers{0}, reports{0};
@@ -35,6 +36,7 @@ struct Host {
   static inline uintptr_t parameter = 0;
   static void Reset() {
     commands.clear();
+    commandCount = 0;
     workEnded = false;
     dialog = nullptr;
     timerCalls = 0;
@@ -47,11 +49,13 @@ struct Host {
 
 uint32_t VEXA_WINAPI KeepOpen(uint32_t command, void*) {
   Host::commands.push_back(command);
+  ++Host::commandCount;
   return Host::workEnded ? 0 : 1;  // a finished job may end, a running one stays
 }
 
 uint32_t VEXA_WINAPI EndAtOnce(uint32_t command, void*) {
   Host::commands.push_back(command);
+  ++Host::commandCount;
   return 0;
 }
 
@@ -94,13 +98,14 @@ uint32_t VEXA_WINAPI StatusOnDialogThread(uint32_t command, void* dialog) {
   StatusSet("inner work");
   StatusClose(0);
   Host::commands.push_back(command);
+  ++Host::commandCount;
   return 1;
 }
 
 uint32_t VEXA_WINAPI FailAfterInnerStatus(uintptr_t, void* dialog) {
   Host::dialog = static_cast<HWND>(dialog);
   PostMessageA(static_cast<HWND>(dialog), WM_COMMAND, 1000, 0);
-  EXPECT_TRUE(WaitUntil([] { return !Host::commands.empty(); }));
+  EXPECT_TRUE(WaitUntil([] { return Host::commandCount > 0; }));
   Host::workEnded = true;
   return 0;
 }
@@ -130,7 +135,7 @@ uint32_t VEXA_WINAPI CloseWhileWorking(uintptr_t, void* dialog) {
   HWND d = static_cast<HWND>(dialog);
   Host::dialog = d;
   PostMessageA(d, WM_CLOSE, 0, 0);  // the user's close box while the work runs
-  EXPECT_TRUE(WaitUntil([] { return Host::commands.size() == 1; }));
+  EXPECT_TRUE(WaitUntil([] { return Host::commandCount == 1; }));
   Sleep(20);
   EXPECT_TRUE(IsWindow(d));  // the host kept it
   Host::workEnded = true;
