@@ -167,6 +167,8 @@ uint32_t VEXA_WINAPI QELDialogInit(void* instance, void* owner, uintptr_t parame
 uint32_t VEXA_WINAPI QELDialogAsk(const char* text, uint32_t flags);
 /* 0 OK, 2 otherwise. */
 uint32_t VEXA_WINAPI QELDialogMessage(const char* text, uint32_t flags);
+/* Timer 1 on the dialog (started on the dialog's own thread when called from
+   the worker); 0 without a dialog. */
 uintptr_t VEXA_WINAPI QELDialogSetTimer(QELDialogTimerFn timer, uint32_t milliseconds);
 QELDialogFilterFn VEXA_WINAPI QELDialogSetFilter(QELDialogFilterFn filter);
 
