@@ -38,6 +38,7 @@ struct StatusWindowState {
 StatusWindowState g;
 
 constexpr int kButtonId = IDCANCEL;
+constexpr UINT kReportTimeoutMs = 5000;
 
 void DestroyStatusWindow() {
   if (g.button) DestroyWindow(g.button);
@@ -281,8 +282,14 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI StatusClose(uint32_t waitForDone) {
       char caption[kCaptionBytes], report[kTextBytes];
       Title(caption);
       uint32_t bytes = BuildReport(caption, g.subtitle, g.status, report);
-      plat::UiSendCopyData(g.owner, reinterpret_cast<uintptr_t>(g.window), kReportId, bytes,
-                           report);
+      // An owner whose thread takes no messages cannot hold the close for ever.
+      COPYDATASTRUCT cds;
+      cds.dwData = kReportId;
+      cds.cbData = bytes;
+      cds.lpData = report;
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutA(g.owner, WM_COPYDATA, reinterpret_cast<WPARAM>(g.window),
+                          reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, kReportTimeoutMs, &answer);
     }
     if (g.window && !g.noWait && waitForDone && IsWindowVisible(g.window)) {
       noted = g.askCount;

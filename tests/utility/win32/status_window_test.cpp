@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "box_answerer.h"
@@ -283,6 +285,24 @@ TEST_F(StatusWindow, HostQuitIsPutBack) {
   EXPECT_EQ(StatusClose(1), 1u);
   EXPECT_FALSE(IsWindow(w));
   EXPECT_TRUE(Owner::reports.empty());
+}
+
+TEST_F(StatusWindow, OwnerThatTakesNoMessagesDoesNotHoldTheClose) {
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<HWND> stuck{nullptr};
+  std::thread host([&] {
+    stuck = CreateWindowExA(0, "VexaTestOwner", "Stuck", 0, 0, 0, 10, 10, nullptr, nullptr,
+                            Instance(), nullptr);
+    WaitForSingleObject(release, 30000);  // takes no messages meanwhile
+    DestroyWindow(stuck);
+  });
+  ASSERT_TRUE(vexatest::WaitUntil([&] { return stuck.load() != nullptr; }));
+  StatusInit(Instance(), stuck, 1);
+  ASSERT_EQ(StatusOpen("Job", "", nullptr), 1u);
+  EXPECT_EQ(StatusClose(0), 1u);  // returns after the report's time-out
+  SetEvent(release);
+  host.join();
+  CloseHandle(release);
 }
 
 }  // namespace
