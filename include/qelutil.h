@@ -210,6 +210,48 @@ int32_t VEXA_WINAPI savepcx(const char* name, const QELImage* image, int32_t opt
 int32_t VEXA_WINAPI savegif(const char* name, const QELImage* image, int32_t option);
 int32_t VEXA_WINAPI savepng(const char* name, const QELImage* image, int32_t option);
 
+/* ---- Status window ----
+   One status window per process, on the thread that opens it; that thread
+   pumps messages through these functions between pieces of work. Texts are
+   cut to 1023 characters (the caption to 255 where it is read back). Windows
+   are passed as void* (HWND), instances as void* (HINSTANCE). */
+typedef void(VEXA_WINAPI* StatusCancelHook)(void);
+void* VEXA_WINAPI StatusInit(void* instance, void* owner, uint32_t noWait);
+uint32_t VEXA_WINAPI StatusOpen(const char* caption, const char* subtitle, StatusCancelHook hook);
+uint32_t VEXA_WINAPI StatusSet(const char* text);
+uint32_t VEXA_WINAPI StatusCheck(void);
+uint32_t VEXA_WINAPI StatusAsk(const char* question, uint32_t noDefault);
+uint32_t VEXA_WINAPI StatusDoCancel(void);
+uint32_t VEXA_WINAPI StatusMessage(const char* text, uint32_t error);
+uint32_t VEXA_WINAPI StatusMessageTitle(const char* text, const char* caption, uint32_t error);
+void* VEXA_WINAPI StatusGetHWND(void);
+/* Sends the owner the WM_COPYDATA report (identifier 0x1234), optionally
+   waits for "&Done", destroys the window; the result of unregistering the
+   window class. */
+uint32_t VEXA_WINAPI StatusClose(uint32_t waitForDone);
+
+/* ---- Host dialog runner ----
+   A modeless dialog from the host's template "QELDialog" (window class
+   "QELClass"), with the host's work function on a worker thread. */
+typedef uint32_t(VEXA_WINAPI* QELDialogWorkFn)(uintptr_t parameter, void* dialog);
+typedef uint32_t(VEXA_WINAPI* QELDialogCommandFn)(uint32_t command, void* dialog);
+typedef void(VEXA_WINAPI* QELDialogTimerFn)(void* dialog);
+typedef intptr_t(VEXA_WINAPI* QELDialogFilterFn)(void* window, uint32_t message, uintptr_t wParam,
+                                                 intptr_t lParam);
+/* Returns the work result (after the work function has ended), or 0 when the
+   dialog could not be made. */
+uint32_t VEXA_WINAPI QELDialogInit(void* instance, void* owner, uintptr_t parameter,
+                                   int32_t showCommand, uint32_t closeWhenDone,
+                                   QELDialogWorkFn work, QELDialogCommandFn command);
+/* 1 Yes, 0 No, 2 Cancel. */
+uint32_t VEXA_WINAPI QELDialogAsk(const char* text, uint32_t flags);
+/* 0 OK, 2 otherwise. */
+uint32_t VEXA_WINAPI QELDialogMessage(const char* text, uint32_t flags);
+/* Timer 1 on the dialog (started on the dialog's own thread when called from
+   the worker); 0 without a dialog. */
+uintptr_t VEXA_WINAPI QELDialogSetTimer(QELDialogTimerFn timer, uint32_t milliseconds);
+QELDialogFilterFn VEXA_WINAPI QELDialogSetFilter(QELDialogFilterFn filter);
+
 #ifdef __cplusplus
 }
 #endif

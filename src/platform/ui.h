@@ -14,4 +14,12 @@ void UiShowMessage(void* owner, const char* text, const char* title, bool error)
 intptr_t UiSendCopyData(void* window, uintptr_t sender, uint32_t id, uint32_t bytes,
                         const void* data);
 
+#ifndef _WIN32
+// Without a window system a test can watch the boxes: the watcher gets each
+// box's text and title and whether it is a question, and gives the answer to
+// a question (true for Yes). Null restores the default answers.
+using UiBoxWatcher = bool (*)(const char* text, const char* title, bool question);
+void UiSetBoxWatcher(UiBoxWatcher watcher);
+#endif
+
 }  // namespace plat

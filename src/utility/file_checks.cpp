@@ -6,7 +6,7 @@
 #include "platform/api.h"
 #include "platform/ui.h"
 #include "qelutil.h"
-#include "utility/status_bridge.h"
+#include "utility/host_dialog.h"
 
 VEXA_EXTERN_C uint64_t VEXA_WINAPI qelfilesize(const char* name) {
   QELFile* f = QELFileOpen(0, name, QELFileModeRead);
@@ -21,11 +21,8 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI overwrite(const char* name, uint32_t useDialo
   if (!f) return 1;
   QELFileClose(f);
   std::string text = std::string("File ") + name + " exists, overwrite?";
-  const VexaStatusBridge& status = VexaStatusBridgeGet();
-  if (!useDialog) return status.ask(text.c_str(), 1) ? 1 : 0;
-  void* owner = status.dialogWindow();
-  if (!owner) owner = status.dialogOwner();
-  return status.questionBox(owner, text.c_str(), status.dialogCaption()) ? 1 : 0;
+  if (!useDialog) return StatusAsk(text.c_str(), 1) ? 1 : 0;
+  return plat::UiAskYesNo(QELDialogBoxOwner(), text.c_str(), QELDialogCaption(), true) ? 1 : 0;
 }
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI CheckForDup(const char* output, const char* input) {
@@ -44,7 +41,7 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI CheckForDup(const char* output, const char* i
   bool same = std::strcmp(a, b) == 0;  // names are case-sensitive here
 #endif
   if (!same) return 1;
-  VexaStatusBridgeGet().message("Output filename must be different than the input filename.", 1);
+  StatusMessage("Output filename must be different than the input filename.", 1);
   return 0;
 }
 

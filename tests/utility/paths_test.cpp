@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/path.h"
+#include "platform/ui.h"
 #include "qelutil.h"
 #include "temp_dir.h"
-#include "utility/status_bridge.h"
 
 namespace {
 
@@ -145,27 +145,7 @@ TEST(Paths, FilePiecesOfTheLongestDirectory) {
   }
 }
 
-struct Recorded {
-  static inline std::string question, message;
-  static inline uint32_t answer = 0;
-  static uint32_t Ask(const char* q, uint32_t noDefault) {
-    question = q;
-    EXPECT_EQ(noDefault, 1u);
-    return answer;
-  }
-  static uint32_t Message(const char* text, uint32_t error) {
-    message = text;
-    EXPECT_EQ(error, 1u);
-    return 0;
-  }
-  static bool Box(void*, const char* text, const char* title) {
-    question = std::string(title) + "|" + text;
-    return answer != 0;
-  }
-  static const char* Caption() { return "Host"; }
-};
-
-TEST(Paths, SizeOverwriteAndDuplicates) {
+TEST(Paths, SizeAndMissingFiles) {
   vexatest::TempDir dir;
   std::string name = dir.File("data.bin");
   std::string missing = dir.File("missing.bin");
@@ -173,31 +153,44 @@ TEST(Paths, SizeOverwriteAndDuplicates) {
   ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
   EXPECT_EQ(qelfilesize(name.c_str()), 12345u);
   EXPECT_EQ(qelfilesize(missing.c_str()), 0u);
-
-  VexaStatusBridge bridge{};
-  bridge.ask = Recorded::Ask;
-  bridge.message = Recorded::Message;
-  bridge.questionBox = Recorded::Box;
-  bridge.dialogCaption = Recorded::Caption;
-  VexaSetStatusBridge(&bridge);
+  // No question for a file that is not there, and different names pass.
   EXPECT_EQ(overwrite(missing.c_str(), 0), 1u);
-  EXPECT_EQ(Recorded::question, "");
-  Recorded::answer = 0;
-  EXPECT_EQ(overwrite(name.c_str(), 0), 0u);
-  EXPECT_EQ(Recorded::question, "File " + name + " exists, overwrite?");
-  Recorded::answer = 1;
-  EXPECT_EQ(overwrite(name.c_str(), 1), 1u);
-  EXPECT_EQ(Recorded::question, "Host|File " + name + " exists, overwrite?");
-
+  EXPECT_EQ(overwrite(missing.c_str(), 1), 1u);
   EXPECT_EQ(CheckForDup(name.c_str(), missing.c_str()), 1u);
-  EXPECT_EQ(Recorded::message, "");
-  std::string same = dir.path() + kSep + "." + kSep + "data.bin";
-  EXPECT_EQ(CheckForDup(name.c_str(), same.c_str()), 0u);
-  EXPECT_EQ(Recorded::message, "Output filename must be different than the input filename.");
   std::string huge(5000, 'a');  // longer than any path: compared cut, never overrun
   EXPECT_EQ(CheckForDup(huge.c_str(), name.c_str()), 1u);
-  VexaSetStatusBridge(nullptr);
   EXPECT_EQ(CopyData(nullptr, 0, 0x1234, 0, nullptr), 0);
 }
+
+#ifndef _WIN32
+// Without windows the questions reach the platform's plain boxes; on Windows
+// the status window tests ask them through the real windows.
+struct Boxes {
+  static inline std::string seen;
+  static inline bool answer = false;
+  static bool Watch(const char* text, const char* title, bool question) {
+    seen = std::string(question ? "?" : "!") + title + "|" + text;
+    return answer;
+  }
+};
+
+TEST(Paths, OverwriteAndDuplicateQuestions) {
+  vexatest::TempDir dir;
+  std::string name = dir.File("data.bin");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, "x", 1));
+  plat::UiSetBoxWatcher(Boxes::Watch);
+  Boxes::answer = false;
+  EXPECT_EQ(overwrite(name.c_str(), 0), 0u);
+  EXPECT_EQ(Boxes::seen, "?|File " + name + " exists, overwrite?");
+  Boxes::answer = true;
+  EXPECT_EQ(overwrite(name.c_str(), 1), 1u);
+  EXPECT_EQ(Boxes::seen, "?|File " + name + " exists, overwrite?");
+  Boxes::seen.clear();
+  std::string same = dir.path() + kSep + "." + kSep + "data.bin";
+  EXPECT_EQ(CheckForDup(name.c_str(), same.c_str()), 0u);
+  EXPECT_EQ(Boxes::seen, "!|Output filename must be different than the input filename.");
+  plat::UiSetBoxWatcher(nullptr);
+}
+#endif
 
 }  // namespace

@@ -4,11 +4,24 @@
 
 namespace plat {
 
-bool UiAskYesNo(void*, const char*, const char*, bool defaultNo) {
+namespace {
+UiBoxWatcher watcher = nullptr;
+}
+
+void UiSetBoxWatcher(UiBoxWatcher w) {
+  watcher = w;
+}
+
+bool UiAskYesNo(void*, const char* text, const char* title, bool defaultNo) {
+  if (watcher) return watcher(text ? text : "", title ? title : "", true);
   return !defaultNo;
 }
 
 void UiShowMessage(void*, const char* text, const char* title, bool error) {
+  if (watcher) {
+    watcher(text ? text : "", title ? title : "", false);
+    return;
+  }
   std::fprintf(stderr, "%s%s%s%s\n", error ? "error: " : "", title ? title : "",
                title && *title ? ": " : "", text ? text : "");
 }
