@@ -133,6 +133,8 @@ TEST(Paths, FilePiecesOfTheLongestDirectory) {
     if (error) GTEST_SKIP() << "this file system refuses long paths";
   }
   ASSERT_EQ(path.size(), 763u);
+  PathBuf probe(path);
+  if (!IsDirectory(probe.text, 0)) GTEST_SKIP() << "this system cannot enter so long a directory";
   struct Case {
     uint32_t drive, dir, name, ext;
     std::string expected;
