@@ -375,8 +375,11 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
     }
   }
 
-  // Step 13.
+  // Step 13. The sound output records start cleared too: an output that is
+  // never opened has no operations and no ring.
   std::memset(mv.changedBlockMap, 0, static_cast<size_t>(mv.blockCount) + 16);
+  const uint32_t outputRecords = g_vexaOneShot.trackCount ? g_vexaOneShot.trackCount : 1;
+  std::memset(mv.soundOutputs, 0, static_cast<size_t>(VexaSoundOutputRecordBytes()) * outputRecords);
   if (mv.frameBuffer) std::memset(mv.frameBuffer, 0, mv.frameBufferBytes);
   mv.frameData = mv.memoryData ? mv.memoryData : mv.frameBuffer;
   mv.rectCount = -1;
