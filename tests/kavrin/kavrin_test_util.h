@@ -16,7 +16,8 @@ struct OpenedStream {
   KavinMovie* movie = nullptr;
   OpenedStream(const std::vector<uint8_t>& bytes, uint32_t readAhead = 0) {
     name = dir.File("clip.kvn");
-    vexatest::WriteFileBytes(name, bytes.data(), bytes.size());
+    vexatest::WriteFileBytes(name, bytes.empty() ? static_cast<const void*>("") : bytes.data(),
+                             bytes.size());
     movie = KavinOpen(name.c_str(), 0, readAhead);
   }
   ~OpenedStream() { KavinClose(movie); }
