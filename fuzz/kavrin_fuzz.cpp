@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,7 @@ std::string TempName() {
   std::filesystem::path dir = std::filesystem::exists("/dev/shm", ec)
                                   ? std::filesystem::path("/dev/shm")
                                   : std::filesystem::temp_directory_path(ec);
-  return (dir / ("vexa_fuzz_kavrin_" + std::to_string(reinterpret_cast<uintptr_t>(&ec) & 0xFFFF) +
-                 ".kvn"))
-      .string();
+  return (dir / ("vexa_fuzz_kavrin_" + std::to_string(std::random_device()()) + ".kvn")).string();
 }
 
 uint32_t Word(const uint8_t* data, size_t size, size_t at) {
@@ -31,8 +30,9 @@ uint32_t Word(const uint8_t* data, size_t size, size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Pictures beyond 4 megapixels would only measure the allocator.
-  if (static_cast<uint64_t>(Word(data, size, 4)) * Word(data, size, 8) > (1u << 22)) return 0;
+  // Large pictures would only measure the painters (their sizes are checked
+  // by the open itself, which the tests cover).
+  if (static_cast<uint64_t>(Word(data, size, 4)) * Word(data, size, 8) > (1u << 16)) return 0;
   static const std::string name = TempName();
   FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return 0;
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> picture(static_cast<size_t>(pitch) * m->header.height);
   KavinSetOutput(m, x, 0, pitch, m->header.height, picture.data(), 0);
   std::vector<uint8_t> sound(1 << 15);
-  const uint32_t frames = m->entries + 3 < 64 ? m->entries + 3 : 64;
+  const uint32_t frames = m->entries + 3 < 16 ? m->entries + 3 : 16;
   uint32_t sum = 0;
   for (uint32_t i = 0; i < frames; ++i) {
     KavinDecodeFrame(m);

@@ -27,7 +27,11 @@ void KavinSetOutput(KavinMovie* m, uint32_t x, uint32_t y, uint32_t pitch, uint3
   const uint32_t width = m->header.width;
   const uint32_t rows = interlaced || doubled ? m->header.height / 2 : m->header.height;
   // The picture must lie inside the rows the caller's pitch describes.
-  if (static_cast<uint64_t>(x) + width > pitch || pitch > 0x7FFFFFFF / 2) return;
+  // Refused, the handle keeps no binding (never the old buffer's).
+  if (static_cast<uint64_t>(x) + width > pitch || pitch > 0x7FFFFFFF / 2) {
+    KavinSetOutput(m, 0, 0, 0, 0, nullptr, 0);
+    return;
+  }
   const uint32_t groups =
       static_cast<uint32_t>((static_cast<uint64_t>(width / 4) * (rows / 4) + 15) / 16);
   const uint32_t mapBytes = groups + 1;
@@ -35,7 +39,10 @@ void KavinSetOutput(KavinMovie* m, uint32_t x, uint32_t y, uint32_t pitch, uint3
   KavinOutputDesc* d = old;
   if (!d || !d->directOutput || d->bytes < bytes) {
     d = static_cast<KavinOutputDesc*>(KavinAllocTracked(bytes, m));
-    if (!d) return;  // the old one goes too: no binding
+    if (!d) {  // the old one goes too: no binding
+      KavinSetOutput(m, 0, 0, 0, 0, nullptr, 0);
+      return;
+    }
     std::memset(d, 0, bytes);
     d->bytes = bytes;
   }

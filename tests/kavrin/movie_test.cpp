@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "golden.h"
+#include "kavrin/output.h"
 #include "kavrin_test_util.h"
 #include "kavrin_writer.h"
 #include "platform/file.h"
@@ -269,6 +270,32 @@ TEST(KavinMovie, DamagedFramesPaintNothing) {
     uint8_t sound[64];
     EXPECT_EQ(KavinReadTrackSound(1u << 13, t.movie, sound, sizeof sound), 0u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KavinMovie, OutputBinding) {
+  OpenedStream s(GoldenKavrinStream());
+  KavinMovie* m = s.movie;
+  ASSERT_NE(m, nullptr);
+  std::vector<uint8_t> a(64, 0), b(64, 0);
+  KavinSetOutput(m, 0, 0, 8, 8, a.data(), 0);
+  KavinOutputDesc* first = m->output;
+  ASSERT_NE(first, nullptr);
+  KavinSetOutput(m, 4, 2, 8, 8, b.data(), 0);  // the same descriptor, moved
+  EXPECT_EQ(m->output, first);
+  KavinDecodeFrame(m);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(b[y * 8 + x], y >= 2 && y < 6 && x >= 4 ? 7 : 0);
+  EXPECT_EQ(a, std::vector<uint8_t>(64, 0));
+  KavinSetOutput(m, 0, 0, 8, 8, nullptr, 0);
+  EXPECT_EQ(m->output, nullptr);
+  KavinSetOutput(m, 6, 0, 8, 8, a.data(), 0);  // the picture would pass the row's end
+  EXPECT_EQ(m->output, nullptr);
+  KavinDecodeFrame(m);
+  EXPECT_EQ(a, std::vector<uint8_t>(64, 0));
 }
 
 }  // namespace
