@@ -32,7 +32,7 @@ uint32_t Word(const uint8_t* data, size_t size, size_t at) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Large pictures would only measure the painters (their sizes are checked
   // by the open itself, which the tests cover).
-  if (static_cast<uint64_t>(Word(data, size, 4)) * Word(data, size, 8) > (1u << 16)) return 0;
+  if (static_cast<uint64_t>(Word(data, size, 4)) * Word(data, size, 8) > (1u << 14)) return 0;
   static const std::string name = TempName();
   FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return 0;

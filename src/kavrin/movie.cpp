@@ -249,7 +249,7 @@ KavinMovie* KavinOpen(const void* source, uint32_t flags, uint32_t readAhead) {
       !ReadExact(file, m->frameTypes, static_cast<uint32_t>(n)))
     return Fail(m, kDamaged);
 
-  const uint64_t treeBytes = KavinTreeBlockBytes(h.treeSizes);
+  const uint64_t treeBytes = KavinTreeBlockBytes(h.treeSizes, h.treeDataSize);
   m->trees = static_cast<KavinTreeBlock*>(KavinAllocTracked(static_cast<uint32_t>(treeBytes), m));
   if (!m->trees) return Fail(m, nullptr);
   auto* scratch = static_cast<uint8_t*>(utilmalloc(h.treeDataSize + 4));

@@ -12,9 +12,11 @@ namespace {
 constexpr uint32_t kLookupBits[kKavinTreeCount] = {12, 12, 12, 10};
 constexpr uint32_t kNoSlot = ~0u;
 
-uint32_t StorageWords(uint32_t grantedBytes) {
-  uint32_t bytes = grantedBytes < kMaxWordTreeBytes ? grantedBytes : kMaxWordTreeBytes;
-  uint32_t words = bytes / 4;
+uint32_t StorageWords(uint32_t grantedBytes, uint32_t dataBytes) {
+  uint64_t bytes = grantedBytes < kMaxWordTreeBytes ? grantedBytes : kMaxWordTreeBytes;
+  const uint64_t possible = 4 * (16 * static_cast<uint64_t>(dataBytes) + 4);
+  if (bytes > possible) bytes = possible;
+  uint32_t words = static_cast<uint32_t>(bytes / 4);
   return words < 4 ? 4 : words;  // room for the leaf of an absent tree and its slots
 }
 
@@ -136,9 +138,9 @@ uint32_t KavinTreeBlockSize() {
   return static_cast<uint32_t>((sizeof(KavinTreeBlock) + 31) & ~size_t{31}) + lookups;
 }
 
-uint64_t KavinTreeBlockBytes(const uint32_t sizes[kKavinTreeCount]) {
+uint64_t KavinTreeBlockBytes(const uint32_t sizes[kKavinTreeCount], uint32_t dataBytes) {
   uint64_t total = KavinTreeBlockSize();
-  for (uint32_t i = 0; i < kKavinTreeCount; ++i) total += 4ull * StorageWords(sizes[i]);
+  for (uint32_t i = 0; i < kKavinTreeCount; ++i) total += 4ull * StorageWords(sizes[i], dataBytes);
   return total;
 }
 
@@ -157,7 +159,7 @@ bool KavinBuildTrees(const uint8_t* data, uint32_t bytes, KavinTreeBlock* block,
   for (uint32_t i = 0; i < kKavinTreeCount; ++i) {
     KavinTree& t = block->trees[i];
     t.nodes = nodes;
-    t.nodeWords = StorageWords(sizes[i]);
+    t.nodeWords = StorageWords(sizes[i], bytes);
     nodes += t.nodeWords;
   }
   BitReader in(data, data + bytes);

@@ -65,13 +65,14 @@ struct KavinTreeBlock {
 // escapes, 2n - 1 words and three spare ones): larger grants are cut to this.
 constexpr uint32_t kMaxWordTreeBytes = 4 * (2 * 65539 + 2);
 
-// Bytes of the tree block for the four node storage sizes of a file header.
-uint64_t KavinTreeBlockBytes(const uint32_t sizes[kKavinTreeCount]);
+// Bytes of the tree block for the four node storage sizes of a file header
+// and the bytes of its packed trees (no tree needs more than two words per bit).
+uint64_t KavinTreeBlockBytes(const uint32_t sizes[kKavinTreeCount], uint32_t dataBytes);
 // The fixed part: the record and the lookup tables.
 uint32_t KavinTreeBlockSize();
 
 // Builds the four video trees from the packed-trees section into a block of
-// KavinTreeBlockBytes(sizes). False for a malformed section: a tree that needs
+// KavinTreeBlockBytes(sizes, bytes). False for a malformed section: a tree that needs
 // more storage than granted, a byte tree of more than 256 leaves, an absent
 // sub-tree under a present word tree, or bits past the end of the section.
 bool KavinBuildTrees(const uint8_t* data, uint32_t bytes, KavinTreeBlock* block,

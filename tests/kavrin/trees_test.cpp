@@ -22,7 +22,7 @@ struct Block {
   std::vector<uint8_t> storage;
   KavinTreeBlock* block = nullptr;
   bool Build(const std::vector<uint8_t>& data, const uint32_t sizes[4]) {
-    storage.assign(KavinTreeBlockBytes(sizes) + 32, 0xCD);
+    storage.assign(KavinTreeBlockBytes(sizes, static_cast<uint32_t>(data.size())) + 32, 0xCD);
     auto at = reinterpret_cast<uintptr_t>(storage.data());
     block = reinterpret_cast<KavinTreeBlock*>((at + 31) & ~uintptr_t{31});
     return KavinBuildTrees(data.data(), static_cast<uint32_t>(data.size()), block, sizes);
