@@ -4,8 +4,8 @@
 // memory. Output megapixels per second beside a memcpy of the same output.
 //
 // Instructions per output pixel: run under callgrind with
-//   valgrind --tool=callgrind --toggle-collect='KavinDecodeVideo*' \
-//     bench_kavrin --count 640 480
+//   valgrind --tool=callgrind --toggle-collect='KavinDecodeVideo*'
+//     bench_kavrin --count 640 480 [full]
 // and divide the instructions collected by the output pixels it prints.
 #include <benchmark/benchmark.h>
 
@@ -22,9 +22,13 @@ namespace {
 
 constexpr int kFrames = 12;
 
-std::vector<uint8_t> Picture(uint32_t w, uint32_t h, int f) {
+std::vector<uint8_t> Picture(uint32_t w, uint32_t h, int f, bool full) {
   std::vector<uint8_t> p(w * h);
   uint32_t seed = 12345u + f * 977u;
+  if (full) {  // every block a full block, changing every frame: the worst case
+    for (auto& v : p) v = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 27);
+    return p;
+  }
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
       uint8_t v = static_cast<uint8_t>(16 + (y / 8) % 16);  // background steps: solid
@@ -46,11 +50,12 @@ struct Clip {
   vexatest::TempDir dir;
   std::string name;
   uint32_t w, h;
+  bool full;
   size_t bytes = 0;
-  Clip(uint32_t width, uint32_t height) : w(width), h(height) {
+  Clip(uint32_t width, uint32_t height, bool allFull) : w(width), h(height), full(allFull) {
     vexatest::KavrinWriter wr;
     wr.width = w, wr.codedRows = h;
-    for (int f = 0; f < kFrames; ++f) wr.frames.push_back({Picture(w, h, f), {}, {}});
+    for (int f = 0; f < kFrames; ++f) wr.frames.push_back({Picture(w, h, f, full), {}, {}});
     const auto b = wr.Build();
     bytes = b.size();
     name = dir.File("bench.kvn");
@@ -58,17 +63,17 @@ struct Clip {
   }
 };
 
-const Clip& GetClip(uint32_t w, uint32_t h) {
+const Clip& GetClip(uint32_t w, uint32_t h, bool full = false) {
   static std::vector<Clip*> clips;
   for (Clip* c : clips)
-    if (c->w == w && c->h == h) return *c;
-  clips.push_back(new Clip(w, h));
+    if (c->w == w && c->h == h && c->full == full) return *c;
+  clips.push_back(new Clip(w, h, full));
   return *clips.back();
 }
 
 void BM_Decode(benchmark::State& state) {
-  const Clip& c =
-      GetClip(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
+  const Clip& c = GetClip(static_cast<uint32_t>(state.range(0)),
+                          static_cast<uint32_t>(state.range(1)), state.range(2) != 0);
   KavinMovie* m = KavinOpen(c.name.c_str(), 0, 64u << 20);
   std::vector<uint8_t> out(c.w * c.h);
   KavinSetOutput(m, 0, 0, c.w, c.h, out.data(), 0);
@@ -82,7 +87,7 @@ void BM_Decode(benchmark::State& state) {
   state.counters["bytes/frame"] = static_cast<double>(c.bytes) / kFrames;
   KavinClose(m);
 }
-BENCHMARK(BM_Decode)->Args({320, 200})->Args({640, 480});
+BENCHMARK(BM_Decode)->Args({320, 200, 0})->Args({640, 480, 0})->Args({640, 480, 1});
 
 void BM_Memcpy(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0) * state.range(1));
@@ -99,9 +104,9 @@ BENCHMARK(BM_Memcpy)->Args({320, 200})->Args({640, 480});
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--count") {  // a fixed run for callgrind
+  if (argc >= 4 && std::string(argv[1]) == "--count") {  // a fixed run for callgrind
     const Clip& c = GetClip(static_cast<uint32_t>(std::stoi(argv[2])),
-                            static_cast<uint32_t>(std::stoi(argv[3])));
+                            static_cast<uint32_t>(std::stoi(argv[3])), argc > 4);
     KavinMovie* m = KavinOpen(c.name.c_str(), 0, 64u << 20);
     std::vector<uint8_t> out(c.w * c.h);
     KavinSetOutput(m, 0, 0, c.w, c.h, out.data(), 0);

@@ -26,12 +26,15 @@ constexpr auto kRunLengths = [] {
 static_assert(kRunLengths.v[58] == 59 && kRunLengths.v[59] == 128 && kRunLengths.v[63] == 2048);
 
 template <int R, bool kVersion4>
-void DecodeBlocks(BitReader& in, KavinTreeBlock* trees, KavinOutputDesc* out) {
+void DecodeBlocks(BitReader& reader, KavinTreeBlock* trees, KavinOutputDesc* out) {
   using P = Painter<R>;
-  KavinTree& maps = trees->trees[kKavinMonoMapTree];
-  KavinTree& colours = trees->trees[kKavinMonoColourTree];
-  KavinTree& pixels = trees->trees[kKavinFullBlockTree];
-  KavinTree& types = trees->trees[kKavinBlockTypeTree];
+  // Local copies, so the compiler keeps them in registers across the pixel
+  // stores (which may alias anything); the trees' node words stay shared.
+  BitReader in = reader;
+  KavinTree maps = trees->trees[kKavinMonoMapTree];
+  KavinTree colours = trees->trees[kKavinMonoColourTree];
+  KavinTree pixels = trees->trees[kKavinFullBlockTree];
+  KavinTree types = trees->trees[kKavinBlockTypeTree];
   const ptrdiff_t r = out->rowStep;
   const ptrdiff_t blockRowStep = r * 4 * R;
   const uint32_t perRow = out->blocksPerRow;
