@@ -23,7 +23,7 @@
 #include <vector>
 
 inline std::vector<uint8_t> GoldenKavrinStream() {
-  std::vector<uint8_t> b(104, 0);
+  std::vector<uint8_t> b(127, 0);
   auto put = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
   };
@@ -39,6 +39,6 @@ inline std::vector<uint8_t> GoldenKavrinStream() {
   put(68, 20);
   const uint8_t rest[] = {8,    0,    0,    0,    0x01, 0xD8, 0x80, 0x0E, 0x00, 0x00, 0x04, 0x00,
                           0x08, 0x00, 0x00, 0x02, 0x86, 0x3F, 0x00, 0x00, 0xFF, 0xF7, 0x00};
-  b.insert(b.end(), rest, rest + sizeof rest);
+  for (size_t i = 0; i < sizeof rest; ++i) b[104 + i] = rest[i];
   return b;
 }

@@ -3,6 +3,7 @@
 // rewinding, the log lines and malformed headers, tables and frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -149,9 +150,9 @@ TEST(KavinMovie, EmbeddedThroughAHandle) {
 
   vexatest::TempDir dir;
   const std::string name = dir.File("host.bin");
-  std::vector<uint8_t> host(5000, 0x77);
-  host.insert(host.end(), stream.begin(), stream.end());
-  host.resize(host.size() + 300, 0x66);
+  std::vector<uint8_t> host(5000 + stream.size() + 300, 0x66);
+  std::fill(host.begin(), host.begin() + 5000, 0x77);
+  for (size_t i = 0; i < stream.size(); ++i) host[5000 + i] = stream[i];
   vexatest::WriteFileBytes(name, host.data(), host.size());
   plat::File* f = plat::FileOpen(name.c_str(), plat::kFileRead | plat::kFileWrite,
                                  plat::FileShare::kReadWrite, plat::FileMode::kOpenExisting);
