@@ -1,0 +1,13 @@
+// The user's profile (win.ini) and the debugger's output window.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+// An integer of the user's profile (win.ini); def when it is not set. Without
+// a profile the environment variable QEL_PROFILE_<section>_<key> stands in.
+int32_t ProfileGetInt(const char* section, const char* key, int32_t def);
+// Hands a text to an attached debugger (standard error without one).
+void DebugOutput(const char* text);
+
+}  // namespace plat
