@@ -13,11 +13,12 @@ endforeach()
 
 # vexa_test(name [THREADED] SOURCES ... LIBS ...): one gtest program, one ctest
 # entry. THREADED marks tests of threaded code (label "threaded"): the tsan
-# build runs exactly those.
+# build runs exactly those. DESKTOP marks tests that put windows on the screen
+# and read pixels or windows back: they share one display, so they take turns.
 # Each program writes a JUnit report under the build's test-reports folder, from
 # which tools/test.sh counts the cases that ran.
 function(vexa_test name)
-  cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;DESKTOP" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vexa_test_support gmock gtest_main)
   add_test(NAME ${name} COMMAND ${name})
@@ -29,6 +30,9 @@ function(vexa_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "GTEST_OUTPUT=xml:${report}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(T_DESKTOP)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop)
+  endif()
   if(T_THREADED)
     set_tests_properties(${name} PROPERTIES LABELS threaded)
     set_property(GLOBAL APPEND PROPERTY VEXA_THREADED_TESTS ${name})

@@ -128,11 +128,11 @@ size_t Mismatches(const std::vector<uint32_t>& got, const std::vector<uint32_t>&
 }
 
 // Blits the whole picture and reads the screen back until it shows (a new
-// window may still be mapping), at most a few times.
+// window may still be mapping on a loaded machine), for up to about 4 s.
 void ExpectShown(VexaDisplay* d, HWND window, int x, int y, uint32_t scale, bool filtered,
                  const std::vector<uint32_t>& want) {
   size_t bad = 0;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
     VexaDisplayBlitRects(d, nullptr, 0);
     GdiFlush();
     Pump();
@@ -212,6 +212,7 @@ TEST_F(DisplayWine, DibSectionShowsTheFrameAt1xAnd2x) {
 TEST_F(DisplayWine, OffscreenSurfaceShowsTheFrameAt1xAnd2x) {
   for (uint32_t style : {9u, 10u}) {
     for (uint32_t scale : {1u, 2u}) {
+      SCOPED_TRACE("style " + std::to_string(style) + " scale " + std::to_string(scale));
       TestWindow w(kWidth * scale, kHeight * scale);
       VexaDisplay* d =
           VexaDisplayOpen(w.hwnd, kWidth, kHeight, style | (scale > 1 ? 0x88000000u : 0));

@@ -1,0 +1,72 @@
+// One picture's compression: the plane statistics, the block trials at full
+// and half size, the shared bit allocation, the merge, the plane writing and
+// the squared errors, priced by one rate model per plane kind.
+//
+// The compressor (encoder front door) owns a VexaFrameCoder and fills it once
+// at creation; this interface is all the compressor and the frame pipeline
+// know of each other.
+#pragma once
+#include <cstdint>
+
+// Plane kinds, in the order of every four-element array here.
+enum : uint32_t { kVexaPlaneY = 0, kVexaPlaneCr = 1, kVexaPlaneCb = 2, kVexaPlaneAlpha = 3 };
+
+// The 83-word cost model of one plane kind: estimates r0..r7 in 1/256 bit,
+// then the history groups (see rate_model.h for the word layout).
+struct VexaRateModel {
+  uint32_t words[83];
+};
+static_assert(sizeof(VexaRateModel) == 83 * 4);
+
+// The host's progress callback: kind 1 progress (record = the compressor,
+// text = a stage text; non-zero asks to stop), kind 2 an error message.
+#if defined(_WIN32) && defined(__i386__)
+#define VEXA_CALLBACK __stdcall
+#else
+#define VEXA_CALLBACK
+#endif
+typedef int32_t(VEXA_CALLBACK* VexaProgressCallback)(int32_t kind, void* record, const char* text);
+
+struct VexaFrameCoder {
+  // Padded sizes: full-size planes (Y, alpha) and chroma planes (Cr, Cb),
+  // multiples of 8; every plane is stored at pitch = its width.
+  uint32_t width, height;
+  uint32_t chromaWidth, chromaHeight;
+  uint32_t gray;   // only the Y plane is coded
+  uint32_t alpha;  // the alpha plane is coded too
+  // Two reference buffers per plane kind; current[k] says which one holds
+  // the current reconstruction (the other receives the next one).
+  uint8_t* reference[4][2];
+  uint32_t current[4];
+  // Coded bits of each plane, outputBytes[k] bytes each.
+  uint8_t* output[4];
+  uint32_t outputBytes[4];
+  VexaRateModel models[4];
+  // Threads of the trial pools, the caller included (1..32).
+  uint32_t workers;
+  // The enabled processor-feature word, bit 0 MMX (state cleared after the
+  // trials when set).
+  uint32_t features;
+  // Stage reports: each sets *progressFrame to all ones and calls progress
+  // (when non-null) with kind 1, progressRecord and the stage text; a
+  // non-zero answer sets *cancel to 1 and the frame still finishes.
+  VexaProgressCallback progress;
+  void* progressRecord;
+  uint32_t* progressFrame;
+  uint32_t* cancel;
+};
+
+// Starting values of the four models (Y, Cr, Cb, alpha).
+void VexaRateModelStart(VexaRateModel models[4]);
+// Recomputes r0, r1 and r3..r7 from the histories and shifts them.
+void VexaRateModelEstimate(VexaRateModel* model);
+
+// Compresses the source planes (Y, Cr, Cb, alpha; absent planes may be null)
+// of one picture within budget bytes; key makes it a key frame (no motion
+// search, statistics without reference). Writes each plane's coded size into
+// planeSizes and its squared error into squaredErrors (0 for absent planes),
+// flips the reference toggles. Returns 1, or 0 when the work memory could not
+// be had (nothing written, only r2 and its words changed).
+uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const source[4],
+                                uint32_t key, uint32_t budget, uint32_t planeSizes[4],
+                                uint32_t squaredErrors[4]);
