@@ -41,30 +41,8 @@ if cmake --preset tsan >/dev/null && cmake --build --preset tsan; then
   else fail "tsan ctest"; fi
 else fail "build tsan"; fi
 
-# win64 suite under wine64: private prefix, one long-lived wineserver, Xvfb and
-# an ALSA configuration whose default device is null.
-run_wine_suite() {
-  local work; work=$(mktemp -d /tmp/vexa-wine.XXXXXX)
-  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  export HOME="$work/home"; mkdir -p "$HOME"
-  printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$HOME/.asoundrc"
-  local wineserver=/usr/lib/wine/wineserver64; [ -x $wineserver ] || wineserver=wineserver
-  local wine=/usr/lib/wine/wine64; [ -x $wine ] || wine=wine64
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  local xvfb=$!
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$work/display")"
-  "$wineserver" -p
-  "$wine" wineboot -i >/dev/null 2>&1
-  rm -f build/win64/test-reports/*.xml
-  local rc=0
-  ctest --preset win64 || rc=1
-  "$wineserver" -k 2>/dev/null
-  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-  return $rc
-}
-if (run_wine_suite); then note "win64: ctest passed under wine64 ($(count_cases build/win64) gtest cases)";
+# win64 suite under wine64 (tools/wine_ctest.sh makes its prefix and display).
+if tools/wine_ctest.sh; then note "win64: ctest passed under wine64 ($(count_cases build/win64) gtest cases)";
 else fail "win64 ctest under wine64"; fi
 
 # Exports and record layouts of the shipped i686 build.
