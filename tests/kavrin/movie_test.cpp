@@ -11,6 +11,7 @@
 #include "kavrin/output.h"
 #include "kavrin_test_util.h"
 #include "kavrin_writer.h"
+#include "temp_dir.h"
 #include "platform/file.h"
 
 using kavrintest::OpenedStream;
@@ -18,10 +19,15 @@ using vexatest::KavrinWriter;
 
 namespace {
 
-// Logging is read once per process: turn it on before the first open.
+// Logging is read once per process: turn it on before the first open, in a
+// profile of the test's own.
 const bool kLogging = [] {
 #ifndef _WIN32
-  setenv("QEL_PROFILE_Kavrin_Debug", "1", 1);
+  static vexatest::TempDir dir;
+  const std::string ini = dir.File("win.ini");
+  const char text[] = "; the test's profile\n[Other]\nDebug=0\n[ kavrin ]\n debug = 1\n";
+  vexatest::WriteFileBytes(ini, text, sizeof text - 1);
+  setenv("QEL_PROFILE", ini.c_str(), 1);
 #endif
   return true;
 }();
