@@ -8,10 +8,13 @@
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-FUZZ_SECONDS=${FUZZ_SECONDS:-15}
+# Fuzzing gets a total budget shared by the targets (each at least 5 s and at
+# most 15 s unless FUZZ_SECONDS fixes it).
+FUZZ_BUDGET=${FUZZ_BUDGET:-180}
 status=0
 summary=()
 note() { summary+=("$*"); echo "== $*"; }
+phase() { summary+=("-- $1 done at $((SECONDS / 60))m$((SECONDS % 60))s"); }
 fail() { status=1; note "FAILED: $*"; }
 
 tools/setup.sh || { echo "setup failed"; exit 1; }
@@ -27,10 +30,14 @@ count_cases() {  # number of test cases in the JUnit reports of a build
   cat "$dir"/*.xml 2>/dev/null | grep -o '<testcase ' | wc -l
 }
 
+phase "builds"
+
 # Native suite.
 rm -f build/native/test-reports/*.xml
 if ctest --preset native; then note "native: ctest passed ($(count_cases build/native) gtest cases)";
 else fail "native ctest"; fi
+
+phase "native suite"
 
 # Threaded code under ThreadSanitizer: the preset builds only the threaded
 # tests; halt_on_error makes any report fail its test.
@@ -41,16 +48,26 @@ if cmake --preset tsan >/dev/null && cmake --build --preset tsan; then
   else fail "tsan ctest"; fi
 else fail "build tsan"; fi
 
+phase "tsan build and suite"
+
 # win64 suite under wine64 (tools/wine_ctest.sh makes its prefix and display).
 if tools/wine_ctest.sh; then note "win64: ctest passed under wine64 ($(count_cases build/win64) gtest cases)";
 else fail "win64 ctest under wine64"; fi
+
+phase "win64 suite"
 
 # Exports and record layouts of the shipped i686 build.
 if tools/check_exports.sh build/win32; then note "win32: export tables checked";
 else fail "win32 export check"; fi
 
 # Fuzz targets, briefly, over their seeds.
-for exe in build/fuzz/fuzz/fuzz_*; do
+targets=(build/fuzz/fuzz/fuzz_*)
+if [ -z "${FUZZ_SECONDS:-}" ]; then
+  FUZZ_SECONDS=$(( FUZZ_BUDGET / (${#targets[@]} > 0 ? ${#targets[@]} : 1) ))
+  [ "$FUZZ_SECONDS" -lt 5 ] && FUZZ_SECONDS=5
+  [ "$FUZZ_SECONDS" -gt 15 ] && FUZZ_SECONDS=15
+fi
+for exe in "${targets[@]}"; do
   [ -x "$exe" ] || continue
   name=${exe##*/fuzz_}
   seeds="fuzz/seeds/$name"; corpus=$(mktemp -d)
@@ -62,6 +79,8 @@ for exe in build/fuzz/fuzz/fuzz_*; do
   fi
   rm -rf "$corpus" "$corpus.log"
 done
+
+phase "fuzzing"
 
 echo
 echo "==================== summary ===================="
