@@ -204,7 +204,9 @@ AviGetFrame* GetFrameOpen(AviStream* stream) {
     return nullptr;
   AviBitmapHeader h;
   std::memcpy(&h, d.format.data(), sizeof h);
-  if (h.size < sizeof h || DibImageBytes(h) == 0) return nullptr;  // no codecs here
+  // No codecs here; and a picture larger than the whole file cannot be in it.
+  const uint64_t image = DibImageBytes(h);
+  if (h.size < sizeof h || image == 0 || image > t->file->fileSize) return nullptr;
   auto* g = new (std::nothrow) RiffGetFrame;
   if (!g) return nullptr;
   g->backend = Backend();
