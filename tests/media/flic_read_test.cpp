@@ -202,6 +202,25 @@ TEST(FlicReader, WrapsToFrameOneOnAClearedBufferAndGoesToFrames) {
   EXPECT_EQ(Bytes(o.buffer.begin(), o.buffer.begin() + 4), (Bytes{1, 0, 0, 0}));
 }
 
+TEST(FlicReader, SkipsAPrefixChunk) {
+  vexatest::TempDir dir;
+  FlicBuilder b(kFlc, 4, 1, 40);
+  Bytes withPrefix = b.Frame({{12, {0, 0, 1, 0, 1, 0, 1, 5}}}).Build();
+  // A prefix chunk with one sub-chunk that would paint the picture.
+  Bytes prefix = {32, 0, 0, 0, 0x00, 0xF1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                  16, 0, 0, 0, 16, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+  withPrefix.insert(withPrefix.begin() + 128, prefix.begin(), prefix.end());
+  ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("prefix.flc"), withPrefix.data(), withPrefix.size()));
+  QELFlic* f = QELFlicOpen(dir.File("prefix.flc").c_str());
+  ASSERT_NE(f, nullptr);
+  Bytes buffer(vexa::flic::QELFlicFrameBytes(f));
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(QELFlicGetNext(f, buffer.data()), 1u);
+    EXPECT_EQ(buffer, (Bytes{5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  }
+  QELFlicClose(f);
+}
+
 TEST(FlicReader, PaletteChangeReportedByGoto) {
   vexatest::TempDir dir;
   FlicBuilder b(kFlc, 4, 1, 40);

@@ -40,6 +40,7 @@ namespace vexa::flic {
 constexpr uint16_t kMagicFli = 0xAF11;
 constexpr uint16_t kMagicFlc = 0xAF12;
 constexpr uint16_t kFrameType = 0xF1FA;
+constexpr uint16_t kPrefixType = 0xF100;
 constexpr uint32_t kHeaderBytes = 128;
 constexpr uint32_t kFrameHeaderBytes = 16;
 constexpr uint32_t kChunkHeaderBytes = 6;

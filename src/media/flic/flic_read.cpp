@@ -98,6 +98,12 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFlicGetNext(QELFlic* f, uint8_t* buffer) {
   if (f->frameCounter == 0) std::memset(buffer, 0, QELFlicFrameBytes(f));
   uint8_t h[kFrameHeaderBytes];
   if (QELFileGet(f->file, h, kFrameHeaderBytes) != kFrameHeaderBytes) return 0;
+  // A prefix chunk (settings of the program that made the file) is no frame.
+  if (Le16(h + 4) == kPrefixType) {
+    const uint64_t next = QELFileGetPos(f->file) + (Le32(h) > kFrameHeaderBytes ? Le32(h) - kFrameHeaderBytes : 0);
+    QELFileSetPos(f->file, next);
+    if (QELFileGet(f->file, h, kFrameHeaderBytes) != kFrameHeaderBytes) return 0;
+  }
   const uint32_t size = Le32(h);
   const uint32_t data = size > kFrameHeaderBytes ? size - kFrameHeaderBytes : 0;
   f->lastFrameSize = data;
