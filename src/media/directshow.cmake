@@ -10,7 +10,10 @@ add_library(vexa_directshow STATIC
   ${CMAKE_CURRENT_LIST_DIR}/directshow/ds_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/directshow/ds_file.cpp)
 if(VEXA_WINDOWS)
-  target_sources(vexa_directshow PRIVATE ${CMAKE_CURRENT_LIST_DIR}/directshow/media_graph_none.cpp)
+  target_sources(vexa_directshow PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/directshow/media_graph_win32.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/directshow/reader_filter_win32.cpp)
+  target_link_libraries(vexa_directshow PUBLIC strmiids ole32 uuid)
 else()
   target_sources(vexa_directshow PRIVATE ${CMAKE_CURRENT_LIST_DIR}/directshow/media_graph_none.cpp)
 endif()

@@ -7,6 +7,7 @@ namespace vexa::ds {
 // How often a streaming thread that waits for the reader looks at the
 // flushing flag, so that no wait on it lasts past a flush.
 constexpr uint32_t kStreamingPollMs = 50;
+constexpr uint32_t kPausePollMs = 2;
 
 MediaReaderFilter::~MediaReaderFilter() { DropSample(); }
 
@@ -96,7 +97,14 @@ void MediaReaderFilter::DropSample() {
   held_ = nullptr;
 }
 
-bool MediaReaderFilter::Dropping() const { return flushing_.load() || !active_.load(); }
+bool MediaReaderFilter::Dropping() const {
+  return flushing_.load() || upstreamFlushing_.load() || state_.load() == kStopped;
+}
+
+int32_t MediaReaderFilter::Receive(MediaSample* sample) {
+  while (state_.load() == kPaused && !Dropping()) plat::SleepMs(kPausePollMs);
+  return DoRenderSample(sample);
+}
 
 int32_t MediaReaderFilter::DoRenderSample(MediaSample* sample) {
   if (Dropping()) return kOk;  // dropped
@@ -164,7 +172,7 @@ void MediaReaderFilter::EndOfStream() {
 
 void MediaReaderFilter::Run() {
   endOfStream_.store(0);
-  active_.store(1);
+  state_.store(kRunning);
   sampleReady_.Wait(0);
 }
 
@@ -193,9 +201,18 @@ int32_t MediaReaderFilter::SetFlushing(uint32_t flag) {
   return kOk;
 }
 
+void MediaReaderFilter::Pause() { state_.store(kPaused); }
+
 void MediaReaderFilter::Inactive() {
-  active_.store(0);
+  state_.store(kStopped);
   ReleaseWaitingThread();
 }
+
+void MediaReaderFilter::BeginFlush() {
+  upstreamFlushing_.store(1);
+  ReleaseWaitingThread();
+}
+
+void MediaReaderFilter::EndFlush() { upstreamFlushing_.store(0); }
 
 }  // namespace vexa::ds

@@ -38,11 +38,17 @@ class MediaReaderFilter : public MediaReaderSink {
   bool Connected();
   bool ConnectedType(MediaType* type);  // without clearing the change note
   void NewSegment(int64_t start, int64_t stop);
+  // A sample arriving at the pin: while paused it waits for the run (or a
+  // flush, or a stop), then it is rendered.
+  int32_t Receive(MediaSample* sample);
   int32_t DoRenderSample(MediaSample* sample);  // on the streaming thread
   void EndOfStream();
   void Run();       // clears the end of stream; samples are taken
+  void Pause();     // samples wait at the pin
   void Inactive();  // the pin goes inactive: frees a waiting streaming thread,
-                    // and samples are dropped until the next Run
+                    // and samples are dropped until the next Pause or Run
+  void BeginFlush();  // the upstream flush around a seek
+  void EndFlush();
   bool StreamingThreadWaiting() const { return streamingWaiting_.load() != 0; }
 
   // Bound of every wait (ms): the reader's wait for a sample and the flush's
@@ -70,7 +76,9 @@ class MediaReaderFilter : public MediaReaderSink {
   std::atomic<uint32_t> typeChanged_{0};
   std::atomic<uint32_t> flushing_{0};
   std::atomic<uint32_t> endOfStream_{0};
-  std::atomic<uint32_t> active_{0};
+  std::atomic<uint32_t> upstreamFlushing_{0};
+  enum State : uint32_t { kStopped, kPaused, kRunning };
+  std::atomic<uint32_t> state_{kStopped};
   std::atomic<uint32_t> waitLimit_{10000};
 };
 
