@@ -166,7 +166,7 @@ class Win32Graph final : public MediaGraph {
   MediaReaderSink& Sink() override { return *core_; }
 
   bool IsFormatSupported(TimeFormat f) override {
-    return seeking_->IsFormatSupported(Format(f)) == S_OK;
+    return seeking_ && seeking_->IsFormatSupported(Format(f)) == S_OK;
   }
   void SetTimeFormat(TimeFormat f) override { Check(seeking_->SetTimeFormat(Format(f))); }
   int64_t Duration() override {
@@ -174,10 +174,11 @@ class Win32Graph final : public MediaGraph {
     Check(seeking_->GetDuration(&d));
     return d;
   }
-  void Run() override { Wait(control_->Run()); }
-  void Pause() override { Wait(control_->Pause()); }
-  void Stop() override { Wait(control_->Stop()); }
+  void Run() override { Wait(Control()->Run()); }
+  void Pause() override { Wait(Control()->Pause()); }
+  void Stop() override { Wait(Control()->Stop()); }
   void SetPosition(int64_t time) override {
+    if (!seeking_) throw HRChecker(E_POINTER);
     LONGLONG t = time;
     Check(seeking_->SetPositions(&t, AM_SEEKING_AbsolutePositioning, nullptr,
                                  AM_SEEKING_NoPositioning));
@@ -200,6 +201,11 @@ class Win32Graph final : public MediaGraph {
   }
 
  private:
+  // The control interface; a graph whose building failed before it has none.
+  IMediaControl* Control() {
+    if (!control_) throw HRChecker(E_POINTER);
+    return control_;
+  }
   static const GUID* Format(TimeFormat f) {
     return f == TimeFormat::kFrame ? &TIME_FORMAT_FRAME : &TIME_FORMAT_MEDIA_TIME;
   }
