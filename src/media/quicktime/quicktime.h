@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "media/media_callback.h"
+#include "qelutil.h"
 #include "platform/api.h"
 
 struct QTFile {
