@@ -276,6 +276,20 @@ TEST_F(DirectShow, RowsPalettesAndShortSamples) {
   EXPECT_EQ(f->palette[1 * 4 + 1], 17);
   EXPECT_EQ(f->palette[1 * 4 + 3], 0);
   DSFileClose(f);
+
+  // 1 bit, 3 pixels wide: one 32-bit word a row, black and white.
+  GraphScript narrow;
+  narrow.connected = test::VideoType(kSubtypeRGB1, 3, 2, 1, kFrameTime);
+  narrow.samples.push_back({0, kFrameTime, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}});
+  test::gScript = &narrow;
+  f = DSFileOpen(name.c_str());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->pitch, 4u);
+  EXPECT_EQ(f->palette[4], 255);
+  GetFrame(f, 0, &r);
+  ASSERT_NE(f->frame, nullptr);
+  EXPECT_EQ(f->frame[4], 0x40);
+  DSFileClose(f);
 }
 
 TEST_F(DirectShow, SoundTotalsReadsSilenceAndReset) {

@@ -15,6 +15,7 @@ namespace {
 constexpr int64_t kOneSecond = 10000000;
 constexpr int64_t kTolerance = 5000;  // 0.5 ms
 constexpr uint32_t kMaxSide = 32768;
+constexpr uint64_t kMaxFrameBytes = 512u << 20;
 
 bool ValidBits(uint32_t bits) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -98,10 +99,14 @@ void MediaVideoReader::ReadConnectedFormat() {
   uint32_t rows = h < 0 ? 0u - uint32_t(h) : uint32_t(h);
   if (w <= 0 || uint32_t(w) > kMaxSide || rows == 0 || rows > kMaxSide || !ValidBits(bitCount))
     throw HRChecker(kInvalidMediaType);
-  uint32_t row = (bitCount * uint32_t(w) / 8 + 3) & ~3u;
+  // A DIB row: whole 32-bit words (the same as (bits x width / 8 + 3) rounded
+  // down to 4 whenever the row is whole bytes, and never 0 for narrow pictures).
+  uint32_t row = (bitCount * uint32_t(w) + 31) / 32 * 4;
   uint32_t p = sizeImage / rows;
-  // A stated image size too small for its rows is not trusted.
-  if (p < (bitCount * uint32_t(w) + 7) / 8) p = row;
+  // A stated image size too small for its rows, or far too large, is not
+  // trusted: the rows are then packed as a DIB's.
+  if (p < (bitCount * uint32_t(w) + 7) / 8 || p > 2 * row + 4) p = row;
+  if (uint64_t(p) * rows > kMaxFrameBytes) throw HRChecker(kInvalidMediaType);
   connectedWidth = uint32_t(w);
   connectedHeight = rows;
   connectedTopDown = h < 0;
