@@ -283,6 +283,28 @@ uint32_t VEXA_WINAPI QELOFlicPutNext(QELOFlic* flic, const uint8_t* pixels,
    final file size, 0 when no file was open. */
 uint32_t VEXA_WINAPI QELOFlicClose(QELOFlic* flic);
 
+/* ---- QuickTime readers ----
+   Pictures of a movie drawn frame by frame into a 32-bit picture (QTFile) and
+   its sound as PCM (QTSFile); the records are laid out in
+   src/media/quicktime/quicktime.h. Every open gives null when QuickTime is not
+   installed. The callback gets (text, kind) with kind 4 for the warnings. */
+#ifndef VEXA_MEDIA_CALLBACK_DEFINED
+#define VEXA_MEDIA_CALLBACK_DEFINED
+typedef int32_t(VEXA_WINAPI* MediaCallback)(const char* text, int32_t kind);
+#endif
+typedef struct QTFile QTFile;
+typedef struct QTSFile QTSFile;
+QTFile* VEXA_WINAPI QTFileOpen(const char* name, uint32_t rateNumerator,
+                               uint32_t rateDenominator, MediaCallback callback);
+uint32_t VEXA_WINAPI QTFileGet(QTFile* file);
+void VEXA_WINAPI QTFileGoto(QTFile* file, uint32_t frame);
+void VEXA_WINAPI QTFileClose(QTFile* file);
+QTSFile* VEXA_WINAPI QTSFileOpen(const char* name, uint32_t track, MediaCallback callback);
+uint32_t VEXA_WINAPI QTSFileGet(QTSFile* file, void* buffer, uint32_t bytes);
+void VEXA_WINAPI QTSFileGoto(QTSFile* file, uint32_t milliseconds);
+void VEXA_WINAPI QTSFileClose(QTSFile* file);
+void VEXA_WINAPI QELQTShutdown(void);
+
 #ifdef __cplusplus
 }
 #endif
