@@ -252,6 +252,55 @@ uint32_t VEXA_WINAPI QELDialogMessage(const char* text, uint32_t flags);
 uintptr_t VEXA_WINAPI QELDialogSetTimer(QELDialogTimerFn timer, uint32_t milliseconds);
 QELDialogFilterFn VEXA_WINAPI QELDialogSetFilter(QELDialogFilterFn filter);
 
+
+/* ---- Media callback ----
+   (text, kind): kind 0 progress, 1 information, 2 error, 3 overwrite refused
+   (null text), 4 warning. A non-zero low byte of the result means "cancel"
+   where a caller tests it. */
+#ifndef QEL_MEDIA_CALLBACK_DEFINED
+#define QEL_MEDIA_CALLBACK_DEFINED
+typedef int32_t(VEXA_WINAPI* MediaCallback)(const char* text, uint32_t kind);
+#endif
+
+/* ---- Sound input ----
+   rate 0, bits other than 8 or 16 and channels other than 1 or 2 take the
+   source's. start and end: ms when >= 0, frame n when -n (ms for sources
+   without frames); end 0 is the end of the source. rawFormat: bits 3 and up
+   the rate, bit 1 16-bit, bit 0 stereo; 0 for files with a header. */
+typedef struct SFile SFile;
+SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
+                             int32_t start, int32_t end, int32_t track, uint32_t rawFormat,
+                             uint32_t rawOffsetLow, uint32_t rawOffsetHigh,
+                             MediaCallback callback);
+/* Converted bytes, whole output blocks, never more than asked. */
+uint32_t VEXA_WINAPI SFileGet(SFile* sfile, void* buffer, uint32_t bytes);
+void VEXA_WINAPI SFileReset(SFile* sfile);
+void VEXA_WINAPI SFileClose(SFile* sfile);
+/* Reads /R /C /B /S /E /T /Y /D /K out of text; any pointer may be null. */
+uint32_t VEXA_WINAPI SFileCommandLine(char* text, uint32_t* rate, uint32_t* bits,
+                                      uint32_t* channels, int32_t* start, int32_t* end,
+                                      int32_t* track, uint32_t* rawFormat, uint32_t* rawOffset);
+
+/* ---- Compressed-sound writer ----
+   Quality 0-99: Kavrin compression (0 lossless); 100-199: Vexa sound, DCT kind,
+   level quality - 100; 200 and above: Vexa sound, real-DFT kind, level
+   quality % 100 (Vexa sound only for 16-bit input of at least 16000 Hz). */
+typedef struct CSFile CSFile;
+CSFile* VEXA_WINAPI CSFileOpen(const char* name, uint32_t quality, uint32_t loopInput,
+                               uint32_t repeat, uint32_t leadInMs, uint32_t durationMs,
+                               uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,
+                               int32_t end, int32_t track, uint32_t rawFormat, uint32_t rawOffset,
+                               MediaCallback callback);
+void VEXA_WINAPI CSFileSetOutput(CSFile* csfile, QELFile* output);
+/* Writes one chunk standing for up to bytes of PCM. */
+void VEXA_WINAPI CSFilePut(CSFile* csfile, uint32_t bytes);
+void VEXA_WINAPI CSFileClose(CSFile* csfile);
+/* /L level (default 104) and /P, then the switches of SFileCommandLine. */
+uint32_t VEXA_WINAPI CSFileCommandline(char* text, uint32_t* level, uint32_t* pSwitch,
+                                       uint32_t* rate, uint32_t* bits, uint32_t* channels,
+                                       int32_t* start, int32_t* end, int32_t* track,
+                                       uint32_t* rawFormat, uint32_t* rawOffset);
+
 #ifdef __cplusplus
 }
 #endif
