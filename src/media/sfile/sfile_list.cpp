@@ -50,11 +50,12 @@ void ListNext(SFile* s, char* out, size_t size, int32_t* start, int32_t* end) {
   char line[kSFileTextBytes];
   for (;;) {
     if (s->listFile) {
-      if (!QELFileGetLine(s->listFile, line, sizeof line)) {
+      if (QELFileAtEnd(s->listFile)) {
         QELFileSetPos(s->listFile, 0);
         Deliver(out, size, "", start, end, 0, 0);
         return;
       }
+      QELFileGetLine(s->listFile, line, sizeof line);
     } else {
       CopyText(line, s->name, sizeof line);
     }

@@ -50,7 +50,8 @@ bool NameIsQuickTime(const char* name) {
 
 uint32_t ReadQel(void* context, uint64_t position, void* to, uint32_t n) {
   auto* f = static_cast<QELFile*>(context);
-  if (QELFileSetPos(f, position) != position) return 0;
+  QELFileSetPos(f, position);
+  if (QELFileGetPos(f) != position) return 0;
   return QELFileGet(f, to, n);
 }
 
