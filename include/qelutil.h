@@ -282,6 +282,16 @@ uint8_t VEXA_WINAPI GFileGet(GFile* file, int32_t median, uint32_t soften, uint3
                              int32_t brightness, float gamma, uint32_t darks);
 void VEXA_WINAPI QELAVIInit(void);
 void VEXA_WINAPI QELVICInit(void);
+/* Builds a palette (768 bytes, red, green, blue, rewritten in place) from a
+   run of the analysed input's frames; frame (or null) is the previous 8-bit
+   output whose index use guides the slot order. Returns the frames used,
+   0x10000 when the input ended, 0 when the host cancelled. */
+uint32_t VEXA_WINAPI GFileBestPalette(GFile* file, uint8_t* palette, const uint8_t* frame,
+                                      uint32_t width, uint32_t height, uint32_t pitch,
+                                      int32_t leftOffset, int32_t topOffset, uint32_t rightBlank,
+                                      uint32_t bottomBlank, int32_t median, uint32_t soften,
+                                      uint32_t levels, int32_t brightness, float gamma,
+                                      uint32_t darks);
 /* Parses the graphics switches out of text (each one found is removed);
    every output pointer may be null to leave its switch in the text. The
    palette file buffer must be as long as the text. */
