@@ -252,15 +252,59 @@ uint32_t VEXA_WINAPI QELDialogMessage(const char* text, uint32_t flags);
 uintptr_t VEXA_WINAPI QELDialogSetTimer(QELDialogTimerFn timer, uint32_t milliseconds);
 QELDialogFilterFn VEXA_WINAPI QELDialogSetFilter(QELDialogFilterFn filter);
 
-
-/* ---- Media callback ----
-   (text, kind): kind 0 progress, 1 information, 2 error, 3 overwrite refused
-   (null text), 4 warning. A non-zero low byte of the result means "cancel"
-   where a caller tests it. */
-#ifndef QEL_MEDIA_CALLBACK_DEFINED
-#define QEL_MEDIA_CALLBACK_DEFINED
+/* ---- Graphics input (GFile) ----
+   One input of any kind the library reads, frame by frame, with scaling,
+   filters and palettes. The record's fields are read by the host in place;
+   their order and widths are fixed (see the library's documentation of the
+   GFile record; pointers are 32-bit in the shipped build). */
+#ifndef QELUTIL_MEDIA_CALLBACK
+#define QELUTIL_MEDIA_CALLBACK
+/* Reports of the media readers and writers: kind 0 progress, 1 information,
+   2 error, 3 output not overwritten, 4 warning. Where a progress report is
+   tested, a non-zero low byte of the result cancels. */
 typedef int32_t(VEXA_WINAPI* MediaCallback)(const char* text, uint32_t kind);
 #endif
+typedef struct GFile GFile;
+GFile* VEXA_WINAPI GFileOpen(const char* name, uint32_t flags, int32_t inRateNumerator,
+                             int32_t inRateDenominator, int32_t outRateNumerator,
+                             int32_t outRateDenominator, int32_t scaleWidth, int32_t scaleHeight,
+                             int32_t windowX, int32_t windowY, int32_t outputWidth,
+                             int32_t outputHeight, int32_t firstFrame, int32_t lastFrame,
+                             uint32_t framesPerPalette, uint32_t paletteFirst,
+                             uint32_t paletteColours, uint32_t alternationShift,
+                             uint32_t systemColours, uint32_t pass24, const char* paletteFile,
+                             const char* statusPrefix, MediaCallback callback);
+void VEXA_WINAPI GFileClose(GFile* file);
+void VEXA_WINAPI GFileReset(GFile* file);
+/* 1 when a frame is in the output buffer; 0 when cancelled or when the
+   palette picture could not be opened. */
+uint8_t VEXA_WINAPI GFileGet(GFile* file, int32_t median, uint32_t soften, uint32_t levels,
+                             int32_t brightness, float gamma, uint32_t darks);
+void VEXA_WINAPI QELAVIInit(void);
+void VEXA_WINAPI QELVICInit(void);
+/* Builds a palette (768 bytes, red, green, blue, rewritten in place) from a
+   run of the analysed input's frames; frame (or null) is the previous 8-bit
+   output whose index use guides the slot order. Returns the frames used,
+   0x10000 when the input ended, 0 when the host cancelled. */
+uint32_t VEXA_WINAPI GFileBestPalette(GFile* file, uint8_t* palette, const uint8_t* frame,
+                                      uint32_t width, uint32_t height, uint32_t pitch,
+                                      int32_t leftOffset, int32_t topOffset, uint32_t rightBlank,
+                                      uint32_t bottomBlank, int32_t median, uint32_t soften,
+                                      uint32_t levels, int32_t brightness, float gamma,
+                                      uint32_t darks);
+/* Parses the graphics switches out of text (each one found is removed);
+   every output pointer may be null to leave its switch in the text. The
+   palette file buffer must be as long as the text. */
+void VEXA_WINAPI GFileCommandLine(char* text, uint32_t* flags, int32_t* inRateNumerator,
+                                  int32_t* inRateDenominator, int32_t* outRateNumerator,
+                                  int32_t* outRateDenominator, int32_t* tilde, int32_t* colon,
+                                  int32_t* openBrace, int32_t* brightness, float* gamma,
+                                  int32_t* closeBrace, int32_t* scaleWidth, int32_t* scaleHeight,
+                                  int32_t* windowX, int32_t* windowY, int32_t* outputWidth,
+                                  int32_t* outputHeight, int32_t* firstFrame, int32_t* lastFrame,
+                                  int32_t* framesPerPalette, int32_t* paletteFirst,
+                                  int32_t* paletteColours, int32_t* dollar, uint8_t* d,
+                                  uint8_t* t, char* paletteFile);
 
 /* ---- Sound input ----
    rate 0, bits other than 8 or 16 and channels other than 1 or 2 take the

@@ -12,6 +12,5 @@ void StartMediaSound(SFile*, uint32_t) {}
 uint32_t ReadMediaSound(SFile*, uint8_t*, uint32_t) { return 0; }
 void ResetMediaSound(SFile*) {}
 void CloseMediaSound(SFile*) {}
-bool ExecutableMovieOffset(const char*, uint32_t*) { return false; }
 
 }  // namespace vexa::sfile

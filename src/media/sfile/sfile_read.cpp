@@ -8,6 +8,7 @@
 #include "decoder/movie/step.h"
 #include "kavrin/kavin.h"
 #include "media/decoder_additions/audio_track.h"
+#include "media/decoder_additions/movie_additions.h"
 #include "media/sfile/media_sources.h"
 #include "media/sfile/sfile.h"
 #include "platform/crash_guard.h"
@@ -159,7 +160,7 @@ VEXA_EXTERN_C void VEXA_WINAPI SFileReset(SFile* s) {
       // the last frame it decoded.
       VexaMovie* m = s->vexaMovie;
       const uint32_t track = s->vexaTrack->track;
-      VexaMovieReadFrame(m, 1);
+      VexaMovieSeekFrame(1, m, 0);
       VexaAudioTrack* fresh = VexaAudioTrackOpen(m, track);
       if (fresh) {
         VexaAudioTrackClose(s->vexaTrack);
