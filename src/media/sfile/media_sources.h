@@ -16,7 +16,7 @@ bool OpenDirectShowSound(SFile* s, const char* name, uint32_t* framePeriod);
 bool OpenAviSound(SFile* s, const char* name, int32_t track, uint32_t* framePeriod);
 bool OpenQuickTimeSound(SFile* s, const char* name, int32_t track, uint32_t* framePeriod);
 // After the range step: AVIFile and QuickTime count their start themselves.
-void StartMediaSound(SFile* s, uint32_t startMs);
+bool StartMediaSound(SFile* s, uint32_t startMs);
 // Reads up to want bytes of kinds 3, 5 and 7; 0 ends the source.
 uint32_t ReadMediaSound(SFile* s, uint8_t* to, uint32_t want);
 void ResetMediaSound(SFile* s);

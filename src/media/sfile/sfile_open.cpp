@@ -314,7 +314,7 @@ void ApplyRange(SFile* s, int32_t start, int32_t end, uint32_t period) {
   if (startMs + endMs == 0) return;
   const uint64_t block = s->srcBlock, perMs = block * s->srcRate;
   if (s->kind == kSFileAvi || s->kind == kSFileQuickTime) {
-    StartMediaSound(s, static_cast<uint32_t>(startMs));
+    if (!StartMediaSound(s, static_cast<uint32_t>(startMs))) return;
     if (endMs >= startMs) {
       const uint64_t limit = (endMs - startMs) * perMs / 1000 / block * block;
       if (limit < s->total) s->total = limit;
@@ -425,6 +425,8 @@ VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint
   }
   ApplyRange(s, start, end, period);
   if (s->kind == kSFileList) RewindList(s);
+  if (s->kind == kSFileQuickTime)  // positioned also for a start of 0
+    plat::Guarded([&] { ResetMediaSound(s); });
   Finish(s, rate, bits, channels);
   return s;
 }
