@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "avi_clip.h"
 #include "kavrin/kavin.h"
 #include "kavrin_writer.h"
 #include "media/sfile/sfile.h"
@@ -440,6 +441,40 @@ TEST(SFileCommandLine, SwitchTable) {
   SFileCommandLine(text, &rate, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(rate, 5u);
   EXPECT_STREQ(Trim(text), "/Y2");  // without a raw-format pointer /Y stays
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SFileTest, AviSoundStreams) {
+  using namespace vexa::avi;
+  AviSelectBackend(AviRiffBackend());  // our own reader on every build
+  const vexatest::AviClip clip = vexatest::MakeAviClip(16, 8, 24, 10, 22050);
+  const std::string name = dir.File("clip.avi");
+  ASSERT_EQ(vexatest::WriteAviClip(name, clip), "");
+  SFile* s = Open(dir.File("clip"));  // ".wav" fails, then the media readers with ".avi"
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->kind, kSFileAvi);
+  EXPECT_STREQ(s->kindText, "AVI");
+  EXPECT_EQ(s->srcRate, 22050u);
+  const auto all = ReadAll(s, 1000);
+  EXPECT_EQ(all, clip.sound);
+  SFileReset(s);
+  EXPECT_EQ(ReadAll(s, 777), all);
+  SFileClose(s);
+  // Frame 3 to the end of frame 5 of the video, in its frame period.
+  s = Open(name, 0, 0, 0, -3, -5);
+  ASSERT_NE(s, nullptr);
+  const uint64_t period = 100000ull * clip.scale / clip.rate;  // 10 us units
+  const uint64_t startMs = 2 * period / 100, endMs = 5 * period / 100;
+  const size_t from = 22050 * startMs / 1000 * 4, count = (endMs - startMs) * 22050 / 1000 * 4;
+  EXPECT_EQ(ReadAll(s), std::vector<uint8_t>(clip.sound.begin() + from,
+                                             clip.sound.begin() + from + count));
+  SFileClose(s);
+  // No sound stream of that number.
+  EXPECT_EQ(Open(name, 0, 0, 0, 0, 0, 1), nullptr);
+  AviSelectBackend(nullptr);
 }
 
 }  // namespace
