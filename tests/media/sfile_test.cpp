@@ -75,10 +75,12 @@ TEST_F(SFileTest, WaveTable) {
        0, 0, 0},
       {"no data chunk", {{"fmt ", FormatBody(1, 1, 8000, 8)}}, false, 0, 0, 0, 0},
   };
+  int serial = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     messages.clear();
-    const std::string name = Put("in.wav", WaveBytes(c.chunks));
+    // A name per case: the platform's media readers may keep a refused file open.
+    const std::string name = Put("in" + std::to_string(serial++) + ".wav", WaveBytes(c.chunks));
     SFile* s = Open(name);
     ASSERT_EQ(s != nullptr, c.opens);
     if (!s) {

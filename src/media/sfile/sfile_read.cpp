@@ -87,6 +87,7 @@ static void Refill(SFile* s) {
     if (want > s->remaining) want = static_cast<uint32_t>(s->remaining);
     bool last = false;
     uint32_t got = ReadSource(s, s->bufferEnd, want, &last);
+    if (got == 0 && s->kind == kSFileDirectShow) last = true;  // the graph has run out
     if (SkipsByReads(s->kind)) {
       if (s->skip >= got) {  // a whole read inside the skip is dropped
         s->skip -= got;
