@@ -121,6 +121,36 @@ TEST_F(CSFileTest, KavrinRoundTrips) {
   }
 }
 
+// The whole-byte code writer against HuffEncode, code for code.
+TEST_F(CSFileTest, CodeWriterMatchesHuffEncode) {
+  for (uint16_t bits : {8, 16}) {
+    for (uint16_t ch : {1, 2}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits " + std::to_string(ch) + " ch");
+      const auto pcm = Pcm(bits, 20000 * ch * bits / 8, 5);
+      CSFile* c = CSFileOpen(Wave("cw.wav", 22050, bits, ch, pcm).c_str(), 35, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0, 0, 0, 0, nullptr);
+      ASSERT_NE(c, nullptr);
+      std::vector<uint8_t> out[2];
+      for (int plain = 0; plain < 2; ++plain) {
+        const std::string name = dir.File("cw" + std::to_string(plain) + ".bin");
+        QELFile* f = QELFileCreate(0, name.c_str());
+        CSFileSetOutput(c, f);
+        QELFilePutBits(f, 5, 3);  // start inside a byte, as after the chunk's flags
+        EXPECT_TRUE(vexa::csfile::CompressKavrin(c, pcm.data(), uint32_t(pcm.size()), bits, ch,
+                                                 plain != 0));
+        QELFileClose(f);
+        FILE* in = std::fopen(name.c_str(), "rb");
+        int b;
+        while ((b = std::fgetc(in)) != EOF) out[plain].push_back(uint8_t(b));
+        std::fclose(in);
+      }
+      EXPECT_GT(out[0].size(), 100u);
+      EXPECT_EQ(out[0], out[1]);
+      CSFileClose(c);
+    }
+  }
+}
+
 TEST_F(CSFileTest, QualityTable) {
   struct Case {
     uint32_t quality, bits, mask, threshold;

@@ -54,7 +54,9 @@ QualityRow KavrinQuality(uint32_t quality, uint32_t bits);
 
 // Kavrin compression of n bytes of PCM (whole sample frames) into the
 // output's bit stream, from the three flag bits to the last byte's padding.
-// False when a code tree could not be written.
-bool CompressKavrin(CSFile* c, const uint8_t* pcm, uint32_t n, uint32_t bits, uint32_t channels);
+// False when a code tree could not be written. plain: the reference that
+// writes every code through HuffEncode (the same bits, more slowly).
+bool CompressKavrin(CSFile* c, const uint8_t* pcm, uint32_t n, uint32_t bits, uint32_t channels,
+                    bool plain = false);
 
 }  // namespace vexa::csfile
