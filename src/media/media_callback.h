@@ -5,11 +5,7 @@
 #include <cstdint>
 
 #include "platform/api.h"
-
-#ifndef VEXA_MEDIA_CALLBACK_DEFINED
-#define VEXA_MEDIA_CALLBACK_DEFINED
-typedef int32_t(VEXA_WINAPI* MediaCallback)(const char* text, int32_t kind);
-#endif
+#include "qelutil.h"  // MediaCallback
 
 namespace vexa::media {
 
