@@ -297,3 +297,39 @@ TEST_F(GFileOpenTest, DetectionOrderOfTheReadersOfOtherParts) {
   EXPECT_EQ(g_calls[3], "avi " + bare + ".avi");
   EXPECT_TRUE(Reported("Error opening: " + bare, 2));
 }
+
+#include "kavrin_writer.h"
+
+TEST_F(GFileOpenTest, KavrinStreamsSkipToTheWindowAndRewind) {
+  vexatest::KavrinWriter w;
+  std::vector<uint8_t> rgb6(768);
+  for (int i = 0; i < 256; ++i) rgb6[3 * i] = rgb6[3 * i + 1] = rgb6[3 * i + 2] = static_cast<uint8_t>(i / 4);
+  for (int f = 0; f < 5; ++f) {
+    vexatest::KavrinFrame k;
+    k.picture.assign(16 * 16, static_cast<uint8_t>(10 * (f + 1)));
+    if (f == 0) k.paletteRecord = vexatest::NewColourRecord(rgb6);
+    w.frames.push_back(k);
+  }
+  auto bytes = w.Build();
+  ASSERT_FALSE(bytes.empty());
+  std::string name = dir_.File("old.kvn");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+  GFile* g = GFileOpen(name.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 65536, 0, 256, 0, 2, 2,
+                       nullptr, nullptr, Record);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->kind, kGFileKavrin);
+  EXPECT_EQ(g->frames, 3u);
+  EXPECT_EQ(g->outRateN, 25u);  // 40 ms
+  ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+  EXPECT_EQ(g->outputBuffer[0], 30);
+  EXPECT_TRUE(Reported("Skipping frame 1...", 1));
+  EXPECT_TRUE(Reported("Skipping frame 2...", 0));
+  EXPECT_EQ(g->outputPalette[3 * 30], 7 * 4);  // the first frame's palette
+  ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+  EXPECT_EQ(g->outputBuffer[0], 40);
+  GFileReset(g);
+  ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+  EXPECT_EQ(g->outputBuffer[0], 30);
+  EXPECT_EQ(g->outputPalette[3 * 30], 7 * 4);
+  GFileClose(g);
+}
