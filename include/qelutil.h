@@ -306,6 +306,76 @@ void VEXA_WINAPI GFileCommandLine(char* text, uint32_t* flags, int32_t* inRateNu
                                   int32_t* paletteColours, int32_t* dollar, uint8_t* d,
                                   uint8_t* t, char* paletteFile);
 
+/* ---- Sound input ----
+   rate 0, bits other than 8 or 16 and channels other than 1 or 2 take the
+   source's. start and end: ms when >= 0, frame n when -n (ms for sources
+   without frames); end 0 is the end of the source. rawFormat: bits 3 and up
+   the rate, bit 1 16-bit, bit 0 stereo; 0 for files with a header. */
+typedef struct SFile SFile;
+SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
+                             int32_t start, int32_t end, int32_t track, uint32_t rawFormat,
+                             uint32_t rawOffsetLow, uint32_t rawOffsetHigh,
+                             MediaCallback callback);
+/* Converted bytes, whole output blocks, never more than asked. */
+uint32_t VEXA_WINAPI SFileGet(SFile* sfile, void* buffer, uint32_t bytes);
+void VEXA_WINAPI SFileReset(SFile* sfile);
+void VEXA_WINAPI SFileClose(SFile* sfile);
+/* Reads /R /C /B /S /E /T /Y /D /K out of text; any pointer may be null. */
+uint32_t VEXA_WINAPI SFileCommandLine(char* text, uint32_t* rate, uint32_t* bits,
+                                      uint32_t* channels, int32_t* start, int32_t* end,
+                                      int32_t* track, uint32_t* rawFormat, uint32_t* rawOffset);
+
+/* ---- Compressed-sound writer ----
+   Quality 0-99: Kavrin compression (0 lossless); 100-199: Vexa sound, DCT kind,
+   level quality - 100; 200 and above: Vexa sound, real-DFT kind, level
+   quality % 100 (Vexa sound only for 16-bit input of at least 16000 Hz). */
+typedef struct CSFile CSFile;
+CSFile* VEXA_WINAPI CSFileOpen(const char* name, uint32_t quality, uint32_t loopInput,
+                               uint32_t repeat, uint32_t leadInMs, uint32_t durationMs,
+                               uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,
+                               int32_t end, int32_t track, uint32_t rawFormat, uint32_t rawOffset,
+                               MediaCallback callback);
+void VEXA_WINAPI CSFileSetOutput(CSFile* csfile, QELFile* output);
+/* Writes one chunk standing for up to bytes of PCM. */
+void VEXA_WINAPI CSFilePut(CSFile* csfile, uint32_t bytes);
+void VEXA_WINAPI CSFileClose(CSFile* csfile);
+/* /L level (default 104) and /P, then the switches of SFileCommandLine. */
+uint32_t VEXA_WINAPI CSFileCommandline(char* text, uint32_t* level, uint32_t* pSwitch,
+                                       uint32_t* rate, uint32_t* bits, uint32_t* channels,
+                                       int32_t* start, int32_t* end, int32_t* track,
+                                       uint32_t* rawFormat, uint32_t* rawOffset);
+
+/* ---- Flic reading and writing ----
+   The reader decodes FLI and FLC animations into an 8-bit frame buffer of
+   rows x pitch bytes (width and height rounded up to multiples of 4) with a
+   768-byte palette of red, green, blue. */
+typedef struct QELFlic QELFlic;
+typedef struct QELOFlic QELOFlic;
+/* ".flc", then ".fli" is tried when the name has no extension; null when the
+   file is missing or no usable Flic. */
+QELFlic* VEXA_WINAPI QELFlicOpen(const char* name);
+/* 0 nothing read, 1 frame decoded, 2 frame decoded and the palette changed.
+   After the last frame the next call gives frame 1 on a cleared buffer. */
+uint32_t VEXA_WINAPI QELFlicGetNext(QELFlic* flic, uint8_t* buffer);
+/* 0 failure, 1 reached, 2 reached and a palette changed on the way. */
+uint32_t VEXA_WINAPI QELFlicGoto(QELFlic* flic, uint32_t frame, uint8_t* buffer);
+uint8_t* VEXA_WINAPI QELFlicGetPalette(QELFlic* flic);
+/* The open file's name (copied to destination when given); null when closed. */
+const char* VEXA_WINAPI QELFlicGetName(QELFlic* flic, char* destination);
+void VEXA_WINAPI QELFlicClose(QELFlic* flic);
+/* An FLC file that loops. period: negative in 10-microsecond units, or
+   positive in milliseconds. Odd widths and sides of 0 or above 8192 are
+   refused (null). */
+QELOFlic* VEXA_WINAPI QELOFlicCreate(const char* name, uint32_t width, uint32_t height,
+                                     int32_t period);
+/* pixels: height rows of width bytes; palette: 768 bytes or null for no
+   change (the first frame needs one). 1 written, 0 no file or a write error. */
+uint32_t VEXA_WINAPI QELOFlicPutNext(QELOFlic* flic, const uint8_t* pixels,
+                                     const uint8_t* palette);
+/* Writes the ring frame back to frame 1, patches the header and closes; the
+   final file size, 0 when no file was open. */
+uint32_t VEXA_WINAPI QELOFlicClose(QELOFlic* flic);
+
 #ifdef __cplusplus
 }
 #endif
