@@ -44,11 +44,11 @@ bool Open(GFile* g, const char*) {
   g->aviStream = g;
   return true;
 }
-bool Fetch(GFile* g) {
+int Fetch(GFile* g) {
   g->currentBase = reinterpret_cast<uint8_t*>(g_frames[g_next++ & 3].data());
   g->framePitch = kW * 4;
   g->currentBits = 32;
-  return true;
+  return kGFileFetchOk;
 }
 bool No(GFile*, const char*) { return false; }
 void Close(GFile* g) { g->aviStream = nullptr; }
