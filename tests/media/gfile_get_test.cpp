@@ -298,14 +298,14 @@ bool AviOpen(GFile* g, const char*) {
   g->aviStream = g;  // marks the reader open
   return true;
 }
-bool AviFetch(GFile* g) {
+int AviFetch(GFile* g) {
   ++g_fetches;
-  if (g_fetches == 3) return false;  // the platform reader crashed
+  if (g_fetches == 3) return kGFileFetchCrashed;  // the platform reader crashed
   for (auto& p : g_aviPixels) p = 0x111111u * g_fetches;
   g->currentBase = reinterpret_cast<uint8_t*>(g_aviPixels);
   g->framePitch = 16;
   g->currentBits = 32;
-  return true;
+  return kGFileFetchOk;
 }
 bool No(GFile*, const char*) { return false; }
 void Close(GFile* g) { g->aviStream = nullptr; }

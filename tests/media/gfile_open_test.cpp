@@ -258,7 +258,7 @@ bool QtOpen(GFile*, const char* n) { return FakeOpen("quicktime", n); }
 bool DsOpen(GFile*, const char* n) { return FakeOpen("directshow", n); }
 bool AviOpen(GFile*, const char* n) { return FakeOpen("avi", n); }
 bool SoundOpen(GFile*, const char* n) { return FakeOpen("sound", n); }
-bool NoFetch(GFile*) { return false; }
+int NoFetch(GFile*) { return kGFileFetchNothing; }
 void NoClose(GFile*) {}
 const GFileReaders kRecording = {FlicOpen, RlaOpen, QtOpen, DsOpen, AviOpen, SoundOpen, NoFetch, NoClose};
 
@@ -296,4 +296,110 @@ TEST_F(GFileOpenTest, DetectionOrderOfTheReadersOfOtherParts) {
   EXPECT_EQ(g_calls[2], "directshow " + bare + ".wmv");
   EXPECT_EQ(g_calls[3], "avi " + bare + ".avi");
   EXPECT_TRUE(Reported("Error opening: " + bare, 2));
+}
+
+#include "kavrin_writer.h"
+
+TEST_F(GFileOpenTest, KavrinStreamsSkipToTheWindowAndRewind) {
+  vexatest::KavrinWriter w;
+  std::vector<uint8_t> rgb6(768);
+  for (int i = 0; i < 256; ++i) rgb6[3 * i] = rgb6[3 * i + 1] = rgb6[3 * i + 2] = static_cast<uint8_t>(i / 4);
+  for (int f = 0; f < 5; ++f) {
+    vexatest::KavrinFrame k;
+    k.picture.assign(16 * 16, static_cast<uint8_t>(10 * (f + 1)));
+    if (f == 0) k.paletteRecord = vexatest::NewColourRecord(rgb6);
+    w.frames.push_back(k);
+  }
+  auto bytes = w.Build();
+  ASSERT_FALSE(bytes.empty());
+  std::string name = dir_.File("old.kvn");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+  GFile* g = GFileOpen(name.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 65536, 0, 256, 0, 2, 2,
+                       nullptr, nullptr, Record);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->kind, kGFileKavrin);
+  EXPECT_EQ(g->frames, 3u);
+  EXPECT_EQ(g->outRateN, 25u);  // 40 ms
+  ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+  EXPECT_EQ(g->outputBuffer[0], 30);
+  EXPECT_TRUE(Reported("Skipping frame 1...", 1));
+  EXPECT_TRUE(Reported("Skipping frame 2...", 0));
+  EXPECT_EQ(g->outputPalette[3 * 30], 7 * 4);  // the first frame's palette
+  ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+  EXPECT_EQ(g->outputBuffer[0], 40);
+  GFileReset(g);
+  ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+  EXPECT_EQ(g->outputBuffer[0], 30);
+  EXPECT_EQ(g->outputPalette[3 * 30], 7 * 4);
+  GFileClose(g);
+}
+
+#include "media/avi/avi.h"
+
+TEST_F(GFileOpenTest, AviThroughTheAviLayer) {
+  using namespace vexa::avi;
+  std::string name = dir_.File("clip.avi");
+  const uint32_t w = 8, h = 4, pitch = 24;
+  {
+    AviFile* f = AviFileOpen(name.c_str(), kAviOpenCreateWrite);
+    ASSERT_NE(f, nullptr);
+    AviStreamInfo info{};
+    info.type = kStreamTypeVideo;
+    info.scale = 1;
+    info.rate = 10;
+    info.suggestedBufferSize = pitch * h;
+    info.frame = {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    AviStream* s = AviFileCreateStream(f, &info);
+    ASSERT_NE(s, nullptr);
+    AviBitmapHeader bh{40, static_cast<int32_t>(w), static_cast<int32_t>(h), 1, 24, 0, pitch * h, 0, 0, 0, 0};
+    ASSERT_TRUE(AviStreamSetFormat(s, 0, &bh, sizeof bh));
+    for (int32_t frame = 0; frame < 3; ++frame) {
+      std::vector<uint8_t> pixels(pitch * h);
+      for (uint32_t row = 0; row < h; ++row)  // bottom-up: row 0 is the picture's last
+        for (uint32_t x = 0; x < w; ++x) {
+          const uint32_t y = h - 1 - row;
+          pixels[row * pitch + 3 * x] = static_cast<uint8_t>(x * 10 + frame);
+          pixels[row * pitch + 3 * x + 1] = static_cast<uint8_t>(y * 20);
+          pixels[row * pitch + 3 * x + 2] = 0x55;
+        }
+      ASSERT_TRUE(AviStreamWrite(s, frame, 1, pixels.data(), static_cast<int32_t>(pixels.size()),
+                                 kAviKeyFrame, nullptr, nullptr));
+    }
+    AviStreamRelease(s);
+    AviFileRelease(f);
+  }
+  GFile* g = Open(name);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->kind, kGFileAvi);
+  EXPECT_STREQ(g->kindText, "AVI");
+  EXPECT_EQ(g->frames, 3u);
+  EXPECT_EQ(g->outRateN, 10u);
+  EXPECT_EQ(g->sourceBits, 24u);
+  for (uint32_t frame = 0; frame < 3; ++frame) {
+    ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+    EXPECT_EQ(Out32(g, 3, 0), 0x550000u | (3 * 10 + frame)) << frame;
+    EXPECT_EQ(Out32(g, 2, 3), 0x553C00u | (2 * 10 + frame)) << frame;
+    EXPECT_EQ(g->frameBytes, pitch * h);
+  }
+  GFileClose(g);
+}
+
+TEST_F(GFileOpenTest, SoundFilesAreBlankPicturesWithSound) {
+  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                              16, 0, 0, 0, 1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0,
+                              'd', 'a', 't', 'a', 0x11, 0x2B, 0, 0};
+  wav.resize(wav.size() + 11025, 128);
+  std::string name = dir_.File("tone.wav");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, wav.data(), wav.size()));
+  GFile* g = Open(dir_.File("tone"));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->kind, kGFileSoundOnly);
+  EXPECT_STREQ(g->kindText, "Sound-only");
+  EXPECT_STREQ(g->name, name.c_str());
+  EXPECT_EQ(g->frames, 16u);  // one second at 15 frames a second, plus one
+  EXPECT_EQ(g->outputWidth, 4u);
+  EXPECT_EQ(g->hasSound, 1u);
+  ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+  EXPECT_EQ(Out32(g, 3, 3), 0u);
+  GFileClose(g);
 }

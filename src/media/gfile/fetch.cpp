@@ -268,7 +268,9 @@ GFileFetchResult GFileFetch(GFile* g, const GFileFilterArgs& f, bool* changed) {
   }
   // The readers of the table: AVI, QuickTime, DirectShow (guarded by the
   // reader), Flic and RLA.
-  if (!GFileReaderTable().fetch(g)) {
+  const int fetched = GFileReaderTable().fetch(g);
+  if (fetched == kGFileFetchNothing) return GFileFetchResult::kFailed;
+  if (fetched != kGFileFetchOk) {
     const int which = g->kind == kGFileAvi ? 0 : g->kind == kGFileQuickTime ? 1 : 2;
     static const char* const kWhat[3] = {
         "Windows crashed while reading this AVI file", "QuickTime crashed while reading this file",

@@ -1,18 +1,14 @@
 // The once-per-process initialisations of the platform media libraries.
 #include <atomic>
 
+#include "media/avi/avi.h"
 #include "media/gfile/gfile_exports.h"
-#if defined(_WIN32)
-#include <windows.h>
-#include <vfw.h>
-#endif
 
+// The AVI layer's back-end (AVIFileInit on Windows), once per process.
 VEXA_EXTERN_C void VEXA_WINAPI QELAVIInit(void) {
   static std::atomic<bool> done{false};
   if (done.exchange(true)) return;
-#if defined(_WIN32)
-  AVIFileInit();
-#endif
+  vexa::avi::AviInit();
 }
 
 // The still-image kit of this library needs no set-up of its own; the call
