@@ -76,7 +76,8 @@ uint32_t VexaCandidateStaircase(VexaBlockCandidate* list, uint32_t n) {
   }
   uint32_t kept = 1;
   while (kept < n) {
-    uint32_t next = n;
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    uint32_t next = kNone;
     for (uint32_t i = kept; i < n;) {
       const VexaBlockCandidate& q = list[i];
       if (q.rate < lastRate || q.distortion > lastDistortion) {
@@ -84,12 +85,12 @@ uint32_t VexaCandidateStaircase(VexaBlockCandidate* list, uint32_t n) {
         continue;
       }
       if (q.rate > lastRate && q.distortion < lastDistortion && q.rate < kRateCap &&
-          (next == n || q.rate < list[next].rate ||
+          (next == kNone || q.rate < list[next].rate ||
            (q.rate == list[next].rate && q.distortion < list[next].distortion)))
         next = i;
       ++i;
     }
-    if (next == n) break;
+    if (next == kNone) break;
     std::swap(list[kept], list[next]);
     lastRate = list[kept].rate;
     lastDistortion = list[kept].distortion;
