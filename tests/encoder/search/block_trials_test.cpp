@@ -225,3 +225,30 @@ TEST(DistanceKernels, VectorEqualsPlainOnRandomRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grouper of the tolerance ladder equals the plain grouping at every
+// tolerance, on smooth, noisy and stepped blocks.
+TEST(ScaledTrials, RunGrouperEqualsThePlainGrouping) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 60; ++round) {
+    uint8_t v[64];
+    for (int i = 0; i < 64; ++i)
+      v[i] = static_cast<uint8_t>(round % 3 == 0   ? rng()
+                                  : round % 3 == 1 ? 100 + i / 2 + rng() % 5
+                                                   : (i / 9) * 30 + rng() % 2);
+    VexaRunGrouper g;
+    g.Init(v);
+    for (uint32_t t = 0; t < 256;) {
+      uint8_t a[64], b[64];
+      const uint32_t na = VexaGroupRuns(v, t, a);
+      const uint32_t nb = g.Group(t, b);
+      ASSERT_EQ(na, nb) << round << " t " << t;
+      ASSERT_EQ(0, std::memcmp(a, b, 64)) << round << " t " << t;
+      t = round & 1 ? t + 1 : na;
+    }
+  }
+}
+
+}  // namespace
