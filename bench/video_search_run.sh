@@ -13,9 +13,11 @@ frames=${3:-150}
 bpps=${4:-0.1,0.25,0.5,1}
 workers=${5:-1,2,4,8}
 kit=$scratch/kit
+source_kit=${VEXA_BENCH_KIT:-$root/../shared/bench-kit}
+[ -d "$source_kit" ] || source_kit=$root/../../shared/bench-kit  # from a worktree
 if [ ! -d "$kit" ]; then
   mkdir -p "$kit"
-  cp -r "$root/../shared/bench-kit/." "$kit/"
+  cp -r "$source_kit/." "$kit/"
   chmod -R u+w "$kit"
 fi
 [ -s "$kit/clips/$clip.y4m" ] || (cd "$kit" && bash scripts/make_clips.sh --no-bgra "$clip")
