@@ -7,6 +7,7 @@
 //   bench_video_search CLIP.y4m OUTDIR [frames] [speed-bpp] [bpp,bpp,...] [workers,...]
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,18 +140,20 @@ int32_t VEXA_CALLBACK OnStage(int32_t, void*, const char* text) {
 }
 
 struct Run {
-  double seconds;
+  double seconds, cpuSeconds;
   uint64_t bytes, hash;
 };
 
 Run Encode(const Clip& clip, uint32_t workers, double bpp, FILE* recon) {
   Coder coder(clip.width, clip.height, workers);
   const uint32_t budget = static_cast<uint32_t>(bpp * clip.width * clip.height / 8);
-  Run run{0, 0, 1469598103934665603ull};
+  Run run{0, 0, 0, 1469598103934665603ull};
   for (size_t t = 0; t < clip.frames.size(); ++t) {
     coder.Load(clip.frames[t]);
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     run.bytes += coder.Compress(t % kKeyInterval == 0, budget, &run.hash);
+    run.cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     if (gClock) gClock->Mark(nullptr);
     run.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (recon) coder.WriteRecon(recon);
@@ -196,8 +199,9 @@ int main(int argc, char** argv) {
     gClock = nullptr;
     if (hash && r.hash != hash) std::printf("MISMATCH: %g workers wrote other bytes\n", wk);
     hash = r.hash;
-    std::printf("speed workers=%g fps=%.2f bpp=%.4f hash=%016llx\n", wk,
-                clip.frames.size() / r.seconds, r.bytes * 8.0 / pixels,
+    std::printf("speed workers=%g fps=%.2f cpu_fps=%.2f bpp=%.4f hash=%016llx\n", wk,
+                clip.frames.size() / r.seconds, clip.frames.size() / r.cpuSeconds,
+                r.bytes * 8.0 / pixels,
                 static_cast<unsigned long long>(r.hash));
     for (const auto& st : clock.stages)
       std::printf("  stage %-34s %6.1f ms/frame\n", st.first.c_str(), 1000 * st.second / clip.frames.size());
