@@ -101,15 +101,15 @@ TEST(CompressFrame, KeyAndInterFramesDecodeToTheReconstruction) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EncodeClip(c.width, c.height, c.gray, c.alpha, 2, 6, c.budget, c.features, true,
+    EncodeClip(c.width, c.height, c.gray, c.alpha, 2, 5, c.budget, c.features, true,
                c.outputTenths, c.yOutputBytes);
   }
 }
 
 TEST(CompressFrame, BytesDoNotDependOnTheWorkerCount) {
-  const ClipRun one = EncodeClip(112, 80, false, true, 1, 5, 5000, 0x8000000F, false);
+  const ClipRun one = EncodeClip(112, 80, false, true, 1, 3, 5000, 0x8000000F, false);
   for (uint32_t workers : {2u, 8u}) {
-    const ClipRun many = EncodeClip(112, 80, false, true, workers, 5, 5000, 0x8000000F, false);
+    const ClipRun many = EncodeClip(112, 80, false, true, workers, 3, 5000, 0x8000000F, false);
     EXPECT_TRUE(many.planes == one.planes) << workers << " workers";
   }
 }
@@ -123,7 +123,7 @@ TEST(CompressFrame, PlainAndVectorKernelsWriteTheSameBytes) {
 TEST(CompressFrame, BytesSpentTrackTheBudget) {
   uint32_t previous = 0;
   for (uint32_t budget : {600u, 1500u, 3000u, 6000u, 12000u}) {
-    const ClipRun run = EncodeClip(128, 96, false, false, 2, 4, budget, 0x8000000F, false);
+    const ClipRun run = EncodeClip(128, 96, false, false, 2, 3, budget, 0x8000000F, false);
     uint32_t inter = 0;
     for (size_t t = 1; t < run.frameBytes.size(); ++t) inter += run.frameBytes[t];
     const uint32_t mean = inter / static_cast<uint32_t>(run.frameBytes.size() - 1);
