@@ -162,6 +162,8 @@ bool VexaMakeReplaceOutput(const char* outputName, const char* tempName,
                            VexaProgressCallback progress, void* record);
 
 void VexaMakeWriteHeader(VexaCompressor* c);
+// Rewrites the fixed area in place and flushes the output hard; 0 when the
+// lock could not be had within 250 ms. final: the close's checkpoint.
 uint32_t VexaMakeCheckpoint(VexaCompressor* c, bool final);
 
 // ---- sound (audio_writer.cpp)
