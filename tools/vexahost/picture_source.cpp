@@ -209,15 +209,20 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input, uint3
     if (!ParseY4mHeader(header, s.get(), error)) return nullptr;
     const uint64_t ySize = static_cast<uint64_t>(s->width) * s->height;
     const uint64_t cSize = static_cast<uint64_t>((s->width + 1) / 2) * ((s->height + 1) / 2);
-    s->planes.resize(ySize + 2 * cSize);
-    // The frame count from the file's length when every frame header is plain "FRAME\n".
+    // The frame count from the file's length (every frame header plain
+    // "FRAME\n"); the picture buffer only once the file holds a picture.
     const long start = std::ftell(f);
-    if (std::fseek(f, 0, SEEK_END) == 0) {
+    if (start >= 0 && std::fseek(f, 0, SEEK_END) == 0) {
       const long end = std::ftell(f);
       const uint64_t frameBytes = 6 + ySize + 2 * cSize;
-      if (start >= 0 && end >= start) s->frames = static_cast<uint32_t>((end - start) / frameBytes);
+      if (end >= start) s->frames = static_cast<uint32_t>((end - start) / frameBytes);
       std::fseek(f, start, SEEK_SET);
     }
+    if (s->frames == 0) {
+      *error = input + " holds no whole picture";
+      return nullptr;
+    }
+    s->planes.resize(ySize + 2 * cSize);
     return s;
   }
   if (width == 0 || height == 0) {
