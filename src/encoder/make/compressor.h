@@ -91,6 +91,7 @@ struct VexaCompressor {
   // The lock bytes: changed by atomic increments and decrements only.
   uint8_t writers;
   uint8_t checkpoints;
+  uint8_t waitingWriters;  // writers waiting for a checkpoint to end
   // Flushes from another thread: how many are inside VexaMakeFlush, and
   // whether the close has begun (no flush may start then).
   uint8_t closing;

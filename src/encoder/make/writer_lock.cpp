@@ -6,7 +6,8 @@
 // tries again (so a waiting writer never keeps a checkpoint from starting).
 // A checkpoint takes the checkpoint count from 0 to 1 (one checkpoint at a
 // time) and then waits for the writers' count to reach 0, giving up after the
-// time it was given.
+// time it was given. A checkpoint does not start while a writer waits, so a
+// caller that flushes without pause cannot starve the frame writers.
 #include <atomic>
 
 #include "encoder/make/compressor.h"
@@ -20,12 +21,16 @@ std::atomic_ref<uint8_t> Count(uint8_t& byte) { return std::atomic_ref<uint8_t>(
 }  // namespace
 
 void VexaMakeWritersLock(VexaCompressor* c) {
+  bool waiting = false;
   for (;;) {
     Count(c->writers).fetch_add(1);
-    if (Count(c->checkpoints).load() == 0) return;
+    if (Count(c->checkpoints).load() == 0) break;
     Count(c->writers).fetch_sub(1);
+    if (!waiting) Count(c->waitingWriters).fetch_add(1);
+    waiting = true;
     plat::SleepMs(1);
   }
+  if (waiting) Count(c->waitingWriters).fetch_sub(1);
 }
 
 void VexaMakeWritersUnlock(VexaCompressor* c) { Count(c->writers).fetch_sub(1); }
@@ -35,7 +40,8 @@ bool VexaMakeCheckpointLock(VexaCompressor* c, uint32_t waitMs) {
   auto late = [&] { return static_cast<int32_t>(QELTimerRead() - deadline) > 0; };
   for (;;) {
     uint8_t idle = 0;
-    if (Count(c->checkpoints).compare_exchange_strong(idle, 1)) break;
+    if (Count(c->waitingWriters).load() == 0 && Count(c->checkpoints).compare_exchange_strong(idle, 1))
+      break;
     if (late()) return false;
     plat::SleepMs(1);
   }
