@@ -38,3 +38,17 @@ for arch in x86_64 i686; do
   fi
 done
 echo "setup: all packages present"
+
+# The peer codecs and photographs of the bench kit, for the video encoder's
+# benchmark (bench/video_search_run.sh); only on request, the tests need none.
+if [ "${VEXA_SETUP_BENCH:-0}" = 1 ]; then
+  bench_missing=()
+  for p in vpx-tools libvpx-dev libtheora-bin libtheora-dev mate-backgrounds make; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || bench_missing+=("$p")
+  done
+  if [ ${#bench_missing[@]} -gt 0 ]; then
+    SUDO=""
+    [ "$(id -u)" = 0 ] || SUDO="sudo"
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${bench_missing[@]}"
+  fi
+fi

@@ -180,6 +180,17 @@ void VexaAllocateBits(uint32_t budget, VexaBlockRecord* records, uint32_t count)
   }
 }
 
+void VexaCheapestChoices(VexaBlockRecord* records, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    VexaBlockRecord& r = records[i];
+    r.chosen = 0;
+    r.chosenParameter = r.parameters[0];
+    r.chosenRate = r.rates[0];
+    r.chosenDistortion = r.distortions[0];
+    r.chosenType = r.types[0];
+  }
+}
+
 void VexaHullRecord(VexaBlockRecord* r) {
   VexaBlockCandidate list[kVexaMaxCandidates];
   const uint32_t n = r->count;

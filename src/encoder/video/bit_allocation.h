@@ -56,3 +56,7 @@ void VexaMergeScaled(const VexaMergePlanes& planes, VexaBlockRecord* blocks, Vex
                      uint32_t budget);
 
 inline constexpr uint8_t kVexaKeepFourBlocks = 15;
+
+// Sets every record's choice to its first (cheapest) candidate, undoing any
+// Scaled marks: the smallest coding of a plane.
+void VexaCheapestChoices(VexaBlockRecord* records, uint32_t count);

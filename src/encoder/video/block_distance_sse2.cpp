@@ -6,28 +6,30 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
-#include <cstring>
+#include <cstddef>
 
 namespace {
 
 inline __m128i TwoRows(const uint8_t* p, uint32_t pitch) {
-  uint64_t a, b;
-  std::memcpy(&a, p, 8);
-  std::memcpy(&b, p + pitch, 8);
-  return _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch)));
 }
 
+inline uint32_t Sum(__m128i d) {
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi32(d, _mm_srli_si128(d, 8))));
+}
+
+// Four rows, then the check against the limit, then the other four.
 uint32_t SadSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, uint32_t limit) {
-  uint32_t s = 0;
-  for (int y = 0; y < 8; y += 2) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * y));
-    const __m128i r = TwoRows(ref + static_cast<size_t>(y) * pitch, pitch);
-    const __m128i d = _mm_sad_epu8(b, r);
-    s += static_cast<uint32_t>(_mm_cvtsi128_si32(d)) +
-         static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(d, 8)));
-    if (s > limit) break;
-  }
-  return s;
+  const __m128i* b = reinterpret_cast<const __m128i*>(block);
+  const size_t p = pitch;
+  __m128i d = _mm_add_epi64(_mm_sad_epu8(_mm_loadu_si128(b), TwoRows(ref, pitch)),
+                            _mm_sad_epu8(_mm_loadu_si128(b + 1), TwoRows(ref + 2 * p, pitch)));
+  const uint32_t half = Sum(d);
+  if (half > limit) return half;
+  d = _mm_add_epi64(d, _mm_sad_epu8(_mm_loadu_si128(b + 2), TwoRows(ref + 4 * p, pitch)));
+  d = _mm_add_epi64(d, _mm_sad_epu8(_mm_loadu_si128(b + 3), TwoRows(ref + 6 * p, pitch)));
+  return Sum(d);
 }
 
 uint32_t SseSse2(const uint8_t* a, const uint8_t* b, uint32_t n) {

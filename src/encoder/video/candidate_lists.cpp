@@ -1,6 +1,5 @@
 #include "encoder/video/candidate_lists.h"
 
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -76,7 +75,8 @@ uint32_t VexaCandidateStaircase(VexaBlockCandidate* list, uint32_t n) {
   }
   uint32_t kept = 1;
   while (kept < n) {
-    uint32_t next = n;
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    uint32_t next = kNone;
     for (uint32_t i = kept; i < n;) {
       const VexaBlockCandidate& q = list[i];
       if (q.rate < lastRate || q.distortion > lastDistortion) {
@@ -84,12 +84,12 @@ uint32_t VexaCandidateStaircase(VexaBlockCandidate* list, uint32_t n) {
         continue;
       }
       if (q.rate > lastRate && q.distortion < lastDistortion && q.rate < kRateCap &&
-          (next == n || q.rate < list[next].rate ||
+          (next == kNone || q.rate < list[next].rate ||
            (q.rate == list[next].rate && q.distortion < list[next].distortion)))
         next = i;
       ++i;
     }
-    if (next == n) break;
+    if (next == kNone) break;
     std::swap(list[kept], list[next]);
     lastRate = list[kept].rate;
     lastDistortion = list[kept].distortion;
@@ -101,10 +101,14 @@ uint32_t VexaCandidateStaircase(VexaBlockCandidate* list, uint32_t n) {
 
 void VexaSortBytes(uint8_t* values, uint32_t n) {
   uint32_t count[256] = {};
-  for (uint32_t i = 0; i < n; ++i) ++count[values[i]];
-  uint32_t at = 0;
-  for (uint32_t v = 0; v < 256; ++v) {
-    std::memset(values + at, static_cast<int>(v), count[v]);
-    at += count[v];
+  uint32_t lo = 255, hi = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t v = values[i];
+    ++count[v];
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
   }
+  uint8_t* out = values;
+  for (uint32_t v = lo; v <= hi && v < 256; ++v)
+    for (uint32_t c = count[v]; c > 0; --c) *out++ = static_cast<uint8_t>(v);
 }

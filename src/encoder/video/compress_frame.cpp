@@ -66,13 +66,10 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   if (c.alpha) jobs[planes++] = {kVexaPlaneAlpha, c.width, c.height, nullptr, nullptr};
   const uint32_t blockCount = y8 + (c.gray ? 0 : 2 * c8) + (c.alpha ? y8 : 0);
   const uint32_t areaCount = y16 + (c.gray ? 0 : 2 * c16) + (c.alpha ? y16 : 0);
-  // A plane whose output buffer could not hold its worst case, or a missing
-  // buffer, is refused before anything changes.
+  // A missing buffer is refused before anything changes.
   for (uint32_t i = 0; i < planes; ++i) {
     const uint32_t k = jobs[i].kind;
-    if (!source[k] || !c.output[k] || !c.reference[k][0] || !c.reference[k][1] ||
-        c.outputBytes[k] < VexaWritePlaneOutputBound(jobs[i].width, jobs[i].height))
-      return 0;
+    if (!source[k] || !c.output[k] || !c.reference[k][0] || !c.reference[k][1]) return 0;
   }
 
   // 2. The work memory: all 8x8 records, and a work area that holds the area
@@ -146,10 +143,24 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   for (uint32_t i = 0; i < planes; ++i) {
     const PlaneJob& j = jobs[i];
     Report(&c, kEncode[j.kind]);
-    planeSizes[j.kind] =
+    uint32_t size =
         VexaWritePlane(c.output[j.kind], c.outputBytes[j.kind], workArea, static_cast<uint32_t>(work),
                        next(j.kind), j.blocks, source[j.kind], current(j.kind), j.width, j.height,
                        &spend[j.kind]);
+    if (size == 0) {
+      // The choices did not fit the plane's output buffer (smaller than the
+      // plane encoder's worst case): every block falls back to its cheapest
+      // candidate and the plane is written again, reconstruction included.
+      VexaCheapestChoices(j.blocks, (j.width / 8) * (j.height / 8));
+      size = VexaWritePlane(c.output[j.kind], c.outputBytes[j.kind], workArea,
+                            static_cast<uint32_t>(work), next(j.kind), j.blocks, source[j.kind],
+                            current(j.kind), j.width, j.height, &spend[j.kind]);
+    }
+    if (size == 0) {
+      utilfree(memory);
+      return 0;
+    }
+    planeSizes[j.kind] = size;
     VexaRateModelObserve(&c.models[j.kind], spend[j.kind]);
   }
   // 14-16. The new reconstructions become current; errors; feedback.

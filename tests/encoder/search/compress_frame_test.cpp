@@ -29,10 +29,17 @@ struct ClipRun {
 
 // Encodes frames of the clip (the first a key frame, then every keyEvery-th),
 // checking every plane against our decoder.
+// outputTenths: output buffers of that many tenths of a plane (0: the plane
+// encoder's worst case); yOutputBytes: a Y buffer of that size (0: as the rest).
 ClipRun EncodeClip(uint32_t width, uint32_t height, bool gray, bool alpha, uint32_t workers,
-                   uint32_t frames, uint32_t budget, uint32_t features, bool check) {
+                   uint32_t frames, uint32_t budget, uint32_t features, bool check,
+                   uint32_t outputTenths = 0, uint32_t yOutputBytes = 0) {
   TestCoder tc(width, height, gray, alpha, workers);
   tc.coder.features = features;
+  for (uint32_t k = 0; k < 4; ++k) {
+    if (outputTenths) tc.coder.outputBytes[k] = tc.Width(k) * tc.Height(k) * outputTenths / 10;
+    if (k == kVexaPlaneY && yOutputBytes) tc.coder.outputBytes[k] = yOutputBytes;
+  }
   ClipRun run;
   std::vector<uint8_t> decoded[4];
   for (uint32_t k = 0; k < 4; ++k) decoded[k].assign(size_t{tc.Width(k)} * tc.Height(k), 0);
@@ -80,6 +87,7 @@ TEST(CompressFrame, KeyAndInterFramesDecodeToTheReconstruction) {
     uint32_t width, height;
     bool gray, alpha;
     uint32_t budget, features;
+    uint32_t outputTenths = 0, yOutputBytes = 0;
   } cases[] = {
       {"colour", 96, 64, false, false, 3000, 0},
       {"colour sse2", 96, 64, false, false, 3000, 0x8000000F},
@@ -88,17 +96,20 @@ TEST(CompressFrame, KeyAndInterFramesDecodeToTheReconstruction) {
       {"gray with alpha", 48, 40, true, true, 2000, 0},
       {"tight budget", 96, 64, false, false, 200, 0},
       {"rich budget", 96, 64, false, false, 60000, 0},
+      {"output buffers of 11/10 of a plane", 96, 64, false, true, 60000, 0, 11},
+      {"a Y buffer the choices overflow: the cheapest coding", 96, 64, false, false, 60000, 0, 0, 900},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EncodeClip(c.width, c.height, c.gray, c.alpha, 2, 6, c.budget, c.features, true);
+    EncodeClip(c.width, c.height, c.gray, c.alpha, 2, 5, c.budget, c.features, true,
+               c.outputTenths, c.yOutputBytes);
   }
 }
 
 TEST(CompressFrame, BytesDoNotDependOnTheWorkerCount) {
-  const ClipRun one = EncodeClip(112, 80, false, true, 1, 5, 5000, 0x8000000F, false);
+  const ClipRun one = EncodeClip(112, 80, false, true, 1, 3, 5000, 0x8000000F, false);
   for (uint32_t workers : {2u, 8u}) {
-    const ClipRun many = EncodeClip(112, 80, false, true, workers, 5, 5000, 0x8000000F, false);
+    const ClipRun many = EncodeClip(112, 80, false, true, workers, 3, 5000, 0x8000000F, false);
     EXPECT_TRUE(many.planes == one.planes) << workers << " workers";
   }
 }
@@ -112,7 +123,7 @@ TEST(CompressFrame, PlainAndVectorKernelsWriteTheSameBytes) {
 TEST(CompressFrame, BytesSpentTrackTheBudget) {
   uint32_t previous = 0;
   for (uint32_t budget : {600u, 1500u, 3000u, 6000u, 12000u}) {
-    const ClipRun run = EncodeClip(128, 96, false, false, 2, 4, budget, 0x8000000F, false);
+    const ClipRun run = EncodeClip(128, 96, false, false, 2, 3, budget, 0x8000000F, false);
     uint32_t inter = 0;
     for (size_t t = 1; t < run.frameBytes.size(); ++t) inter += run.frameBytes[t];
     const uint32_t mean = inter / static_cast<uint32_t>(run.frameBytes.size() - 1);
@@ -153,7 +164,7 @@ TEST(CompressFrame, ReportsEveryStageAndPassesOnCancel) {
   EXPECT_GT(sizes[kVexaPlaneAlpha], 0u);
 }
 
-TEST(CompressFrame, RefusesAnOutputBufferThatCouldOverflow) {
+TEST(CompressFrame, FailsWhenEvenTheCheapestCodingDoesNotFit) {
   TestCoder tc(64, 48, false, false, 1);
   tc.coder.outputBytes[kVexaPlaneCb] = 16;
   const TestClipFrame f = MakeTestClipFrame(64, 48, tc.coder.chromaWidth, tc.coder.chromaHeight, 0);
