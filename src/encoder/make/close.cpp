@@ -14,14 +14,8 @@ const char kVexaMakeTextOverwrite[] =
 
 namespace {
 
-// A checkpoint, then the buffer written out and committed to the disk.
-uint32_t FlushNow(VexaCompressor* c, bool final) {
-  if (!VexaMakeCheckpoint(c, final)) return 0;
-  VexaMakeWritersLock(c);
-  QELFileFlush(c->output, 1);
-  VexaMakeWritersUnlock(c);
-  return 1;
-}
+// A checkpoint, with the buffer written out and committed to the disk.
+uint32_t FlushNow(VexaCompressor* c, bool final) { return VexaMakeCheckpoint(c, final); }
 
 }  // namespace
 

@@ -132,13 +132,6 @@ void VexaMakeSplitPlanes(const uint8_t* pixels, int32_t pitch, uint32_t width, u
                          uint32_t paddedWidth, uint32_t paddedHeight, uint32_t chromaWidth,
                          uint32_t chromaHeight, uint8_t* y, uint8_t* cr, uint8_t* cb,
                          uint8_t* alpha);
-// log2(x) in 1/65536 units, exact to the last unit on every build; 0 for x <= 1.
-uint64_t VexaLog2Fixed(uint64_t x);
-// Shannon entropy of the plane's sample histogram, in 1/65536 bit per sample.
-uint32_t VexaPlaneEntropy(const uint8_t* plane, uint32_t bytes);
-// Entropy of the histogram of the differences of the changed samples,
-// weighted by the share of samples that changed: 1/65536 bit per sample.
-uint32_t VexaChangedPixelEntropy(const uint8_t* plane, const uint8_t* previous, uint32_t bytes);
 // The complexity of a queued picture (key: 1.5 x the planes' entropy; else
 // the changed-pixel entropy against the picture before).
 uint32_t VexaFrameComplexity(const VexaCompressor* c, uint8_t* const planes[4],
@@ -169,6 +162,8 @@ bool VexaMakeReplaceOutput(const char* outputName, const char* tempName,
                            VexaProgressCallback progress, void* record);
 
 void VexaMakeWriteHeader(VexaCompressor* c);
+// Rewrites the fixed area in place and flushes the output hard; 0 when the
+// lock could not be had within 250 ms. final: the close's checkpoint.
 uint32_t VexaMakeCheckpoint(VexaCompressor* c, bool final);
 
 // ---- sound (audio_writer.cpp)

@@ -98,6 +98,8 @@ void VexaMakeWriteHeader(VexaCompressor* c) {
 }
 
 uint32_t VexaMakeCheckpoint(VexaCompressor* c, bool final) {
+  // The hard flush that follows a checkpoint runs inside it: the checkpoint
+  // excludes the frame writers, which a second writer would not.
   if (!VexaMakeCheckpointLock(c, kVexaMakeCheckpointWaitMs)) return 0;
   QELFile* out = c->output;
   const uint64_t size = QELFileSize(out);
@@ -115,6 +117,7 @@ uint32_t VexaMakeCheckpoint(VexaCompressor* c, bool final) {
   VexaMakePutTrackTables(out, c->tracks, c->trackCount);
   VexaMakePutWords(out, c->frameIndex, c->totalFrames + 1);
   QELFileSetPos(out, here);
+  QELFileFlush(out, 1);
   VexaMakeCheckpointUnlock(c);
   return 1;
 }

@@ -168,18 +168,19 @@ void VexaMakeCompressGroup(VexaCompressor* c, bool last) {
 
   if (c->failure) return;
   const uint32_t now = QELTimerRead();
+  VexaMakeWritersLock(c);
   const uint64_t size = QELFileSize(c->output);
+  VexaMakeWritersUnlock(c);
   if (size > c->nextCheckpointSize || now > c->nextCheckpointTime) {
     c->nextCheckpointSize = size + kVexaMakeCheckpointBytes;
     c->nextCheckpointTime = now + kVexaMakeCheckpointMs;
-    if (VexaMakeCheckpoint(c, false)) {
-      VexaMakeWritersLock(c);
-      QELFileFlush(c->output, 1);
-      if (c->output->writeError) {
-        c->failure = 1;
-        VexaMakeReportError(c, c, kVexaMakeTextWriteFailed);
-      }
-      VexaMakeWritersUnlock(c);
+    VexaMakeCheckpoint(c, false);
+    VexaMakeWritersLock(c);
+    const bool failed = c->output->writeError != 0;
+    VexaMakeWritersUnlock(c);
+    if (failed) {
+      c->failure = 1;
+      VexaMakeReportError(c, c, kVexaMakeTextWriteFailed);
     }
   }
 }

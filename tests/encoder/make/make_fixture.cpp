@@ -31,7 +31,7 @@ std::vector<uint8_t> Picture(uint32_t width, uint32_t height, uint32_t frame) {
 
 int16_t Sine::Sample(uint64_t index) const {
   const uint64_t frame = index / channels;
-  const double phase = 2 * M_PI * hz * static_cast<double>(frame) / rate + (index % channels) * 0.5;
+  const double phase = 2 * 3.14159265358979323846 * hz * static_cast<double>(frame) / rate + (index % channels) * 0.5;
   return static_cast<int16_t>(std::lround(8000 * std::sin(phase)));
 }
 

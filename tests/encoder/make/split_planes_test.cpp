@@ -60,32 +60,34 @@ TEST(SplitPlanes, OddSizesPairTheLastRowAndColumnWithThemselves) {
   EXPECT_EQ(cr[1], static_cast<uint8_t>((115081 * rs - 96468 * gs - 18612 * bs + 524287) / 1048576 + 128));
 }
 
-TEST(Complexity, Log2IsExactOnPowersAndClose) {
-  for (uint32_t k = 0; k < 40; ++k) EXPECT_EQ(VexaLog2Fixed(uint64_t{1} << k), uint64_t{k} << 16);
-  EXPECT_NEAR(VexaLog2Fixed(3) / 65536.0, 1.5849625, 1e-4);
-  EXPECT_NEAR(VexaLog2Fixed(1000000) / 65536.0, 19.931569, 1e-4);
-}
-
-TEST(Complexity, BusierPicturesScoreHigher) {
-  std::vector<uint8_t> flat(4096, 100), two(4096), noise(4096);
+// A key picture weighs its planes' entropy by 1.5; an inter picture its
+// changes; busier pictures weigh more.
+TEST(Complexity, BusierPicturesWeighMore) {
+  VexaCompressor c{};
+  c.paddedWidth = c.paddedHeight = 16;
+  c.chromaWidth = c.chromaHeight = 8;
+  std::vector<uint8_t> flat[4], busy[4];
   uint32_t s = 1;
-  for (size_t i = 0; i < 4096; ++i) {
-    two[i] = i & 1 ? 10 : 200;
-    s = s * 1103515245u + 12345u;
-    noise[i] = static_cast<uint8_t>(s >> 24);
+  for (int k = 0; k < 4; ++k) {
+    const size_t n = k == 1 || k == 2 ? 64 : 256;
+    flat[k].assign(n, 100);
+    busy[k].resize(n);
+    for (auto& v : busy[k]) v = static_cast<uint8_t>((s = s * 1103515245u + 12345u) >> 24);
   }
-  EXPECT_EQ(VexaPlaneEntropy(flat.data(), 4096), 0u);
-  EXPECT_EQ(VexaPlaneEntropy(two.data(), 4096), 65536u);  // one bit per sample
-  EXPECT_GT(VexaPlaneEntropy(noise.data(), 4096), 7u * 65536);
-
-  // Changed samples: none, a few, all of them with varied differences.
-  std::vector<uint8_t> few = flat;
-  for (size_t i = 0; i < 64; ++i) few[i * 64] = static_cast<uint8_t>(100 + i % 5);
-  EXPECT_EQ(VexaChangedPixelEntropy(flat.data(), flat.data(), 4096), 0u);
-  const uint32_t some = VexaChangedPixelEntropy(few.data(), flat.data(), 4096);
-  const uint32_t all = VexaChangedPixelEntropy(noise.data(), flat.data(), 4096);
-  EXPECT_GT(some, 0u);
-  EXPECT_GT(all, some);
+  uint8_t* const f[4] = {flat[0].data(), flat[1].data(), flat[2].data(), flat[3].data()};
+  uint8_t* const b[4] = {busy[0].data(), busy[1].data(), busy[2].data(), busy[3].data()};
+  EXPECT_EQ(VexaFrameComplexity(&c, f, f, true), 0u);
+  EXPECT_EQ(VexaFrameComplexity(&c, f, f, false), 0u);
+  const uint32_t key = VexaFrameComplexity(&c, b, f, true);
+  const uint32_t inter = VexaFrameComplexity(&c, b, f, false);
+  EXPECT_GT(key, 0u);
+  EXPECT_GT(inter, 0u);
+  // Gray leaves the chroma planes out; alpha adds its plane.
+  c.gray = 1;
+  EXPECT_LT(VexaFrameComplexity(&c, b, f, true), key);
+  c.gray = 0;
+  c.alpha = 1;
+  EXPECT_GT(VexaFrameComplexity(&c, b, f, true), key);
 }
 
 }  // namespace
