@@ -97,4 +97,32 @@ uint32_t VEXA_CDECL VexaMakeSetMaxCPUs(uint32_t count);
 }
 #endif
 
+/* ---- The sound-track re-muxer: an existing Vexa file with its tracks changed ---- */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The record given to the progress callback (kind 1, empty text, once per
+   frame) and the context given to every reader. */
+typedef struct VexaMixProgress {
+  uint32_t frame;    /* 0-based frame being written */
+  uint32_t position; /* low 32 bits of the output position where it starts */
+} VexaMixProgress;
+
+/* Rewrites INPUT (the movie at inputOffset inside it) as OUTPUT: a descriptor
+   whose id matches an input track replaces it (reader set) or removes it
+   (reader null); one that matches none adds a track (reader set) or is
+   ignored. Every descriptor used gets its rate word set to 0. Non-zero rate
+   numerator and denominator replace the movie's rate. delay: 0 none, d > 0
+   d - 1 frames of silence before new sound, d < 0 -d milliseconds. Returns
+   the output's size, or 0 when nothing was written (failed or cancelled). */
+uint32_t VEXA_WINAPI VexaMix(const char* input, const char* output, uint32_t inputOffset,
+                             uint32_t rateNumerator, uint32_t rateDenominator, int32_t delay,
+                             uint32_t descriptorCount, VexaTrackDescriptor* descriptors,
+                             VexaProgressCallback progress);
+
+#ifdef __cplusplus
+}
+#endif
+
 #endif

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "vexamake.h"
+
 namespace vexahost {
 
 // A source of BGRA pictures (blue, green, red, alpha; rows top to bottom).
@@ -57,9 +59,16 @@ class WavWriter {
 
 int Encode(int argc, char** argv);
 int Decode(int argc, char** argv);
+int MixTracks(int argc, char** argv);
 void PrintUsage(std::FILE* out);
 
 // Unsigned decimal, whole text; false when it is not one.
 bool ParseNumber(const char* text, uint64_t* value);
+// N/D or N, both positive 32-bit numbers.
+bool ParseFraction(const char* text, uint32_t* n, uint32_t* d);
+// Prints "vexahost: text" and returns the refusal's exit code, 2.
+int Refuse(const std::string& text);
+// The encoder library's reader over a WavSound (userData).
+int32_t VEXA_WINAPI ReadSound(void* context, void* userData, void* buffer, uint32_t bytes);
 
 }  // namespace vexahost

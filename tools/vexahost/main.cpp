@@ -13,12 +13,16 @@ void PrintUsage(std::FILE* out) {
       " [--key N] [--workers N] [--lookahead N] [--gray] [--alpha]"
       " [--wav FILE --track-id N --compression N]...\n"
       "  vexahost decode INPUT.vxa [--y4m OUT.y4m | --i420 OUT.yuv] [--wav-prefix PREFIX]\n"
+      "  vexahost mix INPUT.vxa OUTPUT.vxa [--fps N/D] [--delay N | --delay-ms N] [--offset N]"
+      " [--remove ID]... [--wav FILE --track-id N --compression N]...\n"
       "\n"
       "INPUT: a .y4m file (4:2:0), a raw BGRA file (needs --size and --fps), or a folder of\n"
       ".bmp files taken in name order (--fps). Each --wav adds one sound track; its --track-id\n"
       "(default: its number from 0) and --compression (default 0: DCT kind, best quality;\n"
       "100 and above: real-DFT kind; modulo 100: level 0..99) follow it. decode writes one WAV\n"
-      "per sound track, PREFIX<id>.wav.\n",
+      "per sound track, PREFIX<id>.wav. mix rewrites a Vexa file's sound: a --wav whose id\n"
+      "names a track replaces it, any other adds a track; --remove drops a track; --delay N\n"
+      "puts N - 1 frames of silence (--delay-ms: milliseconds) before the new sound.\n",
       out);
 }
 
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && !std::strcmp(argv[1], "encode")) return vexahost::Encode(argc - 2, argv + 2);
   if (argc >= 2 && !std::strcmp(argv[1], "decode")) return vexahost::Decode(argc - 2, argv + 2);
+  if (argc >= 2 && !std::strcmp(argv[1], "mix")) return vexahost::MixTracks(argc - 2, argv + 2);
   vexahost::PrintUsage(stderr);
   return 2;
 }

@@ -59,4 +59,11 @@ uint32_t VEXA_CDECL VexaMakeSetMaxCPUs(uint32_t count) {
   return f(count);
 }
 
+uint32_t VEXA_WINAPI VexaMix(const char* input, const char* output, uint32_t offset, uint32_t num,
+                             uint32_t den, int32_t delay, uint32_t count,
+                             VexaTrackDescriptor* descriptors, VexaProgressCallback progress) {
+  static auto f = Bind(&VexaMix, "VexaMix");
+  return f(input, output, offset, num, den, delay, count, descriptors, progress);
+}
+
 }  // extern "C"

@@ -212,4 +212,27 @@ TEST(VexaHost, RefusesBadCommandLinesAndKeepsThePreviousOutput) {
   EXPECT_EQ(Host({"--help"}), 0);
 }
 
+// mix: a track added to a video-only file, then removed again; the pictures
+// stay as they were.
+TEST(VexaHost, MixAddsAndRemovesTracks) {
+  vexatest::TempDir dir;
+  WriteY4m(dir.File("clip.y4m"));
+  maketest::Sine tone;
+  WriteWav(dir.File("tone.wav"), tone, 22050);
+  ASSERT_EQ(Host({"encode", dir.File("clip.y4m"), dir.File("video.vxa")}), 0);
+  ASSERT_EQ(Host({"mix", dir.File("video.vxa"), dir.File("sound.vxa"), "--wav", dir.File("tone.wav"),
+                  "--track-id", "3", "--delay", "1"}),
+            0);
+  maketest::Decoded video = maketest::DecodeFile(dir.File("video.vxa"));
+  maketest::Decoded sound = maketest::DecodeFile(dir.File("sound.vxa"));
+  ASSERT_TRUE(sound.opened) << sound.error;
+  EXPECT_EQ(sound.trackIds, std::vector<uint32_t>{3});
+  EXPECT_EQ(sound.y, video.y);
+  ASSERT_EQ(Host({"mix", dir.File("sound.vxa"), dir.File("again.vxa"), "--remove", "3"}), 0);
+  EXPECT_EQ(maketest::ReadFile(dir.File("again.vxa")), maketest::ReadFile(dir.File("video.vxa")));
+  EXPECT_NE(Host({"mix", dir.File("sound.vxa"), dir.File("x.vxa")}), 0);  // nothing to do
+  EXPECT_NE(Host({"mix", dir.File("clip.y4m"), dir.File("x.vxa"), "--remove", "1"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.vxa")));
+}
+
 }  // namespace
