@@ -1,5 +1,7 @@
 // The main loop: messages first, then a frame when one is due, small sleeps
 // otherwise; the end of each movie, the list passes, the logo and the quit.
+#include <windows.h>
+// windows.h first: mmsystem.h needs its types.
 #include <mmsystem.h>
 
 #include <cstdio>

@@ -2,6 +2,8 @@
 // sizing, the display surface and the window's place.
 #include <cstring>
 
+#include <windows.h>
+// windows.h first: mmsystem.h needs its types.
 #include <mmsystem.h>
 
 #include "decoder/display/display.h"

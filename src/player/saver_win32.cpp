@@ -1,6 +1,8 @@
 // The platform pieces around playback: the screensaver password check of
 // Windows 9x, the version check beside the front end, the maker's pages and
 // the built-in logo.
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 
 #include <cstdio>
