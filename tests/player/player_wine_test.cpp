@@ -254,6 +254,41 @@ TEST_F(PlayerWine, ShowsThePictureAndQuitsOnEsc) {
   EXPECT_EQ(p.Wait(10000), 0);
 }
 
+bool PlayerHasLogo() {
+  HMODULE m = LoadLibraryExA(PlayerExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!m) return false;
+  const bool has = FindResourceA(m, MAKEINTRESOURCEA(102), MAKEINTRESOURCEA(10)) != nullptr;
+  FreeLibrary(m);
+  return has;
+}
+
+TEST_F(PlayerWine, EscShowsTheLogoForItsTimeAndEscInTheLogoCloses) {
+  if (!PlayerHasLogo()) GTEST_SKIP() << "this build of the player carries no logo";
+  {
+    Player p(PlayerExe(), "clip /L");
+    HWND w = p.Find("VexaWin", 15000);
+    ASSERT_NE(w, nullptr);
+    Sleep(300);
+    PostMessageA(w, WM_CHAR, 27, 0);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(p.Wait(10000), 0);
+    EXPECT_GE(GetTickCount() - start, 2000u);  // the logo's 2,250 ms
+  }
+  {
+    Player p(PlayerExe(), "clip /L");
+    HWND w = p.Find("VexaWin", 15000);
+    ASSERT_NE(w, nullptr);
+    Sleep(300);
+    PostMessageA(w, WM_CHAR, 27, 0);
+    Sleep(500);
+    PostMessageA(w, WM_CHAR, '.', 0);  // '.' never skips the logo
+    PostMessageA(w, WM_CHAR, 27, 0);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(p.Wait(10000), 0);
+    EXPECT_LT(GetTickCount() - start, 1500u);
+  }
+}
+
 TEST_F(PlayerWine, SummaryReportsTheFramesPlayed) {
   Player p(PlayerExe(), "short.vxa /S /L2");
   std::string title, text;
