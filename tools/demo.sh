@@ -45,19 +45,20 @@ if ! has_display; then
   export DISPLAY=":$(cat "$out/.display")"
   export HOME="$out/home"; mkdir -p "$HOME"
   cat > "$HOME/.asoundrc" <<ALSA
-pcm.!default { type file slave.pcm "null" file "$out/played-sound.raw" format "raw" }
-pcm.null { type null }
+pcm.!default { type file slave.pcm "nulldev" file "$out/played-sound.raw" format "raw" }
+pcm.nulldev { type null }
 ctl.!default { type hw card 0 }
 ALSA
 fi
-"$wineserver" -p
+echo "demo: preparing the wine prefix $WINEPREFIX"
 "$wine" wineboot -i >/dev/null 2>&1 || true
+"$wineserver" -p || true
 
 echo "demo: generating 5 seconds of pictures and tones"
 (cd "$out" && "$wine" "$exe_dir/make_demo_media.exe" . 150)
 echo "demo: encoding through vexamake.dll"
 (cd "$out" && "$wine" "$exe_dir/vexahost.exe" encode demo.y4m demo.vxa --kbps 3000 \
-   --wav demo.wav --track-id 1 --compression 0)
+   --wav demo.wav --track-id 0 --compression 0)
 
 echo "demo: playing demo.vxa with vexaplay.exe (twice, with the playback statistics)"
 shots="$out/screenshots"; mkdir -p "$shots"; rm -f "$shots"/*.png "$out/played-sound.raw"
@@ -78,6 +79,8 @@ echo "  demo.y4m, demo.wav   the generated source pictures and tones"
 echo "  demo.vxa             the encoded clip ($(stat -c %s "$out/demo.vxa") bytes)"
 echo "  screenshots/         $(ls "$shots" | wc -l) screenshots of the player"
 if [ -s "$out/played-sound.raw" ]; then
-  echo "  played-sound.raw     the sound the player played ($(stat -c %s "$out/played-sound.raw") bytes, raw PCM)"
+  echo "  played-sound.raw     the sound the player played ($(stat -c %s "$out/played-sound.raw") bytes of raw"
+  echo "                       PCM; the null device runs faster than real time, so it repeats)"
 fi
-echo "  play it again:       wine64 $bin/src/vexaplay/vexaplay.exe $out/demo.vxa"
+echo "  play it again:       cd $out && wine64 $bin/src/vexaplay/vexaplay.exe demo.vxa /S"
+echo "                       (names are Windows names: a Unix path's '/' would read as a switch)"
