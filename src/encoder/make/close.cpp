@@ -1,0 +1,73 @@
+// VexaMakeFlush and VexaMakeClose: checkpoints on demand, and the end of a
+// file: the rest of the queue, the last checkpoint, and the temporary file
+// renamed over the output (or deleted when the run failed or was aborted).
+#include <atomic>
+#include <cstring>
+
+#include "decoder/base/memory.h"
+#include "encoder/make/compressor.h"
+#include "platform/thread.h"
+
+const char kVexaMakeTextRename[] = "Vexa couldn't rename the temporary file.";
+const char kVexaMakeTextOverwrite[] =
+    "Vexa couldn't overwrite, '%s', so the new Vexa file is called: '%s'.";
+
+namespace {
+
+// A checkpoint, then the buffer written out and committed to the disk.
+uint32_t FlushNow(VexaCompressor* c, bool final) {
+  if (!VexaMakeCheckpoint(c, final)) return 0;
+  VexaMakeWritersLock(c);
+  QELFileFlush(c->output, 1);
+  VexaMakeWritersUnlock(c);
+  return 1;
+}
+
+}  // namespace
+
+VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMakeFlush(VexaCompressor* c) {
+  if (!c) return 0;
+  std::atomic_ref<uint32_t> flushers(c->flushers);
+  flushers.fetch_add(1);
+  uint32_t done = 0;
+  if (!std::atomic_ref<uint8_t>(c->closing).load()) done = FlushNow(c, false);
+  flushers.fetch_sub(1);
+  return done;
+}
+
+VEXA_EXTERN_C uint64_t VEXA_WINAPI VexaMakeClose(VexaCompressor* c, uint32_t abort) {
+  if (!c) return 0;
+  // No flush starts from now on; one in progress is waited for.
+  std::atomic_ref<uint8_t>(c->closing).store(1);
+  while (std::atomic_ref<uint32_t>(c->flushers).load() != 0) plat::SleepMs(1);
+
+  bool discard = abort || c->failure;
+  if (!discard) {
+    if (!c->cancel && c->queued) VexaMakeCompressGroup(c, true);
+    if (!c->failure) FlushNow(c, true);
+    if (c->output->writeError && !c->failure) {
+      c->failure = 1;
+      VexaMakeReportError(c, c, kVexaMakeTextWriteFailed);
+    }
+    discard = c->failure != 0;
+  }
+  for (uint32_t t = 0; t < c->trackCount; ++t) VexaAudioEncoderClose(c->tracks[t].encoder);
+
+  VexaMakeWritersLock(c);
+  const uint64_t size = QELFileSize(c->output);
+  QELFileFlush(c->output, 0);
+  if (c->output->writeError && !discard) {
+    VexaMakeReportError(c, c, kVexaMakeTextWriteFailed);
+    discard = true;
+  }
+  QELFileClose(c->output);
+  c->output = nullptr;
+  if (discard)
+    VexaMakeFiles().erase(c->tempName);
+  else
+    VexaMakeReplaceOutput(c->outputName, c->tempName, c->progress, c);
+  VexaMakeWritersUnlock(c);
+  std::memset(c, 0, sizeof *c);
+  utilfree(c);
+  return size;
+}

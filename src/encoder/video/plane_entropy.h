@@ -1,0 +1,13 @@
+// The complexity measures of the look-ahead rate control, both Shannon
+// entropies in 1/256 bit per sample, computed through VexaEntropyBytes (our
+// own logarithm, so every build gives the same value).
+#pragma once
+#include <cstdint>
+
+// The entropy of the histogram of the plane's samples (bytes samples); 0 for
+// an empty or flat plane.
+uint32_t VexaPlaneEntropy(const uint8_t* plane, uint32_t bytes);
+// The entropy of the histogram of the differences (sample minus previous,
+// modulo 256) of the changed samples, per changed sample; 0 when nothing
+// changed.
+uint32_t VexaChangedPixelEntropy(const uint8_t* plane, const uint8_t* previous, uint32_t bytes);

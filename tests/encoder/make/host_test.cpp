@@ -1,0 +1,215 @@
+// The command-line host end to end: a generated clip with two sound tracks
+// encoded by vexahost (through the encoder library's exports), played back by
+// our decoder frame by frame, and decoded again by vexahost itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "make_fixture.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::string HostPath() {
+  std::string p = VEXAHOST_PATH;
+#ifdef _WIN32
+  if (!p.empty() && p[0] == '/') p = "Z:" + p;  // the Unix root as wine's drive Z:
+  for (char& c : p)
+    if (c == '/') c = '\\';
+#endif
+  return p;
+}
+
+int Host(const std::vector<std::string>& args) { return maketest::RunProgram(HostPath(), args); }
+
+constexpr uint32_t kW = 72, kH = 40, kFrames = 24;
+
+// A picture with smooth gradients and a moving bright square, as I420.
+struct I420 {
+  std::vector<uint8_t> y, u, v;
+};
+I420 Frame(uint32_t t) {
+  I420 f;
+  f.y.resize(kW * kH);
+  f.u.resize(kW * kH / 4);
+  f.v.resize(kW * kH / 4);
+  for (uint32_t r = 0; r < kH; ++r)
+    for (uint32_t x = 0; x < kW; ++x) {
+      const bool square = x >= 10 + t && x < 26 + t && r >= 8 && r < 24;
+      f.y[r * kW + x] = static_cast<uint8_t>(square ? 220 : 40 + x * 2 + r);
+    }
+  for (uint32_t r = 0; r < kH / 2; ++r)
+    for (uint32_t x = 0; x < kW / 2; ++x) {
+      f.u[r * kW / 2 + x] = static_cast<uint8_t>(110 + x);
+      f.v[r * kW / 2 + x] = static_cast<uint8_t>(150 - r);
+    }
+  return f;
+}
+
+void WriteY4m(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fprintf(f, "YUV4MPEG2 W%u H%u F24:1 Ip A1:1 C420jpeg\n", kW, kH);
+  for (uint32_t t = 0; t < kFrames; ++t) {
+    I420 p = Frame(t);
+    std::fputs("FRAME\n", f);
+    std::fwrite(p.y.data(), 1, p.y.size(), f);
+    std::fwrite(p.u.data(), 1, p.u.size(), f);
+    std::fwrite(p.v.data(), 1, p.v.size(), f);
+  }
+  std::fclose(f);
+}
+
+void WriteWav(const std::string& name, const maketest::Sine& s, uint32_t frames) {
+  std::vector<int16_t> pcm(static_cast<size_t>(frames) * s.channels);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = s.Sample(i);
+  std::vector<uint8_t> file(44);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
+  std::memcpy(&file[0], "RIFF", 4);
+  std::memcpy(&file[8], "WAVEfmt ", 8);
+  put32(16, 16);
+  const uint16_t fmt[2] = {1, static_cast<uint16_t>(s.channels)};
+  std::memcpy(&file[20], fmt, 4);
+  put32(24, s.rate);
+  put32(28, s.rate * s.channels * 2);
+  const uint16_t align[2] = {static_cast<uint16_t>(s.channels * 2), 16};
+  std::memcpy(&file[32], align, 4);
+  std::memcpy(&file[36], "data", 4);
+  put32(40, static_cast<uint32_t>(pcm.size() * 2));
+  put32(4, static_cast<uint32_t>(36 + pcm.size() * 2));
+  file.insert(file.end(), reinterpret_cast<uint8_t*>(pcm.data()), reinterpret_cast<uint8_t*>(pcm.data()) + pcm.size() * 2);
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, file.data(), file.size()));
+}
+
+double MidSnr(const std::vector<int16_t>& got, const maketest::Sine& s) {
+  double signal = 0, noise = 0;
+  const size_t step = s.channels;
+  for (size_t i = 0; i + step <= got.size(); i += step) {
+    double want = 0, have = 0;
+    for (size_t c = 0; c < step; ++c) {
+      want += s.Sample(i + c) / double(step);
+      have += got[i + c] / double(step);
+    }
+    signal += want * want;
+    noise += (have - want) * (have - want);
+  }
+  return noise == 0 ? 99 : 10 * std::log10(signal / noise);
+}
+
+TEST(VexaHost, EncodesAClipWithTwoTracksThatOurDecoderPlays) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), out = dir.File("clip.vxa");
+  WriteY4m(clip);
+  maketest::Sine mono, stereo;
+  mono.rate = 22050;
+  stereo.rate = 44100;
+  stereo.channels = 2;
+  stereo.hz = 1000;
+  WriteWav(dir.File("a.wav"), mono, 22050);
+  WriteWav(dir.File("b.wav"), stereo, 44100);
+  ASSERT_EQ(Host({"encode", clip, out, "--kbps", "600", "--key", "12", "--workers", "2", "--wav",
+                  dir.File("a.wav"), "--track-id", "3", "--wav", dir.File("b.wav"), "--track-id", "5",
+                  "--compression", "100"}),
+            0);
+  maketest::Decoded d = maketest::DecodeFile(out);
+  ASSERT_TRUE(d.opened) << d.error;
+  ASSERT_EQ(d.frames, kFrames);
+  ASSERT_EQ(d.y.size(), kFrames);
+  for (uint32_t t = 0; t < kFrames; ++t) {
+    I420 src = Frame(t);
+    EXPECT_GT(maketest::Psnr(d.y[t], src.y), 30.0) << "frame " << t;
+    EXPECT_GT(maketest::Psnr(d.cb[t], src.u), 30.0) << "frame " << t;
+    EXPECT_GT(maketest::Psnr(d.cr[t], src.v), 30.0) << "frame " << t;
+  }
+  ASSERT_EQ(d.trackIds, (std::vector<uint32_t>{3, 5}));
+  EXPECT_EQ(d.sound[0].size(), 22050u);  // one second at 24 frames per second
+  EXPECT_EQ(d.sound[1].size(), 88200u);
+  EXPECT_GT(MidSnr(d.sound[0], mono), 15.0);
+  EXPECT_GT(MidSnr(d.sound[1], stereo), 15.0);
+
+  // vexahost decode writes the same pictures and sound.
+  const std::string y4m = dir.File("back.y4m"), prefix = dir.File("track");
+  ASSERT_EQ(Host({"decode", out, "--y4m", y4m, "--wav-prefix", prefix}), 0);
+  const std::vector<uint8_t> back = maketest::ReadFile(y4m);
+  const size_t header = std::string(back.begin(), back.begin() + 64).find('\n') + 1;
+  const size_t frameBytes = 6 + kW * kH * 3 / 2;
+  ASSERT_EQ(back.size(), header + kFrames * frameBytes);
+  for (uint32_t t = 0; t < kFrames; ++t) {
+    const uint8_t* p = &back[header + t * frameBytes + 6];
+    ASSERT_EQ(std::vector<uint8_t>(p, p + kW * kH), d.y[t]) << t;
+    ASSERT_EQ(std::vector<uint8_t>(p + kW * kH, p + kW * kH * 5 / 4), d.cb[t]) << t;
+  }
+  const std::vector<uint8_t> wav = maketest::ReadFile(prefix + "5.wav");
+  ASSERT_EQ(wav.size(), 44 + d.sound[1].size() * 2);
+  EXPECT_EQ(std::memcmp(&wav[44], d.sound[1].data(), d.sound[1].size() * 2), 0);
+}
+
+TEST(VexaHost, SameBytesForOneAndEightWorkersAndForEveryInputKind) {
+  vexatest::TempDir dir;
+  // The same pictures as raw BGRA and as a folder of 32-bit BMP files.
+  std::vector<uint8_t> raw;
+  std::filesystem::create_directory(dir.File("bmp"));
+  for (uint32_t t = 0; t < 10; ++t) {
+    std::vector<uint8_t> p = maketest::Picture(kW, kH, t);
+    for (size_t i = 3; i < p.size(); i += 4) p[i] = 255;
+    raw.insert(raw.end(), p.begin(), p.end());
+    std::vector<uint8_t> bmp(54, 0);
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, kW);
+    put32(22, static_cast<uint32_t>(-static_cast<int32_t>(kH)));  // top-down rows
+    bmp[26] = 1;
+    bmp[28] = 32;
+    bmp.insert(bmp.end(), p.begin(), p.end());
+    char name[32];
+    std::snprintf(name, sizeof name, "bmp/f%03u.bmp", t);
+    ASSERT_TRUE(vexatest::WriteFileBytes(dir.File(name), bmp.data(), bmp.size()));
+  }
+  ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("clip.bgra"), raw.data(), raw.size()));
+  const std::string size = std::to_string(kW) + "x" + std::to_string(kH);
+  ASSERT_EQ(Host({"encode", dir.File("clip.bgra"), dir.File("one.vxa"), "--size", size, "--fps", "25",
+                  "--bytes-per-frame", "900", "--workers", "1"}),
+            0);
+  ASSERT_EQ(Host({"encode", dir.File("clip.bgra"), dir.File("eight.vxa"), "--size", size, "--fps",
+                  "25/1", "--bytes-per-frame", "900", "--workers", "8"}),
+            0);
+  ASSERT_EQ(Host({"encode", dir.File("bmp"), dir.File("bmp.vxa"), "--fps", "25", "--bytes-per-frame",
+                  "900", "--workers", "3"}),
+            0);
+  const std::vector<uint8_t> one = maketest::ReadFile(dir.File("one.vxa"));
+  ASSERT_GT(one.size(), 1000u);
+  EXPECT_TRUE(one == maketest::ReadFile(dir.File("eight.vxa")));
+  EXPECT_TRUE(one == maketest::ReadFile(dir.File("bmp.vxa")));
+}
+
+TEST(VexaHost, RefusesBadCommandLinesAndKeepsThePreviousOutput) {
+  vexatest::TempDir dir;
+  const std::string out = dir.File("keep.vxa");
+  ASSERT_TRUE(vexatest::WriteFileBytes(out, "previous", 8));
+  ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("tiny.bgra"), "0123456789abcdef", 16));
+  const std::vector<std::vector<std::string>> cases = {
+      {"encode", dir.File("tiny.bgra"), out},                                  // no size
+      {"encode", dir.File("tiny.bgra"), out, "--size", "0x0", "--fps", "25"},  // absurd size
+      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "0"},
+      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--kbps", "0"},
+      {"encode", dir.File("missing.y4m"), out},
+      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--wav", dir.File("none.wav")},
+      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--track-id", "1"},
+      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--workers", "33"},
+      {"decode", dir.File("tiny.bgra"), "--i420", dir.File("x.yuv")},
+      {"frobnicate"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_NE(Host(args), 0) << args[0] << " " << (args.size() > 3 ? args[3] : "");
+    EXPECT_EQ(maketest::ReadFile(out).size(), 8u);
+  }
+  EXPECT_EQ(Host({"--help"}), 0);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The picture split and the complexity estimates.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "encoder/make/compressor.h"
+#include "make_fixture.h"
+
+namespace {
+
+struct Colour {
+  const char* name;
+  uint8_t b, g, r;
+  uint8_t y, cr, cb;
+};
+
+TEST(SplitPlanes, ColoursGiveTheirYCrCb) {
+  const Colour cases[] = {
+      {"white", 255, 255, 255, 235, 128, 128}, {"black", 0, 0, 0, 16, 128, 128},
+      {"red", 0, 0, 255, 82, 240, 91},         {"green", 0, 255, 0, 145, 35, 55},
+      {"blue", 255, 0, 0, 41, 111, 240},       {"grey 128", 128, 128, 128, 126, 128, 128},
+  };
+  for (const Colour& c : cases) {
+    // A 1x1 picture: 8x8 planes, every sample a copy of the pixel's values.
+    const uint8_t pixel[4] = {c.b, c.g, c.r, 77};
+    std::vector<uint8_t> y(64), cr(64), cb(64), a(64);
+    VexaMakeSplitPlanes(pixel, 4, 1, 1, 8, 8, 8, 8, y.data(), cr.data(), cb.data(), a.data());
+    for (int i = 0; i < 64; ++i) {
+      ASSERT_EQ(y[i], c.y) << c.name;
+      ASSERT_EQ(cr[i], c.cr) << c.name;
+      ASSERT_EQ(cb[i], c.cb) << c.name;
+      ASSERT_EQ(a[i], 77) << c.name;
+    }
+  }
+}
+
+TEST(SplitPlanes, OddSizesPairTheLastRowAndColumnWithThemselves) {
+  // 3x3 with a negative pitch (rows bottom-up in memory).
+  const uint32_t w = 3, h = 3;
+  std::vector<uint8_t> top = maketest::Picture(w, h, 5);
+  std::vector<uint8_t> flipped(top.size());
+  for (uint32_t r = 0; r < h; ++r)
+    std::copy_n(&top[r * w * 4], w * 4, &flipped[(h - 1 - r) * w * 4]);
+  std::vector<uint8_t> y(64), cr(64), cb(64), a(64);
+  VexaMakeSplitPlanes(&flipped[(h - 1) * w * 4], -static_cast<int32_t>(w * 4), w, h, 8, 8, 8, 8,
+                      y.data(), cr.data(), cb.data(), a.data());
+  maketest::Planes ref = maketest::Split(top, w, h);
+  for (uint32_t r = 0; r < 8; ++r)
+    for (uint32_t x = 0; x < 8; ++x) {
+      const uint32_t sr = r < h ? r : h - 1, sx = x < w ? x : w - 1;
+      ASSERT_EQ(y[r * 8 + x], ref.y[sr * w + sx]) << r << "," << x;
+      ASSERT_EQ(a[r * 8 + x], ref.alpha[sr * w + sx]);
+      const uint32_t cr2 = r < 2 ? r : 1, cx2 = x < 2 ? x : 1;
+      ASSERT_EQ(cr[r * 8 + x], ref.cr[cr2 * 2 + cx2]);
+    }
+  // The lone last column's chroma is that pixel's own (its pair is itself).
+  const uint8_t* p = &top[2 * 4];        // row 0, column 2
+  const uint8_t* q = &top[(w + 2) * 4];  // row 1, column 2
+  const int32_t rs = 2 * (p[2] + q[2]), gs = 2 * (p[1] + q[1]), bs = 2 * (p[0] + q[0]);
+  EXPECT_EQ(cr[1], static_cast<uint8_t>((115081 * rs - 96468 * gs - 18612 * bs + 524287) / 1048576 + 128));
+}
+
+// A key picture weighs its planes' entropy by 1.5; an inter picture its
+// changes; busier pictures weigh more.
+TEST(Complexity, BusierPicturesWeighMore) {
+  VexaCompressor c{};
+  c.paddedWidth = c.paddedHeight = 16;
+  c.chromaWidth = c.chromaHeight = 8;
+  std::vector<uint8_t> flat[4], busy[4];
+  uint32_t s = 1;
+  for (int k = 0; k < 4; ++k) {
+    const size_t n = k == 1 || k == 2 ? 64 : 256;
+    flat[k].assign(n, 100);
+    busy[k].resize(n);
+    for (auto& v : busy[k]) v = static_cast<uint8_t>((s = s * 1103515245u + 12345u) >> 24);
+  }
+  uint8_t* const f[4] = {flat[0].data(), flat[1].data(), flat[2].data(), flat[3].data()};
+  uint8_t* const b[4] = {busy[0].data(), busy[1].data(), busy[2].data(), busy[3].data()};
+  EXPECT_EQ(VexaFrameComplexity(&c, f, f, true), 0u);
+  EXPECT_EQ(VexaFrameComplexity(&c, f, f, false), 0u);
+  const uint32_t key = VexaFrameComplexity(&c, b, f, true);
+  const uint32_t inter = VexaFrameComplexity(&c, b, f, false);
+  EXPECT_GT(key, 0u);
+  EXPECT_GT(inter, 0u);
+  // Gray leaves the chroma planes out; alpha adds its plane.
+  c.gray = 1;
+  EXPECT_LT(VexaFrameComplexity(&c, b, f, true), key);
+  c.gray = 0;
+  c.alpha = 1;
+  EXPECT_GT(VexaFrameComplexity(&c, b, f, true), key);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// vexahost encode: pictures and WAV files through the encoder library's exports.
+#include <cstring>
+
+#include "host.h"
+#include "vexamake.h"
+
+namespace vexahost {
+
+namespace {
+
+bool g_failed = false;
+uint32_t g_frames = 0;
+bool g_progressShown = false;
+
+int32_t VEXA_WINAPI Progress(int32_t kind, void* record, const char* text) {
+  if (kind == 2) {
+    if (g_progressShown) std::fputc('\n', stderr);
+    g_progressShown = false;
+    std::fprintf(stderr, "vexahost: %s\n", text ? text : "error");
+    g_failed = true;
+    return 0;
+  }
+  if (record && text && !std::strcmp(text, "Compressing")) {
+    const volatile VexaCompressorStatus* s = VexaMakeStatus(record);
+    std::fprintf(stderr, "\rvexahost: frame %u of %u, %u KB", s->progressFrame + 1, g_frames,
+                 s->fileSize / 1024);
+    g_progressShown = true;
+  }
+  return 0;
+}
+
+int32_t VEXA_WINAPI ReadSound(void*, void* userData, void* buffer, uint32_t bytes) {
+  return static_cast<int32_t>(static_cast<WavSound*>(userData)->Read(static_cast<uint8_t*>(buffer), bytes));
+}
+
+struct TrackOption {
+  std::string wav;
+  uint32_t id = 0, compression = 0;
+};
+
+bool ParseFraction(const char* text, uint32_t* n, uint32_t* d) {
+  const char* slash = std::strchr(text, '/');
+  uint64_t a = 0, b = 1;
+  if (slash) {
+    const std::string first(text, slash);
+    if (!ParseNumber(first.c_str(), &a) || !ParseNumber(slash + 1, &b)) return false;
+  } else if (!ParseNumber(text, &a)) {
+    return false;
+  }
+  if (a == 0 || b == 0 || a > 0xFFFFFFFFu || b > 0xFFFFFFFFu) return false;
+  *n = static_cast<uint32_t>(a);
+  *d = static_cast<uint32_t>(b);
+  return true;
+}
+
+int Refuse(const std::string& text) {
+  std::fprintf(stderr, "vexahost: %s\n", text.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int Encode(int argc, char** argv) {
+  std::vector<std::string> positional;
+  uint32_t width = 0, height = 0, num = 0, den = 0, options = 0;
+  uint64_t kbps = 0, bytesPerFrame = 0, key = 0, workers = 0, lookAhead = 32;
+  std::vector<TrackOption> tracks;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    auto number = [&](uint64_t* out) {
+      if (!ParseNumber(value, out)) return false;
+      ++i;
+      return true;
+    };
+    if (a == "--size") {
+      unsigned w = 0, h = 0;
+      char extra = 0;
+      if (!value || std::sscanf(value, "%ux%u%c", &w, &h, &extra) != 2) return Refuse("--size takes WxH");
+      width = w;
+      height = h;
+      ++i;
+    } else if (a == "--fps") {
+      if (!value || !ParseFraction(value, &num, &den)) return Refuse("--fps takes N/D");
+      ++i;
+    } else if (a == "--kbps") {
+      if (!number(&kbps) || kbps == 0) return Refuse("--kbps takes a positive number");
+    } else if (a == "--bytes-per-frame") {
+      if (!number(&bytesPerFrame) || bytesPerFrame == 0 || bytesPerFrame > 0xFFFFFFFFu)
+        return Refuse("--bytes-per-frame takes a positive number");
+    } else if (a == "--key") {
+      if (!number(&key) || key > 0xFFFFFFFFu) return Refuse("--key takes a number");
+    } else if (a == "--workers") {
+      if (!number(&workers) || workers - 1 >= 32) return Refuse("--workers takes 1 to 32");
+    } else if (a == "--lookahead") {
+      if (!number(&lookAhead) || lookAhead > 64) return Refuse("--lookahead takes 2 to 64");
+    } else if (a == "--gray") {
+      options |= VEXA_MAKE_GRAY;
+    } else if (a == "--alpha") {
+      options |= VEXA_MAKE_ALPHA;
+    } else if (a == "--wav") {
+      if (!value) return Refuse("--wav takes a file");
+      TrackOption t;
+      t.wav = value;
+      t.id = static_cast<uint32_t>(tracks.size());
+      tracks.push_back(t);
+      ++i;
+    } else if (a == "--track-id" || a == "--compression") {
+      uint64_t v = 0;
+      if (tracks.empty()) return Refuse(a + " follows the --wav it belongs to");
+      if (!number(&v) || v > 0xFFFFFFFFu) return Refuse(a + " takes a number");
+      (a == "--track-id" ? tracks.back().id : tracks.back().compression) = static_cast<uint32_t>(v);
+    } else if (a.size() > 1 && a[0] == '-') {
+      PrintUsage(stderr);
+      return Refuse("unknown option " + a);
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) {
+    PrintUsage(stderr);
+    return 2;
+  }
+  if (kbps && bytesPerFrame) return Refuse("give either --kbps or --bytes-per-frame");
+
+  std::string error;
+  auto source = OpenPictureSource(positional[0], width, height, &error);
+  if (!source) return Refuse(error);
+  if (num == 0) {
+    num = source->rateNumerator;
+    den = source->rateDenominator;
+  }
+  if (num == 0 || den == 0) return Refuse(positional[0] + " needs --fps N/D");
+  if (source->frames == 0) return Refuse(positional[0] + " holds no whole picture");
+  g_frames = source->frames;
+
+  std::vector<WavSound> sounds(tracks.size());
+  std::vector<VexaTrackDescriptor> descriptors(tracks.size());
+  for (size_t t = 0; t < tracks.size(); ++t) {
+    if (!OpenWav(tracks[t].wav, &sounds[t], &error)) return Refuse(error);
+    VexaTrackDescriptor& d = descriptors[t];
+    d.id = tracks[t].id;
+    d.rate = sounds[t].rate;
+    d.bits = sounds[t].bits;
+    d.channels = sounds[t].channels;
+    d.compression = tracks[t].compression;
+    d.userData = &sounds[t];
+    d.reader = ReadSound;
+  }
+
+  if (!bytesPerFrame) {
+    // kbit/s into bytes per frame; half a bit per pixel when neither is given.
+    bytesPerFrame = kbps ? kbps * 1000 / 8 * den / num
+                         : static_cast<uint64_t>(source->width) * source->height / 16;
+    if (bytesPerFrame == 0) bytesPerFrame = 1;
+    if (bytesPerFrame > 0xFFFFFFFFu) bytesPerFrame = 0xFFFFFFFFu;
+  }
+  const uint64_t ceiling64 = bytesPerFrame * 4;
+  const uint32_t target = static_cast<uint32_t>(bytesPerFrame);
+  const uint32_t ceiling = ceiling64 > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ceiling64);
+
+  if (workers) VexaMakeSetMaxCPUs(static_cast<uint32_t>(workers));
+  VexaCompressor* h = VexaMake(positional[1].c_str(), static_cast<int32_t>(source->width * 4),
+                               source->width, source->height, source->frames,
+                               static_cast<uint32_t>(key), options, num, den,
+                               static_cast<uint32_t>(descriptors.size()),
+                               descriptors.empty() ? nullptr : descriptors.data(),
+                               static_cast<int32_t>(lookAhead), Progress);
+  if (!h) return 1;
+  std::vector<uint8_t> picture;
+  uint32_t put = 0;
+  while (put < source->frames && source->Next(picture)) {
+    VexaMakePutVideo(h, target, ceiling, 0, picture.data());
+    ++put;
+  }
+  const uint64_t size = VexaMakeClose(h, 0);
+  if (g_progressShown) std::fputc('\n', stderr);
+  if (g_failed) return 1;
+  std::fprintf(stderr, "vexahost: %u frames, %llu bytes\n", put, static_cast<unsigned long long>(size));
+  return 0;
+}
+
+}  // namespace vexahost

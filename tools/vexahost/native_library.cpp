@@ -1,0 +1,1 @@
+// The native build of the encoder library holds only its libraries.
