@@ -262,31 +262,46 @@ bool PlayerHasLogo() {
   return has;
 }
 
+// Milliseconds until the window is gone (the process may take longer to end).
+DWORD WindowLifetime(HWND w, DWORD limit) {
+  const DWORD start = GetTickCount();
+  while (IsWindow(w) && GetTickCount() - start < limit) Sleep(10);
+  return GetTickCount() - start;
+}
+
+// True once the window has grown to the logo's size (224 x 252).
+bool WaitForLogo(HWND w) {
+  for (int i = 0; i < 500; ++i) {
+    RECT r{};
+    if (!GetClientRect(w, &r)) return false;
+    if (r.right >= 224 && r.bottom >= 252) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+// Esc during a movie shows the logo for its time; Esc during the logo closes
+// at once. (Under wine the destruction of the window itself takes about two
+// seconds, so the two runs are compared with each other.)
 TEST_F(PlayerWine, EscShowsTheLogoForItsTimeAndEscInTheLogoCloses) {
   if (!PlayerHasLogo()) GTEST_SKIP() << "this build of the player carries no logo";
-  {
+  DWORD lifetime[2] = {};
+  for (int second = 0; second < 2; ++second) {
     Player p(PlayerExe(), "clip /L");
     HWND w = p.Find("VexaWin", 15000);
     ASSERT_NE(w, nullptr);
     Sleep(300);
     PostMessageA(w, WM_CHAR, 27, 0);
-    const DWORD start = GetTickCount();
+    ASSERT_TRUE(WaitForLogo(w));
+    if (second) {
+      PostMessageA(w, WM_CHAR, '.', 0);  // '.' never skips the logo
+      PostMessageA(w, WM_CHAR, 27, 0);
+    }
+    lifetime[second] = WindowLifetime(w, 15000);
     EXPECT_EQ(p.Wait(10000), 0);
-    EXPECT_GE(GetTickCount() - start, 2000u);  // the logo's 2,250 ms
   }
-  {
-    Player p(PlayerExe(), "clip /L");
-    HWND w = p.Find("VexaWin", 15000);
-    ASSERT_NE(w, nullptr);
-    Sleep(300);
-    PostMessageA(w, WM_CHAR, 27, 0);
-    Sleep(500);
-    PostMessageA(w, WM_CHAR, '.', 0);  // '.' never skips the logo
-    PostMessageA(w, WM_CHAR, 27, 0);
-    const DWORD start = GetTickCount();
-    EXPECT_EQ(p.Wait(10000), 0);
-    EXPECT_LT(GetTickCount() - start, 1500u);
-  }
+  EXPECT_GE(lifetime[0], 2000u);  // the logo's 2,250 ms
+  EXPECT_LT(lifetime[1] + 1500, lifetime[0]);
 }
 
 TEST_F(PlayerWine, SummaryReportsTheFramesPlayed) {
