@@ -40,6 +40,12 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieCopyRect(VexaMovie* m, uint8_t* dest
                                                      uint32_t destHeight, uint32_t dx, uint32_t dy,
                                                      uint32_t sx, uint32_t sy, uint32_t sw,
                                                      uint32_t sh, uint32_t flags) {
+  return VexaMovieCopyRectBounded(m, dest, pitch, destHeight, dx, dy, sx, sy, sw, sh, flags, 0);
+}
+
+uint32_t VexaMovieCopyRectBounded(VexaMovie* m, uint8_t* dest, int32_t pitch, uint32_t destHeight,
+                                  uint32_t dx, uint32_t dy, uint32_t sx, uint32_t sy, uint32_t sw,
+                                  uint32_t sh, uint32_t flags, uint64_t bufferBytes) {
   if (!m) return 0;
   const VexaCopySource s{m->framePlanes,
                          m->changedBlockMap,
@@ -54,7 +60,7 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieCopyRect(VexaMovie* m, uint8_t* dest
                          m->skipState == kVexaSkipSkipped,
                          &m->lastCopyFlags,
                          {m, MovieLateness, MovieTopUp, MovieSetBusy}};
-  return VexaCopyToPixels(s, {dest, pitch, destHeight, dx, dy, 0}, sx, sy, sw, sh, flags);
+  return VexaCopyToPixels(s, {dest, pitch, destHeight, dx, dy, bufferBytes}, sx, sy, sw, sh, flags);
 }
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieChangedRects(VexaMovie* m, uint32_t flags) {

@@ -41,6 +41,11 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieCopyRect(VexaMovie* movie, uint8_t* 
                                                      uint32_t destHeight, uint32_t dx, uint32_t dy,
                                                      uint32_t sx, uint32_t sy, uint32_t sw,
                                                      uint32_t sh, uint32_t flags);
+// The same with the bytes writable from dest (0: unknown), so that no write
+// leaves a locked surface.
+uint32_t VexaMovieCopyRectBounded(VexaMovie* movie, uint8_t* dest, int32_t pitch, uint32_t destHeight,
+                                  uint32_t dx, uint32_t dy, uint32_t sx, uint32_t sy, uint32_t sw,
+                                  uint32_t sh, uint32_t flags, uint64_t bufferBytes);
 // Computes the current frame's changed-area rectangles into the movie's
 // rectangle array; returns their count.
 VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieChangedRects(VexaMovie* movie, uint32_t flags);
