@@ -1,0 +1,2 @@
+vexa_test(media_ogfile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ogfile_test.cpp
+          LIBS vexa_ogfile vexa_alloc)
