@@ -181,7 +181,7 @@ TEST(OGFileNaming, NamesNeverPassTheirBuffer) {
 
 // ---- Stills through the real kit ----
 
-std::vector<uint8_t> ReadFile(const std::string& name) {
+[[maybe_unused]] std::vector<uint8_t> ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -665,9 +665,15 @@ TEST_F(OGFileTest, SoundPacingThroughTheWriter) {
   EXPECT_EQ(f->soundStillExpected, 5885880u - 138188 - 5884 - 5888);
   EXPECT_EQ(f->soundPosition, (138188u + 5884 + 5888) / 4);
   const uint8_t format[18] = {1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0, 0, 0};
-  ASSERT_EQ(avi.formats.size(), 3u);
-  EXPECT_EQ(avi.formats[1].bytes, std::vector<uint8_t>(format, format + 18));
-  EXPECT_EQ(avi.formats[1].position, 138188 / 4);
+  // The sound stream takes its format when it is made, and the video stream
+  // before the sound that comes ahead of the first frame.
+  ASSERT_EQ(avi.formats.size(), 5u);
+  EXPECT_EQ(avi.formats[0].stream, 3);
+  EXPECT_EQ(avi.formats[0].position, 0);
+  EXPECT_EQ(avi.formats[1].stream, 1);
+  EXPECT_EQ(avi.formats[1].bytes.size(), 40u);
+  for (int n : {0, 2, 3, 4}) EXPECT_EQ(avi.formats[n].bytes, std::vector<uint8_t>(format, format + 18));
+  EXPECT_EQ(avi.formats[3].position, 138188 / 4);
   ASSERT_EQ(avi.writes.size(), 3u);
   EXPECT_EQ(avi.writes[2].position, (138188 + 5884) / 4);
   EXPECT_EQ(avi.writes[2].samples, 5888 / 4);

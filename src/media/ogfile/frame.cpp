@@ -69,6 +69,8 @@ bool BuildDib(OGFile& f) {
   h.colorsUsed = f.outputBits == 8 ? 256 : 0;
   std::memcpy(f.dib, &h, sizeof h);
   f.dibPalette = tableBytes ? f.dib + sizeof(DibHeader) : nullptr;
+  for (uint32_t i = 0; i < tableBytes; ++i)  // a grey ramp until the first palette
+    f.dibPalette[i] = i % 4 == 3 ? 0 : uint8_t(i / 4);
   uint8_t* bits = f.dib + sizeof(DibHeader) + tableBytes;
   f.dibFirstRow = bits + (f.height - 1) * rowBytes;
   f.dibPitch = -int32_t(rowBytes);

@@ -59,6 +59,8 @@ struct Writer {
   uint8_t* flicRows;
   uint32_t flicWidth;
   bool writeErrorReported;
+  // AVI: the video stream has been given its format.
+  bool videoFormatSet;
   // 8-bit input: the palette last given (a grey ramp before the first).
   uint8_t palette[768];
 };

@@ -81,6 +81,7 @@ void PutAvi(Writer& w, const uint8_t* pixels) {
   const bool ran = plat::Guarded([&] {
     formatSet = avi.setFormat(f.videoStream, int32_t(f.frameCounter), f.dib, DibFormatBytes(f));
     if (!formatSet) return;
+    w.videoFormatSet = true;
     const int32_t position = int32_t(f.frameCounter++);
     written = avi.write(f.videoStream, position, 1, bits, header.sizeImage, true, &bytes);
   });

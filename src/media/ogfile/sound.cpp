@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/ogfile/backends.h"
+#include "media/ogfile/frame.h"
 #include "media/ogfile/ogfile.h"
 #include "media/ogfile/pacing.h"
 
@@ -38,6 +39,9 @@ bool MakeSoundTrack(OGFile& f, uint32_t rate, uint32_t bits, uint32_t channels) 
   f.soundStream = stream;
   f.soundLead = plan.lead;
   FillPcmFormat(f.soundFormat, rate, bits, channels);
+  // The format goes with the new stream at once: an AVI layer may refuse a
+  // stream's first format once any stream has data.
+  plat::Guarded([&] { avi.setFormat(stream, 0, f.soundFormat, sizeof f.soundFormat); });
   f.soundExpected = f.soundStillExpected = plan.expected;
   return true;
 }
@@ -67,6 +71,12 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI OGFilePutSound(OGFile* file, const void* soun
   // Nothing is handed to the stream for a put without whole samples.
   if (samples) {
     const AviOps& avi = Avi();
+    // Sound ahead of the first frame: the video stream takes its format
+    // first, for the same reason.
+    Writer& w = *AsWriter(file);
+    if (!w.videoFormatSet && f.frameCounter == 0)
+      plat::Guarded(
+          [&] { w.videoFormatSet = avi.setFormat(f.videoStream, 0, f.dib, DibFormatBytes(f)); });
     bool ok = false;
     const bool ran = plat::Guarded([&] {
       ok = avi.setFormat(f.soundStream, int32_t(f.soundPosition), f.soundFormat,
