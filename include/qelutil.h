@@ -252,6 +252,37 @@ uint32_t VEXA_WINAPI QELDialogMessage(const char* text, uint32_t flags);
 uintptr_t VEXA_WINAPI QELDialogSetTimer(QELDialogTimerFn timer, uint32_t milliseconds);
 QELDialogFilterFn VEXA_WINAPI QELDialogSetFilter(QELDialogFilterFn filter);
 
+/* ---- Flic reading and writing ----
+   The reader decodes FLI and FLC animations into an 8-bit frame buffer of
+   rows x pitch bytes (width and height rounded up to multiples of 4) with a
+   768-byte palette of red, green, blue. */
+typedef struct QELFlic QELFlic;
+typedef struct QELOFlic QELOFlic;
+/* ".flc", then ".fli" is tried when the name has no extension; null when the
+   file is missing or no usable Flic. */
+QELFlic* VEXA_WINAPI QELFlicOpen(const char* name);
+/* 0 nothing read, 1 frame decoded, 2 frame decoded and the palette changed.
+   After the last frame the next call gives frame 1 on a cleared buffer. */
+uint32_t VEXA_WINAPI QELFlicGetNext(QELFlic* flic, uint8_t* buffer);
+/* 0 failure, 1 reached, 2 reached and a palette changed on the way. */
+uint32_t VEXA_WINAPI QELFlicGoto(QELFlic* flic, uint32_t frame, uint8_t* buffer);
+uint8_t* VEXA_WINAPI QELFlicGetPalette(QELFlic* flic);
+/* The open file's name (copied to destination when given); null when closed. */
+const char* VEXA_WINAPI QELFlicGetName(QELFlic* flic, char* destination);
+void VEXA_WINAPI QELFlicClose(QELFlic* flic);
+/* An FLC file that loops. period: negative in 10-microsecond units, or
+   positive in milliseconds. Odd widths and sides of 0 or above 8192 are
+   refused (null). */
+QELOFlic* VEXA_WINAPI QELOFlicCreate(const char* name, uint32_t width, uint32_t height,
+                                     int32_t period);
+/* pixels: height rows of width bytes; palette: 768 bytes or null for no
+   change (the first frame needs one). 1 written, 0 no file or a write error. */
+uint32_t VEXA_WINAPI QELOFlicPutNext(QELOFlic* flic, const uint8_t* pixels,
+                                     const uint8_t* palette);
+/* Writes the ring frame back to frame 1, patches the header and closes; the
+   final file size, 0 when no file was open. */
+uint32_t VEXA_WINAPI QELOFlicClose(QELOFlic* flic);
+
 /* ---- Output writer ----
    Writes Flic files, AVI files (video through a compressor the user picks,
    and PCM sound) or numbered still images, chosen by the output name's

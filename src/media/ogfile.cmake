@@ -9,13 +9,8 @@ add_library(vexa_ogfile STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ogfile/put.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ogfile/sound.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ogfile/close.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ogfile/flic_unavailable.cpp)
-target_link_libraries(vexa_ogfile PUBLIC vexa_still vexa_util_host vexa_util_player vexa_platform)
-# AVI through the platform's AVIFile on Windows; no AVI layer elsewhere yet.
-if(VEXA_WINDOWS)
-  target_sources(vexa_ogfile PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ogfile/avi_vfw_win32.cpp)
-  target_link_libraries(vexa_ogfile PUBLIC avifil32)
-else()
-  target_sources(vexa_ogfile PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ogfile/avi_unavailable.cpp)
-endif()
+  ${CMAKE_CURRENT_LIST_DIR}/ogfile/avi_binding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ogfile/flic_binding.cpp)
+target_link_libraries(vexa_ogfile PUBLIC vexa_avi vexa_flic vexa_still vexa_util_host
+                                         vexa_util_player vexa_platform)
 vexa_deliver(qelutil LIBS vexa_ogfile)

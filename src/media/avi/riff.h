@@ -1,0 +1,170 @@
+// Our own AVI 1.0 RIFF back-end: its file and stream objects, shared by the
+// reader (riff_read.cpp), the writer (riff_write.cpp) and the stream calls
+// (riff_backend.cpp).
+//
+// File layout written and read: RIFF 'AVI ' { LIST 'hdrl' { avih, LIST 'strl'
+// { strh, strf } per stream }, JUNK, LIST 'movi' { ##db / ##wb / ##pc chunks },
+// idx1 }. Chunk ids are the stream number in two decimal digits and a type:
+// "db" uncompressed video, "dc" compressed video, "wb" sound, "pc" a palette
+// change (first entry, entry count (0 = 256), flags, then R, G, B, 0 each).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "media/avi/avi_backend.h"
+#include "platform/file.h"
+
+namespace vexa::avi::riff {
+
+constexpr uint32_t kRiff = FourCC('R', 'I', 'F', 'F');
+constexpr uint32_t kList = FourCC('L', 'I', 'S', 'T');
+constexpr uint32_t kJunk = FourCC('J', 'U', 'N', 'K');
+constexpr uint32_t kAvi = FourCC('A', 'V', 'I', ' ');
+constexpr uint32_t kHdrl = FourCC('h', 'd', 'r', 'l');
+constexpr uint32_t kAvih = FourCC('a', 'v', 'i', 'h');
+constexpr uint32_t kStrl = FourCC('s', 't', 'r', 'l');
+constexpr uint32_t kStrh = FourCC('s', 't', 'r', 'h');
+constexpr uint32_t kStrf = FourCC('s', 't', 'r', 'f');
+constexpr uint32_t kStrn = FourCC('s', 't', 'r', 'n');
+constexpr uint32_t kMovi = FourCC('m', 'o', 'v', 'i');
+constexpr uint32_t kRec = FourCC('r', 'e', 'c', ' ');
+constexpr uint32_t kIdx1 = FourCC('i', 'd', 'x', '1');
+
+// Index entry flags.
+constexpr uint32_t kIndexKeyFrame = 0x10;
+constexpr uint32_t kIndexNoTime = 0x100;
+// avih flags.
+constexpr uint32_t kAvihHasIndex = 0x10;
+constexpr uint32_t kAvihIsInterleaved = 0x100;
+// strh flag: the video stream carries palette changes.
+constexpr uint32_t kStreamPaletteChanges = 0x10000;
+
+// Streams a file may hold (two decimal digits name them).
+constexpr uint32_t kMaxStreams = 100;
+// The largest header list, format and palette change the reader accepts.
+constexpr uint32_t kMaxHeaderList = 1u << 20;
+constexpr uint32_t kMaxFormat = 64 * 1024;
+// Picture sides the reader accepts.
+constexpr int32_t kMaxSide = 32768;
+// The writer places the 'movi' list here; the header list and a JUNK filler
+// go before it.
+constexpr uint32_t kWriterMoviList = 16384 - 12;
+
+enum class ChunkKind : uint8_t { kData, kPalette };
+
+// One chunk of a stream as the index (or a scan of movi) gives it.
+struct Chunk {
+  uint64_t offset;       // file offset of the chunk's data
+  uint32_t size;         // bytes of data
+  uint32_t firstSample;  // stream sample of the chunk's first byte (data chunks)
+  ChunkKind kind;
+};
+
+struct RiffStreamData {
+  AviStreamInfo info{};
+  std::vector<uint8_t> format;  // strf as it stands at sample 0
+  std::vector<Chunk> chunks;    // in file order
+  // Reading: data chunk indices (video: one per frame), sound blocks total.
+  std::vector<uint32_t> frames;
+  uint64_t totalSamples = 0;
+  uint32_t block = 0;  // sound: bytes a sample (block align)
+  // Writing: the format as it stands now (palette changes applied), whether a
+  // format was set, and the largest chunk written.
+  std::vector<uint8_t> currentFormat;
+  bool formatSet = false;
+  uint32_t largestChunk = 0;
+};
+
+struct RiffFile : AviFile {
+  plat::File* handle = nullptr;
+  bool writing = false;
+  bool writeFailed = false;
+  uint32_t references = 1;
+  uint64_t fileSize = 0;
+  // Reading: the avih fields.
+  uint32_t microSecPerFrame = 0, avihFlags = 0, avihFrames = 0, width = 0, height = 0;
+  std::vector<RiffStreamData> streams;
+  // Writing: where the next chunk goes and the index of everything written.
+  uint64_t writePosition = 0;
+  struct IndexEntry {
+    uint32_t id, flags, offset, size;
+  };
+  std::vector<IndexEntry> index;
+};
+
+struct RiffStream : AviStream {
+  RiffFile* file = nullptr;
+  uint32_t number = 0;  // index into file->streams
+  uint32_t references = 1;
+  // A pass-through "compressed" stream holds the plain stream it writes into.
+  RiffStream* plain = nullptr;
+};
+
+struct RiffGetFrame : AviGetFrame {
+  RiffStream* stream = nullptr;
+  std::vector<uint8_t> dib;    // header, palette, pixels
+  std::vector<uint8_t> chunk;  // the frame chunk as read
+};
+
+const AviBackend* Backend();
+
+// Reader: parses a file opened for reading (streams, formats, chunk lists);
+// false when it is no usable AVI.
+bool ReadFile(RiffFile* file);
+// Bytes of a stream's format as in force at a sample (palette changes applied).
+std::vector<uint8_t> FormatAt(const RiffFile* file, const RiffStreamData& s, int64_t sample);
+// Reads len bytes at offset; false on a short read.
+bool ReadAt(RiffFile* file, uint64_t offset, void* buffer, uint32_t len);
+
+// Writer.
+AviStream* CreateStream(RiffFile* file, const AviStreamInfo* info);
+bool SetFormat(RiffStream* stream, int32_t position, const void* format, int32_t size);
+bool Write(RiffStream* stream, int32_t start, int32_t samples, const void* buffer, int32_t bytes,
+           uint32_t flags, int32_t* samplesWritten, int32_t* bytesWritten);
+// Writes the header list, the index and the sizes; false on a write failure.
+bool Finish(RiffFile* file);
+
+// Reference counting of files: the file is finished (when written) and freed
+// when the last reference goes.
+void AddRef(RiffFile* file);
+void Release(RiffFile* file);
+
+// Little-endian access.
+inline uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline void Put32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+inline void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// The stream number and type of a chunk id ("01wb" gives 1 and "wb"); false
+// when the first two characters are not digits.
+inline bool ChunkStream(uint32_t id, uint32_t* number, uint32_t* type) {
+  const uint32_t d0 = (id & 0xFF) - '0', d1 = ((id >> 8) & 0xFF) - '0';
+  if (d0 > 9 || d1 > 9) return false;
+  *number = d0 * 10 + d1;
+  *type = id >> 16;
+  return true;
+}
+inline uint32_t ChunkId(uint32_t number, char a, char b) {
+  return FourCC(static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10), a, b);
+}
+inline uint32_t TwoCC(char a, char b) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(a)) | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8;
+}
+
+// Bytes of one uncompressed DIB of the header's size, or 0 when the header
+// is not an uncompressed picture this back-end shows.
+uint64_t DibImageBytes(const AviBitmapHeader& h);
+// Palette entries that follow a bitmap header in a format of size bytes.
+uint32_t DibPaletteEntries(const AviBitmapHeader& h, uint32_t formatSize);
+
+}  // namespace vexa::avi::riff

@@ -1,0 +1,276 @@
+// Reading an AVI 1.0 file: the header list, the streams' formats and the
+// chunk list (from idx1, or from a scan of movi when there is no usable
+// index). Every size from the file is checked against the file before use.
+#include <algorithm>
+#include <cstring>
+
+#include "media/avi/riff.h"
+
+namespace vexa::avi::riff {
+namespace {
+
+struct Span {
+  const uint8_t* p;
+  uint32_t n;
+};
+
+void ParseStreamList(RiffFile* f, Span list) {
+  if (f->streams.size() >= kMaxStreams) return;
+  RiffStreamData s;
+  bool haveHeader = false;
+  for (uint32_t at = 0; at + 8 <= list.n;) {
+    const uint32_t id = Le32(list.p + at), size = Le32(list.p + at + 4);
+    if (size > list.n - at - 8) break;
+    const uint8_t* body = list.p + at + 8;
+    if (id == kStrh && size >= 48) {
+      AviStreamInfo& i = s.info;
+      i.type = Le32(body);
+      i.handler = Le32(body + 4);
+      i.flags = Le32(body + 8);
+      i.priority = Le16(body + 12);
+      i.language = Le16(body + 14);
+      i.initialFrames = Le32(body + 16);
+      i.scale = Le32(body + 20);
+      i.rate = Le32(body + 24);
+      i.start = Le32(body + 28);
+      i.length = Le32(body + 32);
+      i.suggestedBufferSize = Le32(body + 36);
+      i.quality = Le32(body + 40);
+      i.sampleSize = Le32(body + 44);
+      if (size >= 56) {
+        i.frame.left = static_cast<int16_t>(Le16(body + 48));
+        i.frame.top = static_cast<int16_t>(Le16(body + 50));
+        i.frame.right = static_cast<int16_t>(Le16(body + 52));
+        i.frame.bottom = static_cast<int16_t>(Le16(body + 54));
+      }
+      haveHeader = true;
+    } else if (id == kStrf && size <= kMaxFormat) {
+      s.format.assign(body, body + size);
+    } else if (id == kStrn) {
+      const uint32_t n = std::min<uint32_t>(size, sizeof s.info.name - 1);
+      std::memcpy(s.info.name, body, n);
+      s.info.name[n] = 0;
+    }
+    at += 8 + size + (size & 1);
+  }
+  // A stream without its header still takes its number, so the chunk ids of
+  // the streams after it stay right; it is never opened.
+  if (!haveHeader) s.info = AviStreamInfo{};
+  f->streams.push_back(std::move(s));
+}
+
+void ParseHeaderList(RiffFile* f, Span list) {
+  for (uint32_t at = 0; at + 8 <= list.n;) {
+    const uint32_t id = Le32(list.p + at), size = Le32(list.p + at + 4);
+    if (size > list.n - at - 8) break;
+    const uint8_t* body = list.p + at + 8;
+    if (id == kAvih && size >= 40) {
+      f->microSecPerFrame = Le32(body);
+      f->avihFlags = Le32(body + 12);
+      f->avihFrames = Le32(body + 16);
+      f->width = Le32(body + 32);
+      f->height = Le32(body + 36);
+    } else if (id == kList && size >= 4 && Le32(body) == kStrl) {
+      ParseStreamList(f, Span{body + 4, size - 4});
+    }
+    at += 8 + size + (size & 1);
+  }
+}
+
+void AddChunk(RiffFile* f, uint32_t id, uint64_t dataOffset, uint32_t size) {
+  uint32_t number, type;
+  if (!ChunkStream(id, &number, &type) || number >= f->streams.size()) return;
+  if (dataOffset > f->fileSize || size > f->fileSize - dataOffset) return;
+  RiffStreamData& s = f->streams[number];
+  const ChunkKind kind = type == TwoCC('p', 'c') ? ChunkKind::kPalette : ChunkKind::kData;
+  s.chunks.push_back(Chunk{dataOffset, size, 0, kind});
+}
+
+// idx1 offsets count from the 'movi' code (usual) or from the file start.
+bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, uint64_t moviCode) {
+  if (entries == 0) return false;
+  uint8_t first[16], at[8];
+  if (!ReadAt(f, index, first, 16)) return false;
+  const uint32_t id0 = Le32(first), off0 = Le32(first + 8);
+  uint64_t base = moviCode;
+  if (!(ReadAt(f, base + off0, at, 8) && Le32(at) == id0)) {
+    base = 0;
+    if (!(ReadAt(f, off0, at, 8) && Le32(at) == id0)) return false;
+  }
+  std::vector<uint8_t> block;
+  constexpr uint32_t kEntriesABlock = 4096;
+  for (uint32_t done = 0; done < entries;) {
+    const uint32_t n = std::min(entries - done, kEntriesABlock);
+    block.resize(static_cast<size_t>(n) * 16);
+    if (!ReadAt(f, index + static_cast<uint64_t>(done) * 16, block.data(), n * 16)) break;
+    for (uint32_t e = 0; e < n; ++e) {
+      const uint8_t* p = block.data() + e * 16;
+      const uint32_t id = Le32(p);
+      if (id == kList) continue;  // a 'rec ' list
+      AddChunk(f, id, base + Le32(p + 8) + 8, Le32(p + 12));
+    }
+    done += n;
+  }
+  return true;
+}
+
+void ScanMovi(RiffFile* f, uint64_t pos, uint64_t end) {
+  uint8_t h[12];
+  while (pos + 8 <= end && ReadAt(f, pos, h, 8)) {
+    const uint32_t id = Le32(h), size = Le32(h + 4);
+    if (id == kList) {  // 'rec ' groups: step inside
+      pos += 12;
+      continue;
+    }
+    if (pos + 8 + size > end) break;  // a chunk cut off by the end of the file
+    if (id != kJunk) AddChunk(f, id, pos + 8, size);
+    pos += 8 + static_cast<uint64_t>(size) + (size & 1);
+  }
+}
+
+// Frame and sample numbering, lengths and the palette change list.
+void FinishStream(RiffStreamData& s) {
+  if (s.info.type == kStreamTypeVideo) {
+    uint32_t frames = 0;
+    for (uint32_t c = 0; c < s.chunks.size(); ++c) {
+      Chunk& k = s.chunks[c];
+      k.firstSample = frames;
+      if (k.kind == ChunkKind::kData) {
+        s.frames.push_back(c);
+        ++frames;
+      }
+    }
+    s.info.length = std::min<uint32_t>(s.info.length, frames);
+    if (s.format.size() >= sizeof(AviBitmapHeader) && s.info.frame.right <= s.info.frame.left) {
+      AviBitmapHeader h;
+      std::memcpy(&h, s.format.data(), sizeof h);
+      s.info.frame = AviRect{0, 0, h.width, h.height < 0 ? -h.height : h.height};
+    }
+  } else if (s.info.type == kStreamTypeAudio) {
+    s.block = s.format.size() >= 14 ? Le16(s.format.data() + 12) : 0;
+    if (s.block == 0) s.block = s.info.sampleSize;
+    if (s.block == 0) {
+      s.info.length = 0;
+      return;
+    }
+    uint64_t samples = 0;
+    for (Chunk& k : s.chunks) {
+      k.firstSample = static_cast<uint32_t>(std::min<uint64_t>(samples, UINT32_MAX));
+      if (k.kind == ChunkKind::kData) samples += k.size / s.block;
+    }
+    // The length is the sound the file holds (some writers count writes in
+    // the header); a header length of 0 still marks an empty stream.
+    s.totalSamples = samples;
+    if (s.info.length) s.info.length = static_cast<uint32_t>(std::min<uint64_t>(samples, UINT32_MAX));
+    if (s.info.sampleSize == 0) s.info.sampleSize = s.block;
+  }
+}
+
+}  // namespace
+
+bool ReadAt(RiffFile* f, uint64_t offset, void* buffer, uint32_t len) {
+  if (offset > f->fileSize || len > f->fileSize - offset) return false;
+  uint32_t got = 0;
+  return plat::FileSeek(f->handle, static_cast<int64_t>(offset)) &&
+         plat::FileRead(f->handle, buffer, len, &got) && got == len;
+}
+
+bool ReadFile(RiffFile* f) {
+  const int64_t size = plat::FileSize(f->handle);
+  if (size < 12) return false;
+  f->fileSize = static_cast<uint64_t>(size);
+  uint8_t h[12];
+  if (!ReadAt(f, 0, h, 12) || Le32(h) != kRiff || Le32(h + 8) != kAvi) return false;
+  const uint64_t riffEnd = std::min<uint64_t>(8 + static_cast<uint64_t>(Le32(h + 4)), f->fileSize);
+  bool haveHeader = false;
+  uint64_t moviCode = 0, moviEnd = 0, index = 0;
+  uint32_t indexEntries = 0;
+  for (uint64_t pos = 12; pos + 8 <= riffEnd;) {
+    std::memset(h, 0, sizeof h);
+    if (!ReadAt(f, pos, h, 12 <= riffEnd - pos ? 12 : 8)) break;
+    const uint32_t id = Le32(h), csize = Le32(h + 4);
+    const uint64_t body = pos + 8, end = body + csize;
+    if (id == kList && csize >= 4 && end <= riffEnd + 1) {
+      const uint32_t type = Le32(h + 8);
+      if (type == kHdrl && !haveHeader) {
+        if (csize > kMaxHeaderList || end > riffEnd) return false;
+        std::vector<uint8_t> list(csize - 4);
+        if (!list.empty() && !ReadAt(f, body + 4, list.data(), csize - 4)) return false;
+        ParseHeaderList(f, Span{list.data(), static_cast<uint32_t>(list.size())});
+        haveHeader = true;
+      } else if (type == kMovi && moviCode == 0) {
+        moviCode = body;
+        moviEnd = std::min(end, riffEnd);
+      }
+    } else if (id == kList && csize >= 4 && Le32(h + 8) == kMovi && moviCode == 0) {
+      // A movi list cut off by the end of the file: read what is there.
+      moviCode = body;
+      moviEnd = riffEnd;
+    } else if (id == kIdx1 && indexEntries == 0) {
+      index = body;
+      indexEntries = static_cast<uint32_t>(std::min<uint64_t>(csize, riffEnd - body) / 16);
+    }
+    if (end > riffEnd) break;
+    pos = end + (csize & 1);
+  }
+  if (!haveHeader || f->streams.empty()) return false;
+  if (moviCode) {
+    if (!ReadIndex(f, index, indexEntries, moviCode)) {
+      for (RiffStreamData& s : f->streams) s.chunks.clear();
+      ScanMovi(f, moviCode + 4, moviEnd);
+    }
+  }
+  for (RiffStreamData& s : f->streams) FinishStream(s);
+  return true;
+}
+
+uint64_t DibImageBytes(const AviBitmapHeader& h) {
+  const uint32_t b = h.bitCount;
+  if (h.compression != 0 || !(b == 1 || b == 4 || b == 8 || b == 16 || b == 24 || b == 32))
+    return 0;
+  if (h.width < 1 || h.width > kMaxSide || h.height == 0 || h.height < -kMaxSide ||
+      h.height > kMaxSide)
+    return 0;
+  const uint64_t row = (static_cast<uint64_t>(h.width) * b + 31) / 32 * 4;
+  return row * static_cast<uint64_t>(h.height < 0 ? -h.height : h.height);
+}
+
+uint32_t DibPaletteEntries(const AviBitmapHeader& h, uint32_t formatSize) {
+  if (h.bitCount > 8 || h.size > formatSize) return 0;
+  uint32_t n = h.clrUsed ? h.clrUsed : 1u << h.bitCount;
+  n = std::min(n, 1u << h.bitCount);
+  return std::min(n, (formatSize - h.size) / 4);
+}
+
+std::vector<uint8_t> FormatAt(const RiffFile* f, const RiffStreamData& s, int64_t sample) {
+  std::vector<uint8_t> format = s.format;
+  if (s.info.type != kStreamTypeVideo || format.size() < sizeof(AviBitmapHeader)) return format;
+  AviBitmapHeader h;
+  std::memcpy(&h, format.data(), sizeof h);
+  const uint32_t entries = DibPaletteEntries(h, static_cast<uint32_t>(format.size()));
+  if (entries == 0) return format;
+  uint8_t* palette = format.data() + h.size;
+  RiffFile* rf = const_cast<RiffFile*>(f);
+  std::vector<uint8_t> change;
+  for (const Chunk& k : s.chunks) {
+    if (k.kind != ChunkKind::kPalette) continue;
+    if (k.firstSample > sample) break;
+    if (k.size < 4 || k.size > 4 + 256 * 4) continue;
+    change.resize(k.size);
+    if (!ReadAt(rf, k.offset, change.data(), k.size)) continue;
+    const uint32_t first = change[0], count = change[1] ? change[1] : 256;
+    for (uint32_t e = 0; e < count && 4 + e * 4 + 4 <= k.size; ++e) {
+      const uint32_t at = first + e;
+      if (at >= entries) break;
+      const uint8_t* rgb = change.data() + 4 + e * 4;
+      uint8_t* q = palette + at * 4;
+      q[0] = rgb[2];
+      q[1] = rgb[1];
+      q[2] = rgb[0];
+      q[3] = 0;
+    }
+  }
+  return format;
+}
+
+}  // namespace vexa::avi::riff

@@ -1,0 +1,272 @@
+// The system back-end: a thin binding over the platform's AVIFile (avifil32).
+#include <windows.h>
+#include <vfw.h>
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "media/avi/avi_backend.h"
+
+namespace vexa::avi {
+namespace {
+
+static_assert(sizeof(AVISTREAMINFOA) == sizeof(AviStreamInfo));
+static_assert(sizeof(BITMAPINFOHEADER) == sizeof(AviBitmapHeader));
+
+const AviBackend* SystemBackend();
+
+struct SysFile : AviFile {
+  PAVIFILE p;
+};
+struct SysStream : AviStream {
+  PAVISTREAM p;
+  // Sound written so far: a write there is passed on as an append (-1), which
+  // every AVIFile takes; some count the sound length in writes, not samples,
+  // and refuse an explicit position past the first write.
+  bool sound = false;
+  int32_t nextSample = 0;
+};
+struct SysGetFrame : AviGetFrame {
+  PGETFRAME p;
+  std::vector<uint8_t> dib;  // a frame whose palette needed its full length
+};
+
+PAVIFILE F(AviFile* f) { return static_cast<SysFile*>(f)->p; }
+PAVISTREAM S(AviStream* s) { return static_cast<SysStream*>(s)->p; }
+
+AviStream* Wrap(PAVISTREAM p) {
+  auto* s = new (std::nothrow) SysStream;
+  if (!s) {
+    AVIStreamRelease(p);
+    return nullptr;
+  }
+  s->backend = SystemBackend();
+  s->p = p;
+  return s;
+}
+
+void Init() {
+  static std::once_flag once;
+  std::call_once(once, [] { AVIFileInit(); });
+}
+
+AviFile* FileOpen(const char* name, AviOpenMode mode) {
+  Init();
+  PAVIFILE p = nullptr;
+  const UINT how = mode == kAviOpenCreateWrite ? OF_CREATE | OF_WRITE : OF_READ | OF_SHARE_DENY_WRITE;
+  if (AVIFileOpenA(&p, name, how, nullptr) != 0 || !p) return nullptr;
+  auto* f = new (std::nothrow) SysFile;
+  if (!f) {
+    AVIFileRelease(p);
+    return nullptr;
+  }
+  f->backend = SystemBackend();
+  f->p = p;
+  return f;
+}
+
+bool FileInfo(AviFile* file, AviFileInfo* info) {
+  AVIFILEINFOA i{};
+  if (AVIFileInfoA(F(file), &i, sizeof i) != 0) return false;
+  std::memset(info, 0, sizeof *info);
+  info->maxBytesPerSec = i.dwMaxBytesPerSec;
+  info->flags = i.dwFlags;
+  info->capabilities = i.dwCaps;
+  info->streams = i.dwStreams;
+  info->suggestedBufferSize = i.dwSuggestedBufferSize;
+  info->width = i.dwWidth;
+  info->height = i.dwHeight;
+  info->scale = i.dwScale;
+  info->rate = i.dwRate;
+  info->length = i.dwLength;
+  info->editCount = i.dwEditCount;
+  std::memcpy(info->fileType, i.szFileType, sizeof info->fileType);
+  info->fileType[sizeof info->fileType - 1] = 0;
+  return true;
+}
+
+AviStream* FileCreateStream(AviFile* file, const AviStreamInfo* info) {
+  AVISTREAMINFOA i;
+  std::memcpy(&i, info, sizeof i);
+  PAVISTREAM p = nullptr;
+  if (AVIFileCreateStreamA(F(file), &p, &i) != 0 || !p) return nullptr;
+  AviStream* s = Wrap(p);
+  if (s && info->type == kStreamTypeAudio) {
+    static_cast<SysStream*>(s)->sound = true;
+    static_cast<SysStream*>(s)->nextSample = static_cast<int32_t>(info->start);
+  }
+  return s;
+}
+
+void FileRelease(AviFile* file) {
+  AVIFileRelease(F(file));
+  delete static_cast<SysFile*>(file);
+}
+
+bool StreamInfo(AviStream* stream, AviStreamInfo* info) {
+  AVISTREAMINFOA i{};
+  if (AVIStreamInfoA(S(stream), &i, sizeof i) != 0) return false;
+  std::memcpy(info, &i, sizeof i);
+  return true;
+}
+
+AviStream* StreamOpenFromFile(const char* name, uint32_t type, uint32_t number) {
+  Init();
+  PAVISTREAM p = nullptr;
+  if (AVIStreamOpenFromFileA(&p, name, type, static_cast<LONG>(number), OF_READ | OF_SHARE_DENY_WRITE,
+                             nullptr) != 0 ||
+      !p)
+    return nullptr;
+  AviStream* s = Wrap(p);
+  AviStreamInfo info;
+  if (s && !(StreamInfo(s, &info) && AviStreamInfoUsable(info))) {
+    AVIStreamRelease(p);
+    delete static_cast<SysStream*>(s);
+    return nullptr;
+  }
+  return s;
+}
+
+bool StreamReadFormat(AviStream* stream, int32_t position, void* format, int32_t* size) {
+  LONG n = *size;
+  if (AVIStreamReadFormat(S(stream), position, format, &n) != 0) return false;
+  *size = n;
+  return true;
+}
+
+bool StreamRead(AviStream* stream, int32_t start, int32_t samples, void* buffer,
+                int32_t bufferSize, int32_t* bytes, int32_t* samplesRead) {
+  LONG b = 0, s = 0;
+  if (AVIStreamRead(S(stream), start, samples, buffer, buffer ? bufferSize : 0, &b, &s) != 0)
+    return false;
+  *bytes = b;
+  *samplesRead = s;
+  return true;
+}
+
+AviGetFrame* GetFrameOpen(AviStream* stream) {
+  PGETFRAME p = AVIStreamGetFrameOpen(S(stream), nullptr);
+  if (!p) return nullptr;
+  auto* g = new (std::nothrow) SysGetFrame;
+  if (!g) {
+    AVIStreamGetFrameClose(p);
+    return nullptr;
+  }
+  g->backend = SystemBackend();
+  g->p = p;
+  return g;
+}
+
+// Frames of 8 bits and less come with a palette of 2^bits entries and the
+// colours-used count set to it, as the layer promises.
+const void* GetFrame(AviGetFrame* getFrame, int32_t position) {
+  auto* g = static_cast<SysGetFrame*>(getFrame);
+  const auto* h = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(g->p, position));
+  if (!h || h->biBitCount > 8 || h->biSize < sizeof *h) return h;
+  const uint32_t full = 1u << h->biBitCount;
+  const uint32_t used = h->biClrUsed ? h->biClrUsed : full;
+  if (h->biClrUsed == full) return h;
+  const uint32_t rows = static_cast<uint32_t>(h->biHeight < 0 ? -h->biHeight : h->biHeight);
+  const uint64_t image = (static_cast<uint64_t>(h->biWidth) * h->biBitCount + 31) / 32 * 4 * rows;
+  const uint32_t kept = used < full ? used : full;
+  g->dib.assign(sizeof *h + full * 4 + image, 0);
+  BITMAPINFOHEADER out = *h;
+  out.biSize = sizeof out;
+  out.biClrUsed = full;
+  std::memcpy(g->dib.data(), &out, sizeof out);
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(h) + h->biSize;
+  std::memcpy(g->dib.data() + sizeof out, in, kept * 4);
+  std::memcpy(g->dib.data() + sizeof out + full * 4, in + used * 4, image);
+  return g->dib.data();
+}
+
+void GetFrameClose(AviGetFrame* getFrame) {
+  auto* g = static_cast<SysGetFrame*>(getFrame);
+  AVIStreamGetFrameClose(g->p);
+  delete g;
+}
+
+bool StreamSetFormat(AviStream* stream, int32_t position, const void* format, int32_t size) {
+  return AVIStreamSetFormat(S(stream), position, const_cast<void*>(format), size) == 0;
+}
+
+bool StreamWrite(AviStream* stream, int32_t start, int32_t samples, const void* buffer,
+                 int32_t bytes, uint32_t flags, int32_t* samplesWritten, int32_t* bytesWritten) {
+  auto* sys = static_cast<SysStream*>(stream);
+  const bool append = sys->sound && start == sys->nextSample;
+  LONG s = 0, b = 0;
+  if (AVIStreamWrite(sys->p, append ? -1 : start, samples, const_cast<void*>(buffer), bytes, flags,
+                     &s, &b) != 0)
+    return false;
+  if (sys->sound) sys->nextSample = start + s;
+  *samplesWritten = s;
+  *bytesWritten = b;
+  return true;
+}
+
+AviStream* MakeCompressedStream(AviStream* plain, const AviCompressOptions* options) {
+  AVICOMPRESSOPTIONS o{};
+  o.fccType = options->type;
+  o.fccHandler = options->handler;
+  o.dwKeyFrameEvery = options->keyFrameEvery;
+  o.dwQuality = options->quality;
+  o.dwBytesPerSecond = options->bytesPerSecond;
+  o.dwFlags = options->flags;
+  o.lpFormat = options->format;
+  o.cbFormat = options->formatSize;
+  o.lpParms = options->parameters;
+  o.cbParms = options->parametersSize;
+  o.dwInterleaveEvery = options->interleaveEvery;
+  PAVISTREAM p = nullptr;
+  if (AVIMakeCompressedStream(&p, S(plain), &o, nullptr) != 0 || !p) return nullptr;
+  return Wrap(p);
+}
+
+void StreamRelease(AviStream* stream) {
+  AVIStreamRelease(S(stream));
+  delete static_cast<SysStream*>(stream);
+}
+
+constexpr AviBackend kSystemBackend = {
+    "AVIFile",        Init,          FileOpen,          FileInfo,        FileCreateStream,
+    FileRelease,      StreamOpenFromFile, StreamInfo,   StreamReadFormat, StreamRead,
+    GetFrameOpen,     GetFrame,      GetFrameClose,     StreamSetFormat, StreamWrite,
+    MakeCompressedStream, StreamRelease,
+};
+
+const AviBackend* SystemBackend() { return &kSystemBackend; }
+
+}  // namespace
+
+const AviBackend* AviSystemBackend() { return SystemBackend(); }
+
+bool AviSystemSaveOptions(void* parent, uint32_t flags, AviStream* stream,
+                          AviCompressOptions* options) {
+  if (!stream || stream->backend != SystemBackend() || !options) return false;
+  AVICOMPRESSOPTIONS o{};
+  o.dwQuality = options->quality;
+  LPAVICOMPRESSOPTIONS list[1] = {&o};
+  PAVISTREAM streams[1] = {S(stream)};
+  const bool accepted =
+      AVISaveOptions(static_cast<HWND>(parent), flags, 1, streams, list) != FALSE;
+  if (accepted) {
+    options->type = o.fccType;
+    options->handler = o.fccHandler;
+    options->keyFrameEvery = o.dwKeyFrameEvery;
+    options->quality = o.dwQuality;
+    options->bytesPerSecond = o.dwBytesPerSecond;
+    options->flags = o.dwFlags;
+    // The format and parameters stay the platform's: the options are used
+    // at once by AviMakeCompressedStream, before the next dialog.
+    options->format = o.lpFormat;
+    options->formatSize = o.cbFormat;
+    options->parameters = o.lpParms;
+    options->parametersSize = o.cbParms;
+    options->interleaveEvery = o.dwInterleaveEvery;
+  }
+  return accepted;
+}
+
+}  // namespace vexa::avi
