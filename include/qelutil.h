@@ -252,6 +252,99 @@ uint32_t VEXA_WINAPI QELDialogMessage(const char* text, uint32_t flags);
 uintptr_t VEXA_WINAPI QELDialogSetTimer(QELDialogTimerFn timer, uint32_t milliseconds);
 QELDialogFilterFn VEXA_WINAPI QELDialogSetFilter(QELDialogFilterFn filter);
 
+/* ---- Graphics input (GFile) ----
+   One input of any kind the library reads, frame by frame, with scaling,
+   filters and palettes. The record's fields are read by the host in place;
+   their order and widths are fixed (see the library's documentation of the
+   GFile record; pointers are 32-bit in the shipped build). */
+#ifndef QELUTIL_MEDIA_CALLBACK
+#define QELUTIL_MEDIA_CALLBACK
+/* Reports of the media readers and writers: kind 0 progress, 1 information,
+   2 error, 3 output not overwritten, 4 warning. Where a progress report is
+   tested, a non-zero low byte of the result cancels. */
+typedef int32_t(VEXA_WINAPI* MediaCallback)(const char* text, uint32_t kind);
+#endif
+typedef struct GFile GFile;
+GFile* VEXA_WINAPI GFileOpen(const char* name, uint32_t flags, int32_t inRateNumerator,
+                             int32_t inRateDenominator, int32_t outRateNumerator,
+                             int32_t outRateDenominator, int32_t scaleWidth, int32_t scaleHeight,
+                             int32_t windowX, int32_t windowY, int32_t outputWidth,
+                             int32_t outputHeight, int32_t firstFrame, int32_t lastFrame,
+                             uint32_t framesPerPalette, uint32_t paletteFirst,
+                             uint32_t paletteColours, uint32_t alternationShift,
+                             uint32_t systemColours, uint32_t pass24, const char* paletteFile,
+                             const char* statusPrefix, MediaCallback callback);
+void VEXA_WINAPI GFileClose(GFile* file);
+void VEXA_WINAPI GFileReset(GFile* file);
+/* 1 when a frame is in the output buffer; 0 when cancelled or when the
+   palette picture could not be opened. */
+uint8_t VEXA_WINAPI GFileGet(GFile* file, int32_t median, uint32_t soften, uint32_t levels,
+                             int32_t brightness, float gamma, uint32_t darks);
+void VEXA_WINAPI QELAVIInit(void);
+void VEXA_WINAPI QELVICInit(void);
+/* Builds a palette (768 bytes, red, green, blue, rewritten in place) from a
+   run of the analysed input's frames; frame (or null) is the previous 8-bit
+   output whose index use guides the slot order. Returns the frames used,
+   0x10000 when the input ended, 0 when the host cancelled. */
+uint32_t VEXA_WINAPI GFileBestPalette(GFile* file, uint8_t* palette, const uint8_t* frame,
+                                      uint32_t width, uint32_t height, uint32_t pitch,
+                                      int32_t leftOffset, int32_t topOffset, uint32_t rightBlank,
+                                      uint32_t bottomBlank, int32_t median, uint32_t soften,
+                                      uint32_t levels, int32_t brightness, float gamma,
+                                      uint32_t darks);
+/* Parses the graphics switches out of text (each one found is removed);
+   every output pointer may be null to leave its switch in the text. The
+   palette file buffer must be as long as the text. */
+void VEXA_WINAPI GFileCommandLine(char* text, uint32_t* flags, int32_t* inRateNumerator,
+                                  int32_t* inRateDenominator, int32_t* outRateNumerator,
+                                  int32_t* outRateDenominator, int32_t* tilde, int32_t* colon,
+                                  int32_t* openBrace, int32_t* brightness, float* gamma,
+                                  int32_t* closeBrace, int32_t* scaleWidth, int32_t* scaleHeight,
+                                  int32_t* windowX, int32_t* windowY, int32_t* outputWidth,
+                                  int32_t* outputHeight, int32_t* firstFrame, int32_t* lastFrame,
+                                  int32_t* framesPerPalette, int32_t* paletteFirst,
+                                  int32_t* paletteColours, int32_t* dollar, uint8_t* d,
+                                  uint8_t* t, char* paletteFile);
+
+/* ---- Sound input ----
+   rate 0, bits other than 8 or 16 and channels other than 1 or 2 take the
+   source's. start and end: ms when >= 0, frame n when -n (ms for sources
+   without frames); end 0 is the end of the source. rawFormat: bits 3 and up
+   the rate, bit 1 16-bit, bit 0 stereo; 0 for files with a header. */
+typedef struct SFile SFile;
+SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
+                             int32_t start, int32_t end, int32_t track, uint32_t rawFormat,
+                             uint32_t rawOffsetLow, uint32_t rawOffsetHigh,
+                             MediaCallback callback);
+/* Converted bytes, whole output blocks, never more than asked. */
+uint32_t VEXA_WINAPI SFileGet(SFile* sfile, void* buffer, uint32_t bytes);
+void VEXA_WINAPI SFileReset(SFile* sfile);
+void VEXA_WINAPI SFileClose(SFile* sfile);
+/* Reads /R /C /B /S /E /T /Y /D /K out of text; any pointer may be null. */
+uint32_t VEXA_WINAPI SFileCommandLine(char* text, uint32_t* rate, uint32_t* bits,
+                                      uint32_t* channels, int32_t* start, int32_t* end,
+                                      int32_t* track, uint32_t* rawFormat, uint32_t* rawOffset);
+
+/* ---- Compressed-sound writer ----
+   Quality 0-99: Kavrin compression (0 lossless); 100-199: Vexa sound, DCT kind,
+   level quality - 100; 200 and above: Vexa sound, real-DFT kind, level
+   quality % 100 (Vexa sound only for 16-bit input of at least 16000 Hz). */
+typedef struct CSFile CSFile;
+CSFile* VEXA_WINAPI CSFileOpen(const char* name, uint32_t quality, uint32_t loopInput,
+                               uint32_t repeat, uint32_t leadInMs, uint32_t durationMs,
+                               uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,
+                               int32_t end, int32_t track, uint32_t rawFormat, uint32_t rawOffset,
+                               MediaCallback callback);
+void VEXA_WINAPI CSFileSetOutput(CSFile* csfile, QELFile* output);
+/* Writes one chunk standing for up to bytes of PCM. */
+void VEXA_WINAPI CSFilePut(CSFile* csfile, uint32_t bytes);
+void VEXA_WINAPI CSFileClose(CSFile* csfile);
+/* /L level (default 104) and /P, then the switches of SFileCommandLine. */
+uint32_t VEXA_WINAPI CSFileCommandline(char* text, uint32_t* level, uint32_t* pSwitch,
+                                       uint32_t* rate, uint32_t* bits, uint32_t* channels,
+                                       int32_t* start, int32_t* end, int32_t* track,
+                                       uint32_t* rawFormat, uint32_t* rawOffset);
+
 /* ---- Flic reading and writing ----
    The reader decodes FLI and FLC animations into an 8-bit frame buffer of
    rows x pitch bytes (width and height rounded up to multiples of 4) with a

@@ -1,0 +1,98 @@
+// GFileGet: the rate step, the fetch and pipeline of each input frame, the
+// palette preparation of palettised output, and the copy into the output.
+#include <cstring>
+
+#include "media/gfile/fetch.h"
+#include "media/gfile/geometry.h"
+#include "media/gfile/internal.h"
+#include "media/gfile/output.h"
+#include "media/gfile/palettised.h"
+#include "media/gfile/pipeline.h"
+#include "media/palette/palette.h"
+
+namespace vexa::media {
+namespace {
+
+// Fetches one input frame, counts it and runs the pipeline. The result tells
+// whether the palette changed; *crashed that this output keeps the last one.
+bool ReadFrame(GFile* g, const GFileFilterArgs& f, bool* crashed) {
+  bool changed = false;
+  const GFileFetchResult r = GFileFetch(g, f, &changed);
+  ++g->framesRead;
+  if (r == GFileFetchResult::kCrashed) {
+    *crashed = true;
+    return changed;
+  }
+  *crashed = false;
+  if (r != GFileFetchResult::kFrame || !g->currentBase) {
+    // Nothing new: the output keeps what it shows.
+    *crashed = true;
+    return changed;
+  }
+  if (!GFileRunPipeline(g, f)) *crashed = true;
+  return changed;
+}
+
+}  // namespace
+
+bool GFileStepFrameEx(GFile* g, const GFileFilterArgs& f, bool* crashed) {
+  bool changed = false, c = false;
+  *crashed = false;
+  if (g->framesRead == 0) {
+    changed = ReadFrame(g, f, &c);
+    *crashed = c;
+  } else if (!g->inputEnded) {
+    const uint64_t target =
+        GFileToOutput(g->framesOutput, g->inRateN, g->inRateD, g->outRateN, g->outRateD) + 1;
+    while (g->framesRead < g->frames && g->framesRead < target) {
+      changed |= ReadFrame(g, f, &c);
+      *crashed = c;
+    }
+  }
+  ++g->framesOutput;
+  g->inputEnded = g->framesOutput >= g->outputFrames;
+  return changed;
+}
+
+bool GFileStepFrame(GFile* g, int32_t median, uint32_t soften, uint32_t levels,
+                    int32_t brightness, float gamma, uint32_t darks) {
+  bool crashed;
+  return GFileStepFrameEx(g, {median, soften, levels, brightness, gamma, darks}, &crashed);
+}
+
+}  // namespace vexa::media
+
+VEXA_EXTERN_C uint8_t VEXA_WINAPI GFileGet(GFile* g, int32_t median, uint32_t soften,
+                                           uint32_t levels, int32_t brightness, float gamma,
+                                           uint32_t darks) {
+  using namespace vexa::media;
+  if (!g) return 0;
+  if (levels > 128) levels = 128;
+  SquaredDifferences();
+  const GFileFilterArgs f{median, soften, levels, brightness, gamma, darks};
+  if (g->callback) {
+    const uint64_t current =
+        GFileToOutput(uint64_t{g->framesRead} + g->firstFrame, g->outRateN, g->outRateD, g->inRateN,
+                      g->inRateD) + 1;
+    const uint64_t total = GFileToOutput(uint64_t{g->frames} + g->firstFrame, g->outRateN,
+                                         g->outRateD, g->inRateN, g->inRateD);
+    if (Cancels(GFileReport(g->callback, 0, "%s frame %li of %li...", g->statusPrefix,
+                            static_cast<long>(current), static_cast<long>(total))))
+      return 0;
+  }
+  bool crashed = false;
+  const bool changed = GFileStepFrameEx(g, f, &crashed);
+  if (!GFileAllocOutput(g)) {
+    GFileReport(g->callback, 2, "Out of memory");
+    return 1;
+  }
+  // After a crash (or a fetch that brought nothing) the output keeps the
+  // previous frame: nothing of the half-read frame is converted.
+  if (crashed && g->framesRead <= 1 && !g->windowPointer) return 1;
+  GFileConverter converter = GFileConverter::kTrueColour;
+  if (!g->trueColour) {
+    if (!GFilePreparePalette(g, f, changed, &converter)) return 0;
+  }
+  if (!crashed) GFileWriteOutput(g, converter);
+  return 1;
+}

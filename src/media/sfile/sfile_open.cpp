@@ -1,0 +1,432 @@
+// SFileOpen: the probe chain over the source kinds, the track choice of the
+// movie kinds, the range step and the output format.
+#include <cstdio>
+#include <cstring>
+
+#include "decoder/base/memory.h"
+#include "decoder/container/vexa_file_format.h"
+#include "decoder/movie/movie.h"
+#include "kavrin/kavin.h"
+#include "media/decoder_additions/audio_track.h"
+#include "media/sfile/media_sources.h"
+#include "media/sfile/sfile.h"
+#include "media/sfile/wave_header.h"
+#include "platform/crash_guard.h"
+#include "platform/file.h"
+#include "utility/qel_file.h"
+
+namespace vexa::sfile {
+
+const char kTextNoFiles[] = "No files in the list file.";
+const char kTextNoKavrinTrack[] = "No sound found in the specified Kavrin track.";
+const char kTextNoKavrinSound[] = "No sound found in the Kavrin file.";
+const char kTextNoVexaSound[] = "No sound found in the Vexa file.";
+const char kTextOpenError[] = "Error opening the audio input file.";
+
+namespace {
+
+constexpr uint32_t kReadChunk = 16384;
+// Two seconds of the widest Kavrin track fit; a larger rate is cut to this
+// buffer (a frame's sound beyond it is dropped, never written past it).
+constexpr uint32_t kLargestBuffer = 8u << 20;
+// Lists inside lists: deeper nesting (a list naming itself) is refused.
+constexpr int kMaxListDepth = 8;
+thread_local int listDepth = 0;
+
+bool NameIsList(const char* name) {
+  const char* ext = HasExtension(name);
+  return ext && CompareTextNoCase(ext, ".LST") == 0;
+}
+
+bool NameIsExecutable(const char* name) {
+  const char* ext = HasExtension(name);
+  return ext && (CompareTextNoCase(ext, ".EXE") == 0 || CompareTextNoCase(ext, ".SCR") == 0);
+}
+
+bool NameIsQuickTime(const char* name) {
+  const char* ext = HasExtension(name);
+  return ext && (CompareTextNoCase(ext, ".QT") == 0 || CompareTextNoCase(ext, ".MOV") == 0);
+}
+
+uint32_t ReadQel(void* context, uint64_t position, void* to, uint32_t n) {
+  auto* f = static_cast<QELFile*>(context);
+  QELFileSetPos(f, position);
+  if (QELFileGetPos(f) != position) return 0;
+  return QELFileGet(f, to, n);
+}
+
+uint64_t BytesPerSecond(const SFile* s) {
+  return static_cast<uint64_t>(s->srcRate) * s->srcBlock;
+}
+
+void SetSourceFormat(SFile* s, uint32_t rate, uint32_t bits, uint32_t channels) {
+  s->srcRate = rate;
+  s->srcBits = bits;
+  s->srcChannels = channels;
+  s->srcBlock = channels * bits / 8;
+}
+
+// Kind 1: a raw PCM file (raw format word) or a WAV file.
+bool OpenWave(SFile* s, const char* name, uint32_t rawFormat, uint64_t rawOffset, bool* refused) {
+  QELFile* f = QELFileOpen(kReadChunk, name, QELFileModeRead);
+  if (!f) return false;
+  const uint64_t size = QELFileSize(f);
+  if (rawFormat) {
+    const uint32_t rate = rawFormat >> 3;
+    if (rate == 0) {  // a layout word without a rate cannot be converted
+      QELFileClose(f);
+      *refused = true;
+      return false;
+    }
+    SetSourceFormat(s, rate, (rawFormat & 2) ? 16 : 8, (rawFormat & 1) ? 2 : 1);
+    uint64_t offset = rawOffset;
+    if (size == 0) offset = 0;
+    else if (offset >= size) offset = size - 1;
+    s->dataStart = offset;
+    s->total = size - offset;
+  } else {
+    WaveFormat w{};
+    const WaveSource source{f, size, ReadQel};
+    if (!ParseWaveHeader(source, &w)) {
+      QELFileClose(f);
+      return false;
+    }
+    SetSourceFormat(s, w.rate, w.bits, w.channels);
+    s->dataStart = w.dataStart;
+    s->total = w.dataBytes;
+  }
+  QELFileSetPos(f, s->dataStart);
+  s->soundFile = f;
+  s->kind = kSFileWave;
+  CopyText(s->kindText, "Wave", sizeof s->kindText);
+  s->bufferSize = kReadChunk;
+  return true;
+}
+
+// Kind 2 from an open Kavrin stream; the movie is closed on failure.
+bool TakeKavrinTrack(SFile* s, KavinMovie* m, int32_t track, uint32_t* period) {
+  const uint32_t* words = m->header.trackWords;
+  int32_t index = -1;
+  if (track != 0) {
+    if (track > 0) index = track <= 7 ? track - 1 : 6;
+    if (index < 0 || words[index] == 0 || (words[index] & kKavinTrackRateMask) == 0) {
+      Report(s, kTextNoKavrinTrack, 2);
+      KavinClose(m);
+      return false;
+    }
+  } else {
+    for (int32_t t = 0; t < 7 && index < 0; ++t)
+      if (words[t] != 0 && (words[t] & kKavinTrackRateMask) != 0) index = t;
+    if (index < 0) {
+      Report(s, kTextNoKavrinSound, 2);
+      KavinClose(m);
+      return false;
+    }
+    CopyText(s->kindText, "Kavrin", sizeof s->kindText);
+  }
+  const uint32_t word = words[index];
+  SetSourceFormat(s, word & kKavinTrackRateMask, (word & kKavinTrack16Bit) ? 16 : 8,
+                  (word & kKavinTrackStereo) ? 2 : 1);
+  s->kavinTrackMask = 0x2000u << index;
+  const uint64_t twoSeconds = 2 * BytesPerSecond(s);
+  s->bufferSize = static_cast<uint32_t>(twoSeconds < kLargestBuffer ? twoSeconds : kLargestBuffer);
+  const int32_t p = m->header.framePeriod;
+  *period = p >= 0 ? static_cast<uint32_t>(p) * 100u : 0u - static_cast<uint32_t>(p);
+  // Bytes of sound over the stream's duration, for raw and compressed tracks
+  // alike.
+  const uint64_t bytes = BytesPerSecond(s) * m->header.frameCount * *period / 100000;
+  s->total = bytes & ~3ull;
+  s->kavinMovie = m;
+  s->kind = kSFileKavrin;
+  return true;
+}
+
+// Kind 6 from an open Vexa movie; the movie is closed on failure.
+bool TakeVexaTrack(SFile* s, VexaMovie* m, int32_t track, uint32_t* period) {
+  m->videoOn = 0;  // frames decode only their sound
+  VexaAudioTrack* chosen = nullptr;
+  for (uint32_t k = 0; k < m->trackCount; ++k) {
+    if (static_cast<int32_t>(m->trackIds[k]) != track) continue;
+    VexaAudioTrack* t = VexaAudioTrackOpen(m, k);
+    if (!t) continue;
+    VexaAudioTrackClose(chosen);  // the last one opened is used
+    chosen = t;
+  }
+  if (!chosen || m->rateNumerator == 0) {
+    VexaAudioTrackClose(chosen);
+    Report(s, kTextNoVexaSound, 2);
+    VexaMovieClose(m);
+    return false;
+  }
+  SetSourceFormat(s, chosen->sampleRate, chosen->bits, chosen->channels);
+  s->bufferSize = chosen->largestOutput ? chosen->largestOutput : 4;
+  *period = static_cast<uint32_t>(100000ull * m->rateDenominator / m->rateNumerator);
+  const uint64_t bytes = BytesPerSecond(s) * m->frameCount * *period / 100000;
+  s->total = bytes & ~3ull;
+  s->vexaMovie = m;
+  s->vexaTrack = chosen;
+  s->kind = kSFileVexa;
+  return true;
+}
+
+// The movie appended to an executable; *failed when a track choice refused.
+bool OpenExecutable(SFile* s, const char* name, int32_t track, uint32_t* period, bool* failed) {
+  uint32_t offset = 0;
+  if (!ExecutableMovieOffset(name, &offset)) return false;
+  plat::File* f = plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead,
+                                 plat::FileMode::kOpenExisting, plat::kFileSequential);
+  if (!f) return false;
+  const intptr_t native = plat::FileNative(f);
+  const void* handle = reinterpret_cast<const void*>(native);
+  if (plat::FileSeek(f, offset)) {
+    if (KavinMovie* k = KavinOpen(handle, kKavinOpenHandle, 0)) {
+      s->executableHandle = reinterpret_cast<intptr_t>(f);
+      if (TakeKavrinTrack(s, k, track, period)) return true;
+      *failed = true;
+      return false;
+    }
+  }
+  if (plat::FileSeek(f, offset)) {
+    VexaSetNextSoundTracks(0, nullptr);
+    if (VexaMovie* v = VexaMovieOpen(handle, 0x8A04000)) {
+      s->executableHandle = reinterpret_cast<intptr_t>(f);
+      if (TakeVexaTrack(s, v, track, period)) return true;
+      *failed = true;
+      return false;
+    }
+  }
+  plat::FileClose(f);
+  return false;
+}
+
+// The media readers in the order the name asks for.
+bool OpenMedia(SFile* s, const char* name, int32_t track, uint32_t* period) {
+  using Attempt = bool (*)(SFile*, const char*, int32_t, uint32_t*);
+  static const Attempt directShow = [](SFile* f, const char* n, int32_t, uint32_t* p) {
+    return OpenDirectShowSound(f, n, p);
+  };
+  static const Attempt avi = OpenAviSound, quickTime = OpenQuickTimeSound;
+  const Attempt qtFirst[3] = {quickTime, directShow, avi};
+  const Attempt dsFirst[3] = {directShow, avi, quickTime};
+  const Attempt* order = NameIsQuickTime(name) ? qtFirst : dsFirst;
+  for (int i = 0; i < 3; ++i) {
+    bool opened = false;
+    if (plat::Guarded([&] { opened = order[i](s, name, track, period); }) && opened) return true;
+  }
+  return false;
+}
+
+void Finish(SFile* s, uint32_t rate, uint32_t bits, uint32_t channels) {
+  s->remaining = s->total;
+  s->end = s->total == 0;
+  s->outRate = rate ? rate : s->srcRate;
+  s->outBits = (bits == 8 || bits == 16) ? bits : s->srcBits;
+  s->outChannels = (channels == 1 || channels == 2) ? channels : s->srcChannels;
+  s->outBlock = s->outChannels * s->outBits / 8;
+}
+
+// Kind 4: every entry opened once to size the list and settle its format.
+bool OpenList(SFile* s, uint32_t* rate, uint32_t* bits, uint32_t* channels) {
+  s->kind = kSFileList;
+  CopyText(s->kindText, "List", sizeof s->kindText);
+  s->outRate = *rate;
+  s->outBits = *bits;
+  s->outChannels = *channels;
+  uint64_t total = 0;
+  bool formatKnown = false;
+  char entry[kSFileTextBytes];
+  for (;;) {
+    int32_t start = 0, end = 0;
+    ListNext(s, entry, sizeof entry, &start, &end);
+    if (!entry[0]) break;
+    SFile* e = OpenEntry(s, entry, start, end);
+    if (!e) continue;
+    if (!formatKnown) {  // what the caller left open comes from the first entry
+      formatKnown = true;
+      s->outRate = *rate = e->outRate;
+      s->outBits = *bits = e->outBits;
+      s->outChannels = *channels = e->outChannels;
+    }
+    const uint64_t den = static_cast<uint64_t>(e->srcBlock) * e->srcRate;
+    if (den) total += e->total * e->outRate * e->outBits * e->outChannels / 8 / den;
+    SFileClose(e);
+  }
+  if (!formatKnown) {
+    Report(s, kTextNoFiles, 2);
+    return false;
+  }
+  SetSourceFormat(s, *rate, *bits, *channels);
+  s->total = total - total % s->srcBlock;
+  if (s->total == 0) {
+    Report(s, kTextNoFiles, 2);
+    return false;
+  }
+  s->bufferSize = 4;
+  return true;
+}
+
+void RewindList(SFile* s) {
+  if (s->listFile) QELFileSetPos(s->listFile, 0);
+  s->sequenceNext = s->sequenceEnd = 0;
+  s->repeatCount = 0;
+}
+
+SFile* Fail(SFile* s) {
+  SFileClose(s);
+  return nullptr;
+}
+
+}  // namespace
+
+void Report(const SFile* s, const char* text, uint32_t kind) {
+  if (s->callback) s->callback(text, kind);
+}
+
+void CopyText(char* out, const char* text, size_t size) {
+  size_t n = std::strlen(text);
+  if (n >= size) n = size - 1;
+  std::memmove(out, text, n);
+  out[n] = 0;
+}
+
+bool WithDefaultExtension(char* out, const char* name, const char* ext, size_t size) {
+  const size_t n = std::strlen(name), e = HasExtension(name) ? 0 : std::strlen(ext);
+  if (n + e >= size) return false;
+  std::memmove(out, name, n);
+  std::memcpy(out + n, ext, e);
+  out[n + e] = 0;
+  return true;
+}
+
+SFile* OpenEntry(SFile* list, const char* name, int32_t start, int32_t end) {
+  return SFileOpen(name, list->outRate, list->outBits, list->outChannels, start, end, 0, 0, 0, 0,
+                   nullptr);
+}
+
+void ApplyRange(SFile* s, int32_t start, int32_t end, uint32_t period) {
+  auto toMs = [period](int32_t v, bool isStart) -> uint64_t {
+    if (v >= 0) return static_cast<uint64_t>(v);
+    const uint64_t n = 0ull - static_cast<int64_t>(v);
+    if (period == 0) return n;
+    return (isStart ? n - 1 : n) * period / 100;
+  };
+  const uint64_t startMs = toMs(start, true), endMs = toMs(end, false);
+  if (startMs + endMs == 0) return;
+  const uint64_t block = s->srcBlock, perMs = block * s->srcRate;
+  if (s->kind == kSFileAvi || s->kind == kSFileQuickTime) {
+    if (!StartMediaSound(s, static_cast<uint32_t>(startMs))) return;
+    if (endMs >= startMs) {
+      const uint64_t limit = (endMs - startMs) * perMs / 1000 / block * block;
+      if (limit < s->total) s->total = limit;
+    }
+    return;
+  }
+  const uint64_t skip = startMs * perMs / 1000 / block * block;
+  if (skip >= s->total) return;  // a start past the data plays the whole source
+  s->total -= skip;
+  if (s->kind == kSFileWave) {
+    s->dataStart += skip;
+    QELFileSetPos(s->soundFile, s->dataStart);
+  } else {
+    s->skip += skip;
+    s->firstSkip = static_cast<uint32_t>(s->skip);
+  }
+  if (endMs >= startMs) {
+    const uint64_t limit = (endMs - startMs) * perMs / 1000 / block * block;
+    if (limit < s->total) s->total = limit;
+  }
+}
+
+}  // namespace vexa::sfile
+
+using namespace vexa::sfile;
+
+VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits,
+                                           uint32_t channels, int32_t start, int32_t end,
+                                           int32_t track, uint32_t rawFormat,
+                                           uint32_t rawOffsetLow, uint32_t rawOffsetHigh,
+                                           MediaCallback callback) {
+  if (!name) return nullptr;
+  auto* s = static_cast<SFile*>(utilmalloc(sizeof(SFile)));
+  if (!s) return nullptr;
+  std::memset(s, 0, sizeof *s);
+  s->callback = callback;
+  char work[kSFileTextBytes];
+  if (!WithDefaultExtension(work, name, ".wav", sizeof work)) {
+    Report(s, kTextOpenError, 2);
+    return Fail(s);
+  }
+  CopyText(s->name, work, sizeof s->name);
+
+  if (listDepth >= kMaxListDepth) return Fail(s);
+  uint32_t period = 0;
+  bool opened = false, isList = false;
+  // A numbered-sequence pattern in the name itself makes a list.
+  char entry[kSFileTextBytes];
+  int32_t es = 0, ee = 0;
+  ListNext(s, entry, sizeof entry, &es, &ee);
+  if (s->sequenceEnd != 0) {
+    isList = true;
+  } else {
+    s->sequenceNext = s->sequenceEnd = 0;
+    s->repeatCount = 0;
+    if (NameIsList(work)) {
+      s->listFile = QELFileOpen(4096, work, QELFileModeRead);
+      if (!s->listFile) return Fail(s);
+      isList = true;
+    }
+  }
+  if (isList) {
+    RewindList(s);
+    ++listDepth;
+    const bool ok = OpenList(s, &rate, &bits, &channels);
+    --listDepth;
+    if (!ok) return Fail(s);
+    opened = true;
+  }
+
+  const uint64_t rawOffset = static_cast<uint64_t>(rawOffsetHigh) << 32 | rawOffsetLow;
+  bool refused = false, failed = false;
+  if (!opened) opened = OpenWave(s, work, rawFormat, rawOffset, &refused);
+  if (!opened && refused) {
+    Report(s, kTextOpenError, 2);
+    return Fail(s);
+  }
+  if (!opened && !rawFormat) {
+    char other[kSFileTextBytes];
+    if (WithDefaultExtension(other, name, ".kvn", sizeof other)) {
+      if (KavinMovie* k = KavinOpen(other, 0, 0)) {
+        if (!TakeKavrinTrack(s, k, track, &period)) return Fail(s);
+        CopyText(s->name, other, sizeof s->name);
+        opened = true;
+      }
+    }
+    if (!opened && WithDefaultExtension(other, name, ".vxa", sizeof other)) {
+      VexaSetNextSoundTracks(0, nullptr);
+      if (VexaMovie* v = VexaMovieOpen(other, 0x8004000)) {
+        if (!TakeVexaTrack(s, v, track, &period)) return Fail(s);
+        CopyText(s->name, other, sizeof s->name);
+        opened = true;
+      }
+    }
+    if (!opened && NameIsExecutable(name)) {
+      opened = OpenExecutable(s, name, track, &period, &failed);
+      if (failed) return Fail(s);
+      if (opened) CopyText(s->name, name, sizeof s->name);
+    }
+    if (!opened) {
+      opened = OpenMedia(s, name, track, &period);
+      if (opened) CopyText(s->name, name, sizeof s->name);
+    }
+  }
+  if (!opened) {
+    Report(s, kTextOpenError, 2);
+    return Fail(s);
+  }
+  ApplyRange(s, start, end, period);
+  if (s->kind == kSFileList) RewindList(s);
+  if (s->kind == kSFileQuickTime)  // positioned also for a start of 0
+    plat::Guarded([&] { ResetMediaSound(s); });
+  Finish(s, rate, bits, channels);
+  return s;
+}
