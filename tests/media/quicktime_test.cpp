@@ -19,8 +19,8 @@ struct Report {
   int32_t kind;
 };
 std::vector<Report> gReports;
-int32_t VEXA_WINAPI Collect(const char* text, int32_t kind) {
-  gReports.push_back({text ? text : "", kind});
+int32_t VEXA_WINAPI Collect(const char* text, uint32_t kind) {
+  gReports.push_back({text ? text : "", static_cast<int32_t>(kind)});
   return 0;
 }
 

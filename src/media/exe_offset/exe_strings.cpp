@@ -110,8 +110,11 @@ bool ExeFindStringBlock(ExeReadFn read, void* context, uint32_t block, std::vect
   uint64_t areaOffset;
   uint32_t areaSize;
   if (!locate(resourceRva, &areaOffset, &areaSize)) return false;
-  // The directory is small; a limit keeps a lying size from costing memory.
+  // The directory is small; a limit keeps a lying size from costing memory,
+  // and a section cut short by the end of the file is taken as far as it goes.
   if (areaSize > 64u << 20) areaSize = 64u << 20;
+  uint8_t last;
+  while (areaSize > 16 && !r.At(areaOffset + areaSize - 1, &last, 1)) areaSize /= 2;
   area.bytes.resize(areaSize);
   if (!r.At(areaOffset, area.bytes.data(), areaSize)) return false;
 

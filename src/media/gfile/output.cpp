@@ -68,6 +68,13 @@ void GFileWriteOutput(GFile* g, GFileConverter c) {
         auto* o = reinterpret_cast<uint32_t*>(out);
         if (g->currentBits == 32 && g->keepAlpha) {
           std::memcpy(o, in, size_t{g->visibleWidth} * 4);
+        } else if (g->currentBits == 32) {
+          for (uint32_t x = 0; x < g->visibleWidth; ++x) {
+            uint32_t p;
+            std::memcpy(&p, in + 4 * x, 4);
+            p &= 0x00FFFFFFu;
+            std::memcpy(o + x, &p, 4);
+          }
         } else {
           for (uint32_t x = 0; x < g->visibleWidth; ++x) {
             const uint32_t p = Pixel32(g, in, x);
