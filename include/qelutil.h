@@ -381,10 +381,6 @@ uint32_t VEXA_WINAPI QELOFlicClose(QELOFlic* flic);
    its sound as PCM (QTSFile); the records are laid out in
    src/media/quicktime/quicktime.h. Every open gives null when QuickTime is not
    installed. The callback gets (text, kind) with kind 4 for the warnings. */
-#ifndef VEXA_MEDIA_CALLBACK_DEFINED
-#define VEXA_MEDIA_CALLBACK_DEFINED
-typedef int32_t(VEXA_WINAPI* MediaCallback)(const char* text, int32_t kind);
-#endif
 typedef struct QTFile QTFile;
 typedef struct QTSFile QTSFile;
 QTFile* VEXA_WINAPI QTFileOpen(const char* name, uint32_t rateNumerator,
@@ -397,6 +393,91 @@ uint32_t VEXA_WINAPI QTSFileGet(QTSFile* file, void* buffer, uint32_t bytes);
 void VEXA_WINAPI QTSFileGoto(QTSFile* file, uint32_t milliseconds);
 void VEXA_WINAPI QTSFileClose(QTSFile* file);
 void VEXA_WINAPI QELQTShutdown(void);
+
+/* ---- Output writer ----
+   Writes Flic files, AVI files (video through a compressor the user picks,
+   and PCM sound) or numbered still images, chosen by the output name's
+   extension. The host reads the record's fields directly. */
+
+/* The media callback of every reader and writer: (text, kind); kinds 0
+   progress, 1 information, 2 error, 3 overwrite refused (text null),
+   4 warning. The writer ignores its result. */
+
+/* Output kinds: 0 Flic, 1-15 stills, 16 and above AVI. */
+#define OGFileKindFlic 0
+#define OGFileKindBmp 1
+#define OGFileKindJpg 2
+#define OGFileKindTga 3
+#define OGFileKindTif 4
+#define OGFileKindPcx 5
+#define OGFileKindGif 6
+#define OGFileKindPng 7
+#define OGFileKindAvi 128
+
+/* OGFileCreate flags. */
+#define OGFileReplaceExisting 2 /* replace an existing output without asking */
+#define OGFileAskWithBox 1      /* ask with a message box; no unsupported-type message */
+
+typedef struct OGFile {
+  char name[1024];      /* output path, or the numbered-name pattern of stills */
+  char firstFile[1024]; /* name and extension of the first still written */
+  char shownName[1024]; /* output path, or "first to latest" of stills */
+  uint32_t input32;     /* 1: frames are 32-bit pixels; 0: 8-bit indices */
+  uint32_t width;
+  uint32_t height;
+  uint32_t frames; /* frame count announced at create */
+  uint32_t rateNumerator;
+  uint32_t rateDenominator;
+  uint32_t inputPitch; /* between input rows, in pixels */
+  uint32_t frameCounter;
+  uint32_t outputKind;
+  uint32_t outputBits; /* 8 or 24 */
+  uint64_t bytesWritten;
+  uint32_t writeError; /* 1 after any failed write; never cleared */
+  uint32_t aviReady;
+  MediaCallback callback;
+  void* flic;
+  QELImage* image; /* points at imageDescriptor */
+  int32_t imagePitch;
+  uint8_t* imageFirstRow;
+  void* aviFile;
+  void* videoStream;
+  void* plainVideoStream;
+  int32_t dibPitch;
+  uint8_t* dibFirstRow;
+  uint8_t* dibPalette;
+  uint8_t* dib; /* BITMAPINFOHEADER, palette (8-bit) and bits */
+  void* soundStream;
+  uint32_t soundExpected;
+  uint32_t soundStillExpected;
+  uint32_t soundWritten;
+  uint32_t soundPuts;
+  uint32_t soundLead;
+  uint32_t soundPosition;
+  uint8_t soundFormat[18]; /* WAVEFORMATEX */
+  uint8_t reserved[2];
+  uint32_t jpegQuality;
+  QELImage imageDescriptor;
+} OGFile;
+
+/* depth: any of bits 0-2 set means 8-bit input and output, else 32-bit input
+   (B, G, R, unused) and 24-bit output. The parent window owns the AVI
+   compression dialog. Null on failure (reported through the callback). */
+OGFile* VEXA_WINAPI OGFileCreate(void* parent, const char* path, uint32_t frames,
+                                 uint32_t rateNumerator, uint32_t rateDenominator,
+                                 uint32_t width, uint32_t height, uint32_t inputPitch,
+                                 MediaCallback callback, uint32_t flags, uint32_t depth);
+/* pixels: height rows, top first, inputPitch pixels apart; palette: 256 x
+   red, green, blue (8-bit input; null keeps the last one). */
+void VEXA_WINAPI OGFilePut(OGFile* writer, const void* pixels, const uint8_t* palette);
+/* Bytes of sound the writer wants now (AVI only, else 0); the first call
+   creates the sound track in this format. */
+uint32_t VEXA_WINAPI OGFilePutSoundAmount(OGFile* writer, uint32_t rate, uint32_t bits,
+                                          uint32_t channels);
+/* One call a video frame (also with 0 bytes); the bytes the track took. */
+uint32_t VEXA_WINAPI OGFilePutSound(OGFile* writer, const void* sound, uint32_t bytes);
+/* Closes and frees the writer; the output's size in bytes. */
+uint64_t VEXA_WINAPI OGFileClose(OGFile* writer);
 
 #ifdef __cplusplus
 }

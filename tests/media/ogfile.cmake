@@ -1,0 +1,7 @@
+vexa_test(media_ogfile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ogfile_test.cpp
+          LIBS vexa_ogfile vexa_alloc)
+vexa_test(media_ogfile_avi_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ogfile_avi_test.cpp
+          LIBS vexa_ogfile vexa_alloc)
+# End to end from a Vexa file through the graphics input.
+vexa_test(media_ogfile_convert_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ogfile_convert_test.cpp
+          LIBS vexa_ogfile ${GFILE_TEST_LIBS})
