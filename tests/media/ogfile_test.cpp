@@ -312,9 +312,12 @@ TEST_F(OGFileTest, SaverOptionsByKind) {
 TEST_F(OGFileTest, JpegQualityComesFromTheProfile) {
   vexa::ogfile::SetStillOps(&LoggingSavers());
   SaverLog::calls.clear();
-  setenv("QEL_PROFILE_QEL Video Tools_JPEGLevel", "37", 1);
+  const std::string ini = dir.File("win.ini");
+  const char text[] = "[QEL Video Tools]\nJPEGLevel=37\n";
+  ASSERT_TRUE(vexatest::WriteFileBytes(ini, text, sizeof text - 1));
+  setenv("QEL_PROFILE", ini.c_str(), 1);
   OGFile* f = Create("q.jpg", 0, 1, 2, 2, 2);
-  unsetenv("QEL_PROFILE_QEL Video Tools_JPEGLevel");
+  unsetenv("QEL_PROFILE");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->jpegQuality, 37u);
   OGFilePut(f, MakeFrame(2, 2, 2, true, 0).data(), nullptr);

@@ -3,6 +3,7 @@
 
 #include "decoder/movie/movie.h"
 #include "kavrin/kavin.h"
+#include "media/flic/flic.h"
 #include "media/decoder_additions/movie_additions.h"
 #include "media/gfile/internal.h"
 #include "media/gfile/readers.h"
@@ -64,7 +65,9 @@ VEXA_EXTERN_C void VEXA_WINAPI GFileReset(GFile* g) {
   if (g->kavrin) KavinRewind(g->kavrin);
   if (g->rawFile) QELFileSetPos(g->rawFile, 20);
   if (g->vexa) VexaMovieSeekFrame(1, g->vexa, kVexaSeekFrameIsStart);
-  // Flic and the random-access readers reposition at the next first fetch.
+  // Flic back to its start (the first fetch then skips to the window again);
+  // the random-access readers reposition at the next first fetch.
+  if (g->flic && g->frameBuffer) QELFlicGoto(static_cast<QELFlic*>(g->flic), 0, g->frameBuffer);
   if (g->analysis) {
     GFileClose(g->analysis);
     g->analysis = nullptr;

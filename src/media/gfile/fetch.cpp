@@ -1,15 +1,18 @@
 #include "media/gfile/fetch.h"
 
 #include <cstring>
+#include <utility>
 
 #include "decoder/movie/movie.h"
 #include "decoder/movie/step.h"
 #include "kavrin/kavin.h"
+#include "media/flic/flic.h"
 #include "media/decoder_additions/movie_additions.h"
 #include "media/gfile/geometry.h"
 #include "media/gfile/internal.h"
 #include "media/gfile/raw_frames.h"
 #include "media/gfile/readers.h"
+#include "media/rla/rla.h"
 #include "platform/crash_guard.h"
 
 namespace vexa::media {
@@ -80,6 +83,44 @@ GFileFetchResult FetchKavrin(GFile* g, bool* changed) {
   }
   KavinAdvanceFrame(k);
   SetFrame(g, g->frameBuffer, static_cast<int32_t>(w), 8);
+  return GFileFetchResult::kFrame;
+}
+
+// Flic: the frame buffer is the reader's rounded pitch x rows; the frames
+// before the window are decoded once and count as a palette change.
+GFileFetchResult FetchFlic(GFile* g, bool* changed) {
+  auto* f = static_cast<QELFlic*>(g->flic);
+  if (!AllocOnceT(g->frameBuffer, vexa::flic::QELFlicFrameBytes(f))) return GFileFetchResult::kNoMemory;
+  bool paletteChanged = false;
+  if (!g->startSkipped) {
+    g->startSkipped = 1;
+    for (uint32_t i = 0; i < g->firstFrame; ++i) {
+      ReportSkip(g, i);
+      QELFlicGetNext(f, g->frameBuffer);
+    }
+    paletteChanged = true;
+  }
+  if (QELFlicGetNext(f, g->frameBuffer) == 2) paletteChanged = true;
+  g->frameBytes = f->lastFrameSize;
+  if (paletteChanged) *changed |= CopyRgbPalette(g, QELFlicGetPalette(f)) || g->firstFrame > 0;
+  SetFrame(g, g->frameBuffer, static_cast<int32_t>(f->pitch), 8);
+  return GFileFetchResult::kFrame;
+}
+
+// RLA: the whole image into a 32-bit frame, guarded.
+GFileFetchResult FetchRla(GFile* g) {
+  auto* r = static_cast<RlaReader*>(g->rla);
+  const uint64_t pitch = uint64_t{r->rowWidth} * 4;
+  if (!AllocOnceT(g->rlaFrame, pitch * r->height)) return GFileFetchResult::kNoMemory;
+  if (!plat::Guarded([&] { RlaReadImage(r, g->rlaFrame, static_cast<int32_t>(pitch)); })) {
+    CrashNotice(g, g_rlaCrash, "Crashed while reading this RLA file", true);
+  }
+  // The reader gives red, green, blue, matte; the pipeline's 32-bit pixels
+  // are blue, green, red, alpha.
+  auto* p = reinterpret_cast<uint8_t*>(g->rlaFrame);
+  for (uint64_t i = 0, n = uint64_t{r->rowWidth} * r->height; i < n; ++i, p += 4) std::swap(p[0], p[2]);
+  g->frameBytes = static_cast<uint32_t>(pitch * r->height);
+  SetFrame(g, reinterpret_cast<uint8_t*>(g->rlaFrame), static_cast<int32_t>(pitch), 32);
   return GFileFetchResult::kFrame;
 }
 
@@ -264,6 +305,12 @@ GFileFetchResult GFileFetch(GFile* g, const GFileFilterArgs& f, bool* changed) {
     case kGFileRaw: return FetchRaw(g, changed);
     case kGFileSoundOnly: return FetchSoundOnly(g);
     case kGFileList: return FetchList(g, f, changed);
+    case kGFileFlic:
+      if (g->flic) return FetchFlic(g, changed);
+      break;
+    case kGFileRla:
+      if (g->rla) return FetchRla(g);
+      break;
     default: break;
   }
   // The readers of the table: AVI, QuickTime, DirectShow (guarded by the

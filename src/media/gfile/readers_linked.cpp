@@ -1,14 +1,16 @@
-// The default reader table: AVI through the AVI layer (the platform's AVIFile
-// on Windows, our own RIFF reader elsewhere), QuickTime and DirectShow
-// through their readers, the sound input for sound-only inputs. Flic and RLA
-// readers are not part of this build yet: their probes fail.
+// The default reader table: the Flic and RLA readers, AVI through the AVI
+// layer (the platform's AVIFile on Windows, our own RIFF reader elsewhere),
+// QuickTime and DirectShow through their readers, the sound input for
+// sound-only inputs.
 #include <cstring>
 
 #include "media/avi/avi.h"
 #include "media/directshow/directshow.h"
+#include "media/flic/flic.h"
 #include "media/gfile/internal.h"
 #include "media/gfile/readers.h"
 #include "media/quicktime/quicktime.h"
+#include "media/rla/rla.h"
 #include "media/sfile/sfile.h"
 #include "platform/crash_guard.h"
 
@@ -17,7 +19,51 @@ namespace {
 
 using namespace vexa::avi;
 
-bool NotAvailable(GFile*, const char*) { return false; }
+// Flic: 8-bit frames at the reader's rounded pitch; the period in 10 us
+// units (negative) or milliseconds gives the rate. The reader's own name
+// (with the extension it found) replaces the name.
+bool FlicOpen(GFile* g, const char* name) {
+  QELFlic* f = QELFlicOpen(name);
+  if (!f) return false;
+  if (f->period == 0 || f->width == 0 || f->height == 0 || f->frames == 0) {
+    QELFlicClose(f);
+    return false;
+  }
+  g->kind = kGFileFlic;
+  std::strcpy(g->kindText, "Flic");
+  g->sourceWidth = f->width;
+  g->sourceHeight = f->height;
+  g->frames = f->frames;
+  if (f->period < 0) {
+    g->sourceRateN = 100000;
+    g->sourceRateD = static_cast<uint32_t>(-static_cast<int64_t>(f->period));
+  } else {
+    g->sourceRateN = 1000;
+    g->sourceRateD = static_cast<uint32_t>(f->period);
+  }
+  g->sourceBits = 8;
+  char own[1024] = {};
+  if (QELFlicGetName(f, own) && std::strlen(own) < sizeof g->name) std::strcpy(g->name, own);
+  g->flic = f;
+  return true;
+}
+
+// RLA: one 32-bit still (colour with matte, auxiliary panels to its right).
+bool RlaOpenStill(GFile* g, const char* name) {
+  RlaReader* r = RlaOpen(name);
+  if (!r) return false;
+  g->kind = kGFileRla;
+  std::strcpy(g->kindText, "RLA still image");
+  g->sourceWidth = r->rowWidth;
+  g->sourceHeight = r->height;
+  g->frames = 1;
+  g->sourceRateN = 15;
+  g->sourceRateD = 1;
+  g->sourceBits = 32;
+  g->hasAlpha = 1;
+  g->rla = r;
+  return true;
+}
 
 bool Supported(uint32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
@@ -213,11 +259,13 @@ void Close(GFile* g) {
   if (g->aviStream) AviStreamRelease(static_cast<AviStream*>(g->aviStream));
   if (g->quickTime) QTFileClose(static_cast<QTFile*>(g->quickTime));
   if (g->directShow) DSFileClose(static_cast<DSFile*>(g->directShow));
-  g->aviFrameReader = g->aviStream = g->quickTime = g->directShow = nullptr;
+  if (g->flic) QELFlicClose(static_cast<QELFlic*>(g->flic));
+  if (g->rla) RlaClose(static_cast<RlaReader*>(g->rla));
+  g->aviFrameReader = g->aviStream = g->quickTime = g->directShow = g->flic = g->rla = nullptr;
 }
 
-const GFileReaders kLinked = {NotAvailable,   NotAvailable, QuickTimeOpen, DirectShowOpen,
-                              AviOpen,        SoundOpen,    Fetch,         Close};
+const GFileReaders kLinked = {FlicOpen, RlaOpenStill, QuickTimeOpen, DirectShowOpen,
+                              AviOpen,  SoundOpen,    Fetch,         Close};
 const GFileReaders* g_readers = &kLinked;
 
 }  // namespace
