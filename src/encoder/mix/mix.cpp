@@ -125,21 +125,19 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* ou
   VexaFileHeader h = m.in.header;
   if (rateNumerator && rateDenominator) h.rateNumerator = rateNumerator, h.rateDenominator = rateDenominator;
 
-  // Working memory: the frame buffer, the track slots, the input's tables and
+  // Working memory: the frame buffer, the track slots (the input's, then at
+  // most 256 added ones), the output's table rows, the input's tables and
   // both indexes in one block.
-  const uint64_t slotRoom = static_cast<uint64_t>(h.tracks) + descriptorCount;
-  if (slotRoom > 0xFFFFFFu) {
-    Report(progress, &record, kVexaMixTextTooManyTracks);
-    return 0;
-  }
-  const uint32_t room = static_cast<uint32_t>(slotRoom);
+  const uint32_t room = h.tracks + kVexaMaxTracks;
+  VexaMakeTrack* rows = nullptr;
   const uint32_t indexBytes = (h.indexLength + 1) * 4;
   VexaGroupAllocAdd(&m.frame, h.largestFrame);
   VexaGroupAllocAdd(&m.tracks, room * static_cast<uint32_t>(sizeof(VexaMakeTrack)));
+  VexaGroupAllocAdd(&rows, kVexaMaxTracks * static_cast<uint32_t>(sizeof(VexaMakeTrack)));
   VexaGroupAllocAdd(&m.kinds, room * 4);
-  VexaGroupAllocAdd(&m.in.largestDecoded, room * 4);
-  VexaGroupAllocAdd(&m.in.trackFlags, room * 4);
-  VexaGroupAllocAdd(&m.in.trackIds, room * 4);
+  VexaGroupAllocAdd(&m.in.largestDecoded, (h.tracks + 1) * 4);
+  VexaGroupAllocAdd(&m.in.trackFlags, (h.tracks + 1) * 4);
+  VexaGroupAllocAdd(&m.in.trackIds, (h.tracks + 1) * 4);
   VexaGroupAllocAdd(&m.in.index, indexBytes);
   VexaGroupAllocAdd(&m.outIndex, indexBytes);
   m.block = VexaGroupAllocCommit(0);
@@ -199,14 +197,8 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* ou
     }
     d->rate = 0;
   }
-  if (outTracks > kVexaMaxTracks) {
-    Report(progress, &record, kVexaMixTextTooManyTracks);
-    return 0;
-  }
   // The output's tables list only the tracks it has, in slot order.
-  uint32_t written = 0;
-  for (uint32_t s = 0; s < m.slots; ++s)
-    if (m.kinds[s] != kRemoved) ++written;
+  const uint32_t written = outTracks;
 
   char tempName[kVexaMakeNameBytes];
   if (!VexaMakeTempName(outputName, tempName) || !(m.out = QELFileCreate(kOutputBuffer, tempName))) {
@@ -215,12 +207,6 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* ou
   }
 
   // The output's table rows, gathered in slot order (removed slots left out).
-  VexaMakeTrack* rows = static_cast<VexaMakeTrack*>(utilmalloc(written * sizeof(VexaMakeTrack) + 1));
-  if (!rows) {
-    Report(progress, &record, kVexaMakeTextOutOfMemory);
-    QELFileClose(m.out), m.out = nullptr, VexaMakeFiles().erase(tempName);
-    return 0;
-  }
   auto gather = [&] {
     uint32_t r = 0;
     for (uint32_t s = 0; s < m.slots; ++s)
@@ -301,7 +287,6 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* ou
   gather();
   QELFileSetPos(m.out, 0);
   PutFixedArea(m.out, final, rows, written, m.outIndex);
-  utilfree(rows);
   QELFileFlush(m.out, 0);
   if (m.out->writeError && !failed) {
     Report(progress, &record, kVexaMakeTextWriteFailed);
