@@ -1,7 +1,22 @@
 #!/usr/bin/env bash
 # Runs a Windows test program under wine64. tools/test.sh prepares WINEPREFIX,
 # the wineserver, DISPLAY and the null sound device; this only starts the program.
+#
+# Under heavy parallel load wine64 now and then fails to start a process at
+# all: it exits non-zero at once without the program printing a line. A test
+# program always prints before it can fail, so a silent failure is a failed
+# start and is tried again (twice at most, said on the output).
 export WINEDEBUG=${WINEDEBUG:--all}
 WINE=${WINE:-/usr/lib/wine/wine64}
 [ -x "$WINE" ] || WINE=wine64
-exec "$WINE" "$@"
+out=$(mktemp /tmp/wine-run.XXXXXX)
+trap 'rm -f "$out"' EXIT
+rc=0
+for attempt in 1 2 3; do
+  "$WINE" "$@" 2>&1 | tee "$out"
+  rc=${PIPESTATUS[0]}
+  if [ $rc -eq 0 ] || [ -s "$out" ]; then break; fi
+  echo "wine-run: $1 exited with $rc before printing anything (start $attempt of 3)"
+  sleep 1
+done
+exit $rc
