@@ -207,5 +207,8 @@ bool AviDefaultSaveOptions(void* parent, uint32_t flags, AviStream* stream,
 // Windows builds only: the platform's dialog (the default hook elsewhere).
 bool AviSystemSaveOptions(void* parent, uint32_t flags, AviStream* stream,
                           AviCompressOptions* options);
+// Frees the format and parameters that AviSystemSaveOptions left in options
+// (the compressed stream keeps copies of its own); nothing elsewhere.
+void AviSystemSaveOptionsFree(AviCompressOptions* options);
 
 }  // namespace vexa::avi

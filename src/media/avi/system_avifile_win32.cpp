@@ -258,8 +258,8 @@ bool AviSystemSaveOptions(void* parent, uint32_t flags, AviStream* stream,
     options->quality = o.dwQuality;
     options->bytesPerSecond = o.dwBytesPerSecond;
     options->flags = o.dwFlags;
-    // The format and parameters stay the platform's: the options are used
-    // at once by AviMakeCompressedStream, before the next dialog.
+    // The format and parameters stay the platform's until
+    // AviSystemSaveOptionsFree.
     options->format = o.lpFormat;
     options->formatSize = o.cbFormat;
     options->parameters = o.lpParms;
@@ -267,6 +267,19 @@ bool AviSystemSaveOptions(void* parent, uint32_t flags, AviStream* stream,
     options->interleaveEvery = o.dwInterleaveEvery;
   }
   return accepted;
+}
+
+void AviSystemSaveOptionsFree(AviCompressOptions* options) {
+  if (!options) return;
+  AVICOMPRESSOPTIONS o{};
+  o.lpFormat = options->format;
+  o.cbFormat = options->formatSize;
+  o.lpParms = options->parameters;
+  o.cbParms = options->parametersSize;
+  LPAVICOMPRESSOPTIONS list[1] = {&o};
+  AVISaveOptionsFree(1, list);
+  options->format = options->parameters = nullptr;
+  options->formatSize = options->parametersSize = 0;
 }
 
 }  // namespace vexa::avi

@@ -10,4 +10,6 @@ bool AviSystemSaveOptions(void* parent, uint32_t flags, AviStream* stream,
   return AviDefaultSaveOptions(parent, flags, stream, options);
 }
 
+void AviSystemSaveOptionsFree(AviCompressOptions*) {}
+
 }  // namespace vexa::avi

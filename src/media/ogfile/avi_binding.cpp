@@ -44,6 +44,9 @@ bool ChooseCompression(void* parent, void* stream, void** compressed) {
 #endif
   if (!accepted) return false;
   *compressed = AviMakeCompressedStream(plain, &options);
+#ifdef _WIN32
+  AviSystemSaveOptionsFree(&options);
+#endif
   return true;
 }
 
