@@ -9,6 +9,7 @@
 #include "avi_clip.h"
 #include "kavrin/kavin.h"
 #include "kavrin_writer.h"
+#include "pe_writer.h"
 #include "media/sfile/sfile.h"
 #include "sound_files.h"
 #include "sound_movie.h"
@@ -373,6 +374,63 @@ TEST_F(SFileTest, VexaTracksDeliverTheirPcm) {
   EXPECT_EQ(Open(name, 0, 0, 0, 0, 0, 5), nullptr);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "No sound found in the Vexa file.");
+}
+
+// A program file with the movie after its image, found through the offset
+// its string table names (the form the player's appended movies take).
+std::vector<uint8_t> ProgramWithMovie(const std::vector<uint8_t>& movie) {
+  vexatest::PeStrings strings;
+  const size_t offset = vexatest::BuildPe(strings).size() + 64;
+  strings.strings[16] = "/L :" + std::to_string(offset) + "~~~~";
+  std::vector<uint8_t> exe = vexatest::BuildPe(strings);
+  exe.resize(offset, 0);
+  exe.insert(exe.end(), movie.begin(), movie.end());
+  return exe;
+}
+
+TEST_F(SFileTest, MoviesAppendedToProgramsDeliverTheirTracks) {
+  vexatest::SoundMovie movie =
+      vexatest::MakeSoundMovie(12, 10, 1, {{7, 22050, 2, true, true, 440}});
+  const std::string vexaProgram = Put("player.exe", ProgramWithMovie(movie.bytes));
+  SFile* s = Open(vexaProgram, 0, 0, 0, 0, 0, 7);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->kind, kSFileVexa);
+  EXPECT_NE(s->executableHandle, 0);
+  const std::vector<uint8_t> got = ReadAll(s);
+  ASSERT_GT(got.size(), 0u);
+  ASSERT_LE(got.size(), movie.decoded[0].size());
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), movie.decoded[0].begin()));
+  SFileReset(s);
+  EXPECT_EQ(ReadAll(s, 100), got);
+  SFileClose(s);
+
+  vexatest::KavrinWriter w;
+  w.width = w.codedRows = 8;
+  w.period = 100;
+  w.trackWords[0] = kKavinTrackSound | 8000;
+  std::vector<uint8_t> raw;
+  for (int f = 0; f < 3; ++f) {
+    vexatest::KavrinFrame frame{std::vector<uint8_t>(64, uint8_t(f)), {}, {}};
+    const std::vector<uint8_t> r(800, uint8_t(f * 50 + 7));
+    frame.chunks[0] = vexatest::RawChunk(r);
+    raw.insert(raw.end(), r.begin(), r.end());
+    w.frames.push_back(frame);
+  }
+  const std::string kavrinProgram = Put("saver.scr", ProgramWithMovie(w.Build()));
+  s = Open(kavrinProgram);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->kind, kSFileKavrin);
+  EXPECT_EQ(ReadAll(s), raw);
+  SFileClose(s);
+
+  // A track the appended movie lacks fails as it does for the movie alone;
+  // a program without the marker is no sound source.
+  for (const std::string& name : {vexaProgram, kavrinProgram}) {
+    messages.clear();
+    EXPECT_EQ(Open(name, 0, 0, 0, 0, 0, 5), nullptr) << name;
+    EXPECT_EQ(messages.size(), 1u) << name;
+  }
+  EXPECT_EQ(Open(Put("plain.exe", vexatest::BuildPe({}))), nullptr);
 }
 
 TEST_F(SFileTest, NothingOpens) {
