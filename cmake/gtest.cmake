@@ -1,14 +1,13 @@
 # GoogleTest from Debian's source package, built with each toolchain.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-# gtest's own sources are not ours to keep warning-free.
-foreach(t gtest gtest_main gmock gmock_main)
-  if(TARGET ${t})
-    target_compile_options(${t} PRIVATE -w)
-  endif()
+# gtest's own sources are not ours to keep warning-free. Like all test code
+# (tests/CMakeLists.txt) they are built at -O1.
+foreach(t gtest gtest_main)
+  target_compile_options(${t} PRIVATE -w -O1)
 endforeach()
 
 # vexa_test(name [THREADED] SOURCES ... LIBS ...): one gtest program, one ctest
@@ -20,7 +19,7 @@ endforeach()
 function(vexa_test name)
   cmake_parse_arguments(T "THREADED;DESKTOP" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} vexa_test_support gmock gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vexa_test_support gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set(report "${CMAKE_BINARY_DIR}/test-reports/${name}.xml")
   if(CMAKE_CROSSCOMPILING)

@@ -209,7 +209,7 @@ TEST_F(OGFileTest, NumberedStillsReadBackFrameForFrame) {
   EXPECT_EQ(f->writeError, 0u);
   uint64_t sum = 0;
   for (int n = 0; n < 120; ++n) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "shot%03d.bmp", n);
     sum += std::filesystem::file_size(dir.File(name));
   }
