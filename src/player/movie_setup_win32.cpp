@@ -127,7 +127,9 @@ bool PlayerSetUpNextMovie(bool first) {
     s.posX = PlayerCentre(d->windowWidth, d->screenWidth, d->clientOffsetX, true);
   if (s.posY == kPlayerCentred)
     s.posY = PlayerCentre(d->windowHeight, d->screenHeight, d->clientOffsetY, false);
-  if (s.blackScreen) {
+  // A preview's window is a child of the preview window and sized to it: the
+  // screen-covering black window would put the picture outside it.
+  if (s.blackScreen && s.saverMode <= 3) {
     VexaDisplayAlignPosition(d, &s.posX, &s.posY);
     PlayerSizeWindow(static_cast<int32_t>(d->screenWidth + d->frameWidth), -d->clientOffsetX,
                      -d->clientOffsetY, static_cast<int32_t>(d->screenHeight + d->frameHeight));

@@ -412,4 +412,55 @@ TEST_F(PlayerWine, ScreensaverCopy) {
   }
 }
 
+// Runs this thread's messages for ms (a child window of another process
+// sends its parent messages that wait for this thread).
+void Pump(DWORD ms) {
+  for (DWORD t = 0; t < ms; t += 20) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(20);
+  }
+}
+
+TEST_F(PlayerWine, ScreensaverPreviewRunsInTheGivenWindow) {
+  std::vector<uint8_t> exe = WithDefaultText(Read(PlayerExe()), "clip.vxa");
+  ASSERT_FALSE(exe.empty());
+  Write(Dir() + "preview.scr", exe);
+  // The preview window as a settings panel has it: it leaves its child's area alone.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "PreviewPanel";
+  RegisterClassA(&wc);
+  HWND parent = CreateWindowExA(0, "PreviewPanel", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                                40, 40, 152, 112, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(parent, nullptr);
+  Player p(Dir() + "preview.scr", "/p " + std::to_string(reinterpret_cast<uintptr_t>(parent)));
+  HWND child = nullptr;
+  for (int t = 0; t < 300 && !child; ++t) {
+    Pump(50);
+    child = FindWindowExA(parent, nullptr, "VexaWin", nullptr);
+  }
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(GetParent(child), parent);
+  EXPECT_TRUE(GetWindowLongA(child, GWL_STYLE) & WS_CHILD);
+  RECT r{};
+  for (int t = 0; t < 100; ++t) {  // sized to the parent once the movie is open
+    GetClientRect(child, &r);
+    if (r.right == 152 && r.bottom == 112) break;
+    Pump(50);
+  }
+  EXPECT_EQ(r.right, 152);
+  EXPECT_EQ(r.bottom, 112);
+  Pump(800);
+  EXPECT_EQ(p.Wait(0), -1);  // a preview plays on until its window goes
+  DestroyWindow(parent);
+  int code = -1;
+  for (int t = 0; t < 200 && code == -1; ++t) {
+    Pump(50);
+    code = p.Wait(0);
+  }
+  EXPECT_EQ(code, 0);
+}
+
 }  // namespace
