@@ -7,7 +7,7 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")
   set_source_files_properties(${VEXA_VIDEO_ENCODER_SSE2} PROPERTIES COMPILE_OPTIONS -msse2)
 endif()
 add_library(vexa_video_encoder STATIC
-  video/fdct.cpp ${VEXA_VIDEO_ENCODER_SSE2} video/coef_writer.cpp
+  video/fdct.cpp ${VEXA_VIDEO_ENCODER_SSE2} video/coef_writer.cpp video/coef_bits.cpp
   video/block_helpers.cpp video/code_table.cpp video/chunk_writers.cpp video/block_coders.cpp
   video/plane_encoder.cpp
   # The search and rate side: distance kernels, trials, worker pools, bit

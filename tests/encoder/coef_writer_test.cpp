@@ -82,6 +82,7 @@ TEST(CoefWriter, RandomBlocksRoundTripThroughTheReaderWithExactBitCounts) {
     }
     Written w = WriteWithSentinel([&](VexaBitWriter& bw) { VexaWriteDctCoeffs(coef, bw); });
     ASSERT_EQ(VexaCoefBits(coef), w.bits) << trial;
+    ASSERT_EQ(VexaCoefBitsByPasses(coef), w.bits) << trial;
     VexaBitReader r;
     VexaBitReaderInit(r, w.bytes.data(), static_cast<uint32_t>(w.bytes.size()), 0);
     int16_t back[64];
@@ -90,6 +91,35 @@ TEST(CoefWriter, RandomBlocksRoundTripThroughTheReaderWithExactBitCounts) {
     ASSERT_EQ(BitsRead(r), w.bits) << trial;
     ASSERT_EQ(VexaBitRead(r, 8), 0xA5u) << trial;
     for (int p = 0; p < 64; ++p) ASSERT_EQ(back[p], coef[p]) << trial << " at " << p;
+  }
+}
+
+TEST(CoefWriter, ClosedFormCountEqualsThePassWalkOverShapesOfBlocks) {
+  // Scan ranges, densities and largest magnitudes: sparse low-frequency
+  // blocks as quantisers leave them, one lone value per group, full blocks,
+  // the top of the magnitude range, and values only past scan index 44.
+  struct Shape {
+    int first, last, count;
+    uint32_t largest;
+  };
+  const Shape shapes[] = {{1, 3, 1, 2},     {1, 10, 3, 8},      {1, 63, 63, 2},
+                          {1, 63, 63, 32768}, {4, 7, 4, 1},     {44, 63, 5, 100},
+                          {60, 63, 1, 32768}, {1, 63, 2, 32768}, {20, 30, 11, 16}};
+  std::mt19937 rng(5);
+  for (const Shape& sh : shapes) {
+    for (int trial = 0; trial < 400; ++trial) {
+      int16_t coef[64] = {};
+      coef[0] = static_cast<int16_t>(rng() % 2048);
+      for (int i = 0; i < sh.count; ++i) {
+        const int k = sh.first + static_cast<int>(rng() % static_cast<uint32_t>(sh.last - sh.first + 1));
+        int32_t v = static_cast<int32_t>(rng() % sh.largest);
+        if (trial % 7 == 0) v = static_cast<int32_t>(sh.largest - 1);
+        if (rng() & 1) v = -v;
+        coef[VexaCoefScan[k]] = static_cast<int16_t>(v);
+      }
+      ASSERT_EQ(VexaCoefBits(coef), VexaCoefBitsByPasses(coef))
+          << "scan " << sh.first << "-" << sh.last << " count " << sh.count << " trial " << trial;
+    }
   }
 }
 

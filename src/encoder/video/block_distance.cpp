@@ -30,9 +30,14 @@ uint32_t SsePlain(const uint8_t* a, const uint8_t* b, uint32_t n) {
   return s;
 }
 
+void SadRowPlain(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
+                 uint32_t* out) {
+  for (int ox = left; ox <= right; ++ox) out[ox - left] = SadPlain(block, ref + ox, pitch, 0xFFFFFFFFu);
+}
+
 }  // namespace
 
-const VexaBlockDistanceFunctions VexaBlockDistancePlain = {SadPlain, SsePlain};
+const VexaBlockDistanceFunctions VexaBlockDistancePlain = {SadPlain, SsePlain, SadRowPlain};
 
 const VexaBlockDistanceFunctions& VexaBlockDistanceSelect(uint32_t enabledFeatures) {
   if ((enabledFeatures & kVexaFeatureSSE2) && VexaBlockDistanceSse2) return *VexaBlockDistanceSse2;

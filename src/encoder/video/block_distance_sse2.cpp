@@ -48,7 +48,39 @@ uint32_t SseSse2(const uint8_t* a, const uint8_t* b, uint32_t n) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
 }
 
-const VexaBlockDistanceFunctions kSse2 = {SadSse2, SseSse2};
+// Two positions eight apart per psadbw: 16 reference bytes of a row against
+// the block row in both halves give the sums at ox (low) and ox + 8 (high).
+// Positions whose partner lies past right are summed alone.
+void SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
+                uint32_t* out) {
+  __m128i rows[8];
+  for (int y = 0; y < 8; ++y) {
+    const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * y));
+    rows[y] = _mm_unpacklo_epi64(r, r);
+  }
+  const size_t p = pitch;
+  for (int base = left; base <= right; base += 16) {
+    for (int ox = base; ox < base + 8 && ox <= right; ++ox) {
+      const uint8_t* at = ref + ox;
+      if (ox + 8 <= right) {
+        __m128i d = _mm_setzero_si128();
+        for (int y = 0; y < 8; ++y)
+          d = _mm_add_epi64(
+              d, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + y * p)), rows[y]));
+        out[ox - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(d));
+        out[ox + 8 - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(d, 8)));
+      } else {
+        __m128i d = _mm_setzero_si128();
+        for (int y = 0; y < 8; y += 2)
+          d = _mm_add_epi64(d, _mm_sad_epu8(TwoRows(at + y * p, pitch),
+                                            _mm_unpackhi_epi64(rows[y], rows[y + 1])));
+        out[ox - left] = Sum(d);
+      }
+    }
+  }
+}
+
+const VexaBlockDistanceFunctions kSse2 = {SadSse2, SseSse2, SadRowSse2};
 
 }  // namespace
 

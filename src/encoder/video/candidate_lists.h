@@ -18,5 +18,6 @@ uint32_t VexaThinCandidates(VexaBlockCandidate* list, uint32_t n, uint32_t m);
 // first); stops at distortion 0. Returns the kept count.
 uint32_t VexaCandidateStaircase(VexaBlockCandidate* list, uint32_t n);
 
-// Sorts n bytes ascending (counting sort: blocks of 64 or 256 values).
+// Sorts n bytes ascending (counting sort for blocks of 64 or 256 values,
+// insertion for short runs).
 void VexaSortBytes(uint8_t* values, uint32_t n);

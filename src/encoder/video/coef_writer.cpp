@@ -204,7 +204,7 @@ struct BitCounter {
 
 }  // namespace
 
-uint32_t VexaCoefBits(const int16_t coef[64]) {
+uint32_t VexaCoefBitsByPasses(const int16_t coef[64]) {
   uint32_t magnitude[64];
   magnitude[0] = 0;
   uint32_t any = 0;

@@ -13,7 +13,11 @@
 // Magnitudes must be below 32768.
 void VexaWriteDctCoeffs(const int16_t coef[64], VexaBitWriter& w);
 // The bits VexaWriteDctCoeffs writes for coef (the plane count included).
+// Counted in closed form from each group's largest bit length and number of
+// non-zero values (coef_bits.cpp); VexaCoefBitsByPasses walks the passes and
+// is the reference it must equal.
 uint32_t VexaCoefBits(const int16_t coef[64]);
+uint32_t VexaCoefBitsByPasses(const int16_t coef[64]);
 
 // The changes a residue of 64 signed values needs (one per set magnitude bit);
 // the 7-bit change count n in front of its data is this minus 1 (0 for none).

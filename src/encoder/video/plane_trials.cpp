@@ -29,8 +29,8 @@ void MotionItem(void* arg, uint32_t i) {
   const PlaneTask& t = *static_cast<PlaneTask*>(arg);
   const uint32_t perRow = t.width / 8;
   VexaBlockRecord& r = t.records[i];
-  VexaMotionSearch(t.plane, t.reference, t.width, t.height, 8 * (i % perRow), 8 * (i / perRow),
-                   t.kernels.distance->sad, &r.dx, &r.dy);
+  VexaMotionSearchRows(t.plane, t.reference, t.width, t.height, 8 * (i % perRow), 8 * (i / perRow),
+                       *t.kernels.distance, &r.dx, &r.dy);
 }
 
 void BlockItem(void* arg, uint32_t i) {
@@ -97,6 +97,42 @@ void VexaMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t w
     for (int ix = 0; ix < cols; ++ix) {
       const int ox = ix <= right ? ix : left + (ix - right - 1);
       const uint32_t s = sad(block, refRow + ox, width, best);
+      if (s < best) {
+        best = s;
+        bestX = ox;
+        bestY = oy;
+        if (s == 0 && (ox & 3) == 0) {
+          *dx = static_cast<int8_t>(bestX);
+          *dy = static_cast<int8_t>(bestY);
+          return;
+        }
+      }
+    }
+  }
+  *dx = static_cast<int8_t>(bestX);
+  *dy = static_cast<int8_t>(bestY);
+}
+
+void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, uint32_t width,
+                          uint32_t height, uint32_t x, uint32_t y,
+                          const VexaBlockDistanceFunctions& distance, int8_t* dx, int8_t* dy) {
+  constexpr int kRange = 15;
+  const int top = std::max(-kRange, -static_cast<int>(y));
+  const int bottom = std::min(kRange, static_cast<int>(height) - static_cast<int>(y) - 8);
+  const int left = std::max(-kRange, -static_cast<int>(x));
+  const int right = std::min(kRange, static_cast<int>(width) - static_cast<int>(x) - 8);
+  uint8_t block[64];
+  VexaReadBlock(plane + size_t{y} * width + x, width, block);
+  uint32_t best = 0x7ffffff, sums[2 * kRange + 1];
+  int bestX = 0, bestY = 0;
+  const int rows = bottom - top + 1, cols = right - left + 1;
+  for (int iy = 0; iy < rows; ++iy) {
+    const int oy = iy <= bottom ? iy : top + (iy - bottom - 1);
+    const uint8_t* refRow = reference + static_cast<ptrdiff_t>(static_cast<int>(y) + oy) * width + x;
+    distance.sadRow(block, refRow, width, left, right, sums);
+    for (int ix = 0; ix < cols; ++ix) {
+      const int ox = ix <= right ? ix : left + (ix - right - 1);
+      const uint32_t s = sums[ox - left];
       if (s < best) {
         best = s;
         bestX = ox;

@@ -198,6 +198,60 @@ TEST(MotionSearch, FindsTheShiftAndStaysInsideThePlane) {
   EXPECT_EQ(dy, 0);
 }
 
+// The row search equals the abandoning search with either kernel set, on
+// shifted pictures, noise and flat planes (ties), at every block of planes
+// whose edges cut the window on each side.
+TEST(MotionSearch, RowSearchFindsWhatTheAbandoningSearchFinds) {
+  struct Plane {
+    uint32_t w, h;
+    int kind;  // 0 shifted noise, 1 noise, 2 flat with a few steps
+  };
+  std::mt19937 rng(31);
+  for (const Plane& pl : {Plane{48, 40, 0}, Plane{24, 16, 1}, Plane{64, 48, 2}, Plane{8, 24, 1}}) {
+    std::vector<uint8_t> ref(pl.w * pl.h), plane(pl.w * pl.h);
+    for (auto& v : ref) v = static_cast<uint8_t>(pl.kind == 2 ? 100 + 50 * (rng() % 40 == 0) : rng());
+    for (uint32_t i = 0; i < plane.size(); ++i)
+      plane[i] = pl.kind == 0 ? ref[(i + 5 * pl.w + 2) % ref.size()] : static_cast<uint8_t>(pl.kind == 2 ? 100 : rng());
+    for (const VexaBlockDistanceFunctions* f : {&VexaBlockDistancePlain, VexaBlockDistanceSse2}) {
+      if (!f) continue;
+      for (uint32_t by = 0; by < pl.h / 8; ++by)
+        for (uint32_t bx = 0; bx < pl.w / 8; ++bx) {
+          int8_t dx = 0, dy = 0, rx = 1, ry = 1;
+          VexaMotionSearch(plane.data(), ref.data(), pl.w, pl.h, 8 * bx, 8 * by, VexaBlockDistancePlain.sad, &dx, &dy);
+          VexaMotionSearchRows(plane.data(), ref.data(), pl.w, pl.h, 8 * bx, 8 * by, *f, &rx, &ry);
+          ASSERT_EQ(dx, rx) << pl.w << "x" << pl.h << " block " << bx << "," << by;
+          ASSERT_EQ(dy, ry) << pl.w << "x" << pl.h << " block " << bx << "," << by;
+        }
+    }
+  }
+}
+
+// sadRow against the plain whole sums at every offset of windows of every
+// width from 1 to 31 (partners eight apart, and lone positions at the end).
+TEST(DistanceKernels, RowSumsEqualThePlainSums) {
+  if (!VexaBlockDistanceSse2) GTEST_SKIP() << "no SSE2 version in this build";
+  std::mt19937 rng(23);
+  const uint32_t pitch = 56;
+  std::vector<uint8_t> ref(pitch * 8), block(64);
+  for (int round = 0; round < 40; ++round) {
+    for (auto& v : ref) v = static_cast<uint8_t>(round & 1 ? rng() : 255 * (rng() & 1));
+    for (auto& v : block) v = static_cast<uint8_t>(round & 2 ? rng() : 0);
+    for (int width = 1; width <= 31; ++width) {
+      const int left = -static_cast<int>(rng() % 16);
+      const int right = left + width - 1;
+      const uint8_t* at = ref.data() + 16;  // the window from 16 + left to 16 + right + 7
+      if (16 + right + 8 > static_cast<int>(pitch)) continue;
+      uint32_t plain[31], vector[31];
+      VexaBlockDistancePlain.sadRow(block.data(), at, pitch, left, right, plain);
+      VexaBlockDistanceSse2->sadRow(block.data(), at, pitch, left, right, vector);
+      for (int i = 0; i < width; ++i) {
+        ASSERT_EQ(plain[i], VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu));
+        ASSERT_EQ(vector[i], plain[i]) << "width " << width << " at " << i;
+      }
+    }
+  }
+}
+
 TEST(DistanceKernels, VectorEqualsPlainOnRandomRows) {
   if (!VexaBlockDistanceSse2) GTEST_SKIP() << "no SSE2 version in this build";
   std::mt19937 rng(21);
