@@ -3,6 +3,7 @@
 // byte for byte, delays, rates, magics, and malformed or missing inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -187,8 +188,8 @@ TEST(VexaMix, NothingToChangeCopiesTheFileAndKeepsItsMagicAndRate) {
   ASSERT_GT(Mix(old, out, d, 0, 25, 0), 0u);
   EXPECT_EQ(maketest::ReadFile(out), bytes);
   // A movie inside a larger file, found by its offset.
-  std::vector<uint8_t> wrapped(1000, 0x5A);
-  wrapped.insert(wrapped.end(), bytes.begin(), bytes.end());
+  std::vector<uint8_t> wrapped(1000 + bytes.size(), 0x5A);
+  std::copy(bytes.begin(), bytes.end(), wrapped.begin() + 1000);
   const std::string inside = dir.File("inside.bin");
   ASSERT_TRUE(vexatest::WriteFileBytes(inside, wrapped.data(), wrapped.size()));
   ASSERT_EQ(Mix(inside, out, d, 0, 0, 0, 1000), bytes.size()) << (rec.progress.errors.empty() ? "" : rec.progress.errors[0]);
