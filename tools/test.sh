@@ -19,8 +19,13 @@ fail() { status=1; note "FAILED: $*"; }
 
 tools/setup.sh || { echo "setup failed"; exit 1; }
 
+# The Windows builds draw the player's logo with a build-machine tool; the
+# win32 build takes the one the win64 build made.
+logo_tool=$top/build/win64/logo-tool/tools/logo/make_logo
 for preset in native win64 win32 fuzz; do
-  if ! cmake --preset "$preset" >/dev/null; then fail "configure $preset"; continue; fi
+  extra=()
+  if [ "$preset" = win32 ] && [ -x "$logo_tool" ]; then extra=(-DVEXA_LOGO_TOOL="$logo_tool"); fi
+  if ! cmake --preset "$preset" "${extra[@]}" >/dev/null; then fail "configure $preset"; continue; fi
   if ! cmake --build --preset "$preset"; then fail "build $preset"; fi
 done
 
