@@ -16,6 +16,7 @@
 
 #include "encoder/video/compress_frame.h"
 #include "encoder/video/plane_write.h"
+#include "encoder/video/worker_pool.h"
 
 namespace {
 
@@ -70,11 +71,15 @@ struct Coder {
     }
     VexaRateModelStart(c.models);
     c.workers = workers;
+    c.pool = VexaWorkerPoolCreate();  // kept threads, as the compressor has them
     c.features = 0x8000000F;
     c.progress = OnStage;
     c.progressFrame = &progressFrame;
     c.cancel = &cancel;
   }
+  ~Coder() { VexaWorkerPoolClose(c.pool); }
+  Coder(const Coder&) = delete;
+  Coder& operator=(const Coder&) = delete;
   uint32_t progressFrame = 0, cancel = 0;
   // The I420 frame as padded planes (rows and columns repeated at the edges).
   void Load(const std::vector<uint8_t>& frame) {

@@ -6,6 +6,7 @@
 
 #include "decoder/base/memory.h"
 #include "encoder/make/compressor.h"
+#include "encoder/video/worker_pool.h"
 #include "platform/thread.h"
 
 const char kVexaMakeTextRename[] = "Vexa couldn't rename the temporary file.";
@@ -61,6 +62,7 @@ VEXA_EXTERN_C uint64_t VEXA_WINAPI VexaMakeClose(VexaCompressor* c, uint32_t abo
   else
     VexaMakeReplaceOutput(c->outputName, c->tempName, c->progress, c);
   VexaMakeWritersUnlock(c);
+  VexaWorkerPoolClose(c->coder.pool);
   std::memset(c, 0, sizeof *c);
   utilfree(c);
   return size;

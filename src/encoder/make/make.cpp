@@ -6,6 +6,7 @@
 #include "decoder/base/features.h"
 #include "decoder/base/memory.h"
 #include "encoder/make/compressor.h"
+#include "encoder/video/worker_pool.h"
 
 const char kVexaMakeTextTempFile[] =
     "Couldn't create temporary file.\n\nSome possible reasons for this error include:\n"
@@ -184,6 +185,9 @@ VEXA_EXTERN_C VexaCompressor* VEXA_WINAPI VexaMake(const char* output, int32_t p
   coder.progressFrame = &h->progressFrame;
   coder.cancel = &h->cancel;
   VexaRateModelStart(coder.models);
+  // Threads for the trial passes, kept until close (without it every pass
+  // makes its own).
+  coder.pool = VexaWorkerPoolCreate();
   return h;
 }
 

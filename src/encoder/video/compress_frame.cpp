@@ -106,7 +106,7 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     VexaPlaneStatistic(source[k], &c.models[k], key ? nullptr : current(k), jobs[i].width,
                        jobs[i].height);
   }
-  const VexaPlaneTrialSetup setup{std::clamp<uint32_t>(c.workers, 1, 32), c.features};
+  const VexaPlaneTrialSetup setup{std::clamp<uint32_t>(c.workers, 1, 32), c.features, c.pool};
   static const char* const kFull[4] = {"Compressing Y plane", "Compressing Cr plane",
                                        "Compressing Cb plane", "Compressing alpha plane"};
   static const char* const kHalf[4] = {"Compressing Y high-plane", "Compressing Cr high-plane",

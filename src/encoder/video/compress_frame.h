@@ -27,6 +27,8 @@ static_assert(sizeof(VexaRateModel) == 83 * 4);
 #endif
 typedef int32_t(VEXA_CALLBACK* VexaProgressCallback)(int32_t kind, void* record, const char* text);
 
+struct VexaWorkerPool;
+
 struct VexaFrameCoder {
   // Padded sizes: full-size planes (Y, alpha) and chroma planes (Cr, Cb),
   // multiples of 8; every plane is stored at pitch = its width.
@@ -42,8 +44,10 @@ struct VexaFrameCoder {
   uint8_t* output[4];
   uint32_t outputBytes[4];
   VexaRateModel models[4];
-  // Threads of the trial pools, the caller included (1..32).
+  // Threads of the trial pools, the caller included (1..32), and the threads
+  // kept for them by the owner (null: each pass makes its own).
   uint32_t workers;
+  VexaWorkerPool* pool;
   // The enabled processor-feature word, bit 0 MMX (state cleared after the
   // trials when set).
   uint32_t features;

@@ -152,21 +152,21 @@ void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, uint32
 void VexaRunMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                          uint32_t height, VexaBlockRecord* records, const VexaPlaneTrialSetup& setup) {
   PlaneTask task = MakeTask(plane, reference, width, height, records, false, nullptr, setup.features);
-  VexaRunPool((width / 8) * (height / 8), setup.workers, MotionItem, &task);
+  VexaRunPool((width / 8) * (height / 8), setup.workers, MotionItem, &task, setup.pool);
 }
 
 void VexaRunBlockTrials(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                         uint32_t height, VexaBlockRecord* records, bool key, const uint32_t est[8],
                         const VexaPlaneTrialSetup& setup) {
   PlaneTask task = MakeTask(plane, reference, width, height, records, key, est, setup.features);
-  VexaRunPool((width / 8) * (height / 8), setup.workers, BlockItem, &task);
+  VexaRunPool((width / 8) * (height / 8), setup.workers, BlockItem, &task, setup.pool);
 }
 
 void VexaRunScaledTrials(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                          uint32_t height, VexaBlockRecord* areas, bool key, const uint32_t est[8],
                          const VexaPlaneTrialSetup& setup) {
   PlaneTask task = MakeTask(plane, reference, width, height, areas, key, est, setup.features);
-  VexaRunPool((width / 16) * (height / 16), setup.workers, ScaledItem, &task);
+  VexaRunPool((width / 16) * (height / 16), setup.workers, ScaledItem, &task, setup.pool);
 }
 
 void VexaFullPlaneTrials(const uint8_t* plane, const uint8_t* reference, uint32_t width,

@@ -7,9 +7,12 @@
 #include "encoder/video/block_distance.h"
 #include "encoder/video/block_record.h"
 
+struct VexaWorkerPool;
+
 struct VexaPlaneTrialSetup {
   uint32_t workers;   // 1 to 32, the caller included
   uint32_t features;  // the enabled feature word
+  VexaWorkerPool* pool = nullptr;  // kept threads; null: threads made per pass
 };
 
 // Width and height are the padded sizes (multiples of 8); every plane at pitch

@@ -1,14 +1,24 @@
-// A pass of independent items spread over threads: (workers - 1) threads made
-// for the pass plus the calling thread take item numbers from one atomic
-// counter until none is left; the pass returns when every started thread has
-// ended. Items write only their own results, so the outcome does not depend
-// on the worker count.
+// A pass of independent items spread over threads: (workers - 1) threads plus
+// the calling thread take item numbers from one atomic counter until none is
+// left; the pass returns when every thread has finished its items. Items
+// write only their own results, so the outcome does not depend on the worker
+// count.
 #pragma once
 #include <cstdint>
 
 using VexaPoolItem = void (*)(void* task, uint32_t item);
 
+// Threads kept from pass to pass by their owner (the compressor keeps one for
+// its life): a pass on it wakes parked threads instead of making new ones. It
+// makes a thread when a pass first needs it; one pass runs on it at a time.
+struct VexaWorkerPool;
+VexaWorkerPool* VexaWorkerPoolCreate();     // null when out of memory
+void VexaWorkerPoolClose(VexaWorkerPool* pool);  // ends and joins its threads
+
 // Runs item(task, i) for i = 0 .. items - 1 on workers threads (1 to 32, the
-// caller included; with 1 no thread is made). A thread that cannot be started
-// is absent; the others still run every item. Returns the threads started.
-uint32_t VexaRunPool(uint32_t items, uint32_t workers, VexaPoolItem item, void* task);
+// caller included; with 1 no thread is used). Without a pool, or when the pool
+// is running another pass, the pass makes its threads and joins them at its
+// end. A thread that cannot be started is absent; the others still run every
+// item. Returns the threads that worked beside the caller.
+uint32_t VexaRunPool(uint32_t items, uint32_t workers, VexaPoolItem item, void* task,
+                     VexaWorkerPool* pool = nullptr);

@@ -9,6 +9,7 @@
 
 #include "clip.h"
 #include "coder_harness.h"
+#include "encoder/video/worker_pool.h"
 #include "plane_decode.h"
 
 namespace {
@@ -33,9 +34,11 @@ struct ClipRun {
 // encoder's worst case); yOutputBytes: a Y buffer of that size (0: as the rest).
 ClipRun EncodeClip(uint32_t width, uint32_t height, bool gray, bool alpha, uint32_t workers,
                    uint32_t frames, uint32_t budget, uint32_t features, bool check,
-                   uint32_t outputTenths = 0, uint32_t yOutputBytes = 0) {
+                   uint32_t outputTenths = 0, uint32_t yOutputBytes = 0,
+                   VexaWorkerPool* pool = nullptr) {
   TestCoder tc(width, height, gray, alpha, workers);
   tc.coder.features = features;
+  tc.coder.pool = pool;
   for (uint32_t k = 0; k < 4; ++k) {
     if (outputTenths) tc.coder.outputBytes[k] = tc.Width(k) * tc.Height(k) * outputTenths / 10;
     if (k == kVexaPlaneY && yOutputBytes) tc.coder.outputBytes[k] = yOutputBytes;
@@ -112,6 +115,15 @@ TEST(CompressFrame, BytesDoNotDependOnTheWorkerCount) {
     const ClipRun many = EncodeClip(112, 80, false, true, workers, 3, 5000, 0x8000000F, false);
     EXPECT_TRUE(many.planes == one.planes) << workers << " workers";
   }
+  // Threads kept across the passes and frames, as the compressor keeps them.
+  VexaWorkerPool* pool = VexaWorkerPoolCreate();
+  ASSERT_NE(pool, nullptr);
+  for (uint32_t workers : {3u, 8u, 2u}) {
+    const ClipRun kept =
+        EncodeClip(112, 80, false, true, workers, 3, 5000, 0x8000000F, false, 0, 0, pool);
+    EXPECT_TRUE(kept.planes == one.planes) << workers << " workers on kept threads";
+  }
+  VexaWorkerPoolClose(pool);
 }
 
 TEST(CompressFrame, PlainAndVectorKernelsWriteTheSameBytes) {
