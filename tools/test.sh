@@ -77,7 +77,7 @@ for exe in "${targets[@]}"; do
   name=${exe##*/fuzz_}
   seeds="fuzz/seeds/$name"; corpus=$(mktemp -d)
   args=("$corpus"); [ -d "$seeds" ] && args+=("$seeds")
-  if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$exe" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 -timeout=20 "${args[@]}" >"$corpus.log" 2>&1; then
+  if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$exe" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 -timeout=20 -artifact_prefix="$corpus/" "${args[@]}" >"$corpus.log" 2>&1; then
     note "fuzz $name: $(grep -o 'Done [0-9]* runs' "$corpus.log" | tail -1)"
   else
     tail -40 "$corpus.log"; fail "fuzz $name"
