@@ -168,6 +168,9 @@ typedef struct QELImageInfo {
 #define QELImageUnsupported (-5)
 #define QELImageWriteError (-6)
 #define QELImageBadDescriptor (-7)
+/* A loader's result when the file is damaged or ends early: the image holds
+   the rows that could be decoded (the rest as allocimage left them). */
+#define QELImageDamaged (-8)
 /* Files larger than this on either side are refused. */
 #define QELImageMaxSide 8192
 

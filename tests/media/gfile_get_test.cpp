@@ -2,7 +2,9 @@
 // palettised path and the crash handling.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "gfile_test_support.h"
 #include "media/gfile/fetch.h"
@@ -31,7 +33,9 @@ class GFileGetTest : public ::testing::Test {
   int counter_ = 0;
 };
 
-uint8_t Get(GFile* g) { return GFileGet(g, 0, 0, 0, 100, 1.0f, 0); }
+uint8_t Get(GFile* g) {
+  return GFileGet(g, 0, 0, 0, 100, 1.0f, 0);
+}
 
 }  // namespace
 
@@ -75,7 +79,7 @@ TEST_F(GFileGetTest, ProgressReportsAndCancel) {
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(Get(g), 1);
   EXPECT_TRUE(Reported("Encoding frame 2 of 3...", 0));  // frames 2 and 3 of the file
-  ClearReports(0x100);  // only the low byte cancels
+  ClearReports(0x100);                                   // only the low byte cancels
   ASSERT_EQ(Get(g), 1);
   ClearReports(1);
   EXPECT_EQ(Get(g), 0);
@@ -171,8 +175,8 @@ TEST(GFileFilters, MedianAndDeinterlace) {
   src.px[5] = 0xFFFFFFFFu;  // an outlier inside
   GFileMedian3x3(src.View(), dst.View());
   EXPECT_EQ(dst.px[0], src.px[0]);
-  EXPECT_EQ(dst.px[4], src.px[4]);   // first pixel of a row
-  EXPECT_EQ(dst.px[12], src.px[12]); // last row
+  EXPECT_EQ(dst.px[4], src.px[4]);    // first pixel of a row
+  EXPECT_EQ(dst.px[12], src.px[12]);  // last row
   EXPECT_EQ(dst.px[5], 6 * 0x01010101u);
   // Rows 0..5 hold 10 x row; field 1 keeps even rows and averages between.
   Frame f(1, 6), o(1, 6);
@@ -198,12 +202,12 @@ TEST(GFileFilters, DitherTo24) {
   auto expect = [](uint32_t c, uint32_t t) { return 16 * (c / 16 + (c % 16 > t ? 1 : 0)); };
   EXPECT_EQ(out[3 * (w + 1)], expect(0x6A, t1));
   EXPECT_EQ(out[3 * (w + 2)], expect(0x67, t2));
-  EXPECT_EQ(out[3 * (w + 1)], 0x60);   // 10 is not above 13
-  EXPECT_EQ(out[3 * (w + 2)], 0x60);   // 7 is not above 7
-  EXPECT_EQ(out[0], 0x67);             // first row unchanged
-  EXPECT_EQ(out[3 * w], 0x67);         // first pixel of a row unchanged
-  EXPECT_EQ(out[3 * (w + 3)], 0x6A);   // last pixel of a row unchanged
-  for (auto& p : win) p &= 0x1F1F1F;   // dark: unchanged
+  EXPECT_EQ(out[3 * (w + 1)], 0x60);  // 10 is not above 13
+  EXPECT_EQ(out[3 * (w + 2)], 0x60);  // 7 is not above 7
+  EXPECT_EQ(out[0], 0x67);            // first row unchanged
+  EXPECT_EQ(out[3 * w], 0x67);        // first pixel of a row unchanged
+  EXPECT_EQ(out[3 * (w + 3)], 0x6A);  // last pixel of a row unchanged
+  for (auto& p : win) p &= 0x1F1F1F;  // dark: unchanged
   GFileDitherTo24(win.data(), w, w, h, out.data(), w * 3);
   EXPECT_EQ(out[3 * (w + 1)], 0x0A);
 }
@@ -212,8 +216,8 @@ TEST_F(GFileGetTest, TrueColourScalingAndFiltersEndToEnd) {
   std::string bmp = dir_.File("wide.bmp");
   ASSERT_TRUE(WriteBmp24(bmp, 64, 32, [](uint32_t, uint32_t) { return 0x406080u; }));
   // Half size, a window of 40 x 20 starting 4 columns in front of the picture.
-  GFile* g = GFileOpen(bmp.c_str(), 0, 0, 0, 0, 0, -1500, -1500, -4, 0, 40, 20, 0, 0, 0, 0, 256,
-                       0, 2, 2, nullptr, nullptr, Record);
+  GFile* g = GFileOpen(bmp.c_str(), 0, 0, 0, 0, 0, -1500, -1500, -4, 0, 40, 20, 0, 0, 0, 0, 256, 0,
+                       2, 2, nullptr, nullptr, Record);
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->scaledWidth, 32u);
   EXPECT_EQ(g->sourceBits, 32u);
@@ -222,10 +226,10 @@ TEST_F(GFileGetTest, TrueColourScalingAndFiltersEndToEnd) {
   EXPECT_EQ(g->rightBlank, 4u);
   ASSERT_EQ(GFileGet(g, 1, 0, 0, 50, 1.0f, 0), 1);
   EXPECT_EQ(g->outputPitch, 40u * 4);
-  EXPECT_EQ(Out32(g, 0, 0), 0u);               // blank columns in front
-  EXPECT_EQ(Out32(g, 4, 0), 0x203040u);        // half brightness, alpha cleared
+  EXPECT_EQ(Out32(g, 0, 0), 0u);         // blank columns in front
+  EXPECT_EQ(Out32(g, 4, 0), 0x203040u);  // half brightness, alpha cleared
   EXPECT_EQ(Out32(g, 35, 15), 0x203040u);
-  EXPECT_EQ(Out32(g, 36, 15), 0u);             // blank after the picture
+  EXPECT_EQ(Out32(g, 36, 15), 0u);  // blank after the picture
   GFileClose(g);
 }
 
@@ -307,8 +311,12 @@ int AviFetch(GFile* g) {
   g->currentBits = 32;
   return kGFileFetchOk;
 }
-bool No(GFile*, const char*) { return false; }
-void Close(GFile* g) { g->aviStream = nullptr; }
+bool No(GFile*, const char*) {
+  return false;
+}
+void Close(GFile* g) {
+  g->aviStream = nullptr;
+}
 const GFileReaders kFakeAvi = {No, No, No, No, AviOpen, No, AviFetch, Close};
 
 }  // namespace
@@ -338,4 +346,42 @@ TEST_F(GFileGetTest, CrashInAnAviFrameKeepsThePreviousOutputAndWarnsOnce) {
     EXPECT_TRUE(Reported("Crash while reading input file...", 0));
     GFileClose(g);
   }
+}
+
+// A still image cut short shows the rows it holds with one warning; one that
+// no longer loads reports the reader's error and gives no frame.
+TEST_F(GFileGetTest, DamagedAndUnreadableStillImages) {
+  const std::string name = dir_.File("cut.bmp");
+  auto colour = [](uint32_t x, uint32_t y) { return 0x102030u + x + y * 0x100; };
+  ASSERT_TRUE(WriteBmp24(name, 8, 6, colour));
+  std::vector<uint8_t> bytes(54 + 6 * 24);
+  FILE* f = std::fopen(name.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+  // The header and the bottom two rows (the first stored).
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), 54 + 2 * 24));
+  GFile* g = Open(name);
+  ASSERT_NE(g, nullptr);
+  auto warnings = [] {
+    int n = 0;
+    for (const Report& r : Reports()) n += r.kind == 4;
+    return n;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(Get(g), 1);
+    for (uint32_t x = 0; x < 8; ++x) {
+      EXPECT_EQ(Out32(g, x, 5), colour(x, 5));
+      EXPECT_EQ(Out32(g, x, 4), colour(x, 4));
+      EXPECT_EQ(Out32(g, x, 3), 0u);
+    }
+    GFileReset(g);
+  }
+  EXPECT_EQ(warnings(), 1);
+  EXPECT_TRUE(
+      Reported(name + " is damaged or ends early: only the part that could be read is shown.", 4));
+  ASSERT_EQ(std::remove(name.c_str()), 0);
+  EXPECT_EQ(Get(g), 0);
+  EXPECT_TRUE(Reported("Error reading " + name + ": The file could not be opened.", 2));
+  GFileClose(g);
 }

@@ -9,6 +9,7 @@
 #include <gif_lib.h>
 #endif
 
+#include "cmyk_jpeg.h"
 #include "qelutil.h"
 #include "still_images.h"
 
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   if (g) ok = EGifCloseFile(g, &error) != GIF_ERROR && ok;
   GifFreeMapObject(map);
   failed += !ok;
+  // CMYK in the Adobe form, which the Windows side reads without writing.
+  failed += !vexatest::WriteCmykJpeg(dir + "/cmyk.jpg");
 #endif
   return failed ? 1 : 0;
 }

@@ -170,12 +170,14 @@ TEST(StillImage, BmpCodedAndBitFieldForms) {
   EXPECT_EQ(0, std::memcmp(image.pixels, expectBottom, 6));
   EXPECT_EQ(0, std::memcmp(image.pixels + 2 * image.pitch, expectTop, 6));
   freeimage(&image);
-  // The same without its end mark is truncated.
+  // The same without its end mark is damaged: what decoded is kept.
   const std::vector<uint8_t> cut(rle8.begin(), rle8.end() - 2);
   ASSERT_TRUE(vexatest::WriteFileBytes(a, header(6, 3, 8, 1, 256, cut).data(),
                                        header(6, 3, 8, 1, 256, cut).size()));
   ASSERT_EQ(allocimage(&image, 6, 3, 8), 0);
-  EXPECT_EQ(loadbmp(a.c_str(), &image), QELImageBadData);
+  EXPECT_EQ(loadbmp(a.c_str(), &image), QELImageDamaged);
+  EXPECT_EQ(0, std::memcmp(image.pixels, expectBottom, 6));
+  EXPECT_EQ(0, std::memcmp(image.pixels + 2 * image.pitch, expectTop, 6));
   freeimage(&image);
 
   // RLE4: a run of 5 alternating 1 and 2, then an absolute run 3 4 5.

@@ -68,6 +68,23 @@ bool HasAlpha(const WICPixelFormatGUID& f) {
          f == GUID_WICPixelFormat64bppPRGBA || f == GUID_WICPixelFormat64bppPBGRA;
 }
 
+// The source's pixels into rows of stride bytes. When the whole copy fails
+// (a damaged or cut file) the rows are copied one at a time from the top and
+// the ones before the first failure are kept: the damaged result, or bad data
+// when not one row came.
+int32_t CopyRows(IWICBitmapSource* source, UINT w, UINT h, UINT stride, uint8_t* to) {
+  if (SUCCEEDED(source->CopyPixels(nullptr, stride, stride * h, to))) return 0;
+  std::memset(to, 0, size_t(stride) * h);
+  UINT y = 0;
+  for (; y < h; ++y) {
+    const WICRect row = {0, INT(y), INT(w), 1};
+    if (FAILED(source->CopyPixels(&row, stride, stride, to + size_t(y) * stride))) break;
+  }
+  if (y == h) return 0;
+  std::memset(to + size_t(y) * stride, 0, size_t(stride) * (h - y));
+  return y ? QELImageDamaged : QELImageBadData;
+}
+
 int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnly) {
   if (!Exists(name)) return QELImageNoFile;
   ComScope com;
@@ -114,11 +131,12 @@ int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnl
   }
   if (headerOnly) return 0;
   if (int32_t e = p->Allocate(w, h, p->indexed)) return e;
+  int32_t status = 0;
   if (bits) {
     const UINT stride = (w * bits + 31) / 32 * 4;
     std::vector<uint8_t> packed(size_t(stride) * h);
-    if (FAILED(frame->CopyPixels(nullptr, stride, UINT(packed.size()), packed.data())))
-      return QELImageBadData;
+    status = CopyRows(frame.p, w, h, stride, packed.data());
+    if (status == QELImageBadData) return status;
     for (uint32_t y = 0; y < h; ++y) {
       const uint8_t* s = &packed[size_t(y) * stride];
       uint8_t* o = p->Row(y);
@@ -127,15 +145,16 @@ int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnl
         o[x] = uint8_t((s[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
       }
     }
-    return 0;
+    return status;
   }
   Ref<IWICBitmapSource> converted;
-  if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.p, &converted)) ||
-      FAILED(converted->CopyPixels(nullptr, w * 4, UINT(p->pixels.size()), p->pixels.data())))
-    return QELImageBadData;
+  if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.p, &converted)))
+    return QELImageUnsupported;
+  status = CopyRows(converted.p, w, h, w * 4, p->pixels.data());
+  if (status == QELImageBadData) return status;
   if (!p->hasAlpha)
     for (size_t i = 3; i < p->pixels.size(); i += 4) p->pixels[i] = 0;
-  return 0;
+  return status;
 }
 
 // One encoder option of the frame's property bag.

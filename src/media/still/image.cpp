@@ -41,6 +41,27 @@ void GreyPalette(uint8_t* palette, uint32_t bits) {
 
 }  // namespace
 
+const char* StatusText(int32_t status) {
+  switch (status) {
+    case 0:
+      return "The picture was read.";
+    case QELImageNoFile:
+      return "The file could not be opened.";
+    case QELImageTooLarge:
+      return "The picture is too large.";
+    case QELImageNoMemory:
+      return "Out of memory.";
+    case QELImageUnsupported:
+      return "This kind of picture is not supported.";
+    case QELImageBadDescriptor:
+      return "The image descriptor is not usable.";
+    case QELImageDamaged:
+      return "The file is damaged or ends early.";
+    default:
+      return "The file is damaged or not a picture.";
+  }
+}
+
 int32_t Picture::Allocate(uint32_t w, uint32_t h, bool asIndexed) {
   if (!SidesFit(w, h)) return QELImageTooLarge;
   width = w;
