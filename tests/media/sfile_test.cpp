@@ -2,6 +2,7 @@
 // sequences, Kavrin and Vexa sound tracks, and the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -534,6 +535,21 @@ TEST_F(SFileTest, AviSoundStreams) {
   SFileClose(s);
   // No sound stream of that number.
   EXPECT_EQ(Open(name, 0, 0, 0, 0, 0, 1), nullptr);
+  // A sound stream that starts at sample 2^31 - 1: its positions leave the
+  // 32-bit range after the first read, where the source ends.
+  std::vector<uint8_t> bytes = vexatest::ReadFileBytes(name);
+  for (size_t at = 0; at + 44 <= bytes.size(); ++at)
+    if (std::memcmp(&bytes[at], "strh", 4) == 0 && std::memcmp(&bytes[at + 8], "auds", 4) == 0)
+      for (int k = 0; k < 4; ++k) bytes[at + 8 + 28 + k] = k == 3 ? 0x7F : 0xFF;
+  const std::string late = dir.File("late.avi");
+  ASSERT_TRUE(vexatest::WriteFileBytes(late, bytes.data(), bytes.size()));
+  s = Open(late);
+  ASSERT_NE(s, nullptr);
+  const auto first = ReadAll(s);
+  EXPECT_FALSE(first.empty());
+  EXPECT_LT(first.size(), clip.sound.size());
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), clip.sound.begin()));
+  SFileClose(s);
   AviSelectBackend(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // QuickTime sound and DirectShow sound through their readers.
 #include "media/sfile/media_sources.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "media/avi/avi.h"
@@ -136,9 +137,13 @@ uint32_t ReadMediaSound(SFile* s, uint8_t* to, uint32_t want) {
     case kSFileAvi: {
       const int32_t samples = static_cast<int32_t>(want / s->srcBlock);
       int32_t bytes = 0, read = 0;
-      if (!vexa::avi::AviStreamRead(static_cast<vexa::avi::AviStream*>(s->aviStream),
-                                    s->aviStreamStart + static_cast<int32_t>(s->aviPosition),
-                                    samples, to, static_cast<int32_t>(want), &bytes, &read) ||
+      // Stream positions are 32-bit: sound past that range cannot be asked
+      // for, and the source ends there.
+      const int64_t at = int64_t{s->aviStreamStart} + s->aviPosition;
+      if (at > INT32_MAX ||
+          !vexa::avi::AviStreamRead(static_cast<vexa::avi::AviStream*>(s->aviStream),
+                                    static_cast<int32_t>(at), samples, to,
+                                    static_cast<int32_t>(want), &bytes, &read) ||
           read <= 0 || bytes <= 0) {
         s->end = 1;
         s->remaining = 0;
