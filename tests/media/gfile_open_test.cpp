@@ -239,10 +239,26 @@ TEST_F(GFileOpenTest, NumberedSequencesAndListFiles) {
   EXPECT_EQ(Open(empty), nullptr);
   EXPECT_TRUE(Reported("No files in the list file.", 2));
 
-  // A list that names itself is bounded, not endless.
+  // A list that names itself, or two that name each other, are bounded, not
+  // endless, and say so once.
+  auto errors = [] {
+    int n = 0;
+    for (const Report& r : Reports()) n += r.kind == 2;
+    return n;
+  };
   std::string self = dir_.File("self.lst");
   ASSERT_TRUE(vexatest::WriteFileBytes(self, self.data(), self.size()));
+  ClearReports();
   EXPECT_EQ(Open(self), nullptr);
+  EXPECT_TRUE(Reported("Error opening: " + self, 2));
+  EXPECT_EQ(errors(), 1);
+  std::string a = dir_.File("a.lst"), b = dir_.File("b.lst");
+  ASSERT_TRUE(vexatest::WriteFileBytes(a, b.data(), b.size()));
+  ASSERT_TRUE(vexatest::WriteFileBytes(b, a.data(), a.size()));
+  ClearReports();
+  EXPECT_EQ(Open(a), nullptr);
+  EXPECT_TRUE(Reported("Error opening: " + a, 2));
+  EXPECT_EQ(errors(), 1);
 }
 
 namespace {

@@ -350,7 +350,10 @@ GFile* GFileOpenNested(const char* name, uint32_t flags, int32_t inN, int32_t in
     list = true;
   }
   if (list) {
-    if (depth >= kGFileMaxNesting || !GFileOpenList(g, depth)) return fail(false);
+    // Lists nested too deep (a list naming itself, or two naming each other)
+    // fail where the limit is met; the lists above pass that failure on.
+    if (depth >= kGFileMaxNesting) return fail(true);
+    if (!GFileOpenList(g, depth)) return fail(false);
     if (!Tail(g, firstFrame, lastFrame, outputW, outputH, 0, 0)) return fail(true);
     return g;
   }
