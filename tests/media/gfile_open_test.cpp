@@ -419,3 +419,35 @@ TEST_F(GFileOpenTest, SoundFilesAreBlankPicturesWithSound) {
   EXPECT_EQ(Out32(g, 3, 3), 0u);
   GFileClose(g);
 }
+
+// The usual host pattern: one pass over the whole input, then a reset. The
+// stream has already wrapped to frame 0, and the first palette comes again.
+TEST_F(GFileOpenTest, KavrinResetAfterAWholePassDeliversTheFirstPalette) {
+  for (int frames = 1; frames <= 2; ++frames) {
+    SCOPED_TRACE(frames);
+    vexatest::KavrinWriter w;
+    std::vector<uint8_t> rgb6(768, 0);
+    rgb6[3 * 7] = 63;  // entry 7 red
+    for (int f = 0; f < frames; ++f) {
+      vexatest::KavrinFrame k;
+      k.picture.assign(16 * 16, 7);
+      if (f == 0) k.paletteRecord = vexatest::NewColourRecord(rgb6);
+      w.frames.push_back(k);
+    }
+    auto bytes = w.Build();
+    ASSERT_FALSE(bytes.empty());
+    std::string name = dir_.File("pass" + std::to_string(frames) + ".kvn");
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    GFile* g = Open(name, 1);
+    ASSERT_NE(g, nullptr);
+    for (int pass = 0; pass < 3; ++pass) {
+      for (int f = 0; f < frames; ++f) {
+        ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+        EXPECT_EQ(g->outputBuffer[0], 7);
+        EXPECT_EQ(g->outputPalette[3 * 7], 255) << "pass " << pass << " frame " << f;
+      }
+      GFileReset(g);
+    }
+    GFileClose(g);
+  }
+}

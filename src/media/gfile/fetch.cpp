@@ -63,24 +63,27 @@ GFileFetchResult FetchKavrin(GFile* g, bool* changed) {
     if (!AllocOnceT(g->frameBuffer, uint64_t{w} * h)) return GFileFetchResult::kNoMemory;
     KavinSetOutput(k, 0, 0, w, h, g->frameBuffer, 0);
   }
-  bool skipped = false;
+  // The first fetch after the open or a reset delivers the stream's palette
+  // as a change: a reset cleared the record's palettes, and a stream that had
+  // already wrapped to frame 0 reports no change of its own.
+  bool firstFetch = false;
   if (!g->startSkipped) {
     g->startSkipped = 1;
+    firstFetch = true;
     for (uint32_t i = 0; i < g->firstFrame; ++i) {
       ReportSkip(g, i);
       if (!plat::Guarded([&] { KavinDecodeFrame(k); }))
         CrashNotice(g, g_kavrinSkipCrash, "Crashed while reading this Kavrin file", true);
       KavinAdvanceFrame(k);
-      skipped = true;
     }
   }
   if (!plat::Guarded([&] { KavinDecodeFrame(k); }))
     CrashNotice(g, g_kavrinCrash, "Crashed while reading this Kavrin file", false);
   g->frameBytes = k->currentFrameSize;
-  if (k->paletteChanged || skipped) {
+  if (k->paletteChanged || firstFetch) {
     uint8_t rgb[768];
     std::memcpy(rgb, k->palette, 768);
-    *changed |= CopyRgbPalette(g, rgb) || skipped;
+    *changed |= CopyRgbPalette(g, rgb) || firstFetch;
   }
   KavinAdvanceFrame(k);
   SetFrame(g, g->frameBuffer, static_cast<int32_t>(w), 8);
