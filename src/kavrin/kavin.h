@@ -135,6 +135,11 @@ void KavinDecodeFrame(KavinMovie* movie);
 uint32_t KavinReadTrackSound(uint32_t mask, KavinMovie* movie, uint8_t* destination,
                              uint32_t capacity);
 
+// The bytes that a raw track's chunks hold (each chunk's length word minus 4)
+// over frames 0 to frame count - 1, and the largest one in *largest. The
+// stream's position and current frame stay as they were.
+uint64_t KavinTrackChunkBytes(KavinMovie* movie, uint32_t track, uint32_t* largest);
+
 // Internal steps, shared by the files of the decoder.
 void* KavinAllocTracked(uint32_t size, KavinMovie* movie);
 void KavinFreeTracked(void* block, uint32_t size, KavinMovie* movie);

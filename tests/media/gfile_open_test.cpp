@@ -314,6 +314,7 @@ TEST_F(GFileOpenTest, DetectionOrderOfTheReadersOfOtherParts) {
   EXPECT_TRUE(Reported("Error opening: " + bare, 2));
 }
 
+#include "kavrin/kavin.h"
 #include "kavrin_writer.h"
 
 TEST_F(GFileOpenTest, KavrinStreamsSkipToTheWindowAndRewind) {
@@ -450,4 +451,41 @@ TEST_F(GFileOpenTest, KavrinResetAfterAWholePassDeliversTheFirstPalette) {
     }
     GFileClose(g);
   }
+}
+
+// A header period of 0 ("no period") is a valid movie: video at the host's
+// input rate when it gives one, else 15 frames a second, also with sound.
+TEST_F(GFileOpenTest, KavrinWithoutAPeriodIsVideoAtFifteenOrTheHostsRate) {
+  vexatest::KavrinWriter w;
+  w.period = 0;
+  w.trackWords[0] = kKavinTrackSound | 8000;  // raw 8-bit mono
+  for (int f = 0; f < 3; ++f) {
+    vexatest::KavrinFrame k;
+    k.picture.assign(16 * 16, static_cast<uint8_t>(f + 1));
+    if (f == 0) k.paletteRecord = vexatest::NewColourRecord(std::vector<uint8_t>(768, 20));
+    k.chunks[0] = vexatest::RawChunk(std::vector<uint8_t>(100, 128));
+    w.frames.push_back(k);
+  }
+  auto bytes = w.Build();
+  ASSERT_FALSE(bytes.empty());
+  std::string name = dir_.File("still.kvn");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+  GFile* g = Open(name);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->kind, kGFileKavrin);
+  EXPECT_EQ(g->frames, 3u);
+  EXPECT_EQ(g->hasSound, 1u);
+  EXPECT_EQ(g->sourceRateN, 15u);
+  EXPECT_EQ(g->sourceRateD, 1u);
+  EXPECT_EQ(g->outRateN, 15u);
+  EXPECT_TRUE(Reports().empty());
+  ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+  EXPECT_EQ(Out32(g, 0, 0), 0x515151u);  // 6-bit 20 widened
+  GFileClose(g);
+  g = GFileOpen(name.c_str(), 0, 10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 65536, 0, 256, 0, 2, 2,
+                nullptr, nullptr, Record);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->inRateN, 10u);
+  EXPECT_EQ(g->outRateN, 10u);
+  GFileClose(g);
 }

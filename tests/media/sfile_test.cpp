@@ -331,17 +331,64 @@ TEST_F(SFileTest, KavrinTracksDeliverTheirPcm) {
   }
 }
 
-TEST_F(SFileTest, KavrinFrameLargerThanTheBufferIsCut) {
+// A raw track delivers every byte its chunks hold, whatever the frame period
+// says (none included) and however long one frame's chunk is.
+TEST_F(SFileTest, KavrinRawTracksDeliverEveryByteTheirChunksHold) {
+  struct Case {
+    const char* what;
+    int32_t period;
+    uint32_t rate, frames, bytes;
+  } cases[] = {
+      {"1000 bytes in a frame of 100 ms at 8000 Hz", 100, 8000, 1, 1000},
+      {"a total that is no multiple of 4", 40, 8000, 3, 333},
+      {"no frame period", 0, 8000, 2, 500},
+      {"25 seconds in one frame", 100, 100, 1, 2500},
+      {"a stream read frame by frame", 100, 8000, 12, 1999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vexatest::KavrinWriter w;
+    w.width = w.codedRows = 8;
+    w.period = c.period;
+    w.trackWords[0] = kKavinTrackSound | c.rate;
+    std::vector<uint8_t> raw;
+    for (uint32_t f = 0; f < c.frames; ++f) {
+      w.frames.push_back({std::vector<uint8_t>(64, 0), {}, {}});
+      // The chunk as other writers make it: its length word counts the PCM
+      // alone, unpadded (the frame is padded after the video bits).
+      const std::vector<uint8_t> r = Ramp(c.bytes + f);
+      std::vector<uint8_t> chunk = {0, 0, 0, 0};
+      chunk.insert(chunk.end(), r.begin(), r.end());
+      const uint32_t length = static_cast<uint32_t>(chunk.size());
+      std::memcpy(chunk.data(), &length, 4);
+      w.frames.back().chunks[0] = chunk;
+      raw.insert(raw.end(), r.begin(), r.end());
+    }
+    SFile* s = Open(Put("raw.kvn", w.Build()));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->total, raw.size());
+    EXPECT_EQ(ReadAll(s), raw);
+    SFileClose(s);
+  }
+}
+
+// A compressed track without a frame period lasts its frames at 15 a second.
+TEST_F(SFileTest, KavrinCompressedTrackWithoutAPeriodLastsFifteenFramesASecond) {
   vexatest::KavrinWriter w;
   w.width = w.codedRows = 8;
-  w.period = 100;
-  w.trackWords[0] = kKavinTrackSound | 100;  // two seconds = 200 bytes
-  w.frames.push_back({std::vector<uint8_t>(64, 0), {}, {}});
-  w.frames[0].chunks[0] = vexatest::RawChunk(std::vector<uint8_t>(5000, 7));
-  SFile* s = Open(Put("big.kvn", w.Build()));
+  w.period = 0;
+  w.trackWords[0] = kKavinTrackSound | kKavinTrackCompressed | kKavinTrack16Bit | 22050;
+  std::vector<uint8_t> wide;
+  for (int f = 0; f < 3; ++f) {
+    w.frames.push_back({std::vector<uint8_t>(64, 0), {}, {}});
+    const std::vector<uint8_t> pcm = Samples16(Signal(1470, f + 1));
+    w.frames.back().chunks[0] = vexatest::CompressedChunk(pcm, false, true);
+    wide.insert(wide.end(), pcm.begin(), pcm.end());
+  }
+  SFile* s = Open(Put("still.kvn", w.Build()));
   ASSERT_NE(s, nullptr);
-  const auto got = ReadAll(s);
-  EXPECT_LE(got.size(), 216u);
+  EXPECT_EQ(s->total, 3u * 44100 / 15);
+  EXPECT_EQ(ReadAll(s), wide);
   SFileClose(s);
 }
 

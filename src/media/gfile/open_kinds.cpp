@@ -16,11 +16,10 @@ namespace vexa::media {
 namespace {
 
 bool FromKavrin(GFile* g, KavinMovie* k) {
-  uint32_t n, d;
-  if (!GFileRateFromPeriod(k->header.framePeriod, &n, &d)) {
-    KavinClose(k);
-    return false;
-  }
+  // A header period of 0 ("no period") plays at 15 frames a second unless the
+  // host gives an input rate.
+  uint32_t n = 15, d = 1;
+  if (k->header.framePeriod != 0) GFileRateFromPeriod(k->header.framePeriod, &n, &d);
   g->kavrin = k;
   g->kind = kGFileKavrin;
   std::strcpy(g->kindText, "Kavrin");
