@@ -129,6 +129,17 @@ void ReadBack(const std::string& name, const Layout& l, const std::vector<uint8_
       for (int i = 0; i < 256; ++i) ASSERT_EQ(format[40 + 4 * i], palette[3 * i + 2]) << n;
     }
   }
+  // The stream's own format (before any palette change, as readers that
+  // ignore palette changes see it) carries the first frame's palette.
+  if (!l.rgb && AviCurrentBackend() == AviRiffBackend()) {
+    int32_t formatBytes = 40 + 1024;
+    std::vector<uint8_t> format(static_cast<size_t>(formatBytes));
+    ASSERT_TRUE(AviStreamReadFormat(video, -1, format.data(), &formatBytes));
+    ASSERT_EQ(formatBytes, 40 + 1024);
+    const auto palette = MakePalette(PaletteOf(l, 0));
+    for (int i = 0; i < 256; ++i)
+      ASSERT_EQ(format[40 + 4 * i + 2], palette[3 * i]) << "entry " << i;
+  }
   AviStreamRelease(video);
   if (!l.sound || !readSound) return;
   AviStream* audio = AviStreamOpenFromFile(name.c_str(), kStreamTypeAudio, 0);
@@ -150,6 +161,8 @@ const Layout kLayouts[] = {
     {"24-bit, sound after each frame", true, true, false, false},
     {"24-bit, sound ahead of each frame", true, true, true, false},
     {"8-bit with palette changes and sound", false, true, false, true},
+    {"8-bit, sound ahead of each frame", false, true, true, false},
+    {"8-bit with palette changes, sound ahead of each frame", false, true, true, true},
 };
 
 class OGFileAviLayout : public OGFileAviTest, public ::testing::WithParamInterface<Layout> {};

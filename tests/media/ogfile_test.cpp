@@ -589,6 +589,7 @@ TEST_F(OGFileTest, SoundCrashWarnsOnceAndKeepsThePosition) {
   OGFile* f = Create("sc.avi", 0, 100, 4, 2, 4);
   ASSERT_NE(f, nullptr);
   ASSERT_GT(OGFilePutSoundAmount(f, 22050, 16, 1), 0u);
+  OGFilePut(f, MakeFrame(4, 2, 4, true, 0).data(), nullptr);
   avi.crashAt = Step::kWrite;
   std::vector<uint8_t> sound(400, 1);
   for (int n = 0; n < 2; ++n) {
@@ -648,13 +649,15 @@ TEST_F(OGFileTest, SoundPacingThroughTheWriter) {
   OGFile* f = Create("s.avi", 0, 1000, 4, 2, 4);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(OGFilePutSound(f, "abcd", 4), 0u);  // no track yet: nothing
-  // The first frame wants three quarters of a second and one frame's worth.
+  // The first frame wants three quarters of a second and one frame's worth;
+  // each frame's sound is put ahead of it.
   const uint32_t want[] = {138188, 5884, 5888};
   for (uint32_t n = 0; n < 3; ++n) {
     const uint32_t amount = OGFilePutSoundAmount(f, 44100, 16, 2);
     EXPECT_EQ(amount, want[n]) << n;
     std::vector<uint8_t> sound(amount, uint8_t(n));
     EXPECT_EQ(OGFilePutSound(f, sound.data(), amount), amount);
+    OGFilePut(f, MakeFrame(4, 2, 4, true, n).data(), nullptr);
   }
   ASSERT_EQ(avi.specs.size(), 2u);
   const auto& s = avi.specs[1];
@@ -668,25 +671,69 @@ TEST_F(OGFileTest, SoundPacingThroughTheWriter) {
   EXPECT_EQ(f->soundStillExpected, 5885880u - 138188 - 5884 - 5888);
   EXPECT_EQ(f->soundPosition, (138188u + 5884 + 5888) / 4);
   const uint8_t format[18] = {1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0, 0, 0};
-  // The sound stream takes its format when it is made, and the video stream
-  // before the sound that comes ahead of the first frame.
-  ASSERT_EQ(avi.formats.size(), 5u);
-  EXPECT_EQ(avi.formats[0].stream, 3);
-  EXPECT_EQ(avi.formats[0].position, 0);
-  EXPECT_EQ(avi.formats[1].stream, 1);
-  EXPECT_EQ(avi.formats[1].bytes.size(), 40u);
-  for (int n : {0, 2, 3, 4}) EXPECT_EQ(avi.formats[n].bytes, std::vector<uint8_t>(format, format + 18));
-  EXPECT_EQ(avi.formats[3].position, 138188 / 4);
-  ASSERT_EQ(avi.writes.size(), 3u);
-  EXPECT_EQ(avi.writes[2].position, (138188 + 5884) / 4);
-  EXPECT_EQ(avi.writes[2].samples, 5888 / 4);
-  EXPECT_FALSE(avi.writes[2].keyFrame);
+  // The sound stream takes its format when it is made; the sound ahead of
+  // the first frame waits for that frame to give the video stream its
+  // format, then follows it; later sound goes out as it comes.
+  const int streams[] = {3, 1, 3, 3, 1, 3, 1};
+  const int32_t positions[] = {0, 0, 0, 138188 / 4, 1, (138188 + 5884) / 4, 2};
+  ASSERT_EQ(avi.formats.size(), 7u);
+  for (size_t n = 0; n < 7; ++n) {
+    EXPECT_EQ(avi.formats[n].stream, streams[n]) << n;
+    EXPECT_EQ(avi.formats[n].position, positions[n]) << n;
+    if (streams[n] == 3)
+      EXPECT_EQ(avi.formats[n].bytes, std::vector<uint8_t>(format, format + 18)) << n;
+    else
+      EXPECT_EQ(avi.formats[n].bytes.size(), 40u) << n;
+  }
+  const int writeStreams[] = {1, 3, 3, 1, 3, 1};
+  ASSERT_EQ(avi.writes.size(), 6u);
+  for (size_t n = 0; n < 6; ++n) EXPECT_EQ(avi.writes[n].stream, writeStreams[n]) << n;
+  EXPECT_EQ(avi.writes[1].position, 0);
+  EXPECT_EQ(avi.writes[1].samples, 138188 / 4);
+  EXPECT_EQ(avi.writes[4].position, (138188 + 5884) / 4);
+  EXPECT_EQ(avi.writes[4].samples, 5888 / 4);
+  EXPECT_FALSE(avi.writes[4].keyFrame);
   // A put of no sound counts a frame and writes nothing.
   EXPECT_EQ(OGFilePutSound(f, nullptr, 0), 0u);
   EXPECT_EQ(f->soundPuts, 4u);
-  EXPECT_EQ(avi.writes.size(), 3u);
+  EXPECT_EQ(avi.writes.size(), 6u);
   OGFileClose(f);
   EXPECT_EQ(avi.released, (std::vector<int>{1, 3}));
+}
+
+// Sound put before any frame: the first frame's palette goes into the video
+// stream's own format (never a grey ramp), and the sound follows that frame;
+// sound of a movie that never gets a frame is written at the close.
+TEST_F(OGFileTest, SoundAheadOfTheFirstFrameWaitsForItsPalette) {
+  OGFile* f = Create("p.avi", 1, 10, 4, 2, 4);
+  ASSERT_NE(f, nullptr);
+  const uint32_t amount = OGFilePutSoundAmount(f, 11025, 8, 1);
+  std::vector<uint8_t> sound(amount, 9);
+  EXPECT_EQ(OGFilePutSound(f, sound.data(), amount), amount);
+  EXPECT_TRUE(avi.writes.empty());
+  const auto palette = MakePalette(3);
+  OGFilePut(f, MakeFrame(4, 2, 4, false, 0).data(), palette.data());
+  ASSERT_EQ(avi.formats.size(), 3u);
+  const AviCall& video = avi.formats[1];
+  EXPECT_EQ(video.stream, 1);
+  ASSERT_EQ(video.bytes.size(), 40u + 1024);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(video.bytes[40 + 4 * i + 2], palette[3 * i]) << i;
+  ASSERT_EQ(avi.writes.size(), 2u);
+  EXPECT_EQ(avi.writes[0].stream, 1);
+  EXPECT_EQ(avi.writes[1].stream, 3);
+  EXPECT_EQ(avi.writes[1].bytes, sound);
+  EXPECT_EQ(f->bytesWritten, avi.writes[0].bytes.size() + amount);
+  OGFileClose(f);
+
+  avi = FakeAvi();
+  f = Create("q.avi", 1, 10, 4, 2, 4);
+  ASSERT_NE(f, nullptr);
+  OGFilePutSoundAmount(f, 11025, 8, 1);
+  EXPECT_EQ(OGFilePutSound(f, sound.data(), amount), amount);
+  OGFileClose(f);
+  ASSERT_EQ(avi.writes.size(), 1u);
+  EXPECT_EQ(avi.writes[0].stream, 3);
+  EXPECT_EQ(avi.writes[0].bytes, sound);
 }
 
 TEST_F(OGFileTest, SoundNeverPassesWhatTheMovieExpects) {
