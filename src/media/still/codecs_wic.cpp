@@ -85,6 +85,57 @@ int32_t CopyRows(IWICBitmapSource* source, UINT w, UINT h, UINT stride, uint8_t*
   return y ? QELImageDamaged : QELImageBadData;
 }
 
+// Pixel formats read as the decoder gives them and converted here, so that
+// no converter changes their values: 16-bit samples are scaled to 8 bits
+// (the platform's converter takes them as linear light and brightens them),
+// CMYK is printed with the same rule as the native build.
+struct DirectForm {
+  const GUID* format;
+  uint32_t bytes;     // per pixel
+  uint32_t channels;  // 1 grey, 3 colour, 4 colour and alpha, 0 CMYK
+  bool bgr;           // colour samples in the order B, G, R
+};
+const DirectForm kDirectForms[] = {
+    {&GUID_WICPixelFormat16bppGray, 2, 1, false}, {&GUID_WICPixelFormat48bppRGB, 6, 3, false},
+    {&GUID_WICPixelFormat48bppBGR, 6, 3, true},   {&GUID_WICPixelFormat64bppRGBA, 8, 4, false},
+    {&GUID_WICPixelFormat64bppBGRA, 8, 4, true},  {&GUID_WICPixelFormat32bppCMYK, 4, 0, false},
+};
+
+const DirectForm* DirectFormOf(const WICPixelFormatGUID& f) {
+  for (const DirectForm& d : kDirectForms)
+    if (*d.format == f) return &d;
+  return nullptr;
+}
+
+int32_t ReadDirect(IWICBitmapSource* frame, const DirectForm& d, Picture* p) {
+  const UINT stride = p->width * d.bytes;
+  std::vector<uint8_t> raw(size_t(stride) * p->height);
+  const int32_t status = CopyRows(frame, p->width, p->height, stride, raw.data());
+  if (status == QELImageBadData) return status;
+  for (uint32_t y = 0; y < p->height; ++y) {
+    const uint8_t* s = &raw[size_t(y) * stride];
+    uint8_t* o = p->Row(y);
+    if (d.channels == 0) {  // the decoder gives plain CMYK (0 is no ink)
+      std::memcpy(o, s, size_t(p->width) * 4);
+      CmykToBgr(o, p->width, false);
+      continue;
+    }
+    for (uint32_t x = 0; x < p->width; ++x, s += d.bytes, o += 4) {
+      auto sample = [&](uint32_t k) {
+        const uint32_t v = s[k * 2] | s[k * 2 + 1] << 8;
+        return uint8_t((v * 255 + 32767) / 65535);
+      };
+      if (d.channels == 1) {
+        o[0] = o[1] = o[2] = sample(0);
+      } else {
+        o[0] = sample(d.bgr ? 0 : 2), o[1] = sample(1), o[2] = sample(d.bgr ? 2 : 0);
+      }
+      o[3] = d.channels == 4 ? sample(3) : 0;
+    }
+  }
+  return status;
+}
+
 int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnly) {
   if (!Exists(name)) return QELImageNoFile;
   ComScope com;
@@ -147,10 +198,14 @@ int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnl
     }
     return status;
   }
-  Ref<IWICBitmapSource> converted;
-  if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.p, &converted)))
-    return QELImageUnsupported;
-  status = CopyRows(converted.p, w, h, w * 4, p->pixels.data());
+  if (const DirectForm* d = DirectFormOf(format)) {
+    status = ReadDirect(frame.p, *d, p);
+  } else {
+    Ref<IWICBitmapSource> converted;
+    if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.p, &converted)))
+      return QELImageUnsupported;
+    status = CopyRows(converted.p, w, h, w * 4, p->pixels.data());
+  }
   if (status == QELImageBadData) return status;
   if (!p->hasAlpha)
     for (size_t i = 3; i < p->pixels.size(); i += 4) p->pixels[i] = 0;

@@ -44,19 +44,6 @@ jpeg_error_mgr* Errors(ErrorJump* e) {
   return &e->manager;
 }
 
-// CMYK samples of a row (in place, 4 bytes a pixel) into B, G, R, 0. With the
-// Adobe marker the samples are stored inverted (0 is full ink).
-void CmykToBgr(uint8_t* row, uint32_t width, bool inverted) {
-  for (uint32_t x = 0; x < width; ++x, row += 4) {
-    uint32_t c = row[0], m = row[1], y = row[2], k = row[3];
-    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-    row[0] = uint8_t((y * k + 127) / 255);
-    row[1] = uint8_t((m * k + 127) / 255);
-    row[2] = uint8_t((c * k + 127) / 255);
-    row[3] = 0;
-  }
-}
-
 int32_t Decode(const std::vector<uint8_t>& bytes, Picture* p, bool headerOnly) {
   jpeg_decompress_struct d;
   ErrorJump errors;
