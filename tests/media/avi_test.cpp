@@ -1,6 +1,8 @@
 // The AVI layer: clips written by one back-end read back by another, frame
 // for frame and sample for sample; streams the readers must refuse; files
 // cut short or with a broken index; the compressor options hook.
+#include "media/avi/avi.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "avi_clip.h"
-#include "media/avi/avi.h"
 #include "media/avi/riff.h"
 #include "temp_dir.h"
 
@@ -30,7 +31,8 @@ std::vector<const AviBackend*> Backends() {
 
 std::vector<uint8_t> ReadAll(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
 }
 
 struct ClipCase {
@@ -55,7 +57,8 @@ TEST(AviLayer, ClipsRoundTripBetweenEveryPairOfBackEnds) {
         SCOPED_TRACE(std::string(k.label) + ", written by " + writer->name + ", read by " +
                      reader->name);
         // The platform's writer on these machines fails on palette changes.
-        const bool systemWriter = writer != AviRiffBackend(), systemReader = reader != AviRiffBackend();
+        const bool systemWriter = writer != AviRiffBackend(),
+                   systemReader = reader != AviRiffBackend();
         const vexatest::AviClip clip = vexatest::MakeAviClip(k.width, k.height, k.bits, k.frames,
                                                              k.soundRate, systemWriter ? 0 : 2);
         const std::string name = dir.File("clip.avi");
@@ -147,7 +150,8 @@ TEST(AviLayer, DamagedFilesReadOnlyWhatIsThere) {
   ASSERT_EQ(vexatest::WriteAviClip(good, clip), "");
   const std::vector<uint8_t> bytes = ReadAll(good);
   ASSERT_GT(bytes.size(), 20000u);
-  const size_t idx1 = riff::kWriterMoviList + 8 + riff::Le32(bytes.data() + riff::kWriterMoviList + 4);
+  const size_t idx1 =
+      riff::kWriterMoviList + 8 + riff::Le32(bytes.data() + riff::kWriterMoviList + 4);
   ASSERT_EQ(std::memcmp(bytes.data() + idx1, "idx1", 4), 0);
   struct Case {
     const char* label;
@@ -157,15 +161,20 @@ TEST(AviLayer, DamagedFilesReadOnlyWhatIsThere) {
   std::vector<Case> cases;
   cases.push_back({"no index (cut before idx1)", {bytes.begin(), bytes.begin() + idx1}, 6, 6});
   // Each frame's chunks (picture, sound, palette changes) take about 1,650 bytes.
-  cases.push_back({"cut inside the movi list", {bytes.begin(), bytes.begin() + riff::kWriterMoviList + 12 + 3 * 1700}, 2, 4});
+  cases.push_back({"cut inside the movi list",
+                   {bytes.begin(), bytes.begin() + riff::kWriterMoviList + 12 + 3 * 1700},
+                   2,
+                   4});
   {
     std::vector<uint8_t> d = bytes;
-    for (size_t e = idx1 + 8; e + 16 <= d.size(); e += 16) riff::Put32(d.data() + e + 8, 0x7FFFFFF0);
+    for (size_t e = idx1 + 8; e + 16 <= d.size(); e += 16)
+      riff::Put32(d.data() + e + 8, 0x7FFFFFF0);
     cases.push_back({"index offsets past the end", d, 6, 6});
   }
   {
     std::vector<uint8_t> d = bytes;
-    for (size_t e = idx1 + 8; e + 16 <= d.size(); e += 16) riff::Put32(d.data() + e + 12, 0xFFFFFFF0);
+    for (size_t e = idx1 + 8; e + 16 <= d.size(); e += 16)
+      riff::Put32(d.data() + e + 12, 0xFFFFFFF0);
     cases.push_back({"index sizes past the end", d, 0, 6});
   }
   {
@@ -173,6 +182,15 @@ TEST(AviLayer, DamagedFilesReadOnlyWhatIsThere) {
     riff::Put32(d.data() + 4, 0xFFFFFFFF);
     riff::Put32(d.data() + 16, 0x7FFFFFFF);  // the header list's size
     cases.push_back({"header list size past the end", d, 0, 0});
+  }
+  // The two video stream headers that end the process inside wine's AVIFile.
+  for (const uint32_t field : {32u, 44u}) {  // length, sample size
+    std::vector<uint8_t> d = bytes;
+    for (size_t at = 0; at + 56 <= d.size(); ++at)
+      if (std::memcmp(&d[at], "strh", 4) == 0 && std::memcmp(&d[at + 8], "vids", 4) == 0)
+        riff::Put32(d.data() + at + 8 + field, field == 32 ? 0x7FFFFFFF : 0x5A5A5A5A);
+    cases.push_back(
+        {field == 32 ? "video stream length 2^31 - 1" : "video sample size corrupted", d, 6, 6});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -203,7 +221,9 @@ TEST(AviLayer, DamagedFilesReadOnlyWhatIsThere) {
   }
 }
 
-bool Cancel(void*, uint32_t, AviStream*, AviCompressOptions*) { return false; }
+bool Cancel(void*, uint32_t, AviStream*, AviCompressOptions*) {
+  return false;
+}
 bool AcceptUnknownCompressor(void*, uint32_t, AviStream*, AviCompressOptions* o) {
   std::memset(o, 0, sizeof *o);
   o->type = kStreamTypeVideo;
