@@ -10,6 +10,6 @@ add_library(vexa_sfile STATIC
   ${CMAKE_CURRENT_LIST_DIR}/sfile/sfile_command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sfile/exe_movie.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sfile/media_sources.cpp)
-target_link_libraries(vexa_sfile PUBLIC vexa_avi vexa_quicktime vexa_directshow vexa_gfile_list vexa_exe_offset vexa_decoder_additions vexa_movie vexa_kavrin vexa_util_host vexa_util_player
+target_link_libraries(vexa_sfile PUBLIC vexa_avi vexa_quicktime vexa_directshow vexa_media_list vexa_exe_offset vexa_decoder_additions vexa_movie vexa_kavrin vexa_util_host vexa_util_player
                                         vexa_util_file vexa_platform)
 vexa_deliver(qelutil LIBS vexa_sfile)

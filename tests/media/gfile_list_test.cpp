@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "media/exe_offset/exe_offset.h"
-#include "media/gfile/list.h"
+#include "media/list/list.h"
 #include "pe_writer.h"
 #include "temp_dir.h"
 
@@ -21,8 +21,8 @@ struct Walk {
   char repeatEntry[1024] = {};
   GFileListWalk walk{};
   Walk(QELFile* list, const char* name) {
-    walk = {list, name, pattern, &next, &end, &reverse, &openEnded,
-            &repeat, repeatEntry, &repeatStart, &repeatEnd};
+    walk = {list,       name,    pattern,     &next,        &end,      &reverse,
+            &openEnded, &repeat, repeatEntry, &repeatStart, &repeatEnd};
   }
   struct Entry {
     std::string name;
@@ -81,7 +81,7 @@ TEST(GFileListName, DigitsFillTheMarksFromTheRight) {
 TEST(GFileListNext, NamedPatternsRunOnceThenEndThenStartOver) {
   Walk up(nullptr, "frame????.bmp*1-3");
   EXPECT_EQ(Names(up.Take(5)), (std::vector<std::string>{"frame0001.bmp", "frame0002.bmp",
-                                                          "frame0003.bmp", "", "frame0001.bmp"}));
+                                                         "frame0003.bmp", "", "frame0001.bmp"}));
   Walk wide(nullptr, "f?.tga*9-11");
   EXPECT_EQ(Names(wide.Take(4)), (std::vector<std::string>{"f9.tga", "f10.tga", "f11.tga", ""}));
   Walk down(nullptr, "a?.bmp*5-3");
@@ -125,10 +125,9 @@ TEST(GFileListNext, ListFileLinesSwitchesRepeatsAndRewind) {
   ASSERT_NE(f, nullptr);
   Walk w(f, name.c_str());
   auto e = w.Take(13);
-  std::vector<std::string> expected = {"first.bmp", "second.avi", "second.avi", "second.avi",
-                                       "seq05.tga", "seq06.tga",  "down5.tga",  "down4.tga",
-                                       "down3.tga", "last.vxa",   "",           "first.bmp",
-                                       "second.avi"};
+  std::vector<std::string> expected = {
+      "first.bmp", "second.avi", "second.avi", "second.avi", "seq05.tga", "seq06.tga", "down5.tga",
+      "down4.tga", "down3.tga",  "last.vxa",   "",           "first.bmp", "second.avi"};
   EXPECT_EQ(Names(e), expected);
   EXPECT_EQ(e[0].first, 3);
   EXPECT_EQ(e[0].last, 9);

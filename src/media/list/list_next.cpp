@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "media/gfile/list.h"
+#include "media/list/list.h"
 
 namespace vexa::media {
 namespace {
@@ -97,7 +97,9 @@ uint32_t StartEntry(const GFileListWalk& w, const char* text, int32_t s, int32_t
   return SequenceStep(w, name, first, last);
 }
 
-bool SequenceRunning(const GFileListWalk& w) { return *w.sequenceNext < *w.sequenceEnd; }
+bool SequenceRunning(const GFileListWalk& w) {
+  return *w.sequenceNext < *w.sequenceEnd;
+}
 
 }  // namespace
 

@@ -18,16 +18,16 @@ constexpr int32_t kGFileListLastDefault = 1073741823;
 // except listFile (null: the walk is of `name` alone) and openEnded (null:
 // sequences without a last number are never checked for missing files).
 struct GFileListWalk {
-  QELFile* listFile;         // the list file, or null
-  const char* name;          // the name given to the open (a pattern or not)
-  char* pattern;             // 1024 bytes: the running sequence's pattern
-  uint32_t* sequenceNext;    // next number (counting up; see sequenceReverse)
-  uint32_t* sequenceEnd;     // one past the last; 0 when no sequence ran
-  uint32_t* sequenceReverse; // first + last when counting down, else 0
-  uint32_t* openEnded;       // 1 while a sequence without a last number runs
-  int32_t* repeat;           // repetitions left of the current list line
-  char* repeatEntry;         // 1024 bytes: that line (switches removed)
-  int32_t* repeatStart;      // its first and last frame
+  QELFile* listFile;          // the list file, or null
+  const char* name;           // the name given to the open (a pattern or not)
+  char* pattern;              // 1024 bytes: the running sequence's pattern
+  uint32_t* sequenceNext;     // next number (counting up; see sequenceReverse)
+  uint32_t* sequenceEnd;      // one past the last; 0 when no sequence ran
+  uint32_t* sequenceReverse;  // first + last when counting down, else 0
+  uint32_t* openEnded;        // 1 while a sequence without a last number runs
+  int32_t* repeat;            // repetitions left of the current list line
+  char* repeatEntry;          // 1024 bytes: that line (switches removed)
+  int32_t* repeatStart;       // its first and last frame
   int32_t* repeatEnd;
 };
 

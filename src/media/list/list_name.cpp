@@ -1,7 +1,7 @@
 // Numbered names: digits into a pattern's '?' characters.
 #include <cstring>
 
-#include "media/gfile/list.h"
+#include "media/list/list.h"
 
 namespace vexa::media {
 
