@@ -57,6 +57,12 @@ constexpr uint32_t kKavinTrackMaskShift = 13;  // bits 13-19: track 0-6
 constexpr uint32_t kKavinInterlaced = 1u << 20;
 constexpr uint32_t kKavinDoubledRows = 1u << 21;
 
+// Frame-by-frame reading: file reads start on boundaries of this many bytes,
+// and the frame buffer has this many bytes of slack past a frame, for the
+// video bit reader that may look ahead.
+constexpr uint32_t kKavinBlock = 4096;
+constexpr uint32_t kKavinFrameSlack = 8;
+
 struct KavinOutputDesc;
 
 struct KavinMovie {
