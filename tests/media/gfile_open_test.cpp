@@ -20,10 +20,14 @@ TEST(GFileGeometry, ScaledSizeTable) {
     int32_t rw, rh;
     uint32_t w, h, flags, sw, sh;
   } cases[] = {
-      {-1500, 0, 640, 480, 0, 320, 480}, {-2, 0, 640, 480, 0, 1280, 480},
-      {-1, 240, 640, 480, 0, 320, 240},  {320, -1, 640, 480, 0, 320, 240},
-      {-1, -1, 640, 480, 0, 640, 480},   {0, 0, 640, 480, kGFileHalveWidth | kGFileHalveHeight, 320, 240},
-      {1, 1, 640, 480, kGFileHalveWidth, 1, 1}, {-3000, -1001, 10, 10, 0, 20, 0 + 1},
+      {-1500, 0, 640, 480, 0, 320, 480},
+      {-2, 0, 640, 480, 0, 1280, 480},
+      {-1, 240, 640, 480, 0, 320, 240},
+      {320, -1, 640, 480, 0, 320, 240},
+      {-1, -1, 640, 480, 0, 640, 480},
+      {0, 0, 640, 480, kGFileHalveWidth | kGFileHalveHeight, 320, 240},
+      {1, 1, 640, 480, kGFileHalveWidth, 1, 1},
+      {-3000, -1001, 10, 10, 0, 20, 0 + 1},
   };
   for (auto& c : cases) {
     uint32_t sw = 0, sh = 0;
@@ -42,12 +46,12 @@ TEST(GFileGeometry, WindowAxisTable) {
     uint32_t o, s;
     GFileAxis expected;
   } cases[] = {
-      {-10, 100, 320, {0, 90, 0, -10}},   // blank columns in front
-      {0, 100, 320, {0, 100, 0, 0}},      // inside
-      {250, 100, 320, {250, 70, 30, 0}},  // running past the right edge
-      {400, 100, 320, {400, 0, 320, 0}},  // past the picture
-      {-200, 100, 320, {0, 0, 0, -320}},  // entirely in front
-      {-10, 400, 320, {0, 320, 70, -10}}, // wider on both sides
+      {-10, 100, 320, {0, 90, 0, -10}},    // blank columns in front
+      {0, 100, 320, {0, 100, 0, 0}},       // inside
+      {250, 100, 320, {250, 70, 30, 0}},   // running past the right edge
+      {400, 100, 320, {400, 0, 320, 0}},   // past the picture
+      {-200, 100, 320, {0, 0, 0, -320}},   // entirely in front
+      {-10, 400, 320, {0, 320, 70, -10}},  // wider on both sides
   };
   for (auto& c : cases) {
     GFileAxis a = GFileWindowAxis(c.r, c.o, c.s);
@@ -63,7 +67,8 @@ TEST(GFileGeometry, OutputFramesAtRates) {
   EXPECT_EQ(GFileOutputFrames(30, 15, 1, 30, 1), 15u);
   EXPECT_EQ(GFileOutputFrames(1, 1, 100, 30, 1), 1u);  // at least 1
   EXPECT_EQ(GFileOutputFrames(4000000000u, 4000000000u, 1, 4000000000u, 1), 4000000000u);
-  EXPECT_EQ(GFileToOutput(3000000000u, 3000000000u, 3000000000u, 3000000000u, 3000000000u), 3000000000u);
+  EXPECT_EQ(GFileToOutput(3000000000u, 3000000000u, 3000000000u, 3000000000u, 3000000000u),
+            3000000000u);
   EXPECT_EQ(GFileToOutput(10, 30000, 1001, 25, 1), 10ull * 30000 / (25 * 1001));
 }
 
@@ -100,8 +105,8 @@ TEST_F(GFileOpenTest, RawFrameFileFieldsAndFrameWindow) {
   std::string name = dir_.File("clip.raw");
   auto raw = RawFile(10, 6, 4, 4000);
   ASSERT_TRUE(vexatest::WriteFileBytes(name, raw.data(), raw.size()));
-  GFile* g = GFileOpen(dir_.File("clip").c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 7, 0, 0,
-                       256, 0, 2, 2, nullptr, nullptr, Record);
+  GFile* g = GFileOpen(dir_.File("clip").c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 7, 0, 0, 256,
+                       0, 2, 2, nullptr, nullptr, Record);
   ASSERT_NE(g, nullptr);
   EXPECT_STREQ(g->name, name.c_str());  // the appended extension stays
   EXPECT_EQ(g->kind, kGFileRaw);
@@ -133,7 +138,8 @@ TEST_F(GFileOpenTest, StillImagesAndTheStillFrameWindow) {
   EXPECT_EQ(g->outRateN, 15u);
   ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
   for (uint32_t y = 0; y < 3; ++y)
-    for (uint32_t x = 0; x < 5; ++x) EXPECT_EQ(Out32(g, x, y), x * 40 + y * 0x1000) << x << "," << y;
+    for (uint32_t x = 0; x < 5; ++x)
+      EXPECT_EQ(Out32(g, x, y), x * 40 + y * 0x1000) << x << "," << y;
   EXPECT_EQ(g->inputEnded, 1u);
   GFileClose(g);
 }
@@ -218,7 +224,9 @@ TEST_F(GFileOpenTest, NumberedSequencesAndListFiles) {
   EXPECT_STREQ(g->kindText, "List");
   EXPECT_EQ(g->frames, 3u);
   EXPECT_EQ(g->sourceWidth, 7u);  // the widest entry
-  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(Reported("Opening " + dir_.File("frame000" + std::to_string(i) + ".bmp") + "...", 0));
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_TRUE(
+        Reported("Opening " + dir_.File("frame000" + std::to_string(i) + ".bmp") + "...", 0));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
   EXPECT_EQ(Out32(g, 4, 1), 4u * 0x10101);
   EXPECT_EQ(g->inputEnded, 1u);
@@ -268,15 +276,30 @@ bool FakeOpen(const char* what, const char* name) {
   g_calls.push_back(std::string(what) + " " + name);
   return false;
 }
-bool FlicOpen(GFile*, const char* n) { return FakeOpen("flic", n); }
-bool RlaOpen(GFile*, const char* n) { return FakeOpen("rla", n); }
-bool QtOpen(GFile*, const char* n) { return FakeOpen("quicktime", n); }
-bool DsOpen(GFile*, const char* n) { return FakeOpen("directshow", n); }
-bool AviOpen(GFile*, const char* n) { return FakeOpen("avi", n); }
-bool SoundOpen(GFile*, const char* n) { return FakeOpen("sound", n); }
-int NoFetch(GFile*) { return kGFileFetchNothing; }
+bool FlicOpen(GFile*, const char* n) {
+  return FakeOpen("flic", n);
+}
+bool RlaOpen(GFile*, const char* n) {
+  return FakeOpen("rla", n);
+}
+bool QtOpen(GFile*, const char* n) {
+  return FakeOpen("quicktime", n);
+}
+bool DsOpen(GFile*, const char* n) {
+  return FakeOpen("directshow", n);
+}
+bool AviOpen(GFile*, const char* n) {
+  return FakeOpen("avi", n);
+}
+bool SoundOpen(GFile*, const char* n) {
+  return FakeOpen("sound", n);
+}
+int NoFetch(GFile*) {
+  return kGFileFetchNothing;
+}
 void NoClose(GFile*) {}
-const GFileReaders kRecording = {FlicOpen, RlaOpen, QtOpen, DsOpen, AviOpen, SoundOpen, NoFetch, NoClose};
+const GFileReaders kRecording = {FlicOpen, RlaOpen,   QtOpen,  DsOpen,
+                                 AviOpen,  SoundOpen, NoFetch, NoClose};
 
 std::vector<std::string> Kinds() {
   std::vector<std::string> out;
@@ -293,15 +316,18 @@ TEST_F(GFileOpenTest, DetectionOrderOfTheReadersOfOtherParts) {
   ASSERT_TRUE(vexatest::WriteFileBytes(png, junk, sizeof junk));
   g_calls.clear();
   EXPECT_EQ(Open(png), nullptr);
-  EXPECT_EQ(Kinds(), (std::vector<std::string>{"flic", "rla", "directshow", "avi", "quicktime", "sound"}));
+  EXPECT_EQ(Kinds(),
+            (std::vector<std::string>{"flic", "rla", "directshow", "avi", "quicktime", "sound"}));
   g_calls.clear();
   EXPECT_EQ(Open(png, kGFileKeepAlpha), nullptr);
-  EXPECT_EQ(Kinds(), (std::vector<std::string>{"flic", "rla", "quicktime", "directshow", "avi", "sound"}));
+  EXPECT_EQ(Kinds(),
+            (std::vector<std::string>{"flic", "rla", "quicktime", "directshow", "avi", "sound"}));
   std::string mov = dir_.File("bad.mov");
   ASSERT_TRUE(vexatest::WriteFileBytes(mov, junk, sizeof junk));
   g_calls.clear();
   EXPECT_EQ(Open(mov), nullptr);
-  EXPECT_EQ(Kinds(), (std::vector<std::string>{"flic", "rla", "quicktime", "directshow", "avi", "sound"}));
+  EXPECT_EQ(Kinds(),
+            (std::vector<std::string>{"flic", "rla", "quicktime", "directshow", "avi", "sound"}));
   // A name without extension: every probe gets its own extension.
   g_calls.clear();
   std::string bare = dir_.File("bare");
@@ -320,7 +346,8 @@ TEST_F(GFileOpenTest, DetectionOrderOfTheReadersOfOtherParts) {
 TEST_F(GFileOpenTest, KavrinStreamsSkipToTheWindowAndRewind) {
   vexatest::KavrinWriter w;
   std::vector<uint8_t> rgb6(768);
-  for (int i = 0; i < 256; ++i) rgb6[3 * i] = rgb6[3 * i + 1] = rgb6[3 * i + 2] = static_cast<uint8_t>(i / 4);
+  for (int i = 0; i < 256; ++i)
+    rgb6[3 * i] = rgb6[3 * i + 1] = rgb6[3 * i + 2] = static_cast<uint8_t>(i / 4);
   for (int f = 0; f < 5; ++f) {
     vexatest::KavrinFrame k;
     k.picture.assign(16 * 16, static_cast<uint8_t>(10 * (f + 1)));
@@ -368,7 +395,8 @@ TEST_F(GFileOpenTest, AviThroughTheAviLayer) {
     info.frame = {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
     AviStream* s = AviFileCreateStream(f, &info);
     ASSERT_NE(s, nullptr);
-    AviBitmapHeader bh{40, static_cast<int32_t>(w), static_cast<int32_t>(h), 1, 24, 0, pitch * h, 0, 0, 0, 0};
+    AviBitmapHeader bh{
+        40, static_cast<int32_t>(w), static_cast<int32_t>(h), 1, 24, 0, pitch * h, 0, 0, 0, 0};
     ASSERT_TRUE(AviStreamSetFormat(s, 0, &bh, sizeof bh));
     for (int32_t frame = 0; frame < 3; ++frame) {
       std::vector<uint8_t> pixels(pitch * h);
@@ -402,9 +430,10 @@ TEST_F(GFileOpenTest, AviThroughTheAviLayer) {
 }
 
 TEST_F(GFileOpenTest, SoundFilesAreBlankPicturesWithSound) {
-  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                              16, 0, 0, 0, 1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0,
-                              'd', 'a', 't', 'a', 0x11, 0x2B, 0, 0};
+  std::vector<uint8_t> wav = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W',  'A', 'V',
+                              'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,    1,   0,
+                              1,   0,   0x11, 0x2B, 0,   0,   0x11, 0x2B, 0,    0,   1,
+                              0,   8,   0,    'd',  'a', 't', 'a',  0x11, 0x2B, 0,   0};
   wav.resize(wav.size() + 11025, 128);
   std::string name = dir_.File("tone.wav");
   ASSERT_TRUE(vexatest::WriteFileBytes(name, wav.data(), wav.size()));

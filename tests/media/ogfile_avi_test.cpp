@@ -110,8 +110,8 @@ void ReadBack(const std::string& name, const Layout& l, const std::vector<uint8_
     const auto expected = DibBits(MakeFrame(kW, kH, kPitch, l.rgb, n), kW, kH, kPitch, l.rgb);
     std::vector<uint8_t> got(expected.size() + 64);
     int32_t bytes = 0;
-    ASSERT_TRUE(AviStreamRead(video, int32_t(n), 1, got.data(), int32_t(got.size()), &bytes,
-                              nullptr));
+    ASSERT_TRUE(
+        AviStreamRead(video, int32_t(n), 1, got.data(), int32_t(got.size()), &bytes, nullptr));
     got.resize(bytes);
     EXPECT_EQ(got, expected) << "frame " << n;
     int32_t formatBytes = 0;
@@ -206,9 +206,9 @@ TEST_F(OGFileAviTest, AFaultInsideTheLayerIsCaught) {
     return reinterpret_cast<void*>(intptr_t(*nowhere));
   };
   const std::string name = dir.File("fault.avi");
-  EXPECT_EQ(OGFileCreate(nullptr, name.c_str(), 5, 25, 1, 4, 4, 4, Callback,
-                         OGFileReplaceExisting, 0),
-            nullptr);
+  EXPECT_EQ(
+      OGFileCreate(nullptr, name.c_str(), 5, 25, 1, 4, 4, 4, Callback, OGFileReplaceExisting, 0),
+      nullptr);
   EXPECT_EQ(Reports(), (std::vector<Reported>{{vexa::ogfile::kAviSystemCrash, 2},
                                               {"Error creating the output AVI file.", 2}}));
   EXPECT_FALSE(std::filesystem::exists(name));

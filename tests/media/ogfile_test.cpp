@@ -41,8 +41,8 @@ class OGFileTest : public ::testing::Test {
   }
   OGFile* Create(const std::string& name, uint32_t depth, uint32_t frames = 10, uint32_t w = 5,
                  uint32_t h = 3, uint32_t pitch = 7, uint32_t flags = OGFileReplaceExisting) {
-    return OGFileCreate(nullptr, dir.File(name).c_str(), frames, 30000, 1001, w, h, pitch,
-                        Callback, flags, depth);
+    return OGFileCreate(nullptr, dir.File(name).c_str(), frames, 30000, 1001, w, h, pitch, Callback,
+                        flags, depth);
   }
   std::vector<Reported> Errors(const char* text) const { return {{text, 2}}; }
 
@@ -61,15 +61,24 @@ TEST_F(OGFileTest, KindFollowsExtensionAndDepth) {
     uint32_t bits;
   };
   const Case cases[] = {
-      {"clip", 7, OGFileKindFlic, 8},      {"clip", 0, -1, 0},
-      {"clip.flc", 1, OGFileKindFlic, 8},  {"clip.FLC", 0, -1, 0},
-      {"clip.avi", 4, OGFileKindAvi, 8},   {"clip.Avi", 0, OGFileKindAvi, 24},
-      {"s.bmp", 7, OGFileKindBmp, 8},      {"s.BMP", 0, OGFileKindBmp, 24},
-      {"s.jpg", 0, OGFileKindJpg, 24},     {"s.tga", 7, OGFileKindTga, 24},
-      {"s.tif", 7, OGFileKindTif, 8},      {"s.png", 0, OGFileKindPng, 24},
-      {"s.pcx", 7, OGFileKindPcx, 8},      {"s.pcx", 0, -1, 0},
-      {"s.gif", 2, OGFileKindGif, 8},      {"s.gif", 0, -1, 0},
-      {"s.jpeg", 0, -1, 0},                {"s.xyz", 7, -1, 0},
+      {"clip", 7, OGFileKindFlic, 8},
+      {"clip", 0, -1, 0},
+      {"clip.flc", 1, OGFileKindFlic, 8},
+      {"clip.FLC", 0, -1, 0},
+      {"clip.avi", 4, OGFileKindAvi, 8},
+      {"clip.Avi", 0, OGFileKindAvi, 24},
+      {"s.bmp", 7, OGFileKindBmp, 8},
+      {"s.BMP", 0, OGFileKindBmp, 24},
+      {"s.jpg", 0, OGFileKindJpg, 24},
+      {"s.tga", 7, OGFileKindTga, 24},
+      {"s.tif", 7, OGFileKindTif, 8},
+      {"s.png", 0, OGFileKindPng, 24},
+      {"s.pcx", 7, OGFileKindPcx, 8},
+      {"s.pcx", 0, -1, 0},
+      {"s.gif", 2, OGFileKindGif, 8},
+      {"s.gif", 0, -1, 0},
+      {"s.jpeg", 0, -1, 0},
+      {"s.xyz", 7, -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " depth " + std::to_string(c.depth));
@@ -123,8 +132,8 @@ TEST_F(OGFileTest, RefusesWhatCannotBeWritten) {
 // ---- Numbered still names ----
 
 TEST(OGFileNaming, NumberWidthByFrameCount) {
-  const std::pair<uint32_t, uint32_t> table[] = {{0, 0},   {1, 0},    {2, 1},    {9, 1},
-                                                 {10, 2},  {99, 2},   {100, 3},  {999, 3},
+  const std::pair<uint32_t, uint32_t> table[] = {{0, 0},    {1, 0},    {2, 1},     {9, 1},
+                                                 {10, 2},   {99, 2},   {100, 3},   {999, 3},
                                                  {1000, 4}, {9999, 4}, {10000, 5}, {4000000, 5}};
   for (auto [frames, width] : table) EXPECT_EQ(vexa::ogfile::NumberWidth(frames), width) << frames;
 }
@@ -259,7 +268,7 @@ TEST_F(OGFileTest, EightBitStillsCarryThePaletteOrItsColours) {
     QELImage back;
     ASSERT_EQ(allocimage(&back, w, h, 24), 0);
     const std::string path = dir.File(name);
-    int32_t r = tga ? loadtga(path.c_str(), &back)
+    int32_t r = tga              ? loadtga(path.c_str(), &back)
                 : name[0] == 'p' ? loadpng(path.c_str(), &back)
                 : name[0] == 'g' ? loadgif(path.c_str(), &back)
                 : name[0] == 'x' ? loadpcx(path.c_str(), &back)
@@ -295,8 +304,8 @@ const vexa::ogfile::StillOps& LoggingSavers() {
 
 TEST_F(OGFileTest, SaverOptionsByKind) {
   vexa::ogfile::SetStillOps(&LoggingSavers());
-  const std::pair<const char*, int32_t> table[] = {
-      {"a.bmp", 0}, {"a.jpg", 100}, {"a.tga", 1}, {"a.tif", 1}, {"a.png", 0}, {"a.gif", 0}};
+  const std::pair<const char*, int32_t> table[] = {{"a.bmp", 0}, {"a.jpg", 100}, {"a.tga", 1},
+                                                   {"a.tif", 1}, {"a.png", 0},   {"a.gif", 0}};
   for (auto [name, option] : table) {
     SaverLog::calls.clear();
     OGFile* f = Create(name, k8bit, 1, 2, 2, 2);
@@ -468,8 +477,7 @@ TEST_F(OGFileTest, AviFramesAreBottomUpDibsWithTheirPalettes) {
     const bool rgb = depth == 0;
     const uint32_t row = rgb ? 16 : 8;
     for (uint32_t n = 0; n < 3; ++n)
-      OGFilePut(f, MakeFrame(w, h, pitch, rgb, n).data(),
-                n == 1 ? nullptr : MakePalette(n).data());
+      OGFilePut(f, MakeFrame(w, h, pitch, rgb, n).data(), n == 1 ? nullptr : MakePalette(n).data());
     ASSERT_EQ(avi.writes.size(), 3u);
     ASSERT_EQ(avi.formats.size(), 3u);
     for (uint32_t n = 0; n < 3; ++n) {
@@ -542,7 +550,8 @@ TEST_F(OGFileTest, CrashesWhileCreatingTheAvi) {
     avi.crashAt = step;
     Reports().clear();
     EXPECT_EQ(Create("k.avi", 0), nullptr);
-    EXPECT_EQ(Reports(), (std::vector<Reported>{{text, 2}, {"Error creating the output AVI file.", 2}}));
+    EXPECT_EQ(Reports(),
+              (std::vector<Reported>{{text, 2}, {"Error creating the output AVI file.", 2}}));
   }
   // A plain failure has no crash text.
   avi = FakeAvi();
@@ -553,7 +562,8 @@ TEST_F(OGFileTest, CrashesWhileCreatingTheAvi) {
 }
 
 TEST_F(OGFileTest, FrameCrashWarnsOncePerProcess) {
-  const std::vector<Reported> first = {{vexa::ogfile::kFrameCrash, 4}, {"Error writing frame...", 0}};
+  const std::vector<Reported> first = {{vexa::ogfile::kFrameCrash, 4},
+                                       {"Error writing frame...", 0}};
   const std::vector<Reported> later = {{"Error writing frame...", 0}};
   avi.crashAt = Step::kWrite;
   for (int writer = 0; writer < 2; ++writer) {
@@ -640,9 +650,10 @@ TEST(OGFilePacing, PlanGoldens) {
   EXPECT_EQ(p.expected, 10290u);
   ASSERT_TRUE(vexa::ogfile::PlanSoundTrack(11025, 16, 2, 3, 7, 1, &p));
   EXPECT_EQ(p.expected, 18900u - 18900 % 4);  // 3 x 44100 / 7 = 18900
-  const uint32_t bad[][3] = {{0, 16, 2}, {44100, 0, 2}, {44100, 12, 2}, {44100, 40, 2},
-                             {44100, 16, 0}, {44100, 16, 9}};
-  for (const auto& b : bad) EXPECT_FALSE(vexa::ogfile::PlanSoundTrack(b[0], b[1], b[2], 10, 25, 1, &p));
+  const uint32_t bad[][3] = {{0, 16, 2},     {44100, 0, 2},  {44100, 12, 2},
+                             {44100, 40, 2}, {44100, 16, 0}, {44100, 16, 9}};
+  for (const auto& b : bad)
+    EXPECT_FALSE(vexa::ogfile::PlanSoundTrack(b[0], b[1], b[2], 10, 25, 1, &p));
 }
 
 TEST_F(OGFileTest, SoundPacingThroughTheWriter) {

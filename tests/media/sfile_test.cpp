@@ -1,5 +1,7 @@
 // The sound input: WAV and raw probing, conversion goldens, ranges, lists and
 // sequences, Kavrin and Vexa sound tracks, and the command line.
+#include "media/sfile/sfile.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "kavrin/kavin.h"
 #include "kavrin_writer.h"
 #include "pe_writer.h"
-#include "media/sfile/sfile.h"
 #include "sound_files.h"
 #include "sound_movie.h"
 #include "temp_dir.h"
@@ -60,21 +61,44 @@ TEST_F(SFileTest, WaveTable) {
   std::vector<uint8_t> odd = {1, 2, 3};
   const std::vector<Case> cases = {
       {"8-bit mono", {{"fmt ", FormatBody(1, 1, 8000, 8)}, {"data", pcm}}, true, 1000, 8000, 8, 1},
-      {"16-bit stereo", {{"fmt ", FormatBody(1, 2, 44100, 16)}, {"data", pcm}}, true, 1000, 44100,
-       16, 2},
+      {"16-bit stereo",
+       {{"fmt ", FormatBody(1, 2, 44100, 16)}, {"data", pcm}},
+       true,
+       1000,
+       44100,
+       16,
+       2},
       {"odd LIST chunk before fmt",
-       {{"LIST", odd}, {"fmt ", FormatBody(1, 1, 11025, 8)}, {"data", pcm}}, true, 1000, 11025, 8,
+       {{"LIST", odd}, {"fmt ", FormatBody(1, 1, 11025, 8)}, {"data", pcm}},
+       true,
+       1000,
+       11025,
+       8,
        1},
       {"fmt of 18 bytes, next chunk unrounded",
-       {{"fmt ", FormatBody(1, 1, 22050, 16, 2)}, {"fact", {0, 0, 0, 0}}, {"data", pcm}}, true, 1000,
-       22050, 16, 1},
-      {"data longer than the file", {{"fmt ", FormatBody(1, 1, 8000, 8)}, {"data", pcm, 5000}},
-       true, 1000, 8000, 8, 1},
+       {{"fmt ", FormatBody(1, 1, 22050, 16, 2)}, {"fact", {0, 0, 0, 0}}, {"data", pcm}},
+       true,
+       1000,
+       22050,
+       16,
+       1},
+      {"data longer than the file",
+       {{"fmt ", FormatBody(1, 1, 8000, 8)}, {"data", pcm, 5000}},
+       true,
+       1000,
+       8000,
+       8,
+       1},
       {"IEEE float", {{"fmt ", FormatBody(3, 1, 8000, 32)}, {"data", pcm}}, false, 0, 0, 0, 0},
       {"24-bit", {{"fmt ", FormatBody(1, 1, 8000, 24)}, {"data", pcm}}, false, 0, 0, 0, 0},
       {"rate 0", {{"fmt ", FormatBody(1, 1, 0, 8)}, {"data", pcm}}, false, 0, 0, 0, 0},
-      {"chunk past the end", {{"JUNK", odd, 100000}, {"fmt ", FormatBody(1, 1, 8000, 8)}}, false, 0,
-       0, 0, 0},
+      {"chunk past the end",
+       {{"JUNK", odd, 100000}, {"fmt ", FormatBody(1, 1, 8000, 8)}},
+       false,
+       0,
+       0,
+       0,
+       0},
       {"no data chunk", {{"fmt ", FormatBody(1, 1, 8000, 8)}}, false, 0, 0, 0, 0},
   };
   int serial = 0;
@@ -139,7 +163,8 @@ TEST_F(SFileTest, RawPcm) {
 // Conversion goldens worked out by hand from the conversion rules.
 TEST_F(SFileTest, ConversionGoldens) {
   {  // 22050 mono 8-bit read as 44100 16-bit stereo: interpolated, duplicated.
-    SFile* s = Open(Put("a.wav", PcmWave(22050, 8, 1, {128, 130, 140, 100, 128, 128})), 44100, 16, 2);
+    SFile* s =
+        Open(Put("a.wav", PcmWave(22050, 8, 1, {128, 130, 140, 100, 128, 128})), 44100, 16, 2);
     ASSERT_NE(s, nullptr);
     const auto got = ReadAll(s);
     std::vector<int16_t> l;
@@ -154,22 +179,22 @@ TEST_F(SFileTest, ConversionGoldens) {
     SFileClose(s);
   }
   {  // 44100 16-bit mono read at 22050 averages pairs (truncating).
-    SFile* s = Open(Put("b.wav", PcmWave(44100, 16, 1, Samples16({10, 21, -3, -4, 100, 0}))),
-                    22050);
+    SFile* s =
+        Open(Put("b.wav", PcmWave(44100, 16, 1, Samples16({10, 21, -3, -4, 100, 0}))), 22050);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(ReadAll(s), Samples16({15, -3, 50}));
     SFileClose(s);
   }
   {  // Stereo to mono: averaged only where the channels differ.
-    SFile* s = Open(Put("c.wav", PcmWave(8000, 16, 2, Samples16({-3, -4, 7, 7, 1000, -1000}))), 0,
-                    0, 1);
+    SFile* s =
+        Open(Put("c.wav", PcmWave(8000, 16, 2, Samples16({-3, -4, 7, 7, 1000, -1000}))), 0, 0, 1);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(ReadAll(s), Samples16({-3, 7, 0}));
     SFileClose(s);
   }
   {  // 16 to 8 bits: L / 256 - 128, truncating.
-    SFile* s = Open(Put("d.wav", PcmWave(8000, 16, 1, Samples16({-1, -256, 32767, -32768, 255}))),
-                    0, 8);
+    SFile* s =
+        Open(Put("d.wav", PcmWave(8000, 16, 1, Samples16({-1, -256, 32767, -32768, 255}))), 0, 8);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(ReadAll(s), (std::vector<uint8_t>{0x80, 0x7F, 0xFF, 0x00, 0x80}));
     SFileClose(s);
@@ -208,9 +233,9 @@ TEST_F(SFileTest, RangeTable) {
     size_t from, count;
   };
   const Case cases[] = {
-      {0, 0, 0, 1000},     {100, 0, 100, 900}, {100, 300, 100, 200}, {0, 250, 0, 250},
-      {300, 300, 0, 0},    {2000, 0, 0, 1000}, {2000, 2500, 0, 1000}, {-5, -10, 5, 5},
-      {500, 100, 500, 500},
+      {0, 0, 0, 1000},       {100, 0, 100, 900}, {100, 300, 100, 200},
+      {0, 250, 0, 250},      {300, 300, 0, 0},   {2000, 0, 0, 1000},
+      {2000, 2500, 0, 1000}, {-5, -10, 5, 5},    {500, 100, 500, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
@@ -288,10 +313,10 @@ TEST_F(SFileTest, ListFileWithRepeatsCommentsAndMixedFormats) {
 TEST_F(SFileTest, KavrinTracksDeliverTheirPcm) {
   vexatest::KavrinWriter w;
   w.width = w.codedRows = 8;
-  w.period = 100;  // 10 frames per second
+  w.period = 100;                             // 10 frames per second
   w.trackWords[1] = kKavinTrackSound | 8000;  // raw 8-bit mono, track 2
-  w.trackWords[3] = kKavinTrackSound | kKavinTrackCompressed | kKavinTrack16Bit |
-                    kKavinTrackStereo | 22050;
+  w.trackWords[3] =
+      kKavinTrackSound | kKavinTrackCompressed | kKavinTrack16Bit | kKavinTrackStereo | 22050;
   std::vector<uint8_t> raw, wide;
   for (int f = 0; f < 5; ++f) {
     vexatest::KavrinFrame frame{std::vector<uint8_t>(64, uint8_t(f)), {}, {}};
@@ -499,8 +524,8 @@ int32_t VEXA_WINAPI Progress(const char* text, uint32_t kind) {
 
 TEST_F(SFileTest, ProgressReportsPercentages) {
   seen.clear();
-  SFile* s = SFileOpen(Put("p.wav", PcmWave(8000, 8, 1, Ramp(40000))).c_str(), 0, 0, 0, 0, 0, 0,
-                       0, 0, 0, Progress);
+  SFile* s = SFileOpen(Put("p.wav", PcmWave(8000, 8, 1, Ramp(40000))).c_str(), 0, 0, 0, 0, 0, 0, 0,
+                       0, 0, Progress);
   ASSERT_NE(s, nullptr);
   uint8_t b[50];
   SFileGet(s, b, 50);
@@ -577,8 +602,8 @@ TEST_F(SFileTest, AviSoundStreams) {
   const uint64_t period = 100000ull * clip.scale / clip.rate;  // 10 us units
   const uint64_t startMs = 2 * period / 100, endMs = 5 * period / 100;
   const size_t from = 22050 * startMs / 1000 * 4, count = (endMs - startMs) * 22050 / 1000 * 4;
-  EXPECT_EQ(ReadAll(s), std::vector<uint8_t>(clip.sound.begin() + from,
-                                             clip.sound.begin() + from + count));
+  EXPECT_EQ(ReadAll(s),
+            std::vector<uint8_t>(clip.sound.begin() + from, clip.sound.begin() + from + count));
   SFileClose(s);
   // No sound stream of that number.
   EXPECT_EQ(Open(name, 0, 0, 0, 0, 0, 1), nullptr);

@@ -79,8 +79,7 @@ bool OpenAviSound(SFile* s, const char* name, int32_t track, uint32_t* framePeri
     // is left to the next reader.
     if (AviFile* f = AviFileOpen(n, kAviOpenRead)) {
       AviFileInfo info{};
-      if (AviFileInfoGet(f, &info))
-        ok = info.width || info.height || info.rate == w.samplesPerSec;
+      if (AviFileInfoGet(f, &info)) ok = info.width || info.height || info.rate == w.samplesPerSec;
       AviFileRelease(f);
     }
   }
@@ -90,8 +89,8 @@ bool OpenAviSound(SFile* s, const char* name, int32_t track, uint32_t* framePeri
     return false;
   }
   const uint32_t block = w.channels * w.bitsPerSample / 8u;
-  SetSource(s, w.samplesPerSec, w.bitsPerSample, w.channels,
-            static_cast<uint64_t>(length) * block, kSFileAvi, "AVI");
+  SetSource(s, w.samplesPerSec, w.bitsPerSample, w.channels, static_cast<uint64_t>(length) * block,
+            kSFileAvi, "AVI");
   s->aviStream = a;
   s->aviStreamStart = first;
   *framePeriod = 0;  // milliseconds without a video stream

@@ -80,8 +80,10 @@ bool OpenWave(SFile* s, const char* name, uint32_t rawFormat, uint64_t rawOffset
     }
     SetSourceFormat(s, rate, (rawFormat & 2) ? 16 : 8, (rawFormat & 1) ? 2 : 1);
     uint64_t offset = rawOffset;
-    if (size == 0) offset = 0;
-    else if (offset >= size) offset = size - 1;
+    if (size == 0)
+      offset = 0;
+    else if (offset >= size)
+      offset = size - 1;
     s->dataStart = offset;
     s->total = size - offset;
   } else {
@@ -352,9 +354,8 @@ using namespace vexa::sfile;
 
 VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits,
                                            uint32_t channels, int32_t start, int32_t end,
-                                           int32_t track, uint32_t rawFormat,
-                                           uint32_t rawOffsetLow, uint32_t rawOffsetHigh,
-                                           MediaCallback callback) {
+                                           int32_t track, uint32_t rawFormat, uint32_t rawOffsetLow,
+                                           uint32_t rawOffsetHigh, MediaCallback callback) {
   if (!name) return nullptr;
   auto* s = static_cast<SFile*>(utilmalloc(sizeof(SFile)));
   if (!s) return nullptr;
