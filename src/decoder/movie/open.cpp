@@ -354,8 +354,8 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
       const uint32_t got = in->ops.ReadFrame(in, 0, firstOffset, data, static_cast<uint32_t>(bytes));
       mv.memoryBytes = got;
       // A file shorter than its header says is a read error for the frames
-      // beyond its end.
-      if (movieBytes > available) VexaFileInputStore(&in->error, 1);
+      // beyond its end (a caller's input of unknown length reads short).
+      if (movieBytes > available || got < bytes) VexaFileInputStore(&in->error, 1);
       in->ops.Close(in);
       w.inputOpen = false;
       in->frameReadMs = 0;
