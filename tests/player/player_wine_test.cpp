@@ -368,6 +368,32 @@ TEST_F(PlayerWine, TruncatedMoviesPlayTheirWholeFrames) {
   }
 }
 
+// With /Q the window widened for the statistics strip keeps its centre and
+// stays on the screen (1280 x 1024 here).
+TEST_F(PlayerWine, StatisticsWindowKeepsItsCentreOnTheScreen) {
+  struct Case {
+    const char* args;
+    int centre;  // the window's centre; 0: anywhere
+  } cases[] = {{"clip /L /Q", 640}, {"clip /L /Q /X1000 /Y100", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Player p(PlayerExe(), c.args);
+    HWND w = p.Find("VexaWin", 15000);
+    ASSERT_NE(w, nullptr);
+    Sleep(300);
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_GT(r.right - r.left, 300);  // widened for the strip
+    EXPECT_GE(r.left, 0);
+    EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN));
+    if (c.centre) {
+      EXPECT_NEAR((r.left + r.right) / 2, c.centre, 4);
+    }
+    PostMessageA(w, WM_CHAR, 27, 0);
+    EXPECT_EQ(p.Wait(10000), 0);
+  }
+}
+
 TEST_F(PlayerWine, HelpAndErrorsEndWithOne) {
   struct Case {
     std::string args, title, part;
