@@ -17,6 +17,7 @@
 #include "decoder/movie/movie.h"
 #include "decoder/movie/step.h"
 #include "plane_assembler.h"
+#include "player/switches.h"
 
 namespace {
 
@@ -392,6 +393,27 @@ TEST_F(PlayerWine, StatisticsWindowKeepsItsCentreOnTheScreen) {
     PostMessageA(w, WM_CHAR, 27, 0);
     EXPECT_EQ(p.Wait(10000), 0);
   }
+}
+
+// The help box shows the whole help text and fits a 1024 x 768 screen.
+TEST_F(PlayerWine, HelpBoxFitsA1024By768Screen) {
+  Player p(PlayerExe(), "/?");
+  HWND box = p.Find("#32770", 10000);
+  ASSERT_NE(box, nullptr);
+  RECT r{};
+  GetWindowRect(box, &r);
+  EXPECT_LE(r.right - r.left, 1024);
+  EXPECT_LE(r.bottom - r.top, 768);
+  EXPECT_GE(r.left, 0);
+  EXPECT_GE(r.top, 0);
+  char title[64] = "";
+  GetWindowTextA(box, title, sizeof title);
+  EXPECT_STREQ(title, "Vexa Video Player Help");
+  std::vector<char> text(4096);
+  GetDlgItemTextA(box, 0xFFFF, text.data(), static_cast<int>(text.size()));
+  EXPECT_STREQ(text.data(), kPlayerHelpText);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(p.Wait(10000), 1);
 }
 
 TEST_F(PlayerWine, HelpAndErrorsEndWithOne) {
