@@ -21,7 +21,8 @@ uint32_t CallerRead(VexaFileInput* in, uint32_t offset, void* out, uint32_t n) {
     got = static_cast<uint32_t>(std::fread(out, 1, n, s->file));
   }
   s->position += got;
-  if (got < n) in->error = 1;
+  // The read-ahead job reads the error word from its thread.
+  if (got < n) VexaFileInputStore(&in->error, 1);
   return got;
 }
 uint32_t CallerReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* out, uint32_t n) {
