@@ -29,5 +29,7 @@ int PlayerVersionCheck();
 void PlayerOpenHomePage();
 // The built-in logo movie (null when the program carries none).
 const void* PlayerLogoImage(uint32_t* bytes);
+// The help box ("Vexa Video Player Help"), sized to fit the screen.
+void PlayerShowHelp();
 // A message box owned by the player's window.
 int PlayerMessage(const char* text, const char* title, UINT flags);
