@@ -34,6 +34,7 @@ struct VexaMakeTrack {
   uint32_t bytesPerSecond;  // rate x channels x 2
   uint64_t remaining;       // bytes still to deliver
   uint64_t delivered;       // decoded bytes put into packets
+  uint32_t frames;          // the movie's frames: the last one's packet takes what is left
   uint32_t level;           // compression modulo 100
   VexaAudioEncoder* encoder;
   uint32_t silence;  // leading silence still to give (the re-muxer's; 0 here)
