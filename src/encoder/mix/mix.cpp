@@ -241,7 +241,9 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* ou
       if (m.kinds[s] == kReplaced || m.kinds[s] == kAdded)
         bound += VexaMakeAudioPacketBound(&m.tracks[s], f, h.rateNumerator, h.rateDenominator);
     if (bound >= limit) {
-      Report(progress, &record, kVexaMakeTextSizeLimit);
+      char text[160];
+      std::snprintf(text, sizeof text, kVexaMakeTextSizeLimit, f + 1);  // frames counted from 1
+      Report(progress, &record, text);
       failed = true;
       break;
     }

@@ -221,6 +221,43 @@ TEST(VexaMix, DelayGivesLeadingSilence) {
   }
 }
 
+// A track added to a movie of two seconds a frame still covers all of it.
+TEST(VexaMix, SlowMovieGetsItsWholeSound) {
+  vexatest::TempDir dir;
+  Recording rec;
+  const std::string in = dir.File("slow.vxa"), out = dir.File("mixed.vxa");
+  VexaCompressor* h = VexaMake(in.c_str(), kW * 4, kW, kH, 6, 0, 0, 1, 2, 0, nullptr, 4, nullptr);
+  ASSERT_NE(h, nullptr);
+  for (uint32_t i = 0; i < 6; ++i) VexaMakePutVideo(h, 1500, 6000, 0, maketest::Picture(kW, kH, i).data());
+  ASSERT_GT(VexaMakeClose(h, 0), 0u);
+  Sine s;
+  std::vector<VexaTrackDescriptor> d = {maketest::Track(&s, 4)};
+  ASSERT_GT(Mix(in, out, d), 0u);
+  maketest::Decoded got = maketest::DecodeFile(out);
+  ASSERT_TRUE(got.opened) << got.error;
+  ASSERT_EQ(got.sound.size(), 1u);
+  EXPECT_EQ(got.sound[0].size(), 22050u * 12);  // 12 s of mono
+  EXPECT_GT(Snr(got.sound[0], s), 15.0);
+}
+
+// The 4 GB limit's text names the frame the movie would end before.
+TEST(VexaMix, SizeLimitSaysWhereTheMovieEnds) {
+  vexatest::TempDir dir;
+  Recording rec;
+  const std::string& in = SilentClip();  // made under the usual limit
+  VexaMakeFileLayer small = VexaMakeFiles();
+  small.sizeLimit = 200;  // less than the fixed area and the first frame
+  VexaMakeSetFileLayer(&small);
+  Sine s;
+  std::vector<VexaTrackDescriptor> d = {maketest::Track(&s, 4)};
+  EXPECT_EQ(Mix(in, dir.File("out.vxa"), d), 0u);
+  VexaMakeSetFileLayer(nullptr);
+  char text[160];
+  std::snprintf(text, sizeof text, kVexaMakeTextSizeLimit, 1u);
+  EXPECT_EQ(rec.progress.errors, std::vector<std::string>{text});
+  EXPECT_EQ(std::string(text).find('%'), std::string::npos);
+}
+
 TEST(VexaMix, InterposedReaderGivesSilenceThenTheHostsSound) {
   Sine s;
   VexaMakeTrack t{};
