@@ -9,8 +9,10 @@
 #include <cstring>
 
 #include "decoder/base/memory.h"
-#include "encoder/make/compressor.h"
+#include "encoder/make/file_writer.h"
 #include "encoder/mix/mix_input.h"
+#include "encoder/sound_encoder.h"
+#include "utility/qel_file.h"
 
 const char kVexaMixTextOpen[] = "Couldn't open input Vexa file.";
 const char kVexaMixTextTempFile[] =

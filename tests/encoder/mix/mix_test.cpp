@@ -10,7 +10,7 @@
 #include <random>
 
 #include "decoder/container/vexa_file_format.h"
-#include "encoder/make/compressor.h"
+#include "encoder/make/file_writer.h"
 #include "encoder/mix/mix.h"
 #include "encoder/mix/mix_input.h"
 #include "make_fixture.h"
