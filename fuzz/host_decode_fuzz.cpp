@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "decode_loop.h"
-#include "decoder/container/vexa_file_format.h"
+#include "movie_fuzz_limits.h"
 
 namespace {
 
@@ -25,17 +25,11 @@ class CountingSink : public vexahost::DecodeSink {
   }
 };
 
-uint32_t Word(const uint8_t* data, size_t size, size_t at) { return at + 4 <= size ? VexaReadWord(data + at) : 0; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Pictures of up to 1 M pixels and at most 1000 frames per second, so each
-  // input stays fast (the file's length bounds neither).
-  if (static_cast<uint64_t>(Word(data, size, 20)) * Word(data, size, 24) > (1u << 20)) return 0;
-  const uint32_t num = Word(data, size, 28), den = Word(data, size, 32);
-  if (den && (num + den / 2ull) / den > 1000) return 0;
-  const uint32_t flags = Word(data, size, 36) & (kVexaOpenAlpha | kVexaOpenGray);
+  uint32_t flags = 0;
+  if (!MovieWithinFuzzLimits(data, size, &flags)) return 0;
   VexaMovie* m = VexaMovieOpenImage(data, size, flags | kVexaOpenNoReadThread | kVexaOpenNeverSkip |
                                                     (7u << kVexaOpenScaleShift));
   if (!m) return 0;
