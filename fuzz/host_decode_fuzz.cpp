@@ -30,8 +30,8 @@ class CountingSink : public vexahost::DecodeSink {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t flags = 0;
   if (!MovieWithinFuzzLimits(data, size, &flags)) return 0;
-  VexaMovie* m = VexaMovieOpenImage(data, size, flags | kVexaOpenNoReadThread | kVexaOpenNeverSkip |
-                                                    (7u << kVexaOpenScaleShift));
+  VexaMovie* m = VexaMovieOpenImage(
+      data, size, flags | kVexaOpenNoReadThread | kVexaOpenNeverSkip | (7u << kVexaOpenScaleShift));
   if (!m) return 0;
   CountingSink sink;
   const bool pictures = m->decodedWidth && m->decodedHeight;

@@ -2,12 +2,12 @@
 // scratch file and mixed into a scratch output with its first track replaced,
 // its second removed and a new track added; the last byte picks the delay and
 // whether the rate is replaced.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "decoder/container/vexa_file_format.h"
 #include "encoder/make/file_writer.h"
@@ -18,8 +18,9 @@ namespace {
 std::string Scratch() {
   static const std::string dir = [] {
     std::error_code ec;
-    std::filesystem::path base = std::filesystem::exists("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                                         : std::filesystem::temp_directory_path(ec);
+    std::filesystem::path base = std::filesystem::exists("/dev/shm", ec)
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path(ec);
     auto p = base / ("vexa-fuzz-mix-" + std::to_string(::getpid()));
     std::filesystem::create_directories(p, ec);
     return p.string();
@@ -36,14 +37,19 @@ int32_t VEXA_WINAPI ReadTone(void*, void* userData, void* buffer, uint32_t bytes
   auto* t = static_cast<Tone*>(userData);
   const uint32_t n = (bytes < t->left ? bytes : t->left) / 2;
   auto* out = static_cast<int16_t*>(buffer);
-  for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(((t->phase++ * 37) & 0x3FF) * 16 - 8192);
+  for (uint32_t i = 0; i < n; ++i)
+    out[i] = static_cast<int16_t>(((t->phase++ * 37) & 0x3FF) * 16 - 8192);
   t->left -= 2 * n;
   return static_cast<int32_t>(2 * n);
 }
 
-int32_t VEXA_WINAPI Quiet(int32_t, void*, const char*) { return 0; }
+int32_t VEXA_WINAPI Quiet(int32_t, void*, const char*) {
+  return 0;
+}
 
-uint32_t Word(const uint8_t* data, size_t size, size_t at) { return at + 4 <= size ? VexaReadWord(data + at) : 0; }
+uint32_t Word(const uint8_t* data, size_t size, size_t at) {
+  return at + 4 <= size ? VexaReadWord(data + at) : 0;
+}
 
 }  // namespace
 

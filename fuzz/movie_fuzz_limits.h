@@ -16,7 +16,8 @@ inline uint32_t MovieFuzzWord(const uint8_t* data, size_t size, size_t at) {
 // False when the header asks for more than the limits; else true, with the
 // open flags the header's own flags suggest (alpha and gray).
 inline bool MovieWithinFuzzLimits(const uint8_t* data, size_t size, uint32_t* openFlags) {
-  if (static_cast<uint64_t>(MovieFuzzWord(data, size, 20)) * MovieFuzzWord(data, size, 24) > (1u << 20))
+  if (static_cast<uint64_t>(MovieFuzzWord(data, size, 20)) * MovieFuzzWord(data, size, 24) >
+      (1u << 20))
     return false;
   const uint32_t num = MovieFuzzWord(data, size, 28), den = MovieFuzzWord(data, size, 32);
   if (den && (num + den / 2ull) / den > 1000) return false;

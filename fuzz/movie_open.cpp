@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "decoder/movie/movie.h"
 #include "decoder/container/vexa_file_format.h"
+#include "decoder/movie/movie.h"
 #include "movie_fuzz_limits.h"
 #include "platform/file.h"
 

@@ -22,7 +22,8 @@ class FileSink : public DecodeSink {
   std::string failedName;  // the output whose write failed
 
   bool Picture(const uint8_t* i420, size_t bytes) override {
-    if ((y4m && std::fputs("FRAME\n", pictures) < 0) || std::fwrite(i420, 1, bytes, pictures) != bytes) {
+    if ((y4m && std::fputs("FRAME\n", pictures) < 0) ||
+        std::fwrite(i420, 1, bytes, pictures) != bytes) {
       failedName = picturesName;
       return false;
     }
@@ -84,8 +85,9 @@ int Decode(int argc, char** argv) {
     return 2;
   }
   if (y4m.empty() && i420.empty() && wavPrefix.empty())
-    return Refuse("decode writes nothing unless told where: give --y4m OUT.y4m or --i420 OUT.yuv, "
-                  "and --wav-prefix PREFIX for the sound");
+    return Refuse(
+        "decode writes nothing unless told where: give --y4m OUT.y4m or --i420 OUT.yuv, "
+        "and --wav-prefix PREFIX for the sound");
   // No sound outputs (no track is selected), no read-ahead thread, no scaling.
   std::unique_ptr<VexaMovie, MovieCloser> movie(VexaMovieOpen(
       input.c_str(), kVexaOpenNoReadThread | kVexaOpenNeverSkip | (7u << kVexaOpenScaleShift)));
@@ -101,8 +103,8 @@ int Decode(int argc, char** argv) {
   sink.picturesName = !y4m.empty() ? y4m : i420;
   const bool pictures = !sink.picturesName.empty() && w && h;
   if (!sink.picturesName.empty() && !pictures) {
-    std::fprintf(stderr, "vexahost: %s holds no picture (it is %u x %u); %s is not written\n", input.c_str(),
-                 w, h, sink.picturesName.c_str());
+    std::fprintf(stderr, "vexahost: %s holds no picture (it is %u x %u); %s is not written\n",
+                 input.c_str(), w, h, sink.picturesName.c_str());
     failed = true;
   }
 
@@ -140,8 +142,8 @@ int Decode(int argc, char** argv) {
       return 1;
     }
     if (sink.y4m)
-      std::fprintf(sink.pictures, "YUV4MPEG2 W%u H%u F%u:%u Ip A1:1 C420jpeg\n", w, h, m->fileRateNumerator,
-                   m->fileRateDenominator);
+      std::fprintf(sink.pictures, "YUV4MPEG2 W%u H%u F%u:%u Ip A1:1 C420jpeg\n", w, h,
+                   m->fileRateNumerator, m->fileRateDenominator);
   }
   for (uint32_t t = 0; t < m->trackCount; ++t) {
     if (!chosen[t]) continue;
@@ -158,9 +160,10 @@ int Decode(int argc, char** argv) {
   const DecodeOutcome outcome = DecodeMovie(m, pictures, chosen, sink);
   const bool closed = sink.Close();
   if (outcome.failed || !closed) {
-    const std::string why = !outcome.error.empty() ? outcome.error : "writing " + sink.failedName + " failed";
-    std::fprintf(stderr, "vexahost: %s: %s; %u of %u frames were written\n", input.c_str(), why.c_str(),
-                 outcome.frames, m->frameCount);
+    const std::string why =
+        !outcome.error.empty() ? outcome.error : "writing " + sink.failedName + " failed";
+    std::fprintf(stderr, "vexahost: %s: %s; %u of %u frames were written\n", input.c_str(),
+                 why.c_str(), outcome.frames, m->frameCount);
     failed = true;
   }
   return failed ? 1 : 0;

@@ -53,7 +53,8 @@ void DecodePacket(void* context, const VexaAudioPacket& packet) {
 }
 
 // The visible part of a plane, row by row, appended; a missing plane as grey.
-void AppendPlane(std::vector<uint8_t>& out, const VexaPlane* plane, uint32_t width, uint32_t height) {
+void AppendPlane(std::vector<uint8_t>& out, const VexaPlane* plane, uint32_t width,
+                 uint32_t height) {
   if (!plane || !plane->samples) {
     out.insert(out.end(), static_cast<size_t>(width) * height, 128);
     return;
@@ -82,7 +83,8 @@ DecodeOutcome DecodeMovie(VexaMovie* m, bool pictures, const std::vector<bool>& 
     const uint32_t flags = m->trackFlags[t];
     const bool dct = !(flags & kVexaTrackRealDft) && (flags & kVexaTrackDct);
     tracks[t].largest = m->trackMaxDecoded[t];
-    tracks[t].decoder = VexaAudioDecoderOpen(flags & kVexaTrackRateMask, tracks[t].channels, dct ? 1 : 0);
+    tracks[t].decoder =
+        VexaAudioDecoderOpen(flags & kVexaTrackRateMask, tracks[t].channels, dct ? 1 : 0);
     if (!tracks[t].decoder) {
       outcome.failed = true;
       outcome.error = "the sound of track " + std::to_string(m->trackIds[t]) + " cannot be decoded";
@@ -100,7 +102,8 @@ DecodeOutcome DecodeMovie(VexaMovie* m, bool pictures, const std::vector<bool>& 
       break;
     }
     SoundWalk walk{&tracks, &sink, false};
-    VexaWalkAudioPackets(m->frameData, m->currentFrameSize, m->trackCount, nullptr, DecodePacket, &walk);
+    VexaWalkAudioPackets(m->frameData, m->currentFrameSize, m->trackCount, nullptr, DecodePacket,
+                         &walk);
     if (walk.failed) {
       outcome.failed = true;
       break;

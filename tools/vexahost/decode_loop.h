@@ -24,7 +24,7 @@ class DecodeSink {
 struct DecodeOutcome {
   uint32_t frames = 0;  // frames whose outputs were all handed over
   bool failed = false;
-  std::string error;    // why it stopped early (empty when it did not)
+  std::string error;  // why it stopped early (empty when it did not)
 };
 
 // Whether a track slot holds sound this host decodes, and its channel count.

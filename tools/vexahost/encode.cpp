@@ -70,7 +70,8 @@ int Encode(int argc, char** argv) {
     } else if (a == "--workers") {
       if (!number(&workers) || workers - 1 >= 32) return Refuse("--workers takes 1 to 32");
     } else if (a == "--lookahead") {
-      if (!number(&lookAhead) || lookAhead < 2 || lookAhead > 64) return Refuse("--lookahead takes 2 to 64");
+      if (!number(&lookAhead) || lookAhead < 2 || lookAhead > 64)
+        return Refuse("--lookahead takes 2 to 64");
     } else if (a == "--gray") {
       gray = true;
     } else if (a == "--alpha") {
@@ -156,12 +157,11 @@ int Encode(int argc, char** argv) {
 
   if (!source->warning.empty()) Warn(source->warning);
   if (workers) VexaMakeSetMaxCPUs(static_cast<uint32_t>(workers));
-  VexaCompressor* h = VexaMake(output.c_str(), static_cast<int32_t>(source->width * 4),
-                               source->width, source->height, source->frames,
-                               static_cast<uint32_t>(key), options, num, den,
-                               static_cast<uint32_t>(descriptors.size()),
-                               descriptors.empty() ? nullptr : descriptors.data(),
-                               static_cast<int32_t>(lookAhead), Progress);
+  VexaCompressor* h = VexaMake(
+      output.c_str(), static_cast<int32_t>(source->width * 4), source->width, source->height,
+      source->frames, static_cast<uint32_t>(key), options, num, den,
+      static_cast<uint32_t>(descriptors.size()), descriptors.empty() ? nullptr : descriptors.data(),
+      static_cast<int32_t>(lookAhead), Progress);
   if (!h) return 1;
   std::vector<uint8_t> picture;
   uint32_t put = 0;
@@ -176,8 +176,9 @@ int Encode(int argc, char** argv) {
   if (g_progressShown) std::fputc('\n', stderr);
   if (inputFailed) {
     const std::string why = source->error.empty() ? "it ends early" : source->error;
-    const std::string kept = put ? output + " holds the " + std::to_string(put) + " frames before it"
-                                 : "nothing was written";
+    const std::string kept =
+        put ? output + " holds the " + std::to_string(put) + " frames before it"
+            : "nothing was written";
     std::fprintf(stderr, "vexahost: reading frame %u of %s failed: %s; %s\n", put + 1,
                  positional[0].c_str(), why.c_str(), kept.c_str());
     return 1;

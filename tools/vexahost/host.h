@@ -84,7 +84,8 @@ std::string ShortSoundWarning(const std::string& name, const WavSound& wav, doub
 bool SameFile(const std::string& a, const std::string& b);
 // Why the outputs cannot be written (a missing folder, a folder in place of a
 // file, an input among them, two of them the same file), or empty.
-std::string CheckOutputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs);
+std::string CheckOutputs(const std::vector<std::string>& outputs,
+                         const std::vector<std::string>& inputs);
 // The encoder library's reader over a WavSound (userData).
 int32_t VEXA_WINAPI ReadSound(void* context, void* userData, void* buffer, uint32_t bytes);
 

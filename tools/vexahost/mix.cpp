@@ -21,9 +21,12 @@ struct InputMovie {
 bool ReadInputMovie(const std::string& name, uint64_t offset, InputMovie* movie) {
   std::ifstream in(name, std::ios::binary);
   uint8_t h[44];
-  if (!in.seekg(static_cast<std::streamoff>(offset)) || !in.read(reinterpret_cast<char*>(h), sizeof h))
+  if (!in.seekg(static_cast<std::streamoff>(offset)) ||
+      !in.read(reinterpret_cast<char*>(h), sizeof h))
     return false;
-  auto word = [&](size_t at) { return h[at] | h[at + 1] << 8 | h[at + 2] << 16 | static_cast<uint32_t>(h[at + 3]) << 24; };
+  auto word = [&](size_t at) {
+    return h[at] | h[at + 1] << 8 | h[at + 2] << 16 | static_cast<uint32_t>(h[at + 3]) << 24;
+  };
   const uint32_t tracks = word(40);
   if (tracks > 256) return false;
   movie->frames = word(8);
@@ -133,7 +136,8 @@ int MixTracks(int argc, char** argv) {
       bool found = false;
       for (uint32_t id : movie.ids) found = found || id == t.id;
       if (t.wav.empty() && !found)
-        Warn("--remove " + std::to_string(t.id) + ": " + input + " has no track with this id; nothing is removed");
+        Warn("--remove " + std::to_string(t.id) + ": " + input +
+             " has no track with this id; nothing is removed");
     }
     if (num) movie.num = num, movie.den = den;
   }

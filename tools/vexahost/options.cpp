@@ -30,7 +30,9 @@ int Refuse(const std::string& text) {
   return 2;
 }
 
-void Warn(const std::string& text) { std::fprintf(stderr, "vexahost: warning: %s\n", text.c_str()); }
+void Warn(const std::string& text) {
+  std::fprintf(stderr, "vexahost: warning: %s\n", text.c_str());
+}
 
 std::string Seconds(double seconds) {
   char text[32];

@@ -32,14 +32,16 @@ bool SameFile(const std::string& a, const std::string& b) {
   return Resolved(a) == Resolved(b);
 }
 
-std::string CheckOutputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+std::string CheckOutputs(const std::vector<std::string>& outputs,
+                         const std::vector<std::string>& inputs) {
   std::error_code ec;
   for (size_t i = 0; i < outputs.size(); ++i) {
     const std::string& out = outputs[i];
     if (out.empty()) return "an output file needs a name";
     fs::path folder = fs::path(out).parent_path();
     if (folder.empty()) folder = ".";
-    if (!fs::is_directory(folder, ec)) return "the folder " + folder.string() + " (of " + out + ") does not exist";
+    if (!fs::is_directory(folder, ec))
+      return "the folder " + folder.string() + " (of " + out + ") does not exist";
     if (fs::is_directory(out, ec)) return out + " is a folder, not a file to write";
     for (const std::string& in : inputs)
       if (SameFile(out, in)) return out + " is an input of this command; it would be written over";

@@ -131,8 +131,8 @@ class BmpFolderSource : public PictureSource {
     const std::string& name = names[next++];
     if (!LoadBmp(name, &w, &h, bgra, &error)) return false;
     if (w != width || h != height) {
-      error = name + " is " + std::to_string(w) + " x " + std::to_string(h) + ", the first picture " +
-              std::to_string(width) + " x " + std::to_string(height);
+      error = name + " is " + std::to_string(w) + " x " + std::to_string(h) +
+              ", the first picture " + std::to_string(width) + " x " + std::to_string(height);
       return false;
     }
     return true;
@@ -165,9 +165,12 @@ bool ParseY4mHeader(const std::string& header, Y4mSource* s, std::string* error)
     }
     // Only the 8-bit 4:2:0 forms (they differ in where chroma sits, which
     // the host ignores); deeper samples and other subsamplings are refused.
-    if (tag == 'C' && value != "420jpeg" && value != "420paldv" && value != "420mpeg2" && value != "420") {
-      *error = "only 8-bit 4:2:0 Y4M files are read (C420jpeg, C420paldv, C420mpeg2 or C420); this one is C" +
-               value;
+    if (tag == 'C' && value != "420jpeg" && value != "420paldv" && value != "420mpeg2" &&
+        value != "420") {
+      *error =
+          "only 8-bit 4:2:0 Y4M files are read (C420jpeg, C420paldv, C420mpeg2 or C420); this one "
+          "is C" +
+          value;
       return false;
     }
   }

@@ -18,8 +18,8 @@ constexpr uint32_t kVexaMakeNameBytes = 256;  // 255 characters and the terminat
 struct VexaMakeTrack {
   uint32_t id;
   uint32_t rate;
-  uint32_t bits;      // 16, or 8 for anything else
-  uint32_t channels;  // 2, or 1 for anything else
+  uint32_t bits;        // 16, or 8 for anything else
+  uint32_t channels;    // 2, or 1 for anything else
   uint64_t inputTotal;  // reader bytes so far (halved for 8-bit tracks); starts at 45
   uint64_t codedTotal;  // coded sound bytes so far; starts at 10
   uint32_t flags;       // VexaTrackFlags

@@ -28,7 +28,8 @@ const char* VexaMixReadHeader(VexaMixInput* in) {
   // The frame buffer is sized by the largest frame: one larger than all the
   // movie's bytes cannot be whole, and sizes nothing (as the decoder refuses it).
   const uint64_t fileSize = QELFileSize(in->file);
-  if (in->header.largestFrame > (fileSize > in->offset ? fileSize - in->offset : 0)) return kVexaTextCorruptHeader;
+  if (in->header.largestFrame > (fileSize > in->offset ? fileSize - in->offset : 0))
+    return kVexaTextCorruptHeader;
   return nullptr;
 }
 

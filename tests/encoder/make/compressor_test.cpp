@@ -324,7 +324,8 @@ TEST(Compressor, SlowMoviesCarryTheirWholeSound) {
     // The tone itself to the end, not silence put in where the reader was
     // never asked.
     const size_t n = d.sound[0].size();
-    EXPECT_GT(SoundSnr(d.sound[0], s, n - n / 8, n, k.channels == 2), 12.0) << k.frames << " frames";
+    EXPECT_GT(SoundSnr(d.sound[0], s, n - n / 8, n, k.channels == 2), 12.0)
+        << k.frames << " frames";
   }
 }
 

@@ -27,7 +27,8 @@ class MemorySink : public vexahost::DecodeSink {
   bool Sound(uint32_t track, const void* pcm, uint32_t bytes) override {
     if (track >= sound.size()) sound.resize(track + 1);
     const auto* s = static_cast<const int16_t*>(pcm);
-    if (sound[track].size() < (64u << 20)) sound[track].insert(sound[track].end(), s, s + bytes / 2);
+    if (sound[track].size() < (64u << 20))
+      sound[track].insert(sound[track].end(), s, s + bytes / 2);
     frameSound.back() += bytes;
     return frameSound.back() <= cap;
   }
@@ -40,8 +41,9 @@ struct Decoded {
 };
 
 void DecodeBytes(const std::vector<uint8_t>& file, Decoded* d) {
-  VexaMovie* m = VexaMovieOpenImage(file.data(), static_cast<uint32_t>(file.size()),
-                                    kVexaOpenNoReadThread | kVexaOpenNeverSkip | (7u << kVexaOpenScaleShift));
+  VexaMovie* m =
+      VexaMovieOpenImage(file.data(), static_cast<uint32_t>(file.size()),
+                         kVexaOpenNoReadThread | kVexaOpenNeverSkip | (7u << kVexaOpenScaleShift));
   d->opened = m != nullptr;
   if (!m) return;
   d->outcome = vexahost::DecodeMovie(m, true, std::vector<bool>(m->trackCount, true), d->sink);
@@ -55,12 +57,15 @@ std::vector<uint8_t> OneTrackClip(uint32_t frames) {
   VexaTrackDescriptor t = maketest::Track(&s, 3);
   VexaCompressor* h = VexaMake(out.c_str(), 32 * 4, 32, 16, frames, 0, 0, 15, 1, 1, &t, 4, nullptr);
   EXPECT_NE(h, nullptr);
-  for (uint32_t i = 0; i < frames; ++i) VexaMakePutVideo(h, 800, 3200, 0, maketest::Picture(32, 16, i).data());
+  for (uint32_t i = 0; i < frames; ++i)
+    VexaMakePutVideo(h, 800, 3200, 0, maketest::Picture(32, 16, i).data());
   EXPECT_GT(VexaMakeClose(h, 0), 0u);
   return maketest::ReadFile(out);
 }
 
-void Put(std::vector<uint8_t>& f, size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); }
+void Put(std::vector<uint8_t>& f, size_t at, uint32_t v) {
+  std::memcpy(&f[at], &v, 4);
+}
 
 TEST(HostDecodeLoop, GivesThePicturesAndSoundOfTheDecoderLibrary) {
   const std::vector<uint8_t> file = OneTrackClip(8);
@@ -101,7 +106,8 @@ TEST(HostDecodeLoop, DamagedPacketGivesNoMoreThanItsTracksLargest) {
     DecodeBytes(f, &got);
     ASSERT_TRUE(got.opened) << c.name;
     EXPECT_LE(got.sink.frameSound[0], c.most) << c.name;
-    for (uint64_t bytes : got.sink.frameSound) EXPECT_LE(bytes, std::max<uint64_t>(c.most, largest)) << c.name;
+    for (uint64_t bytes : got.sink.frameSound)
+      EXPECT_LE(bytes, std::max<uint64_t>(c.most, largest)) << c.name;
   }
 }
 

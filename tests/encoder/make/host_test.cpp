@@ -28,7 +28,9 @@ int Host(const std::vector<std::string>& args, std::string* output = nullptr) {
   return maketest::RunProgram(HostPath(), args, output);
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 constexpr uint32_t kW = 72, kH = 40, kFrames = 24;
 
@@ -56,7 +58,8 @@ I420 Frame(uint32_t t) {
 
 // A Y4M clip of `frames` pictures; colour is the header's C tag ("" for none).
 std::vector<uint8_t> Y4m(uint32_t frames = kFrames, const std::string& colour = "C420jpeg") {
-  std::string header = "YUV4MPEG2 W" + std::to_string(kW) + " H" + std::to_string(kH) + " F24:1 Ip A1:1";
+  std::string header =
+      "YUV4MPEG2 W" + std::to_string(kW) + " H" + std::to_string(kH) + " F24:1 Ip A1:1";
   if (!colour.empty()) header += " " + colour;
   std::vector<uint8_t> f(header.begin(), header.end());
   f.push_back('\n');
@@ -223,7 +226,8 @@ TEST(VexaHost, RefusesBadCommandLinesAndKeepsThePreviousOutput) {
       {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "0"},
       {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--kbps", "0"},
       {"encode", dir.File("missing.y4m"), out},
-      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--wav", dir.File("none.wav")},
+      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--wav",
+       dir.File("none.wav")},
       {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--track-id", "1"},
       {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--workers", "33"},
       {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--lookahead", "0"},
@@ -236,8 +240,8 @@ TEST(VexaHost, RefusesBadCommandLinesAndKeepsThePreviousOutput) {
     EXPECT_NE(Host(args), 0) << args[0] << " " << (args.size() > 3 ? args[3] : "");
     EXPECT_EQ(maketest::ReadFile(out).size(), 8u);
   }
-  EXPECT_EQ(Host({"encode", dir.File("tiny.bgra"), dir.File("two.vxa"), "--size", "2x2", "--fps", "25",
-                  "--lookahead", "2"}),
+  EXPECT_EQ(Host({"encode", dir.File("tiny.bgra"), dir.File("two.vxa"), "--size", "2x2", "--fps",
+                  "25", "--lookahead", "2"}),
             0);
   // The help says how steep the sound levels are, and the default.
   std::string help;
@@ -268,7 +272,9 @@ TEST(VexaHost, MixAddsAndRemovesTracks) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("x.vxa")));
 }
 
-uint32_t FileWord(const std::string& name, size_t at) { return maketest::Word(maketest::ReadFile(name), at); }
+uint32_t FileWord(const std::string& name, size_t at) {
+  return maketest::Word(maketest::ReadFile(name), at);
+}
 
 size_t Y4mHeaderBytes(const std::vector<uint8_t>& y4m) {
   return static_cast<size_t>(std::find(y4m.begin(), y4m.end(), '\n') - y4m.begin()) + 1;
@@ -300,9 +306,9 @@ TEST(VexaHost, ReadsOnlyEightBit420Y4mAndNamesWhatItRefuses) {
   const struct {
     const char* colour;
     bool read;
-  } cases[] = {{"", true},         {"C420jpeg", true}, {"C420paldv", true}, {"C420mpeg2", true},
-               {"C420", true},     {"C420p10", false}, {"C420p12", false},  {"C444", false},
-               {"C422", false},    {"Cmono", false}};
+  } cases[] = {{"", true},      {"C420jpeg", true}, {"C420paldv", true}, {"C420mpeg2", true},
+               {"C420", true},  {"C420p10", false}, {"C420p12", false},  {"C444", false},
+               {"C422", false}, {"Cmono", false}};
   for (const auto& c : cases) {
     WriteY4m(clip, Y4m(2, c.colour));
     std::filesystem::remove(out);
@@ -351,7 +357,8 @@ TEST(VexaHost, AFailedInputReadFailsTheEncodeAndKeepsTheFramesBefore) {
 // is written.
 TEST(VexaHost, NoOutputIsOneOfItsInputs) {
   vexatest::TempDir dir;
-  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"), wav = dir.File("a.wav");
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    wav = dir.File("a.wav");
   WriteY4m(clip, Y4m(4));
   maketest::Sine tone;
   WriteWav(wav, tone, 22050);
@@ -374,7 +381,8 @@ TEST(VexaHost, NoOutputIsOneOfItsInputs) {
       {"mix", dir.File("made.vxa.tmp"), dir.File("made.vxa"), "--remove", "3"},
   };
   if (!ec) cases.push_back({"encode", clip, dir.File("link.y4m")});
-  const std::vector<uint8_t> clipBytes = maketest::ReadFile(clip), movieBytes = maketest::ReadFile(movie),
+  const std::vector<uint8_t> clipBytes = maketest::ReadFile(clip),
+                             movieBytes = maketest::ReadFile(movie),
                              wavBytes = maketest::ReadFile(wav);
   for (const auto& args : cases) {
     std::string said;
@@ -428,7 +436,8 @@ TEST(VexaHost, EveryTrackHasItsOwnIdAndItsOwnFile) {
   WriteWav(a, tone, 22050);
   const std::vector<std::vector<std::string>> refused = {
       {"encode", clip, out, "--wav", a, "--track-id", "3", "--wav", a, "--track-id", "3"},
-      {"encode", clip, out, "--wav", a, "--track-id", "1", "--wav", a},  // the second's default id is 1
+      {"encode", clip, out, "--wav", a, "--track-id", "1", "--wav",
+       a},  // the second's default id is 1
       {"mix", clip, out, "--wav", a, "--track-id", "2", "--remove", "2"},
   };
   for (const auto& args : refused) {
@@ -443,7 +452,8 @@ TEST(VexaHost, EveryTrackHasItsOwnIdAndItsOwnFile) {
   const VexaTrackDescriptor tracks[2] = {maketest::Track(&low, 3), maketest::Track(&high, 3)};
   VexaCompressor* h = VexaMake(out.c_str(), 16 * 4, 16, 16, 6, 0, 0, 6, 1, 2, tracks, 4, nullptr);
   ASSERT_NE(h, nullptr);
-  for (uint32_t i = 0; i < 6; ++i) VexaMakePutVideo(h, 500, 2000, 0, maketest::Picture(16, 16, i).data());
+  for (uint32_t i = 0; i < 6; ++i)
+    VexaMakePutVideo(h, 500, 2000, 0, maketest::Picture(16, 16, i).data());
   ASSERT_GT(VexaMakeClose(h, 0), 0u);
   std::string said;
   ASSERT_EQ(Host({"decode", out, "--wav-prefix", dir.File("t")}, &said), 0) << said;
@@ -458,7 +468,8 @@ TEST(VexaHost, EveryTrackHasItsOwnIdAndItsOwnFile) {
 
 TEST(VexaHost, DecodeSaysWhatItNeedsAndWhatItWrote) {
   vexatest::TempDir dir;
-  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"), y4m = dir.File("out.y4m");
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    y4m = dir.File("out.y4m");
   WriteY4m(clip);
   ASSERT_EQ(Host({"encode", clip, movie}), 0);
   std::string said;
@@ -474,7 +485,8 @@ TEST(VexaHost, DecodeSaysWhatItNeedsAndWhatItWrote) {
   const size_t written = (back.size() - Y4mHeaderBytes(back)) / kY4mFrameBytes;
   EXPECT_GT(written, 0u);
   EXPECT_LT(written, kFrames);
-  EXPECT_TRUE(Has(said, std::to_string(written) + " of " + std::to_string(kFrames) + " frames were written"))
+  EXPECT_TRUE(Has(
+      said, std::to_string(written) + " of " + std::to_string(kFrames) + " frames were written"))
       << said;
 
   // A gray movie whose header says width 0 holds no picture: no file.
@@ -493,7 +505,8 @@ TEST(VexaHost, DecodeSaysWhatItNeedsAndWhatItWrote) {
 // in one warning line.
 TEST(VexaHost, WarnsOfWhatItLeavesOutOrAdds) {
   vexatest::TempDir dir;
-  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"), wav = dir.File("half.wav");
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    wav = dir.File("half.wav");
   std::vector<uint8_t> y4m = Y4m(5);
   y4m.resize(y4m.size() - 100);  // the last frame is cut
   WriteY4m(clip, y4m);

@@ -13,7 +13,8 @@ extern char** environ;
 namespace maketest {
 
 #ifdef _WIN32
-int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output) {
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
+               std::string* output) {
   std::string line = "\"" + program + "\"";
   for (const std::string& a : args) line += " \"" + a + "\"";
   STARTUPINFOA si{};
@@ -28,8 +29,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     si.hStdOutput = si.hStdError = writeEnd;
   }
   PROCESS_INFORMATION pi{};
-  const BOOL started =
-      CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, output ? TRUE : FALSE, 0, nullptr, nullptr, &si, &pi);
+  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr,
+                                      output ? TRUE : FALSE, 0, nullptr, nullptr, &si, &pi);
   if (writeEnd) CloseHandle(writeEnd);
   if (!started) {
     if (readEnd) CloseHandle(readEnd);
@@ -39,7 +40,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     output->clear();
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got) output->append(buffer, got);
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got)
+      output->append(buffer, got);
     CloseHandle(readEnd);
   }
   WaitForSingleObject(pi.hProcess, INFINITE);
@@ -50,7 +52,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
   return static_cast<int>(code);
 }
 #else
-int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output) {
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
+               std::string* output) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -71,7 +74,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     close(fds[1]);
     output->clear();
     char buffer[4096];
-    for (ssize_t got; spawned == 0 && ((got = read(fds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR));)
+    for (ssize_t got; spawned == 0 && ((got = read(fds[0], buffer, sizeof buffer)) > 0 ||
+                                       (got < 0 && errno == EINTR));)
       if (got > 0) output->append(buffer, static_cast<size_t>(got));
     close(fds[0]);
   }

@@ -1,6 +1,8 @@
 // The sound-track re-muxer over files made by our compressor: added,
 // replaced and removed tracks, the pictures and untouched packets copied
 // byte for byte, delays, rates, magics, and malformed or missing inputs.
+#include "encoder/mix/mix.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 #include "decoder/container/vexa_file_format.h"
 #include "encoder/make/file_writer.h"
-#include "encoder/mix/mix.h"
 #include "encoder/mix/mix_input.h"
 #include "make_fixture.h"
 #include "temp_dir.h"
@@ -228,7 +229,8 @@ TEST(VexaMix, SlowMovieGetsItsWholeSound) {
   const std::string in = dir.File("slow.vxa"), out = dir.File("mixed.vxa");
   VexaCompressor* h = VexaMake(in.c_str(), kW * 4, kW, kH, 6, 0, 0, 1, 2, 0, nullptr, 4, nullptr);
   ASSERT_NE(h, nullptr);
-  for (uint32_t i = 0; i < 6; ++i) VexaMakePutVideo(h, 1500, 6000, 0, maketest::Picture(kW, kH, i).data());
+  for (uint32_t i = 0; i < 6; ++i)
+    VexaMakePutVideo(h, 1500, 6000, 0, maketest::Picture(kW, kH, i).data());
   ASSERT_GT(VexaMakeClose(h, 0), 0u);
   Sine s;
   std::vector<VexaTrackDescriptor> d = {maketest::Track(&s, 4)};
@@ -322,12 +324,14 @@ TEST(VexaMix, BadInputsFailWithTheirTextAndLeaveNoFile) {
       {"index falls", with([&](auto& b) { put(b, index + 8, Word(b, index + 4)); }),
        kVexaTextBadFrameSizes},
       {"frame beyond largest", with([&](auto& b) { put(b, 12, 8); }), kVexaTextBadFrameSizes},
-      {"largest frame beyond the file",
-       with([&](auto& b) { put(b, 12, uint32_t(b.size()) + 100), put(b, 4, uint32_t(b.size()) + 100); }),
+      {"largest frame beyond the file", with([&](auto& b) {
+         put(b, 12, uint32_t(b.size()) + 100), put(b, 4, uint32_t(b.size()) + 100);
+       }),
        kVexaTextCorruptHeader},
-      {"frame in the fixed area", with([&](auto& b) { put(b, index, 44); }), kVexaTextBadFrameSizes},
-      {"packet past its frame",
-       with([&](auto& b) { put(b, Word(b, index) & ~1u, 0x7FFFFFFF); }), kVexaMixTextBadPacket},
+      {"frame in the fixed area", with([&](auto& b) { put(b, index, 44); }),
+       kVexaTextBadFrameSizes},
+      {"packet past its frame", with([&](auto& b) { put(b, Word(b, index) & ~1u, 0x7FFFFFFF); }),
+       kVexaMixTextBadPacket},
   };
   for (const Case& c : cases) {
     Recording rec;
