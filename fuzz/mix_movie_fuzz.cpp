@@ -55,11 +55,12 @@ uint32_t Word(const uint8_t* data, size_t size, size_t at) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  // New sound is coded to the movie's whole length: a small size limit keeps
-  // each input fast whatever rate and frame count the header claims.
+  // New sound is coded to the movie's whole length: low rates and a small
+  // size limit keep each input fast whatever rate and frame count the header
+  // claims (the sound encoder has tests and fuzzing of its own).
   static const VexaMakeFileLayer small = [] {
     VexaMakeFileLayer l = VexaMakeFiles();
-    l.sizeLimit = 256u << 10;
+    l.sizeLimit = 64u << 10;
     return l;
   }();
   VexaMakeSetFileLayer(&small);
@@ -75,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t ids = 44 + 8 * (tracks < 256 ? tracks : 0);
   Tone first{3000, 0}, added{5000, 0};
   VexaTrackDescriptor d[3] = {};
-  d[0] = {Word(data, size, ids), 8000, 16, 1, 3, &first, ReadTone};
+  d[0] = {Word(data, size, ids), 4000, 16, 1, 3, &first, ReadTone};
   d[1] = {Word(data, size, ids + 4), 1, 16, 1, 0, nullptr, nullptr};  // removed
-  d[2] = {0xC0FFEEu, 11025, 8, 2, 105, &added, ReadTone};
+  d[2] = {0xC0FFEEu, 6000, 8, 2, 105, &added, ReadTone};
   const uint8_t pick = data[size - 1];
   const int32_t delay = pick % 4 == 0 ? 0 : pick % 4 == 1 ? 3 : pick % 4 == 2 ? -250 : 1;
   const uint32_t num = pick & 0x10 ? 12 : 0, den = pick & 0x10 ? 1 : 0;
