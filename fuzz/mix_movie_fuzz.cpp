@@ -15,17 +15,26 @@
 
 namespace {
 
-std::string Scratch() {
-  static const std::string dir = [] {
+// A folder of this process's own, removed at exit.
+struct ScratchFolder {
+  std::string path;
+  ScratchFolder() {
     std::error_code ec;
     std::filesystem::path base = std::filesystem::exists("/dev/shm", ec)
                                      ? std::filesystem::path("/dev/shm")
                                      : std::filesystem::temp_directory_path(ec);
-    auto p = base / ("vexa-fuzz-mix-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p, ec);
-    return p.string();
-  }();
-  return dir;
+    path = (base / ("vexa-fuzz-mix-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(path, ec);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+const std::string& Scratch() {
+  static const ScratchFolder folder;
+  return folder.path;
 }
 
 // A short tone, then nothing: the writer fills the rest with silence.
