@@ -67,12 +67,12 @@ inline bool VexaPositionPass(VexaPositionList& list, Here&& here, Waits&& waits,
   };
   for (uint32_t i = list.head; i < list.tail;) {
     const uint8_t e = list.e[i];
-    if (e == 0 || !here(e >> 2, e & 3u)) {
+    const uint32_t k = e >> 2, mode = e & 3u;
+    if (e == 0 || !here(k, mode)) {
       ++i;
       continue;
     }
-    const uint32_t k = e >> 2;
-    switch (e & 3) {
+    switch (mode) {
       case 0:
         list.e[i] = VexaPositionEntry(k + 4, 1);
         if (!group(k)) return false;

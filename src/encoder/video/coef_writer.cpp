@@ -53,9 +53,12 @@ bool Pass(const Lengths& l, VexaPositionList& list, uint32_t b, Put&& put, OnVal
         return here;
       },
       [&](uint32_t j) {
-        const bool waits = l.len[j] != b + 1;
-        put(waits ? 1 : 0, 1);
-        return waits;
+        if (l.len[j] == b + 1) {
+          put(0, 1);
+          return false;
+        }
+        put(1, 1);
+        return true;
       },
       onValue);
 }
