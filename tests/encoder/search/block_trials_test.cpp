@@ -1,4 +1,4 @@
-// The trials of single blocks and areas (the Parts' edge cases), the motion
+// The trials of single blocks and areas (each block type's limiting cases), the motion
 // search at the plane's edges, and the distance kernels against the plain
 // versions.
 #include "encoder/video/block_trials.h"
