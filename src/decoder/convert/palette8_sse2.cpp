@@ -48,25 +48,5 @@ uint32_t VexaRowPalette8Sse2(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   return WalkRowSse2<1, false>(ctx, n, x, lone, pair, group, group16);
 }
 
-uint8_t* VexaRow8CopySse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                          const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(start)));
-  for (; start < end; ++start, ++dest) *dest = *start;
-  return dest;
-}
-
-uint8_t* VexaRow8DoubleSse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                            const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 32) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_unpacklo_epi8(v, v));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 16), _mm_unpackhi_epi8(v, v));
-  }
-  for (; start < end; ++start, dest += 2) dest[0] = dest[1] = *start;
-  return dest;
-}
-
 const VexaPalette8Rows kVexaPalette8RowsSse2 = {VexaRowPalette8Sse2, VexaRow8CopySse2,
                                                 VexaRow8DoubleSse2};

@@ -80,28 +80,5 @@ uint32_t VexaRow16AlphaSse2(VexaRowContext* ctx, uint32_t count, uint32_t source
   return Convert<true>(ctx, count, sourceX);
 }
 
-uint8_t* VexaRow16CopySse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                           const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(start)));
-  for (; start < end; ++start, ++dest) *dest = *start;
-  return dest;
-}
-
-uint8_t* VexaRow16DoubleSse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                             const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 32) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_unpacklo_epi16(v, v));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 16), _mm_unpackhi_epi16(v, v));
-  }
-  for (; start + 2 <= end; start += 2, dest += 4) {
-    std::memcpy(dest, start, 2);
-    std::memcpy(dest + 2, start, 2);
-  }
-  return dest;
-}
-
 const VexaRgb16Rows kVexaRgb16RowsSse2 = {VexaRow16Sse2, VexaRow16AlphaSse2, VexaRow16CopySse2,
                                           VexaRow16DoubleSse2};

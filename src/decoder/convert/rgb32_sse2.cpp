@@ -107,29 +107,6 @@ uint32_t VexaRowRgb32AlphaSse2(VexaRowContext* ctx, uint32_t count, uint32_t sou
   return Convert<true>(ctx, count, sourceX);
 }
 
-uint8_t* VexaRowCopySse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                         const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(start)));
-  for (; start < end; ++start, ++dest) *dest = *start;
-  return dest;
-}
-
-uint8_t* VexaRowCopyDoubleSse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                               const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 32) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_unpacklo_epi32(v, v));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 16), _mm_unpackhi_epi32(v, v));
-  }
-  for (; start + 4 <= end; start += 4, dest += 8) {
-    std::memcpy(dest, start, 4);
-    std::memcpy(dest + 4, start, 4);
-  }
-  return dest;
-}
-
 uint8_t* VexaRowPack24Sse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
                            const uint8_t* end) {
   for (; start + 16 <= end; start += 16, dest += 12)
