@@ -10,8 +10,9 @@ extern HINSTANCE g_playerInstance;
 
 // The program: start-up, the first movie, the main loop; the exit code.
 int PlayerMain(HINSTANCE instance, const char* commandTail);
-// Pops the next name and sets its movie up; false (after the Part's message)
-// when it cannot be opened or shown: the run ends with 1.
+// Pops the next name and sets its movie up; false (after showing the error
+// text, such as "Error opening file.") when it cannot be opened or shown: the
+// run ends with 1.
 bool PlayerSetUpNextMovie(bool first);
 int PlayerMainLoop();
 LRESULT CALLBACK PlayerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

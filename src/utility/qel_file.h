@@ -1,6 +1,8 @@
 // QELFile: a disk file with one buffer that serves either reading or writing,
 // 64-bit positions, and a bit layer (least significant bit first) on top of
-// the byte layer. The exports are declared in qelutil.h.
+// the byte layer. The exports are declared in qelutil.h. The bit layer stays
+// apart from the codecs' bit readers and writers: it works a byte at a time
+// through the file's buffer, as the exports define it.
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,6 @@
-// The Run and Pattern coders and the block helpers on the Parts' edge cases.
+// The Run and Pattern coders and the block helpers at their edges: runs that
+// reach position 63, grouping within a tolerance, half-and-half patterns and
+// the halving of two middle values.
 #include "encoder/video/block_coders.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The coefficient and residue writers against the decoder's readers: exact
-// bits of the Parts' examples, and random round trips whose bit counts equal
+// bits of small hand-worked blocks, and random round trips whose bit counts equal
 // the counter and leave the reader exactly where the writer stopped.
 #include "encoder/video/coef_writer.h"
 

@@ -10,6 +10,7 @@
 
 #include "decoder/video/idct.h"
 #include "decoder/video/quant.h"
+#include "kernel_check.h"
 
 namespace {
 
@@ -138,11 +139,13 @@ TEST(Fdct, QuantiserZeroRoundTripsThroughTheDecodersInverseDct) {
 
 namespace {
 
-// The SSE2 versions against the plain ones on random and extreme blocks.
+// The SSE2 versions against the plain ones on random and extreme blocks, into
+// guarded results at four alignments of the vector stores.
 TEST(FdctSse2, GivesThePlainResults) {
   if (!VexaFdctSse2) GTEST_SKIP() << "no SSE2 in this build";
-  std::mt19937 rng(21);
-  for (int trial = 0; trial < 5000; ++trial) {
+  const VexaFdctFunctions& plain = VexaFdctPlain;
+  const VexaFdctFunctions& vec = *VexaFdctSse2;
+  vexatest::RandomTrials(21, 5000, [&](std::mt19937& rng, int trial) {
     alignas(16) uint8_t s[64];
     alignas(16) int8_t r[64];
     for (int i = 0; i < 64; ++i) {
@@ -150,25 +153,33 @@ TEST(FdctSse2, GivesThePlainResults) {
       s[i] = trial % 4 == 0 ? (((i + i / 8) & 1) ? 255 : 0) : trial % 4 == 1 ? (v & 1) * 255 : v;
       r[i] = static_cast<int8_t>(trial % 4 == 0 ? (((i + i / 8) & 1) ? 127 : -128) : v >> 8);
     }
-    int32_t a[64], b[64];
-    VexaFdctPlain.fdct(s, a);
-    VexaFdctSse2->fdct(s, b);
-    for (int p = 0; p < 64; ++p) ASSERT_EQ(a[p], b[p]) << trial << " at " << p;
+    const size_t misalign = 4 * (trial % 4);  // the results are whole 32-bit words
+    auto transform = [&](auto fdct, const auto* in) {
+      return vexatest::PlainEqualsVector(
+          64 * 4, misalign, [&](uint8_t* d) { (plain.*fdct)(in, reinterpret_cast<int32_t*>(d)); },
+          [&](uint8_t* d) { (vec.*fdct)(in, reinterpret_cast<int32_t*>(d)); });
+    };
+    ASSERT_TRUE(transform(&VexaFdctFunctions::fdct, s)) << "fdct";
+    ASSERT_TRUE(transform(&VexaFdctFunctions::fdctSigned, r)) << "signed fdct";
     const uint32_t kind = trial & 1, q = (trial >> 1) & 15;
-    int16_t ca[64], cb[64];
-    VexaFdctPlain.quant(VexaQuantTables[kind][q], ca, a);
-    VexaFdctSse2->quant(VexaQuantTables[kind][q], cb, a);
-    for (int p = 0; p < 64; ++p) ASSERT_EQ(ca[p], cb[p]) << trial << " at " << p;
-    VexaFdctPlain.fdctSigned(r, a);
-    VexaFdctSse2->fdctSigned(r, b);
-    for (int p = 0; p < 64; ++p) ASSERT_EQ(a[p], b[p]) << trial << " signed at " << p;
+    auto quantised = [&](const int32_t* t) {
+      return vexatest::PlainEqualsVector(
+          64 * 2, misalign / 2,
+          [&](uint8_t* d) {
+            plain.quant(VexaQuantTables[kind][q], reinterpret_cast<int16_t*>(d), t);
+          },
+          [&](uint8_t* d) {
+            vec.quant(VexaQuantTables[kind][q], reinterpret_cast<int16_t*>(d), t);
+          });
+    };
+    int32_t a[64];
+    plain.fdct(s, a);
+    ASSERT_TRUE(quantised(a)) << "quantised";
     // Quantiser edges: halves of both signs and the largest magnitudes.
     for (int p = 0; p < 64; ++p)
       a[p] = static_cast<int32_t>(rng() % 2 ? rng() % 8388608 : 1024) * (p & 1 ? -1 : 1);
-    VexaFdctPlain.quant(VexaQuantTables[kind][q], ca, a);
-    VexaFdctSse2->quant(VexaQuantTables[kind][q], cb, a);
-    for (int p = 0; p < 64; ++p) ASSERT_EQ(ca[p], cb[p]) << trial << " edge at " << p;
-  }
+    ASSERT_TRUE(quantised(a)) << "quantiser edges";
+  });
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ std::vector<uint8_t> DecodeAndCompare(const Picture& p, const Encoded& e, const 
   return dst;
 }
 
-// Every block type and Scaled sub-type, with the Parts' edge cases: a Pattern
+// Every block type and Scaled sub-type, with the cases at their limits: a Pattern
 // block split 32/32, an InterDct block whose DC falls below -1023, a Run area
 // whose runs reach position 63, motion at the plane's edges.
 TEST(PlaneEncoder, EveryBlockTypeDecodesToTheReconstruction) {

@@ -154,6 +154,93 @@ using vexa::ds::CreateMediaReaderFilter;
 using vexa::ds::IMediaReaderSink;
 using vexa::ds::MediaReaderFilter;
 
+// The count an object's AddRef reports, with the reference given back.
+ULONG CountOf(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+// The sink filter's COM objects answer as COM asks: every interface of an
+// object gives the same IUnknown, an interface it lacks gives E_NOINTERFACE
+// and null, each answer holds one reference, the pin counts on its filter and
+// the enumerators hold what they enumerate until their last release.
+TEST(DirectShowSystem, SinkFilterObjectsFollowTheIUnknownRules) {
+  std::vector<vexa::ds::MediaType> accepted = vexa::ds::AcceptedSoundTypes();
+  IBaseFilter* filter = nullptr;
+  MediaReaderFilter* core = nullptr;
+  ASSERT_EQ(CreateMediaReaderFilter(int(accepted.size()), accepted.data(), &filter, &core), S_OK);
+  EXPECT_EQ(CountOf(filter), 1u);
+
+  // The identity of each object, whichever of its interfaces is asked.
+  auto identity = [](IUnknown* object) {
+    IUnknown* unknown = nullptr;
+    EXPECT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    if (unknown) unknown->Release();
+    return unknown;
+  };
+  IMediaReaderSink* sink = nullptr;
+  ASSERT_EQ(filter->QueryInterface(vexa::ds::kMediaReaderSinkIid, reinterpret_cast<void**>(&sink)),
+            S_OK);
+  EXPECT_EQ(CountOf(filter), 2u);
+  EXPECT_EQ(identity(sink), identity(filter));
+  for (const GUID& iid : {IID_IPersist, IID_IMediaFilter, IID_IBaseFilter}) {
+    IUnknown* same = nullptr;
+    ASSERT_EQ(sink->QueryInterface(iid, reinterpret_cast<void**>(&same)), S_OK);
+    EXPECT_EQ(same, static_cast<IUnknown*>(filter));
+    same->Release();
+  }
+  void* none = &none;
+  EXPECT_EQ(filter->QueryInterface(IID_IPin, &none), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(filter->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+  sink->Release();
+
+  // The pin: its own identity, counted on the filter.
+  IPin* pin = nullptr;
+  ASSERT_EQ(filter->FindPin(L"Input", &pin), S_OK);
+  EXPECT_EQ(CountOf(filter), 2u);
+  IMemInputPin* input = nullptr;
+  ASSERT_EQ(pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input)), S_OK);
+  EXPECT_EQ(CountOf(filter), 3u);
+  EXPECT_EQ(identity(input), identity(pin));
+  EXPECT_NE(identity(pin), identity(filter));
+  none = &none;
+  EXPECT_EQ(input->QueryInterface(IID_IBaseFilter, &none), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
+  input->Release();
+
+  // The enumerators: each its own count, holding the pin (and so the filter).
+  IEnumPins* pins = nullptr;
+  ASSERT_EQ(filter->EnumPins(&pins), S_OK);
+  EXPECT_EQ(CountOf(filter), 3u);
+  IEnumPins* clone = nullptr;
+  ASSERT_EQ(pins->Clone(&clone), S_OK);
+  IUnknown* asUnknown = nullptr;
+  ASSERT_EQ(clone->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&asUnknown)), S_OK);
+  EXPECT_EQ(asUnknown, static_cast<IUnknown*>(clone));
+  EXPECT_EQ(asUnknown->Release(), 1u);
+  EXPECT_EQ(clone->Release(), 0u);
+  none = &none;
+  EXPECT_EQ(pins->QueryInterface(IID_IEnumMediaTypes, &none), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(pins->Release(), 0u);
+  EXPECT_EQ(CountOf(filter), 2u);
+
+  IEnumMediaTypes* types = nullptr;
+  ASSERT_EQ(pin->EnumMediaTypes(&types), S_OK);
+  EXPECT_EQ(CountOf(filter), 3u);
+  IEnumMediaTypes* sameTypes = nullptr;
+  ASSERT_EQ(types->QueryInterface(IID_IEnumMediaTypes, reinterpret_cast<void**>(&sameTypes)),
+            S_OK);
+  EXPECT_EQ(sameTypes, types);
+  EXPECT_EQ(sameTypes->Release(), 1u);
+  EXPECT_EQ(types->Release(), 0u);
+  EXPECT_EQ(CountOf(filter), 2u);
+
+  EXPECT_EQ(pin->Release(), 1u);
+  EXPECT_EQ(filter->Release(), 0u);
+}
+
 // Our sink filter joined to a real filter graph, fed by hand through its pin
 // with samples from the system's memory allocator.
 TEST(DirectShowSystem, SinkFilterInARealGraph) {

@@ -34,24 +34,45 @@ void ExpectSameTree(const std::vector<uint32_t>& counts, const char* what) {
   }
 }
 
+// n counts, each non-zero with probability perMille / 1000, from 1 to range.
+std::vector<uint32_t> RandomCounts(std::mt19937& rng, uint32_t n, uint32_t perMille,
+                                   uint32_t range) {
+  std::vector<uint32_t> counts(n, 0);
+  for (auto& c : counts)
+    if (rng() % 1000 < perMille) c = 1 + rng() % range;
+  return counts;
+}
+
 TEST(HuffTreeBuild, FastMatchesPlain) {
   std::mt19937 rng(17);
   ExpectSameTree(std::vector<uint32_t>(256, 0), "none");
   ExpectSameTree(std::vector<uint32_t>(256, 1), "all equal");
-  for (int round = 0; round < 300; ++round) {
-    uint32_t n = round % 3 == 0 ? 65536 : 256;
-    if (n == 65536 && round > 30) continue;  // a few large ones suffice
-    std::vector<uint32_t> counts(n, 0);
-    uint32_t range = 1u << (rng() % 18);
-    uint32_t density = 1 + rng() % 10;
-    for (auto& c : counts)
-      if (rng() % 10 < density) c = 1 + rng() % range;
-    ExpectSameTree(counts, "random");
-  }
+  // 256 symbols at every density, counts up to 2^17: from all ties to all distinct.
+  for (int round = 0; round < 200; ++round)
+    ExpectSameTree(RandomCounts(rng, 256, 100 * (1 + rng() % 10), 1u << (rng() % 18)), "random");
   // Powers of two and Fibonacci-like counts: many equal sums.
   std::vector<uint32_t> counts(256, 0);
   for (uint32_t s = 0; s < 20; ++s) counts[s * 7] = 1u << (s % 10);
   ExpectSameTree(counts, "powers");
+}
+
+// The whole alphabet of 65,536 symbols: the top symbol ids lie next to the
+// first node ids, and thousands of runs go through the fast builder's heap and
+// hash table. The plain list moves memory in proportion to the square of the
+// symbols counted, so most sets are sparse, with the top symbols always
+// counted; two sets count a quarter of the alphabet, with few and with many
+// distinct counts.
+TEST(HuffTreeBuild, FastMatchesPlainOverTheWholeAlphabet) {
+  std::mt19937 rng(29);
+  for (int round = 0; round < 8; ++round) {
+    std::vector<uint32_t> counts = RandomCounts(rng, 65536, 20 + rng() % 60, 1u << (rng() % 18));
+    counts[65535] = 1 + rng() % 1000;
+    counts[65534] = counts[65535];
+    counts[0] = 1 + rng() % 1000;
+    ExpectSameTree(counts, "sparse");
+  }
+  ExpectSameTree(RandomCounts(rng, 65536, 250, 4), "a quarter, few distinct counts");
+  ExpectSameTree(RandomCounts(rng, 65536, 250, 1u << 17), "a quarter, many distinct counts");
 }
 
 TEST(HuffTreeBuild, SingleSymbolIsTheRoot) {

@@ -11,6 +11,11 @@
 #include "decoder/sound/decoder.h"
 #include "decoder/sound_out/sound_service.h"
 
+// The sound outputs read the frame count and the playback rate at these offsets.
+static_assert(offsetof(VexaMovie, frameCount) == kVexaMovieFrameCountOffset);
+static_assert(offsetof(VexaMovie, rateNumerator) == kVexaMovieRateOffset &&
+              offsetof(VexaMovie, rateDenominator) == kVexaMovieRateOffset + 4);
+
 namespace {
 
 constexpr uint32_t kLeadMs = 750;  // the file keeps its sound this far ahead of the pictures

@@ -1,7 +1,8 @@
 // The encoder's bit writer: fields least significant bit first into 32-bit
 // little-endian words, bounded by the buffer it is given. A write past the
 // end is dropped and sets overflow, while the bit count keeps growing, so a
-// caller can tell how much room the data needed.
+// caller can tell how much room the data needed. Apart from the sound frame's
+// writer (same word layout), whose count stops at its buffer.
 #pragma once
 #include <cstdint>
 #include <cstring>

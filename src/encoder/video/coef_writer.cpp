@@ -1,9 +1,9 @@
 #include "encoder/video/coef_writer.h"
 
 #include <cstdlib>
-#include <initializer_list>
 
 #include "decoder/video/coeffs.h"
+#include "decoder/video/position_list.h"
 #include "decoder/video/tables.h"
 
 namespace {
@@ -11,22 +11,6 @@ namespace {
 inline uint32_t BitLength(uint32_t v) {
   return v ? 32 - static_cast<uint32_t>(__builtin_clz(v)) : 0;
 }
-
-// The position list as the decoder keeps it: entries (scan index * 4 + mode)
-// added at the front grow down from kMiddle, those at the back grow up.
-constexpr uint32_t kMiddle = 72;
-constexpr uint32_t kListSize = kMiddle + 24;
-
-inline uint8_t Entry(uint32_t k, uint32_t mode) {
-  return static_cast<uint8_t>(k * 4 + mode);
-}
-
-struct PositionList {
-  uint8_t e[kListSize];
-  uint32_t head = kMiddle, tail = kMiddle;
-  void PushBack(uint8_t v) { e[tail++] = v; }
-  void PushFront(uint8_t v) { e[--head] = v; }
-};
 
 // Bit lengths of the 64 scan-ordered magnitudes and the largest over what
 // each entry can stand for (every entry's index is a multiple of 4 unless it
@@ -60,56 +44,23 @@ struct Lengths {
 // put(value, n) receives the bits; onValue(k) writes the value of index k
 // met in this plane and returns false to stop at once.
 template <typename Put, typename OnValue>
-bool Pass(const Lengths& l, PositionList& list, uint32_t b, Put&& put, OnValue&& onValue) {
-  auto group = [&](uint32_t k) {
-    for (uint32_t j = k; j < k + 4; ++j) {
-      if (l.len[j] == b + 1) {
-        put(0, 1);
-        if (!onValue(j)) return false;
-      } else {
+bool Pass(const Lengths& l, VexaPositionList& list, uint32_t b, Put&& put, OnValue&& onValue) {
+  return VexaPositionPass(
+      list,
+      [&](uint32_t k, uint32_t mode) {
+        const bool here = l.Largest(k, mode) == b + 1;
+        put(here ? 1 : 0, 1);
+        return here;
+      },
+      [&](uint32_t j) {
+        if (l.len[j] == b + 1) {
+          put(0, 1);
+          return false;
+        }
         put(1, 1);
-        list.PushFront(Entry(j, 3));
-      }
-    }
-    return true;
-  };
-  for (uint32_t i = list.head; i < list.tail;) {
-    const uint8_t e = list.e[i];
-    if (e == 0) {
-      ++i;
-      continue;
-    }
-    const uint32_t k = e >> 2, mode = e & 3u;
-    const bool here = l.Largest(k, mode) == b + 1;
-    put(here ? 1 : 0, 1);
-    if (!here) {
-      ++i;
-      continue;
-    }
-    switch (mode) {
-      case 0:
-        list.e[i] = Entry(k + 4, 1);
-        if (!group(k)) return false;
-        break;
-      case 1:
-        list.e[i] = Entry(k, 2);
-        list.PushBack(Entry(k + 4, 2));
-        list.PushBack(Entry(k + 8, 2));
-        list.PushBack(Entry(k + 12, 2));
-        break;
-      case 2:
-        list.e[i] = 0;
-        if (!group(k)) return false;
-        ++i;
-        break;
-      default:
-        list.e[i] = 0;
-        if (!onValue(k)) return false;
-        ++i;
-        break;
-    }
-  }
-  return true;
+        return true;
+      },
+      onValue);
 }
 
 // The coefficient data through put: the plane count, then the passes.
@@ -130,9 +81,8 @@ void Coefficients(const int16_t coef[64], Put&& put) {
   if (planes == 0) return;
   Lengths l;
   l.Build(magnitude);
-  PositionList list;
-  for (uint8_t e : {Entry(4, 0), Entry(24, 0), Entry(44, 0), Entry(1, 3), Entry(2, 3), Entry(3, 3)})
-    list.PushBack(e);
+  VexaPositionList list;
+  VexaStartCoefList(list);
   for (uint32_t b = planes; b-- > 0;)
     Pass(l, list, b, put, [&](uint32_t k) {
       const uint32_t sign = value[k] < 0 ? 1u : 0u;
@@ -242,8 +192,8 @@ uint32_t VexaWriteResidue(const int8_t residue[64], VexaBitWriter& w, uint32_t n
   VexaBitPut(w, c, 3);
   Lengths l;
   l.Build(magnitude);
-  PositionList list;
-  for (uint8_t e : {Entry(4, 0), Entry(24, 0), Entry(44, 0), Entry(0, 2)}) list.PushBack(e);
+  VexaPositionList list;
+  VexaStartResidueList(list);
   uint8_t nonZero[64];
   uint32_t nonZeroCount = 0, changes = 0;
   const uint32_t stop = n + 1;

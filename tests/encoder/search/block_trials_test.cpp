@@ -1,4 +1,4 @@
-// The trials of single blocks and areas (the Parts' edge cases), the motion
+// The trials of single blocks and areas (each block type's limiting cases), the motion
 // search at the plane's edges, and the distance kernels against the plain
 // versions.
 #include "encoder/video/block_trials.h"
@@ -12,6 +12,7 @@
 #include "decoder/video/tables.h"
 #include "encoder/video/block_helpers.h"
 #include "encoder/video/plane_trials.h"
+#include "kernel_check.h"
 
 namespace {
 
@@ -227,13 +228,13 @@ TEST(MotionSearch, RowSearchFindsWhatTheAbandoningSearchFinds) {
 }
 
 // sadRow against the plain whole sums at every offset of windows of every
-// width from 1 to 31 (partners eight apart, and lone positions at the end).
+// width from 1 to 31 (partners eight apart, and lone positions at the end),
+// into guarded sums.
 TEST(DistanceKernels, RowSumsEqualThePlainSums) {
   if (!VexaBlockDistanceSse2) GTEST_SKIP() << "no SSE2 version in this build";
-  std::mt19937 rng(23);
   const uint32_t pitch = 56;
   std::vector<uint8_t> ref(pitch * 8), block(64);
-  for (int round = 0; round < 40; ++round) {
+  vexatest::RandomTrials(23, 40, [&](std::mt19937& rng, int round) {
     for (auto& v : ref) v = static_cast<uint8_t>(round & 1 ? rng() : 255 * (rng() & 1));
     for (auto& v : block) v = static_cast<uint8_t>(round & 2 ? rng() : 0);
     for (int width = 1; width <= 31; ++width) {
@@ -241,24 +242,24 @@ TEST(DistanceKernels, RowSumsEqualThePlainSums) {
       const int right = left + width - 1;
       const uint8_t* at = ref.data() + 16;  // the window from 16 + left to 16 + right + 7
       if (16 + right + 8 > static_cast<int>(pitch)) continue;
-      uint32_t plain[31], vector[31];
-      VexaBlockDistancePlain.sadRow(block.data(), at, pitch, left, right, plain);
-      VexaBlockDistanceSse2->sadRow(block.data(), at, pitch, left, right, vector);
-      for (int i = 0; i < width; ++i) {
-        ASSERT_EQ(plain[i], VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu));
-        ASSERT_EQ(vector[i], plain[i]) << "width " << width << " at " << i;
-      }
+      vexatest::GuardedBuffer plain(4 * width), vector(4 * width);
+      VexaBlockDistancePlain.sadRow(block.data(), at, pitch, left, right, plain.as<uint32_t>());
+      VexaBlockDistanceSse2->sadRow(block.data(), at, pitch, left, right, vector.as<uint32_t>());
+      ASSERT_TRUE(vexatest::SameBytes(plain, vector)) << "width " << width;
+      for (int i = 0; i < width; ++i)
+        ASSERT_EQ(plain.as<uint32_t>()[i],
+                  VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu))
+            << "width " << width << " at " << i;
     }
-  }
+  });
 }
 
 TEST(DistanceKernels, VectorEqualsPlainOnRandomRows) {
   if (!VexaBlockDistanceSse2) GTEST_SKIP() << "no SSE2 version in this build";
-  std::mt19937 rng(21);
   std::vector<uint8_t> a(256 + 64), b(40 * 40 + 64);
-  for (int round = 0; round < 500; ++round) {
+  vexatest::RandomTrials(21, 500, [&](std::mt19937& rng, int round) {
     for (auto& v : a) v = static_cast<uint8_t>(round & 1 ? rng() : 128 + rng() % 3);
-    for (auto& v : b) v = static_cast<uint8_t>(rng());
+    vexatest::FillRandom(rng, b.data(), b.size());
     const uint32_t pitch = 8 + rng() % 32, off = 1 + rng() % 7;
     const uint32_t limit = round % 3 ? 0xFFFFFFFFu : rng() % 4000;
     const uint32_t p = VexaBlockDistancePlain.sad(a.data() + off, b.data() + off, pitch, limit);
@@ -270,7 +271,7 @@ TEST(DistanceKernels, VectorEqualsPlainOnRandomRows) {
     for (uint32_t n : {64u, 256u})
       EXPECT_EQ(VexaBlockDistancePlain.sse(a.data() + off, b.data() + off, n),
                 VexaBlockDistanceSse2->sse(a.data() + off, b.data() + off, n));
-  }
+  });
   uint8_t x[256], y[256];
   Fill(x, 256, 255);
   Fill(y, 256, 0);
@@ -285,8 +286,7 @@ namespace {
 // The grouper of the tolerance ladder equals the plain grouping at every
 // tolerance, on smooth, noisy and stepped blocks.
 TEST(ScaledTrials, RunGrouperEqualsThePlainGrouping) {
-  std::mt19937 rng(17);
-  for (int round = 0; round < 60; ++round) {
+  vexatest::RandomTrials(17, 60, [](std::mt19937& rng, int round) {
     uint8_t v[64];
     for (int i = 0; i < 64; ++i)
       v[i] = static_cast<uint8_t>(round % 3 == 0   ? rng()
@@ -298,11 +298,11 @@ TEST(ScaledTrials, RunGrouperEqualsThePlainGrouping) {
       uint8_t a[64], b[64];
       const uint32_t na = VexaGroupRuns(v, t, a);
       const uint32_t nb = g.Group(t, b);
-      ASSERT_EQ(na, nb) << round << " t " << t;
-      ASSERT_EQ(0, std::memcmp(a, b, 64)) << round << " t " << t;
+      ASSERT_EQ(na, nb) << "t " << t;
+      ASSERT_TRUE(vexatest::SameBytes(a, b, 64)) << "t " << t;
       t = round & 1 ? t + 1 : na;
     }
-  }
+  });
 }
 
 }  // namespace
