@@ -2,8 +2,8 @@
 // reading), the block buffer, seek, advance, rewind and close.
 #include <cstring>
 
-#include "decoder/base/memory.h"
-#include "decoder/base/timer.h"
+#include "common/memory.h"
+#include "common/timer.h"
 #include "decoder/sound/decoder.h"
 #include "kavrin/kavin.h"
 #include "kavrin/log.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "encoder/make/compressor.h"
 #include "encoder/video/worker_pool.h"
 #include "platform/thread.h"

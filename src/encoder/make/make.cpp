@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/features.h"
-#include "decoder/base/memory.h"
+#include "common/features.h"
+#include "common/memory.h"
 #include "encoder/make/compressor.h"
 #include "encoder/video/worker_pool.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "encoder/make/compressor.h"
 #include "encoder/mix/mix_input.h"
 

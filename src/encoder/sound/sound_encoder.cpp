@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/sound/transform.h"
 
 namespace {

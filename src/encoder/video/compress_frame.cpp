@@ -9,7 +9,7 @@
 #include <mmintrin.h>
 #endif
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "encoder/video/bit_allocation.h"
 #include "encoder/video/plane_trials.h"
 #include "encoder/video/plane_write.h"

@@ -2,7 +2,7 @@
 // a sound input, with lead-in, amount, loop and repeat.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "encoder/sound_encoder.h"
 #include "media/csfile/csfile.h"
 #include "media/sfile/sfile.h"

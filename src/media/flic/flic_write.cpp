@@ -3,7 +3,7 @@
 // close, and the header patched then.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/flic/flic.h"
 #include "utility/qel_file.h"
 

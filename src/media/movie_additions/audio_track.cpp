@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/movie.h"
 #include "decoder/sound/decoder.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/movie.h"
 #include "kavrin/kavin.h"

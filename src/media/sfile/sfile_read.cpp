@@ -3,7 +3,7 @@
 // closing.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/movie/movie.h"
 #include "decoder/movie/step.h"
 #include "kavrin/kavin.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "utility/huff_tree_build.h"
 
 using namespace vexa::huff;

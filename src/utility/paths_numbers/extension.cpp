@@ -1,7 +1,7 @@
 // HasExtension: the '.' that starts the last path component's extension.
 #include <cstring>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
 #include "utility/text_chars.h"
 

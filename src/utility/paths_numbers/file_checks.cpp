@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "platform/ui.h"
 #include "qelutil.h"
 #include "utility/host_dialog.h"

@@ -1,7 +1,7 @@
 // Decimal texts: U32toa, atoU32, CommaNum, and the frame-rate codes.
 #include <cstring>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
 #include "utility/text_chars.h"
 

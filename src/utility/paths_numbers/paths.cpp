@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "platform/path.h"
 #include "qelutil.h"
 #include "utility/text_chars.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 
 using namespace vexa::qelfile;
 

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
 #include "utility/host_dialog.h"
 #include "utility/status_rules.h"

@@ -1,7 +1,7 @@
 // The status window and the host dialog without a window system (the native
 // build): there is never a window, so questions and messages go to the
 // platform's plain boxes, as they do on Windows while no window is open.
-#include "platform/api.h"
+#include "common/api.h"
 #include "platform/ui.h"
 #include "qelutil.h"
 #include "utility/host_dialog.h"

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "platform/ui.h"
 #include "qelutil.h"
 #include "utility/status_rules.h"

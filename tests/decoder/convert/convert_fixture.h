@@ -6,7 +6,7 @@
 
 #include "convert_model.h"
 #include "decoder/convert/copy_pixels.h"
-#include "decoder/base/features.h"
+#include "common/features.h"
 
 struct TestFrame {
   model::Frame m;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/quant.h"
 
 namespace {

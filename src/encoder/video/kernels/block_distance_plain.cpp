@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 
 uint32_t VexaBlockSad(const uint8_t* a, const uint8_t* b) {
   uint32_t s = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "encoder/video/candidate_lists.h"
 
 struct VexaSlopePool {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
 #include "encoder/video/candidate_lists.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/idct.h"
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"

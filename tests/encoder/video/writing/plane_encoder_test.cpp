@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/plane.h"
 #include "decoder/video/tables.h"
 
