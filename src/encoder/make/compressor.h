@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "decoder/container/vexa_file_format.h"
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 #include "encoder/video/compress_frame.h"
 #include "utility/qel_file.h"
 #include "vexamake.h"

@@ -1,5 +1,5 @@
 // The sound encoder: open, the window protocol and the coding of one frame.
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 
 #include <cmath>
 #include <cstring>

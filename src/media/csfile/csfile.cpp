@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/memory.h"
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 #include "media/csfile/csfile.h"
 #include "media/sfile/sfile.h"
 #include "utility/huff_encoder.h"

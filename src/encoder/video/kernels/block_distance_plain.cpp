@@ -1,4 +1,4 @@
-#include "encoder/video/block_distance.h"
+#include "encoder/video/kernels/block_distance.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "encoder/video/fdct.h"
+#include "encoder/video/kernels/fdct.h"
 
 #include "common/features.h"
 #include "decoder/video/quant.h"

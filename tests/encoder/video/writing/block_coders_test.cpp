@@ -1,5 +1,5 @@
 // The Run and Pattern coders and the block helpers on the Parts' edge cases.
-#include "encoder/video/block_coders.h"
+#include "encoder/video/writing/block_coders.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "decoder/video/tables.h"
-#include "encoder/video/block_helpers.h"
+#include "encoder/video/kernels/block_helpers.h"
 
 namespace {
 
