@@ -9,7 +9,7 @@
 #include "decoder/container/vexa_file_format.h"
 #include "encoder/sound/sound_encoder.h"
 #include "encoder/video/compress_frame.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 #include "vexamake.h"
 
 constexpr uint32_t kVexaMakeNameBytes = 256;  // 255 characters and the terminator

@@ -6,8 +6,8 @@
 #include "encoder/sound/sound_encoder.h"
 #include "media/csfile/csfile.h"
 #include "media/sfile/sfile.h"
-#include "utility/huff_encoder.h"
-#include "utility/qel_file.h"
+#include "utility/huffman/huff_encoder.h"
+#include "utility/qel_file/qel_file.h"
 
 using namespace vexa::csfile;
 

@@ -5,7 +5,7 @@
 
 #include "common/memory.h"
 #include "media/flic/flic.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 namespace {
 

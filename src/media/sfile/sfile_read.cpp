@@ -13,7 +13,7 @@
 #include "media/sfile/sfile.h"
 #include "platform/crash_guard.h"
 #include "platform/file.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 namespace vexa::sfile {
 namespace {

@@ -1,4 +1,4 @@
-#include "utility/huff_tree_build.h"
+#include "utility/huffman/huff_tree_build.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 #include "common/api.h"
 #include "qelutil.h"
-#include "utility/text_chars.h"
+#include "utility/switches/text_chars.h"
 
 VEXA_EXTERN_C char* VEXA_WINAPI HasExtension(const char* path) {
   if (!path) return nullptr;

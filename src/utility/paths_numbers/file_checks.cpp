@@ -6,7 +6,7 @@
 #include "common/api.h"
 #include "platform/ui.h"
 #include "qelutil.h"
-#include "utility/host_dialog.h"
+#include "utility/status/host_dialog.h"
 
 VEXA_EXTERN_C uint64_t VEXA_WINAPI qelfilesize(const char* name) {
   QELFile* f = QELFileOpen(0, name, QELFileModeRead);

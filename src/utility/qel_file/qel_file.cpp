@@ -1,7 +1,7 @@
 // QELFile byte layer: open and create, the lazy aligned buffer, positions,
 // seeking, flushing, and byte transfers that switch between reading and
 // writing as they are used.
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "common/api.h"
 #include "platform/ui.h"
 #include "qelutil.h"
-#include "utility/host_dialog.h"
+#include "utility/status/host_dialog.h"
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI StatusAsk(const char* question, uint32_t noDefault) {
   return plat::UiAskYesNo(nullptr, question, "", noDefault != 0) ? 1 : 0;
