@@ -7,7 +7,7 @@
 #include "decoder/movie/step.h"
 #include "kavrin/kavin.h"
 #include "media/flic/flic.h"
-#include "media/decoder_additions/movie_additions.h"
+#include "media/movie_additions/movie_additions.h"
 #include "media/gfile/geometry.h"
 #include "media/gfile/internal.h"
 #include "media/gfile/raw_frames.h"

@@ -2,12 +2,12 @@
 #   vexa_gfile_list  list files and numbered sequences (shared with the sound input)
 #   vexa_gfile       the GFile record: open, fetch, pipeline, palettes, switches
 add_library(vexa_gfile_list STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/gfile/list_name.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gfile/list_next.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/list_name.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_next.cpp)
 target_link_libraries(vexa_gfile_list PUBLIC vexa_util_switch vexa_util_file vexa_platform)
 vexa_deliver(qelutil LIBS vexa_gfile_list)
 
-set(GFILE_DIR ${CMAKE_CURRENT_LIST_DIR}/gfile)
+set(GFILE_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(vexa_gfile STATIC
   ${GFILE_DIR}/raw_frames.cpp ${GFILE_DIR}/command_line.cpp
   ${GFILE_DIR}/geometry.cpp ${GFILE_DIR}/open.cpp ${GFILE_DIR}/open_kinds.cpp

@@ -1,5 +1,5 @@
 // The per-track sound of a Vexa movie for the sound input.
-#include "media/decoder_additions/audio_track.h"
+#include "media/movie_additions/audio_track.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/movie.h"
 #include "kavrin/kavin.h"
-#include "media/decoder_additions/audio_track.h"
+#include "media/movie_additions/audio_track.h"
 #include "media/sfile/media_sources.h"
 #include "media/sfile/sfile.h"
 #include "media/sfile/wave_header.h"
