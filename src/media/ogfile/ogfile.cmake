@@ -12,5 +12,5 @@ add_library(vexa_ogfile STATIC
   ${CMAKE_CURRENT_LIST_DIR}/avi_binding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flic_binding.cpp)
 target_link_libraries(vexa_ogfile PUBLIC vexa_avi vexa_flic vexa_still vexa_util_host
-                                         vexa_util_player vexa_platform)
+                                         vexa_util_texts vexa_platform)
 vexa_deliver(qelutil LIBS vexa_ogfile)
