@@ -24,6 +24,7 @@ function(vexa_dll name)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
   target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${libs} -Wl,--no-whole-archive)
   target_link_options(${name} PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+  install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
 
 # Includes every *.cmake snippet of the current folder and of its subfolders
