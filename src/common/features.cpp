@@ -1,4 +1,4 @@
-#include "decoder/base/features.h"
+#include "common/features.h"
 
 #include "platform/cpu.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/api.h"
+#include "common/api.h"
 
 enum VexaPlatformFeatures : uint32_t {
   kVexaFeatureMMX = 1,

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 
 #include "platform/heap.h"
 

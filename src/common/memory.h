@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/api.h"
+#include "common/api.h"
 
 // Returns a 32-byte aligned block of at least size bytes, or null. The decoder
 // and utility builds refuse a size of 0; the encoder build refuses only

@@ -1,4 +1,4 @@
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/api.h"
+#include "common/api.h"
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI QELTimerRead();
 

@@ -2,8 +2,8 @@
 // its reads, seek, advance, rewind and the timing statistics.
 #include <cstring>
 
-#include "decoder/base/memory.h"
-#include "decoder/base/timer.h"
+#include "common/memory.h"
+#include "common/timer.h"
 #include "kavrin/kavin.h"
 
 using namespace vexa::kavrin;

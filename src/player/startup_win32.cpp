@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/movie/movie.h"
 #include "decoder/sound_out/sound_dsound.h"
 #include "decoder/sound_out/sound_output.h"

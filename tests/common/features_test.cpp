@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "platform/thread.h"
 
 namespace {

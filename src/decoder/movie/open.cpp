@@ -3,8 +3,8 @@
 // the service threads, fills the read-ahead ring and reads frame 1.
 #include <cstring>
 
-#include "decoder/base/memory.h"
-#include "decoder/base/timer.h"
+#include "common/memory.h"
+#include "common/timer.h"
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/internal.h"
 #include "decoder/sound_out/sound_output.h"

@@ -1,7 +1,7 @@
 // VexaMovieReadFrame: makes a frame current, from memory or through the file
 // input into the frame buffer.
 #include "decoder/movie/internal.h"
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/container/vexa_file_format.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // caller's), switching and pausing the outputs, and closing them.
 #include <cstddef>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/internal.h"
 #include "decoder/movie/sound_step.h"

@@ -7,7 +7,7 @@
 
 #include "decoder/movie/internal.h"
 #include "decoder/movie/sound_step.h"
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/container/vexa_file_format.h"
 
 namespace {

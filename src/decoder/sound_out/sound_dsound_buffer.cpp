@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/sound_out/sound_dsound.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/api.h"
+#include "common/api.h"
 
 struct VexaMovie;
 struct VexaSoundOutput;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/quant.h"
 
 namespace {

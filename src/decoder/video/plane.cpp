@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/bundles.h"
 #include "decoder/video/coeffs.h"
 #include "decoder/video/idct.h"

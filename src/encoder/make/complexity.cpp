@@ -2,7 +2,7 @@
 // its pictures: the planes' entropies (VexaPlaneEntropy and
 // VexaChangedPixelEntropy, in 1/256 bit per sample).
 #include "encoder/make/compressor.h"
-#include "encoder/video/plane_entropy.h"
+#include "encoder/video/rate/plane_entropy.h"
 
 uint32_t VexaFrameComplexity(const VexaCompressor* c, uint8_t* const planes[4],
                              uint8_t* const before[4], bool key) {

@@ -8,9 +8,9 @@
 
 #include "decoder/container/vexa_file_format.h"
 #include "encoder/make/file_writer.h"
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 #include "encoder/video/compress_frame.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 #include "vexamake.h"
 
 constexpr uint32_t kVexaMakeMaxLookAhead = 64;

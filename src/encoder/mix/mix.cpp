@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "encoder/make/file_writer.h"
 #include "encoder/mix/mix_input.h"
-#include "encoder/sound_encoder.h"
-#include "utility/qel_file.h"
+#include "encoder/sound/sound_encoder.h"
+#include "utility/qel_file/qel_file.h"
 
 const char kVexaMixTextOpen[] = "Couldn't open input Vexa file.";
 const char kVexaMixTextTempFile[] =

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "decoder/container/vexa_file_format.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 struct VexaMixInput {
   QELFile* file;

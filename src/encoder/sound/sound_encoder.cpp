@@ -1,10 +1,10 @@
 // The sound encoder: open, the window protocol and the coding of one frame.
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/sound/transform.h"
 
 namespace {

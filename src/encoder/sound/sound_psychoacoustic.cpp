@@ -1,7 +1,7 @@
 // The sound encoder's psychoacoustic model and scale search.
 #include <cmath>
 
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 
 namespace {
 

@@ -2,18 +2,18 @@
 # SSE2), the coefficient and residue writers, and the plane encoder. The
 # constant tables, scans, dequantisation and inverse DCT come from the shared
 # codec library vexa_video_codec.
-set(VEXA_VIDEO_ENCODER_SSE2 video/fdct_sse2.cpp video/block_distance_sse2.cpp)
+set(VEXA_VIDEO_ENCODER_SSE2 video/kernels/fdct_sse2.cpp video/kernels/block_distance_sse2.cpp)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")
   set_source_files_properties(${VEXA_VIDEO_ENCODER_SSE2} PROPERTIES COMPILE_OPTIONS -msse2)
 endif()
 add_library(vexa_video_encoder STATIC
-  video/fdct.cpp ${VEXA_VIDEO_ENCODER_SSE2} video/coef_writer.cpp video/coef_bits.cpp
-  video/block_helpers.cpp video/code_table.cpp video/chunk_writers.cpp video/block_coders.cpp
-  video/plane_encoder.cpp
+  video/kernels/fdct_plain.cpp ${VEXA_VIDEO_ENCODER_SSE2} video/writing/coef_writer.cpp video/writing/coef_bits.cpp
+  video/kernels/block_helpers.cpp video/writing/code_table.cpp video/writing/chunk_writers.cpp video/writing/block_coders.cpp
+  video/writing/plane_encoder.cpp
   # The search and rate side: distance kernels, trials, worker pools, bit
   # allocation and merge, rate models and the frame pipeline.
-  video/block_distance.cpp video/candidate_lists.cpp video/block_trials.cpp
-  video/scaled_trials.cpp video/worker_pool.cpp video/plane_trials.cpp video/bit_allocation.cpp
-  video/rate_model.cpp video/plane_entropy.cpp video/plane_write.cpp video/compress_frame.cpp)
+  video/kernels/block_distance_plain.cpp video/search/candidate_lists.cpp video/search/block_trials.cpp
+  video/search/scaled_trials.cpp video/search/worker_pool.cpp video/search/plane_trials.cpp video/rate/bit_allocation.cpp
+  video/rate/rate_model.cpp video/rate/plane_entropy.cpp video/writing/plane_write.cpp video/compress_frame.cpp)
 target_link_libraries(vexa_video_encoder PUBLIC vexa_video_codec vexa_base vexa_platform)
 vexa_deliver(vexamake LIBS vexa_video_encoder vexa_video_codec)

@@ -6,7 +6,7 @@
 #include "decoder/movie/movie.h"
 #include "decoder/movie/step.h"
 #include "kavrin/kavin.h"
-#include "media/decoder_additions/movie_additions.h"
+#include "media/movie_additions/movie_additions.h"
 #include "media/flic/flic.h"
 #include "media/gfile/geometry.h"
 #include "media/gfile/internal.h"

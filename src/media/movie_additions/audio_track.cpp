@@ -1,9 +1,9 @@
 // The per-track sound of a Vexa movie for the sound input.
-#include "media/decoder_additions/audio_track.h"
+#include "media/movie_additions/audio_track.h"
 
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/movie.h"
 #include "decoder/sound/decoder.h"

@@ -1,4 +1,4 @@
-#include "media/decoder_additions/movie_additions.h"
+#include "media/movie_additions/movie_additions.h"
 
 #include "decoder/movie/step.h"
 

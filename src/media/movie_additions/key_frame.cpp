@@ -1,5 +1,5 @@
 // The key-frame search over the frame index (bit 0 of each entry).
-#include "media/decoder_additions/movie_additions.h"
+#include "media/movie_additions/movie_additions.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "decoder/movie/step.h"
 #include "decoder/movie/internal.h"
 #include "decoder/movie/sound_step.h"
-#include "media/decoder_additions/movie_additions.h"
+#include "media/movie_additions/movie_additions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // OGFileClose: finishes the output and frees the writer.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/ogfile/backends.h"
 #include "media/ogfile/ogfile.h"
 

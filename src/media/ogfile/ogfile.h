@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "media/ogfile/naming.h"
-#include "platform/api.h"
+#include "common/api.h"
 #include "platform/crash_guard.h"
 #include "qelutil.h"
 

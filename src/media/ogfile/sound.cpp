@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/ogfile/backends.h"
 #include "media/ogfile/frame.h"
 #include "media/ogfile/ogfile.h"

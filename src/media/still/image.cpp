@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/still/picture.h"
 
 namespace vexa::still {

@@ -1,11 +1,11 @@
 // HuffEncoder: statistics, tree building with the sorted-list tie rule, code
 // assignment, the tree stream, and symbol coding.
-#include "utility/huff_encoder.h"
+#include "utility/huffman/huff_encoder.h"
 
 #include <cstring>
 
-#include "decoder/base/memory.h"
-#include "utility/huff_tree_build.h"
+#include "common/memory.h"
+#include "utility/huffman/huff_tree_build.h"
 
 using namespace vexa::huff;
 

@@ -1,8 +1,8 @@
-#include "utility/huff_tree_build.h"
+#include "utility/huffman/huff_tree_build.h"
 
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 
 namespace vexa::huff {
 

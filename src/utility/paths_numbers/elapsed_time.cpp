@@ -1,5 +1,5 @@
 // GetElapsedTime: a readable duration such as "1 minute 5 seconds".
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
 
 namespace {

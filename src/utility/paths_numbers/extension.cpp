@@ -1,9 +1,9 @@
 // HasExtension: the '.' that starts the last path component's extension.
 #include <cstring>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
-#include "utility/text_chars.h"
+#include "utility/switches/text_chars.h"
 
 VEXA_EXTERN_C char* VEXA_WINAPI HasExtension(const char* path) {
   if (!path) return nullptr;

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "platform/ui.h"
 #include "qelutil.h"
-#include "utility/host_dialog.h"
+#include "utility/status/host_dialog.h"
 
 VEXA_EXTERN_C uint64_t VEXA_WINAPI qelfilesize(const char* name) {
   QELFile* f = QELFileOpen(0, name, QELFileModeRead);

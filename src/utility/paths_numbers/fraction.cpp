@@ -1,6 +1,6 @@
 // atofr and GCDNums: the number and fraction parser of the switch line.
-#include "utility/switch_line.h"
-#include "utility/text_chars.h"
+#include "utility/switches/switch_line.h"
+#include "utility/switches/text_chars.h"
 
 namespace vexa::text {
 

@@ -1,5 +1,5 @@
 // is_64bit: whether this 32-bit process runs on a 64-bit Windows.
-#include "platform/api.h"
+#include "common/api.h"
 #include "platform/path.h"
 #include "qelutil.h"
 

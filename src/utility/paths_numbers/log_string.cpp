@@ -1,7 +1,7 @@
 // LogString: appends a text to a named file, creating the file when needed.
 #include <cstring>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
 
 VEXA_EXTERN_C void VEXA_WINAPI LogString(const char* name, const char* text) {

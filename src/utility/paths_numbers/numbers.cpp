@@ -1,9 +1,9 @@
 // Decimal texts: U32toa, atoU32, CommaNum, and the frame-rate codes.
 #include <cstring>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
-#include "utility/text_chars.h"
+#include "utility/switches/text_chars.h"
 
 using namespace vexa::text;
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "platform/path.h"
 #include "qelutil.h"
-#include "utility/text_chars.h"
+#include "utility/switches/text_chars.h"
 
 using namespace vexa::text;
 

@@ -1,11 +1,11 @@
 // QELFile byte layer: open and create, the lazy aligned buffer, positions,
 // seeking, flushing, and byte transfers that switch between reading and
 // writing as they are used.
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 
 using namespace vexa::qelfile;
 

@@ -3,7 +3,7 @@
 // significant bit first) and alignment.
 #include <cstring>
 
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 using namespace vexa::qelfile;
 

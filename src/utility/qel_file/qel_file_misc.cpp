@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/file_status.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 VEXA_EXTERN_C const char* VEXA_WINAPI QELFileGetName(QELFile* f, char* buffer) {
   if (!f || !f->handle) return nullptr;

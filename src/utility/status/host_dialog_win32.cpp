@@ -8,10 +8,10 @@
 #include <atomic>
 #include <cstdio>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
-#include "utility/host_dialog.h"
-#include "utility/status_rules.h"
+#include "utility/status/host_dialog.h"
+#include "utility/status/status_rules.h"
 
 using namespace vexa::status;
 

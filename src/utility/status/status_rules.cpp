@@ -1,4 +1,4 @@
-#include "utility/status_rules.h"
+#include "utility/status/status_rules.h"
 
 #include <cstring>
 

@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "platform/ui.h"
 #include "qelutil.h"
-#include "utility/status_rules.h"
+#include "utility/status/status_rules.h"
 
 using namespace vexa::status;
 

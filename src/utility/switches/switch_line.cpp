@@ -1,10 +1,10 @@
 // The switch getters: each takes the first switch of its letter and form,
 // removes it from the line, and leaves every other byte where it was.
-#include "utility/switch_line.h"
+#include "utility/switches/switch_line.h"
 
 #include <cstring>
 
-#include "utility/text_chars.h"
+#include "utility/switches/text_chars.h"
 
 using namespace vexa::text;
 

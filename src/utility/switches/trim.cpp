@@ -1,8 +1,8 @@
 // Trim, TrimAscii, TrimL: blanks off the ends of a text, in place.
 #include <cstring>
 
-#include "utility/switch_line.h"
-#include "utility/text_chars.h"
+#include "utility/switches/switch_line.h"
+#include "utility/switches/text_chars.h"
 
 using vexa::text::IsBlank;
 

@@ -2,8 +2,8 @@
 // path separator, byte search and case-folded comparison.
 #include <cstring>
 
-#include "utility/switch_line.h"
-#include "utility/text_chars.h"
+#include "utility/switches/switch_line.h"
+#include "utility/switches/text_chars.h"
 
 using namespace vexa::text;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "decoder/container/file_input.h"
-#include "decoder/base/memory.h"
-#include "decoder/base/timer.h"
+#include "common/memory.h"
+#include "common/timer.h"
 #include "temp_dir.h"
 
 namespace {

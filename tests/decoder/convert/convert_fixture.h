@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "convert_model.h"
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/convert/copy_pixels.h"
 #include "kernel_check.h"
 

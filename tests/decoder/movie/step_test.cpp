@@ -11,7 +11,7 @@
 #include "container_builder.h"
 #include "decoder/convert/copy_pixels.h"
 #include "decoder/convert/pixel_formats.h"
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/video/frame.h"
 #include "plane_assembler.h"
 #include "temp_dir.h"

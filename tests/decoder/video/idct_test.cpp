@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/quant.h"
 #include "kernel_check.h"
 

@@ -1,7 +1,7 @@
 // The sound encoder through our decoder: round trips over rates, channels and
 // kinds with a signal-to-noise ratio that rises as the level falls, silence,
 // the window protocol and the decoded-byte accounting.
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "encoder/video/compress_frame.h"
-#include "encoder/video/plane_write.h"
+#include "encoder/video/writing/plane_write.h"
 
 struct TestCoder {
   VexaFrameCoder coder{};

@@ -9,7 +9,7 @@
 
 #include "clip.h"
 #include "coder_harness.h"
-#include "encoder/video/worker_pool.h"
+#include "encoder/video/search/worker_pool.h"
 #include "plane_decode.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decoder/sound/decoder.h"
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 #include "kavrin/audio_chunk.h"
 #include "media/csfile/csfile.h"
 #include "media/sfile/sfile.h"

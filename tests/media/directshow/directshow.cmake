@@ -12,6 +12,6 @@ vexa_test(media_directshow_reader_test THREADED
 if(VEXA_WINDOWS)
   vexa_test(media_directshow_system_test THREADED
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/directshow_system_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/avi_clip.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/avi/avi_clip.cpp
             LIBS vexa_directshow vexa_quicktime vexa_avi vexa_alloc)
 endif()

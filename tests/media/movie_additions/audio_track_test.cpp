@@ -3,7 +3,7 @@
 
 #include "container_builder.h"
 #include "decoder/movie/movie.h"
-#include "media/decoder_additions/audio_track.h"
+#include "media/movie_additions/audio_track.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "container_builder.h"
 #include "decoder/movie/movie.h"
 #include "decoder/movie/step.h"
-#include "media/decoder_additions/movie_additions.h"
+#include "media/movie_additions/movie_additions.h"
 #include "plane_assembler.h"
 
 using vexatest::ContainerBuilder;

@@ -1,6 +1,6 @@
 // Writes the pattern pictures of the library-format tests with this build's
 // still-image kit (the native libraries, or WIC in the Windows builds):
-// make_still_fixtures <folder>. The files are kept under tests/media/fixtures
+// make_still_fixtures <folder>. The files are kept under tests/media/still/fixtures
 // so that each build's tests read what the other wrote.
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 // The still-image kit's formats that go through a platform library (PNG,
 // JPEG, GIF, TIFF): round trips of each depth with alpha, the GIF image
 // count, damaged files, and the files the other build's library wrote (the
-// fixtures under tests/media/fixtures, written by make_still_fixtures).
+// fixtures under tests/media/still/fixtures, written by make_still_fixtures).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +18,7 @@
 #include "temp_dir.h"
 
 #ifndef VEXA_STILL_FIXTURES
-#define VEXA_STILL_FIXTURES "tests/media/fixtures"
+#define VEXA_STILL_FIXTURES "tests/media/still/fixtures"
 #endif
 
 namespace {

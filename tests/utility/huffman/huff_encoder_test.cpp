@@ -1,6 +1,6 @@
 // HuffEncoder: golden tree streams, the tie rule, escapes, limits, and random
 // 8-bit and 16-bit streams read back by the test-side tree reader.
-#include "utility/huff_encoder.h"
+#include "utility/huffman/huff_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "huff_tree_reader.h"
 #include "temp_dir.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The fast tree builder against the plain sorted list: the same nodes, in the
 // same order, for count sets full of ties and for spread-out ones.
-#include "utility/huff_tree_build.h"
+#include "utility/huffman/huff_tree_build.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
 
 namespace {

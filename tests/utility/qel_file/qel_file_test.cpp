@@ -2,7 +2,7 @@
 // buffer boundaries for every buffer-size form, seeking inside the buffer after
 // bit reads, switching between reading and writing, sizes, alignment, lines,
 // times, erase, rename and LogString.
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 #include <gtest/gtest.h>
 

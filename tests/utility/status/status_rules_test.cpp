@@ -1,7 +1,7 @@
 // The status window's and the dialog runner's rules without windows: cut
 // texts, class names, the close report, the layout, the box choices of the
 // dialog's question and message functions and the dialog's placement.
-#include "utility/status_rules.h"
+#include "utility/status/status_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "encoder/video/block_distance.h"
+#include "encoder/video/kernels/block_distance.h"
 
 #include <cstddef>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 
 uint32_t VexaBlockSad(const uint8_t* a, const uint8_t* b) {
   uint32_t s = 0;

@@ -1,7 +1,7 @@
 // The SSE2 distance kernels: psadbw over two rows at a time, and squared
 // errors in 16-bit differences multiplied and added in pairs. Integer only, so
 // the sums equal the plain ones exactly.
-#include "encoder/video/block_distance.h"
+#include "encoder/video/kernels/block_distance.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

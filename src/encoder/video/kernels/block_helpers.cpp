@@ -1,4 +1,4 @@
-#include "encoder/video/block_helpers.h"
+#include "encoder/video/kernels/block_helpers.h"
 
 #include <algorithm>
 #include <cstring>

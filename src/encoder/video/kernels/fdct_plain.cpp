@@ -1,6 +1,6 @@
-#include "encoder/video/fdct.h"
+#include "encoder/video/kernels/fdct.h"
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/quant.h"
 
 namespace {

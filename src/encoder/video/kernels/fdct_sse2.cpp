@@ -1,7 +1,7 @@
 // The SSE2 forward DCT and quantiser: the same arithmetic as the plain
 // versions, four rows (or columns) per register, so the results are
 // identical value for value.
-#include "encoder/video/fdct.h"
+#include "encoder/video/kernels/fdct.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

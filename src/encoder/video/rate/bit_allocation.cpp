@@ -1,9 +1,9 @@
-#include "encoder/video/bit_allocation.h"
+#include "encoder/video/rate/bit_allocation.h"
 
 #include <algorithm>
 
-#include "decoder/base/memory.h"
-#include "encoder/video/candidate_lists.h"
+#include "common/memory.h"
+#include "encoder/video/search/candidate_lists.h"
 
 struct VexaSlopePool {
   VexaSlopePool* next;

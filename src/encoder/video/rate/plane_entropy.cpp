@@ -1,6 +1,6 @@
-#include "encoder/video/plane_entropy.h"
+#include "encoder/video/rate/plane_entropy.h"
 
-#include "encoder/video/code_table.h"
+#include "encoder/video/writing/code_table.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "encoder/video/rate_model.h"
+#include "encoder/video/rate/rate_model.h"
 
 #include <cstring>
 
-#include "encoder/video/code_table.h"
+#include "encoder/video/writing/code_table.h"
 
 namespace {
 

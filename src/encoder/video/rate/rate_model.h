@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "encoder/video/bundle_spend.h"
+#include "encoder/video/rate/bundle_spend.h"
 #include "encoder/video/compress_frame.h"
 
 // Words 0-7: the estimates r0..r7 in 1/256 bit.

@@ -1,14 +1,14 @@
-#include "encoder/video/block_trials.h"
+#include "encoder/video/search/block_trials.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
-#include "encoder/video/candidate_lists.h"
-#include "encoder/video/coef_writer.h"
-#include "encoder/video/trial_helpers.h"
+#include "encoder/video/search/candidate_lists.h"
+#include "encoder/video/writing/coef_writer.h"
+#include "encoder/video/search/trial_helpers.h"
 
 VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures) {
   return {&VexaFdctSelect(enabledFeatures), &VexaIdctSelect(enabledFeatures),

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "decoder/video/idct.h"
-#include "encoder/video/block_distance.h"
-#include "encoder/video/block_record.h"
-#include "encoder/video/fdct.h"
+#include "encoder/video/kernels/block_distance.h"
+#include "encoder/video/search/block_record.h"
+#include "encoder/video/kernels/fdct.h"
 
 // The kernel versions a pass uses, chosen once from the enabled feature word.
 struct VexaTrialKernels {

@@ -1,4 +1,4 @@
-#include "encoder/video/candidate_lists.h"
+#include "encoder/video/search/candidate_lists.h"
 
 #include <utility>
 

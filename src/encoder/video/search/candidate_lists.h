@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "encoder/video/block_record.h"
+#include "encoder/video/search/block_record.h"
 
 // The lower convex hull from the cheapest candidate to the most exact one, in
 // positions 0 .. h - 1; returns h. Slopes are double, distortions read as

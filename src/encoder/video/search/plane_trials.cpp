@@ -1,11 +1,11 @@
-#include "encoder/video/plane_trials.h"
+#include "encoder/video/search/plane_trials.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "encoder/video/block_helpers.h"
-#include "encoder/video/block_trials.h"
-#include "encoder/video/worker_pool.h"
+#include "encoder/video/kernels/block_helpers.h"
+#include "encoder/video/search/block_trials.h"
+#include "encoder/video/search/worker_pool.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "encoder/video/block_distance.h"
-#include "encoder/video/block_record.h"
+#include "encoder/video/kernels/block_distance.h"
+#include "encoder/video/search/block_record.h"
 
 struct VexaWorkerPool;
 

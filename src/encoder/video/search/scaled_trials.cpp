@@ -5,11 +5,11 @@
 
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
-#include "encoder/video/block_helpers.h"
-#include "encoder/video/block_trials.h"
-#include "encoder/video/candidate_lists.h"
-#include "encoder/video/coef_writer.h"
-#include "encoder/video/trial_helpers.h"
+#include "encoder/video/kernels/block_helpers.h"
+#include "encoder/video/search/block_trials.h"
+#include "encoder/video/search/candidate_lists.h"
+#include "encoder/video/writing/coef_writer.h"
+#include "encoder/video/search/trial_helpers.h"
 
 namespace {
 

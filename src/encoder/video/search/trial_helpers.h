@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "encoder/video/block_trials.h"
+#include "encoder/video/search/block_trials.h"
 
 inline VexaBlockCandidate VexaMakeCandidate(uint32_t rate, uint32_t distortion,
                                             uint32_t parameter, uint32_t type) {

@@ -1,4 +1,4 @@
-#include "encoder/video/worker_pool.h"
+#include "encoder/video/search/worker_pool.h"
 
 #include <atomic>
 #include <new>

@@ -1,7 +1,7 @@
-#include "encoder/video/block_coders.h"
+#include "encoder/video/writing/block_coders.h"
 
 #include "decoder/video/tables.h"
-#include "encoder/video/block_helpers.h"
+#include "encoder/video/kernels/block_helpers.h"
 
 void VexaCodeRunBlock(const uint8_t samples[64], uint32_t parameter, VexaValueStream& colors,
                       VexaColorCoding& colorCoding, VexaValueStream& runs,

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "encoder/video/value_streams.h"
+#include "encoder/video/writing/value_streams.h"
 
 // A Run block of 64 samples (raster order); parameter = 256 x scan number +
 // grouping tolerance. Stages Colors and Runs values, writes the 4-bit scan

@@ -1,5 +1,5 @@
 #include "decoder/video/tables.h"
-#include "encoder/video/value_streams.h"
+#include "encoder/video/writing/value_streams.h"
 
 namespace {
 

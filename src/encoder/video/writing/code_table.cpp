@@ -1,4 +1,4 @@
-#include "encoder/video/code_table.h"
+#include "encoder/video/writing/code_table.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "encoder/video/bit_writer.h"
+#include "encoder/video/writing/bit_writer.h"
 
 // Per value: its code's length and its bits in stream order (bit 0 first).
 struct VexaValueCodes {

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "decoder/video/tables.h"
-#include "encoder/video/coef_writer.h"
+#include "encoder/video/writing/coef_writer.h"
 
 namespace {
 

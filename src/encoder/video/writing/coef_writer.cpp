@@ -1,4 +1,4 @@
-#include "encoder/video/coef_writer.h"
+#include "encoder/video/writing/coef_writer.h"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "decoder/video/bit_reader.h"
-#include "encoder/video/bit_writer.h"
+#include "encoder/video/writing/bit_writer.h"
 
 // Writes coefficients 1 to 63 (natural positions) as the decoder's
 // VexaReadDctCoeffs reads them: the 4-bit plane count N, then the passes.

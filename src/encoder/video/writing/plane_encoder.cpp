@@ -1,18 +1,18 @@
-#include "encoder/video/plane_encoder.h"
+#include "encoder/video/writing/plane_encoder.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstring>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/idct.h"
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
-#include "encoder/video/block_coders.h"
-#include "encoder/video/block_helpers.h"
-#include "encoder/video/coef_writer.h"
-#include "encoder/video/fdct.h"
-#include "encoder/video/value_streams.h"
+#include "encoder/video/writing/block_coders.h"
+#include "encoder/video/kernels/block_helpers.h"
+#include "encoder/video/writing/coef_writer.h"
+#include "encoder/video/kernels/fdct.h"
+#include "encoder/video/writing/value_streams.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "encoder/video/plane_write.h"
+#include "encoder/video/writing/plane_write.h"
 
 #include <cstring>
 
-#include "encoder/video/plane_encoder.h"
+#include "encoder/video/writing/plane_encoder.h"
 
 static_assert(sizeof(VexaBundleSpend) == sizeof(VexaPlaneBundleTotals));
 

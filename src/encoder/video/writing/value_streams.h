@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "decoder/video/frame.h"
-#include "encoder/video/bit_writer.h"
-#include "encoder/video/code_table.h"
+#include "encoder/video/writing/bit_writer.h"
+#include "encoder/video/writing/code_table.h"
 
 inline constexpr uint32_t kVexaChunkThreshold = 512;
 

@@ -1,7 +1,7 @@
 // The forward DCT and quantisers: the scale the quantiser tables undo, the
 // 64-bit products, the rounding rule, and a round trip through the decoder's
 // inverse DCT.
-#include "encoder/video/fdct.h"
+#include "encoder/video/kernels/fdct.h"
 
 #include <gtest/gtest.h>
 

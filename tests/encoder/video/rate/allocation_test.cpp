@@ -1,5 +1,5 @@
 // The greedy allocation and the multi-resolution merge on hand-made records.
-#include "encoder/video/bit_allocation.h"
+#include "encoder/video/rate/bit_allocation.h"
 
 #include <gtest/gtest.h>
 

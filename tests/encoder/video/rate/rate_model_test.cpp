@@ -1,14 +1,14 @@
 // The rate models: starting values and the first estimate, the plane
 // statistic, the observations and the end-of-frame correction, and the two
 // complexity entropies.
-#include "encoder/video/rate_model.h"
+#include "encoder/video/rate/rate_model.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "encoder/video/plane_entropy.h"
+#include "encoder/video/rate/plane_entropy.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The trials of single blocks and areas (each block type's limiting cases), the motion
 // search at the plane's edges, and the distance kernels against the plain
 // versions.
-#include "encoder/video/block_trials.h"
+#include "encoder/video/search/block_trials.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "decoder/video/tables.h"
-#include "encoder/video/block_helpers.h"
-#include "encoder/video/plane_trials.h"
+#include "encoder/video/kernels/block_helpers.h"
+#include "encoder/video/search/plane_trials.h"
 #include "kernel_check.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The list reductions as tables of (rate, distortion) points and the lists
 // they leave.
-#include "encoder/video/candidate_lists.h"
+#include "encoder/video/search/candidate_lists.h"
 
 #include <gtest/gtest.h>
 

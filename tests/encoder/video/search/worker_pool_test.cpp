@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-#include "encoder/video/worker_pool.h"
+#include "encoder/video/search/worker_pool.h"
 
 namespace {
 

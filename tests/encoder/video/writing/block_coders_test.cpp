@@ -1,7 +1,7 @@
 // The Run and Pattern coders and the block helpers at their edges: runs that
 // reach position 63, grouping within a tolerance, half-and-half patterns and
 // the halving of two middle values.
-#include "encoder/video/block_coders.h"
+#include "encoder/video/writing/block_coders.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decoder/video/tables.h"
-#include "encoder/video/block_helpers.h"
+#include "encoder/video/kernels/block_helpers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The coefficient and residue writers against the decoder's readers: exact
 // bits of small hand-worked blocks, and random round trips whose bit counts equal
 // the counter and leave the reader exactly where the writer stopped.
-#include "encoder/video/coef_writer.h"
+#include "encoder/video/writing/coef_writer.h"
 
 #include <gtest/gtest.h>
 

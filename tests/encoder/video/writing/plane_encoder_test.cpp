@@ -2,7 +2,7 @@
 // hand-chosen and random block decisions decode in our decoder to exactly the
 // encoder's reconstruction, and the decoder consumes exactly the words
 // written.
-#include "encoder/video/plane_encoder.h"
+#include "encoder/video/writing/plane_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/plane.h"
 #include "decoder/video/tables.h"
 

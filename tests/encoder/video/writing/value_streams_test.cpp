@@ -1,7 +1,7 @@
 // The code-table chooser and the chunk writers against the decoder's
 // description and chunk readers: exact bits of hand-worked chunks, and
 // random values and histograms that read back as written.
-#include "encoder/video/value_streams.h"
+#include "encoder/video/writing/value_streams.h"
 
 #include <gtest/gtest.h>
 
