@@ -2,7 +2,7 @@
 # SSE2), the coefficient and residue writers, and the plane encoder. The
 # constant tables, scans, dequantisation and inverse DCT come from the shared
 # codec library vexa_video_codec.
-set(VEXA_VIDEO_ENCODER_SSE2 video/fdct_sse2.cpp video/block_distance_sse2.cpp)
+set(VEXA_VIDEO_ENCODER_SSE2 video/fdct_sse2.cpp video/block_distance_sse2.cpp video/coef_bits_sse2.cpp)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")
   set_source_files_properties(${VEXA_VIDEO_ENCODER_SSE2} PROPERTIES COMPILE_OPTIONS -msse2)
 endif()

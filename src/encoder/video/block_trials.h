@@ -8,6 +8,7 @@
 #include "decoder/video/idct.h"
 #include "encoder/video/block_distance.h"
 #include "encoder/video/block_record.h"
+#include "encoder/video/coef_bits.h"
 #include "encoder/video/fdct.h"
 
 // The kernel versions a pass uses, chosen once from the enabled feature word.
@@ -15,6 +16,7 @@ struct VexaTrialKernels {
   const VexaFdctFunctions* fdct;
   const VexaIdctFunctions* idct;
   const VexaBlockDistanceFunctions* distance;
+  const VexaCoefBitsFunctions* coefBits;
 };
 VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures);
 

@@ -156,10 +156,9 @@ uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const ui
   uint8_t big[256];
   k.fdct->fdct(H, transform);
   for (uint32_t q = 0; q < 16; ++q) {
-    k.fdct->quant(VexaQuantTables[kVexaQuantIntra][q], coef, transform);
-    if (VexaAcZero(coef)) break;
+    if (!k.fdct->quant(VexaQuantTables[kVexaQuantIntra][q], coef, transform)) break;
     k.idct->putDoubled(coef, VexaDequantTables[kVexaQuantIntra][q], big, 16);
-    list[n++] = VexaMakeCandidate(r5 + 256 * (VexaCoefBits(coef) + 4),
+    list[n++] = VexaMakeCandidate(r5 + 256 * (k.coefBits->bits(coef) + 4),
                                   k.distance->sse(big, A, 256), q, kVexaBlockIntraDct);
   }
   // 6. Raw.

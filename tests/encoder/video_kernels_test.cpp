@@ -1,0 +1,104 @@
+// The vector kernels of the video encoder against their plain references,
+// value for value, on random and extreme inputs in guard-padded buffers.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "decoder/video/quant.h"
+#include "decoder/video/tables.h"
+#include "encoder/video/coef_bits.h"
+#include "encoder/video/coef_writer.h"
+#include "encoder/video/fdct.h"
+#include "guarded.h"
+
+namespace {
+
+// Coefficient blocks as the quantisers leave them (sparse, low frequencies
+// first) and as they never do: full blocks, the ends of the 16-bit range,
+// single values in every scan position.
+void RandomCoefficients(std::mt19937& rng, int trial, int16_t* coef) {
+  for (int p = 0; p < 64; ++p) coef[p] = 0;
+  coef[0] = static_cast<int16_t>(rng());
+  const int shape = trial % 6;
+  if (shape == 5) {  // one value, somewhere
+    coef[VexaCoefScan[1 + trial / 6 % 63]] = static_cast<int16_t>(rng() % 3 ? 1 : -32768);
+    return;
+  }
+  const int count = shape == 0   ? 1 + static_cast<int>(rng() % 4)
+                    : shape == 1 ? static_cast<int>(rng() % 16)
+                                 : 1 + static_cast<int>(rng() % 63);
+  const int last = shape == 2 ? 63 : 1 + static_cast<int>(rng() % 63);
+  for (int i = 0; i < count; ++i) {
+    const int k = 1 + static_cast<int>(rng() % static_cast<uint32_t>(last));
+    int32_t v = shape == 3 ? static_cast<int32_t>(rng() % 65536) - 32768
+                : shape == 4
+                    ? static_cast<int32_t>(rng() % 3) - 1
+                    : static_cast<int32_t>(rng() % (2u << (rng() % 10))) - (1 << (rng() % 10));
+    coef[VexaCoefScan[k]] = static_cast<int16_t>(v);
+  }
+}
+
+TEST(CoefBitsKernels, VectorCountEqualsThePlainCountAndThePassWalk) {
+  if (!VexaCoefBitsSse2) GTEST_SKIP() << "no SSE2 in this build";
+  std::mt19937 rng(33);
+  Guarded<int16_t> coef(64);
+  for (int trial = 0; trial < 60000; ++trial) {
+    RandomCoefficients(rng, trial, coef.data());
+    const uint32_t plain = VexaCoefBitsPlain.bits(coef.data());
+    ASSERT_EQ(VexaCoefBitsSse2->bits(coef.data()), plain) << "trial " << trial;
+    if (trial % 16 == 0) {
+      ASSERT_EQ(VexaCoefBitsByPasses(coef.data()), plain) << "trial " << trial;
+    }
+  }
+  // Only the DC: the plane count alone.
+  for (int p = 1; p < 64; ++p) coef[p] = 0;
+  coef[0] = -32768;
+  EXPECT_EQ(VexaCoefBitsSse2->bits(coef.data()), 4u);
+  EXPECT_TRUE(coef.GuardsIntact());
+}
+
+// Transform values of every size up to the whole 32-bit range; values next
+// to the halves of the rounding, of both signs; blocks whose AC values all
+// round to 0 but one, and blocks with nothing but a DC.
+TEST(QuantKernels, VectorQuantiserEqualsThePlainOneAndFindsTheAcValues) {
+  if (!VexaFdctSse2) GTEST_SKIP() << "no SSE2 in this build";
+  std::mt19937 rng(34);
+  Guarded<int32_t> transform(64);
+  Guarded<int16_t> plain(64), vector(64);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const uint32_t kind = trial & 1, q = (trial >> 1) & 15;
+    const uint32_t* table = VexaQuantTables[kind][q];
+    const int shape = trial / 32 % 5;
+    for (int p = 0; p < 64; ++p) {
+      int32_t v = 0;
+      if (shape < 2) {
+        const uint32_t bits = shape == 0 ? 32 : 14 + rng() % 13;
+        const uint32_t half = static_cast<uint32_t>((uint64_t{1} << bits) >> 1);
+        v = static_cast<int32_t>((static_cast<uint32_t>(rng()) >> (32 - bits)) - half);
+      } else if (shape == 2) {  // k + 1/2 for small k, give or take one
+        const int64_t k = static_cast<int64_t>(rng() % 9) - 4;
+        const int64_t at = ((2 * k + 1) << 29) / table[p] + static_cast<int64_t>(rng() % 3) - 1;
+        v = static_cast<int32_t>(at);
+      }
+      transform[p] = v;
+    }
+    if (shape == 3)  // one AC value just large enough for a 1 (or -1)
+      transform[1 + trial % 63] =
+          static_cast<int32_t>((trial & 2 ? -1 : 1) * (((1 << 29) / table[1 + trial % 63]) + 1));
+    if (shape == 4) transform[0] = static_cast<int32_t>(rng());
+    const bool a = VexaFdctPlain.quant(table, plain.data(), transform.data());
+    const bool b = VexaFdctSse2->quant(table, vector.data(), transform.data());
+    for (int p = 0; p < 64; ++p) ASSERT_EQ(vector[p], plain[p]) << "trial " << trial << " at " << p;
+    bool ac = false;
+    for (int p = 1; p < 64; ++p) ac |= plain[p] != 0;
+    ASSERT_EQ(a, ac) << "trial " << trial;
+    ASSERT_EQ(b, ac) << "trial " << trial;
+    ASSERT_TRUE(shape != 3 || ac) << "trial " << trial;
+    ASSERT_TRUE(shape != 4 || !ac) << "trial " << trial;
+  }
+  EXPECT_TRUE(transform.GuardsIntact());
+  EXPECT_TRUE(plain.GuardsIntact());
+  EXPECT_TRUE(vector.GuardsIntact());
+}
+
+}  // namespace
