@@ -15,7 +15,8 @@ struct VexaBlockDistanceFunctions {
   // Whole sums of absolute differences of the block against every position
   // ref + ox for ox = left .. right (out[ox - left]); each position's 8x8
   // block must lie in the plane, no byte right of ref + right + 7 is read.
-  void (*sadRow)(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
+  // Returns the least of the sums.
+  uint32_t (*sadRow)(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
                  uint32_t* out);
 };
 

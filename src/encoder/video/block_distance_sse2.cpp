@@ -50,9 +50,13 @@ uint32_t SseSse2(const uint8_t* a, const uint8_t* b, uint32_t n) {
 
 // Two positions eight apart per psadbw: 16 reference bytes of a row against
 // the block row in both halves give the sums at ox (low) and ox + 8 (high).
-// Positions whose partner lies past right are summed alone.
-void SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
-                uint32_t* out) {
+// Positions whose partner lies past right are summed alone. The least sum is
+// kept in the two 16-bit lanes that psadbw fills (a sum is at most 16320).
+uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
+                    uint32_t* out) {
+  const __m128i unused = _mm_set_epi16(0x7FFF, 0x7FFF, 0x7FFF, 0, 0x7FFF, 0x7FFF, 0x7FFF, 0);
+  __m128i least = _mm_set1_epi16(0x7FFF);
+  uint32_t single = 0xFFFFFFFFu;
   __m128i rows[8];
   for (int y = 0; y < 8; ++y) {
     const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * y));
@@ -69,15 +73,20 @@ void SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int le
               d, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + y * p)), rows[y]));
         out[ox - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(d));
         out[ox + 8 - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(d, 8)));
+        least = _mm_min_epi16(least, _mm_or_si128(d, unused));
       } else {
         __m128i d = _mm_setzero_si128();
         for (int y = 0; y < 8; y += 2)
           d = _mm_add_epi64(d, _mm_sad_epu8(TwoRows(at + y * p, pitch),
                                             _mm_unpackhi_epi64(rows[y], rows[y + 1])));
         out[ox - left] = Sum(d);
+        if (out[ox - left] < single) single = out[ox - left];
       }
     }
   }
+  least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
+  const uint32_t paired = static_cast<uint32_t>(_mm_cvtsi128_si32(least)) & 0xFFFF;
+  return paired < single ? paired : single;
 }
 
 const VexaBlockDistanceFunctions kSse2 = {SadSse2, SseSse2, SadRowSse2};
