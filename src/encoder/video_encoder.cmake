@@ -2,12 +2,15 @@
 # SSE2), the coefficient and residue writers, and the plane encoder. The
 # constant tables, scans, dequantisation and inverse DCT come from the shared
 # codec library vexa_video_codec.
-set(VEXA_VIDEO_ENCODER_SSE2 video/fdct_sse2.cpp video/block_distance_sse2.cpp video/coef_bits_sse2.cpp)
+set(VEXA_VIDEO_ENCODER_SSE2 video/fdct_sse2.cpp video/block_distance_sse2.cpp)
+# The trial kernels' own families: the coefficient bit counter and the run grouper.
+set(VEXA_VIDEO_TRIAL_KERNELS video/run_grouper.cpp)
+list(APPEND VEXA_VIDEO_ENCODER_SSE2 video/coef_bits_sse2.cpp video/run_grouper_sse2.cpp)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")
   set_source_files_properties(${VEXA_VIDEO_ENCODER_SSE2} PROPERTIES COMPILE_OPTIONS -msse2)
 endif()
 add_library(vexa_video_encoder STATIC
-  video/fdct.cpp ${VEXA_VIDEO_ENCODER_SSE2} video/coef_writer.cpp video/coef_bits.cpp
+  video/fdct.cpp ${VEXA_VIDEO_ENCODER_SSE2} ${VEXA_VIDEO_TRIAL_KERNELS} video/coef_writer.cpp video/coef_bits.cpp
   video/block_helpers.cpp video/code_table.cpp video/chunk_writers.cpp video/block_coders.cpp
   video/plane_encoder.cpp
   # The search and rate side: distance kernels, trials, worker pools, bit

@@ -2,13 +2,16 @@
 // value for value, on random and extreme inputs in guard-padded buffers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
 #include "encoder/video/coef_bits.h"
 #include "encoder/video/coef_writer.h"
+#include "encoder/video/block_helpers.h"
 #include "encoder/video/fdct.h"
+#include "encoder/video/run_grouper.h"
 #include "guarded.h"
 
 namespace {
@@ -99,6 +102,49 @@ TEST(QuantKernels, VectorQuantiserEqualsThePlainOneAndFindsTheAcValues) {
   EXPECT_TRUE(transform.GuardsIntact());
   EXPECT_TRUE(plain.GuardsIntact());
   EXPECT_TRUE(vector.GuardsIntact());
+}
+
+// Both run groupers against VexaGroupRuns at every tolerance of the ladder,
+// rising as the trials take them and also falling and jumping (runs that
+// shrink again), on noisy, smooth, stepped and flat blocks.
+TEST(RunGrouperKernels, VectorGrouperEqualsThePlainGrouping) {
+  if (!VexaRunGrouperSse2) GTEST_SKIP() << "no SSE2 in this build";
+  std::mt19937 rng(35);
+  Guarded<VexaRunGrouper> plain(1), vector(1);
+  Guarded<uint8_t> a(64), b(64), c(64);
+  for (int round = 0; round < 400; ++round) {
+    uint8_t v[64];
+    for (int i = 0; i < 64; ++i)
+      v[i] = static_cast<uint8_t>(round % 4 == 0   ? rng()
+                                  : round % 4 == 1 ? 100 + i / 2 + rng() % (1 + round % 9)
+                                  : round % 4 == 2 ? (i / (1 + round % 17)) * 37 + rng() % 3
+                                                   : 255 * (round & 8));
+    VexaRunGrouperPlain.init(plain.data(), v);
+    VexaRunGrouperSse2->init(vector.data(), v);
+    ASSERT_EQ(0, std::memcmp(plain[0].spread, vector[0].spread, sizeof plain[0].spread)) << round;
+    const int order = round % 3;  // 0: the ladder, 1: falling, 2: random jumps
+    uint32_t t = order == 1 ? 255 : 0;
+    for (int step = 0; step < 300; ++step) {
+      const uint32_t na = VexaGroupRuns(v, t, a.data());
+      const uint32_t nb = VexaRunGrouperPlain.group(plain.data(), t, b.data());
+      const uint32_t nc = VexaRunGrouperSse2->group(vector.data(), t, c.data());
+      ASSERT_EQ(nb, na) << round << " t " << t;
+      ASSERT_EQ(nc, na) << round << " t " << t;
+      ASSERT_EQ(0, std::memcmp(a.data(), b.data(), 64)) << round << " t " << t;
+      ASSERT_EQ(0, std::memcmp(a.data(), c.data(), 64)) << round << " t " << t;
+      if (order == 0) {
+        if (na >= 256) break;
+        t = na;
+      } else if (order == 1) {
+        if (t == 0) break;
+        t = t > 7 ? t - 7 : 0;
+      } else {
+        t = rng() % 256;
+      }
+    }
+  }
+  EXPECT_TRUE(plain.GuardsIntact() && vector.GuardsIntact());
+  EXPECT_TRUE(a.GuardsIntact() && b.GuardsIntact() && c.GuardsIntact());
 }
 
 }  // namespace

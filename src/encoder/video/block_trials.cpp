@@ -12,7 +12,8 @@
 
 VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures) {
   return {&VexaFdctSelect(enabledFeatures), &VexaIdctSelect(enabledFeatures),
-          &VexaBlockDistanceSelect(enabledFeatures), &VexaCoefBitsSelect(enabledFeatures)};
+          &VexaBlockDistanceSelect(enabledFeatures), &VexaCoefBitsSelect(enabledFeatures),
+          &VexaRunGrouperSelect(enabledFeatures)};
 }
 
 

@@ -34,42 +34,6 @@ uint32_t ChooseRunScan(const uint8_t H[64]) {
 
 }  // namespace
 
-void VexaRunGrouper::Init(const uint8_t scanned[64]) {
-  std::memcpy(values, scanned, 64);
-  for (uint32_t p = 0; p < 64; ++p) {
-    uint32_t lo = values[p], hi = values[p];
-    spread[p][0] = spread[p][1] = 0;
-    for (uint32_t len = 2; len <= 16; ++len) {
-      if (p + len <= 64) {
-        const uint32_t v = values[p + len - 1];
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
-      }
-      spread[p][len] = static_cast<uint8_t>(hi - lo);
-    }
-  }
-  std::memset(median, 0xFF, sizeof median);
-}
-
-uint32_t VexaRunGrouper::Group(uint32_t t, uint8_t out[64]) {
-  uint32_t next = 256;
-  for (uint32_t p = 0; p < 64;) {
-    uint32_t len = 1;
-    while (len < 16 && p + len < 64 && spread[p][len + 1] <= t) ++len;
-    if (len < 16 && p + len < 64 && spread[p][len + 1] < next) next = spread[p][len + 1];
-    uint16_t& m = median[p][len];
-    if (m == 0xFFFF) {
-      uint8_t sorted[16];
-      std::memcpy(sorted, values + p, len);
-      VexaSortBytes(sorted, len);
-      m = static_cast<uint16_t>(VexaMedianOfSorted(sorted, len));
-    }
-    std::memset(out + p, m, len);
-    p += len;
-  }
-  return next;
-}
-
 namespace {
 
 uint32_t TryRunBlock(const uint8_t A[256], const uint8_t H[64], uint32_t r2, uint32_t r7,
@@ -80,10 +44,10 @@ uint32_t TryRunBlock(const uint8_t A[256], const uint8_t H[64], uint32_t r2, uin
   uint8_t scanned[64];
   for (uint32_t i = 0; i < 64; ++i) scanned[i] = H[scan[i]];
   VexaRunGrouper grouper;
-  grouper.Init(scanned);
+  k.runGrouper->init(&grouper, scanned);
   for (uint32_t t = 0; t < 256 && n < capacity;) {
     uint8_t grouped[64], raster[64], doubled[256];
-    const uint32_t next = grouper.Group(t, grouped);
+    const uint32_t next = k.runGrouper->group(&grouper, t, grouped);
     for (uint32_t i = 0; i < 64; ++i) raster[scan[i]] = grouped[i];
     VexaDoubleBlock(raster, doubled, 16);
     list[n++] = VexaMakeCandidate(VexaRunCost(grouped, r2, r7) + 1024,

@@ -1,0 +1,71 @@
+#include "encoder/video/run_grouper.h"
+
+#include <cstring>
+
+#include "decoder/base/features.h"
+
+void VexaRunGrouper::Init(const uint8_t scanned[64]) {
+  std::memcpy(values, scanned, 64);
+  std::memset(values + 64, scanned[63], 16);
+  for (uint32_t p = 0; p < 64; ++p) {
+    uint32_t lo = values[p], hi = values[p];
+    for (uint32_t i = 0; i < 16; ++i) {
+      const uint32_t v = values[p + i];
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+      spread[p][i] = static_cast<uint8_t>(hi - lo);
+    }
+  }
+  std::memset(sortedCount, 0, sizeof sortedCount);
+}
+
+uint32_t VexaRunGrouper::Median(uint32_t p, uint32_t len) {
+  uint8_t* s = sorted[p];
+  uint8_t scratch[16];
+  uint32_t have = sortedCount[p];
+  if (have > len) {  // a shorter run than one met before: sorted afresh
+    s = scratch;
+    have = 0;
+  } else {
+    sortedCount[p] = static_cast<uint8_t>(len);
+  }
+  for (; have < len; ++have) {  // insertion of the run's new values
+    const uint8_t v = values[p + have];
+    uint32_t j = have;
+    for (; j > 0 && s[j - 1] > v; --j) s[j] = s[j - 1];
+    s[j] = v;
+  }
+  return len & 1 ? s[len / 2] : (uint32_t{s[len / 2 - 1]} + s[len / 2]) >> 1;
+}
+
+uint32_t VexaRunGrouper::Group(uint32_t t, uint8_t out[64]) {
+  uint32_t next = 256;
+  for (uint32_t p = 0; p < 64;) {
+    const uint32_t cap = 64 - p < 16 ? 64 - p : 16;
+    uint32_t len = 1;
+    while (len < cap && spread[p][len] <= t) ++len;
+    if (len < cap && spread[p][len] < next) next = spread[p][len];
+    std::memset(out + p, static_cast<int>(Median(p, len)), len);
+    p += len;
+  }
+  return next;
+}
+
+namespace {
+
+void InitPlain(VexaRunGrouper* g, const uint8_t* scanned) {
+  g->Init(scanned);
+}
+
+uint32_t GroupPlain(VexaRunGrouper* g, uint32_t t, uint8_t* out) {
+  return g->Group(t, out);
+}
+
+}  // namespace
+
+const VexaRunGrouperFunctions VexaRunGrouperPlain = {InitPlain, GroupPlain};
+
+const VexaRunGrouperFunctions& VexaRunGrouperSelect(uint32_t enabledFeatures) {
+  if ((enabledFeatures & kVexaFeatureSSE2) && VexaRunGrouperSse2) return *VexaRunGrouperSse2;
+  return VexaRunGrouperPlain;
+}
