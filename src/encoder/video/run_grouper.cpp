@@ -19,25 +19,6 @@ void VexaRunGrouper::Init(const uint8_t scanned[64]) {
   std::memset(sortedCount, 0, sizeof sortedCount);
 }
 
-uint32_t VexaRunGrouper::Median(uint32_t p, uint32_t len) {
-  uint8_t* s = sorted[p];
-  uint8_t scratch[16];
-  uint32_t have = sortedCount[p];
-  if (have > len) {  // a shorter run than one met before: sorted afresh
-    s = scratch;
-    have = 0;
-  } else {
-    sortedCount[p] = static_cast<uint8_t>(len);
-  }
-  for (; have < len; ++have) {  // insertion of the run's new values
-    const uint8_t v = values[p + have];
-    uint32_t j = have;
-    for (; j > 0 && s[j - 1] > v; --j) s[j] = s[j - 1];
-    s[j] = v;
-  }
-  return len & 1 ? s[len / 2] : (uint32_t{s[len / 2 - 1]} + s[len / 2]) >> 1;
-}
-
 uint32_t VexaRunGrouper::Group(uint32_t t, uint8_t out[64]) {
   uint32_t next = 256;
   for (uint32_t p = 0; p < 64;) {

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 struct VexaRunGrouper {
-  uint8_t values[80];       // the 64 scanned values, then the last one repeated
-  uint8_t spread[64][16];   // spread[p][i]: max - min of values[p .. p + i]
-  uint8_t sorted[64][16];   // values[p .. p + sortedCount[p] - 1], ascending
+  uint8_t values[80];      // the 64 scanned values, then the last one repeated
+  uint8_t spread[64][16];  // spread[p][i]: max - min of values[p .. p + i]
+  uint8_t sorted[64][16];  // values[p .. p + sortedCount[p] - 1], ascending
   uint8_t sortedCount[64];
   void Init(const uint8_t scanned[64]);
   // The same grouping and next tolerance as VexaGroupRuns (scanned, t).
@@ -17,6 +17,25 @@ struct VexaRunGrouper {
   // The median of values[p .. p + len - 1] (len 1 to 16).
   uint32_t Median(uint32_t p, uint32_t len);
 };
+
+inline uint32_t VexaRunGrouper::Median(uint32_t p, uint32_t len) {
+  uint8_t* s = sorted[p];
+  uint8_t scratch[16];
+  uint32_t have = sortedCount[p];
+  if (have > len) {  // a shorter run than one met before: sorted afresh
+    s = scratch;
+    have = 0;
+  } else {
+    sortedCount[p] = static_cast<uint8_t>(len);
+  }
+  for (; have < len; ++have) {  // insertion of the run's new values
+    const uint8_t v = values[p + have];
+    uint32_t j = have;
+    for (; j > 0 && s[j - 1] > v; --j) s[j] = s[j - 1];
+    s[j] = v;
+  }
+  return len & 1 ? s[len / 2] : (uint32_t{s[len / 2 - 1]} + s[len / 2]) >> 1;
+}
 
 struct VexaRunGrouperFunctions {
   void (*init)(VexaRunGrouper* g, const uint8_t* scanned);
