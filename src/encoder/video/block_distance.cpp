@@ -31,16 +31,11 @@ uint32_t SsePlain(const uint8_t* a, const uint8_t* b, uint32_t n) {
 }
 
 uint32_t SadRowPlain(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
-                     uint32_t limit, uint32_t* out) {
+                     uint32_t* out) {
   uint32_t least = 0xFFFFFFFFu;
   for (int ox = left; ox <= right; ++ox) {
-    uint32_t s = 0;
-    for (int y = 0; y < 8; ++y) {
-      if (y == 4 && s >= limit) break;
-      s += VexaBlockSad(block + 8 * y, ref + ox + static_cast<size_t>(y) * pitch);
-    }
-    out[ox - left] = s;
-    if (s < least) least = s;
+    out[ox - left] = SadPlain(block, ref + ox, pitch, 0xFFFFFFFFu);
+    if (out[ox - left] < least) least = out[ox - left];
   }
   return least;
 }

@@ -12,14 +12,12 @@ struct VexaBlockDistanceFunctions {
   uint32_t (*sad)(const uint8_t* block, const uint8_t* ref, uint32_t pitch, uint32_t limit);
   // Squared errors of n contiguous bytes, n a multiple of 16 (64 or 256).
   uint32_t (*sse)(const uint8_t* a, const uint8_t* b, uint32_t n);
-  // Sums of absolute differences of the block against every position
-  // ref + ox for ox = left .. right (out[ox - left]): the sum of the first
-  // four rows when that is not below limit, else the whole sum, so every sum
-  // below limit is exact and every other one is at least limit. Each
-  // position's 8x8 block must lie in the plane; no byte right of
-  // ref + right + 7 is read. Returns the least of the sums.
+  // Whole sums of absolute differences of the block against every position
+  // ref + ox for ox = left .. right (out[ox - left]); each position's 8x8
+  // block must lie in the plane, no byte right of ref + right + 7 is read.
+  // Returns the least of the sums.
   uint32_t (*sadRow)(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
-                     uint32_t limit, uint32_t* out);
+                 uint32_t* out);
 };
 
 extern const VexaBlockDistanceFunctions VexaBlockDistancePlain;

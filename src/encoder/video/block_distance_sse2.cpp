@@ -49,15 +49,12 @@ uint32_t SseSse2(const uint8_t* a, const uint8_t* b, uint32_t n) {
 }
 
 // Two positions eight apart per psadbw: 16 reference bytes of a row against
-// the block row in both halves give the sums at ox (low) and ox + 8 (high);
-// after four rows a pair whose two sums have both reached the limit stops.
+// the block row in both halves give the sums at ox (low) and ox + 8 (high).
 // Positions whose partner lies past right are summed alone. The least sum is
-// kept in the two 16-bit lanes that psadbw fills (a sum is at most 16320, so
-// a limit above it is none).
+// kept in the two 16-bit lanes that psadbw fills (a sum is at most 16320).
 uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
-                    uint32_t limit, uint32_t* out) {
+                    uint32_t* out) {
   const __m128i unused = _mm_set_epi16(0x7FFF, 0x7FFF, 0x7FFF, 0, 0x7FFF, 0x7FFF, 0x7FFF, 0);
-  const __m128i bound = _mm_set1_epi32(static_cast<int32_t>(limit < 0x10000u ? limit : 0x10000u));
   __m128i least = _mm_set1_epi16(0x7FFF);
   uint32_t single = 0xFFFFFFFFu;
   __m128i rows[8];
@@ -71,38 +68,19 @@ uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, in
       const uint8_t* at = ref + ox;
       if (ox + 8 <= right) {
         __m128i d = _mm_setzero_si128();
-        for (int y = 0; y < 4; ++y)
+        for (int y = 0; y < 8; ++y)
           d = _mm_add_epi64(
-              d,
-              _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + y * p)), rows[y]));
-        // Lanes 0 and 2 hold the two sums (lanes 1 and 3 are 0, below any bound).
-        const __m128i below = _mm_cmplt_epi32(d, bound);
-        if (_mm_movemask_epi8(below) & 0x0F0F) {
-          __m128i whole = d;
-          for (int y = 4; y < 8; ++y)
-            whole = _mm_add_epi64(
-                whole, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + y * p)),
-                                    rows[y]));
-          // A partner that had reached the limit keeps its four-row sum.
-          d = _mm_or_si128(_mm_and_si128(below, whole), _mm_andnot_si128(below, d));
-        }
+              d, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + y * p)), rows[y]));
         out[ox - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(d));
         out[ox + 8 - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(d, 8)));
         least = _mm_min_epi16(least, _mm_or_si128(d, unused));
       } else {
-        __m128i d = _mm_add_epi64(
-            _mm_sad_epu8(TwoRows(at, pitch), _mm_unpackhi_epi64(rows[0], rows[1])),
-            _mm_sad_epu8(TwoRows(at + 2 * p, pitch), _mm_unpackhi_epi64(rows[2], rows[3])));
-        uint32_t s = Sum(d);
-        if (s < limit) {
-          d = _mm_add_epi64(
-              d, _mm_sad_epu8(TwoRows(at + 4 * p, pitch), _mm_unpackhi_epi64(rows[4], rows[5])));
-          d = _mm_add_epi64(
-              d, _mm_sad_epu8(TwoRows(at + 6 * p, pitch), _mm_unpackhi_epi64(rows[6], rows[7])));
-          s = Sum(d);
-        }
-        out[ox - left] = s;
-        if (s < single) single = s;
+        __m128i d = _mm_setzero_si128();
+        for (int y = 0; y < 8; y += 2)
+          d = _mm_add_epi64(d, _mm_sad_epu8(TwoRows(at + y * p, pitch),
+                                            _mm_unpackhi_epi64(rows[y], rows[y + 1])));
+        out[ox - left] = Sum(d);
+        if (out[ox - left] < single) single = out[ox - left];
       }
     }
   }

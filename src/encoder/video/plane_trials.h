@@ -39,9 +39,9 @@ void VexaRunScaledTrials(const uint8_t* plane, const uint8_t* reference, uint32_
 void VexaMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                       uint32_t height, uint32_t x, uint32_t y, uint32_t (*sad)(const uint8_t*,
                       const uint8_t*, uint32_t, uint32_t), int8_t* dx, int8_t* dy);
-// The same search, each row of offsets summed by the kernel's sadRow and then
-// taken in the same order: a sum abandoned past the best so far loses to it
-// just as the whole sum does, so the offset found is the same.
+// The same search, each row of offsets summed whole by the kernel's sadRow
+// and then taken in the same order: a sum abandoned past the best so far
+// loses to it just as the whole sum does, so the offset found is the same.
 void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                           uint32_t height, uint32_t x, uint32_t y,
                           const VexaBlockDistanceFunctions& distance, int8_t* dx, int8_t* dy);
