@@ -2,15 +2,18 @@
 // value for value, on random and extreme inputs in guard-padded buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
+#include "encoder/video/block_helpers.h"
+#include "encoder/video/candidate_lists.h"
 #include "encoder/video/coef_bits.h"
 #include "encoder/video/coef_writer.h"
-#include "encoder/video/block_helpers.h"
 #include "encoder/video/fdct.h"
+#include "encoder/video/pattern_split.h"
 #include "encoder/video/run_grouper.h"
 #include "guarded.h"
 
@@ -145,6 +148,31 @@ TEST(RunGrouperKernels, VectorGrouperEqualsThePlainGrouping) {
   }
   EXPECT_TRUE(plain.GuardsIntact() && vector.GuardsIntact());
   EXPECT_TRUE(a.GuardsIntact() && b.GuardsIntact() && c.GuardsIntact());
+}
+
+// Sorted blocks of two, a few and many distinct values, spread over the whole
+// range or a narrow one, with ties in the costs of splits; equal values give
+// no split in either version.
+TEST(PatternKernels, VectorSplitEqualsThePlainSplit) {
+  if (!VexaPatternSse2) GTEST_SKIP() << "no SSE2 in this build";
+  std::mt19937 rng(36);
+  Guarded<uint8_t> d(64);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const uint32_t distinct = 1 + rng() % (trial % 3 == 0 ? 3 : 64);
+    const uint32_t span = 1 + rng() % 256, base = rng() % (257 - span);
+    uint8_t levels[64];
+    for (uint32_t k = 0; k < distinct; ++k) levels[k] = static_cast<uint8_t>(base + rng() % span);
+    for (int i = 0; i < 64; ++i) d[i] = levels[rng() % distinct];
+    if (trial % 7 == 0) std::fill_n(d.data() + 32, 32, trial % 2 ? 255 : 0);
+    std::sort(d.data(), d.data() + 64);
+    uint32_t la = 999, ua = 999, lb = 999, ub = 999;
+    const bool a = VexaPatternPlain.split(d.data(), &la, &ua);
+    const bool b = VexaPatternSse2->split(d.data(), &lb, &ub);
+    ASSERT_EQ(a, b) << "trial " << trial;
+    ASSERT_EQ(la, lb) << "trial " << trial;
+    ASSERT_EQ(ua, ub) << "trial " << trial;
+  }
+  EXPECT_TRUE(d.GuardsIntact());
 }
 
 }  // namespace

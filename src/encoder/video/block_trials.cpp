@@ -13,7 +13,14 @@
 VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures) {
   return {&VexaFdctSelect(enabledFeatures), &VexaIdctSelect(enabledFeatures),
           &VexaBlockDistanceSelect(enabledFeatures), &VexaCoefBitsSelect(enabledFeatures),
-          &VexaRunGrouperSelect(enabledFeatures)};
+          &VexaRunGrouperSelect(enabledFeatures), &VexaPatternSelect(enabledFeatures)};
+}
+
+const VexaPatternFunctions VexaPatternPlain = {VexaTryBlockPattern};
+
+const VexaPatternFunctions& VexaPatternSelect(uint32_t enabledFeatures) {
+  if ((enabledFeatures & kVexaFeatureSSE2) && VexaPatternSse2) return *VexaPatternSse2;
+  return VexaPatternPlain;
 }
 
 
@@ -79,7 +86,7 @@ uint32_t VexaTryBlock(const uint8_t S[64], const uint8_t C[64], const uint8_t M[
   if (fillD == 0) return n;
   // 3. Pattern.
   uint32_t lower, upper;
-  if (VexaTryBlockPattern(sorted, &lower, &upper)) {
+  if (k.pattern->split(sorted, &lower, &upper)) {
     uint8_t mapped[64];
     VexaMapPattern(S, 64, lower, upper, mapped);
     list[n++] = VexaMakeCandidate(r3 + 2 * r2, k.distance->sse(S, mapped, 64), lower + 256 * upper,

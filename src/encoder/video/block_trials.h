@@ -10,6 +10,7 @@
 #include "encoder/video/block_record.h"
 #include "encoder/video/coef_bits.h"
 #include "encoder/video/fdct.h"
+#include "encoder/video/pattern_split.h"
 #include "encoder/video/run_grouper.h"
 
 // The kernel versions a pass uses, chosen once from the enabled feature word.
@@ -19,6 +20,7 @@ struct VexaTrialKernels {
   const VexaBlockDistanceFunctions* distance;
   const VexaCoefBitsFunctions* coefBits;
   const VexaRunGrouperFunctions* runGrouper;
+  const VexaPatternFunctions* pattern;
 };
 VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures);
 

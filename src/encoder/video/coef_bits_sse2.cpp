@@ -11,8 +11,9 @@
 //   [m > 0] + 4m + Z of h + [m2 > 0] + 3 m2 + W,
 // and the block takes 4 + 6 L + Z of the first group + those three, where L
 // is the largest G of the block (4 alone when every AC value is 0). The
-// first group is square 0 (the DC left out); the heads are squares 1, 4 and
-// 5, whose quadrants are the top right, bottom left and bottom right ones.
+// first group is square 0 (the DC left out); the heads are squares 1, 5 and
+// 4, whose quadrants are the top right, bottom right and bottom left ones:
+// the three heads take three lanes of one register.
 #include "encoder/video/coef_bits.h"
 
 #if defined(__SSE2__)
@@ -41,32 +42,58 @@ inline PairStats Stats(__m128i a0, __m128i a1) {
   return {g, z};
 }
 
+// The even and the odd lanes of a and b: [a0, a2, b0, b2] and [a1, a3, b1, b3].
+inline __m128i Evens(__m128i a, __m128i b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), 0x88));
+}
+inline __m128i Odds(__m128i a, __m128i b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), 0xDD));
+}
+
+// Sum and maximum of four 32-bit lanes (values below 2^15 for the maximum).
+inline uint32_t SumLanes(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1))));
+}
+inline __m128i MaxLanes(__m128i v) {
+  v = _mm_max_epi16(v, _mm_shuffle_epi32(v, 0x4E));
+  return _mm_max_epi16(v, _mm_shuffle_epi32(v, 0xB1));
+}
+
 uint32_t CoefBitsSse2(const int16_t* coef) {
   const __m128i* c = reinterpret_cast<const __m128i*>(coef);
-  const __m128i noDc = _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
-  alignas(16) int32_t G[16], Z[16];
-  __m128i any = _mm_setzero_si128();
-  for (int k = 0; k < 4; ++k) {
-    __m128i r0 = _mm_loadu_si128(c + 2 * k);
-    if (k == 0) r0 = _mm_and_si128(r0, noDc);
-    const PairStats s = Stats(r0, _mm_loadu_si128(c + 2 * k + 1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(G + 4 * k), s.largest);
-    _mm_store_si128(reinterpret_cast<__m128i*>(Z + 4 * k), s.nonZero);
-    any = _mm_or_si128(any, s.largest);
-  }
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF) return 4;
-  int32_t largest = 0;
-  for (int i = 0; i < 16; ++i) largest = G[i] > largest ? G[i] : largest;
-  auto w = [&](int i) { return 3 * G[i] + Z[i] + (G[i] > 0); };
-  auto head = [&](int h, int q0) {
-    // Quadrant squares q0, q0 + 1, q0 + 4, q0 + 5.
-    const int32_t a = G[q0] > G[q0 + 1] ? G[q0] : G[q0 + 1];
-    const int32_t b = G[q0 + 4] > G[q0 + 5] ? G[q0 + 4] : G[q0 + 5];
-    const int32_t m2 = a > b ? a : b;
-    const int32_t m = G[h] > m2 ? G[h] : m2;
-    return (m > 0) + 4 * m + Z[h] + (m2 > 0) + 3 * m2 + w(q0) + w(q0 + 1) + w(q0 + 4) + w(q0 + 5);
+  const __m128i zero = _mm_setzero_si128();
+  const PairStats s0 =
+      Stats(_mm_and_si128(_mm_loadu_si128(c), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0)),
+            _mm_loadu_si128(c + 1));
+  const PairStats s1 = Stats(_mm_loadu_si128(c + 2), _mm_loadu_si128(c + 3));
+  const PairStats s2 = Stats(_mm_loadu_si128(c + 4), _mm_loadu_si128(c + 5));
+  const PairStats s3 = Stats(_mm_loadu_si128(c + 6), _mm_loadu_si128(c + 7));
+  // G is at most 16, so 16-bit maxima of the 32-bit lanes are exact.
+  const __m128i gTop = _mm_max_epi16(s0.largest, s1.largest);
+  const __m128i gBottom = _mm_max_epi16(s2.largest, s3.largest);
+  const __m128i largest = MaxLanes(_mm_max_epi16(gTop, gBottom));
+  if (_mm_cvtsi128_si32(largest) == 0) return 4;
+  auto w = [zero](const PairStats& s) {
+    const __m128i g3 = _mm_add_epi32(_mm_add_epi32(s.largest, s.largest), s.largest);
+    return _mm_sub_epi32(_mm_add_epi32(g3, s.nonZero), _mm_cmpgt_epi32(s.largest, zero));
   };
-  return static_cast<uint32_t>(4 + 6 * largest + Z[0] + head(1, 2) + head(4, 8) + head(5, 10));
+  const __m128i wTop = _mm_add_epi32(w(s0), w(s1)), wBottom = _mm_add_epi32(w(s2), w(s3));
+  // Quadrants in the lane order top right, bottom right, bottom left (lane 3 empty).
+  const __m128i gq[2] = {_mm_unpackhi_epi64(gTop, gBottom), _mm_unpacklo_epi64(gBottom, zero)};
+  const __m128i wq[2] = {_mm_unpackhi_epi64(wTop, wBottom), _mm_unpacklo_epi64(wBottom, zero)};
+  const __m128i m2 = _mm_max_epi16(Evens(gq[0], gq[1]), Odds(gq[0], gq[1]));
+  const __m128i W = _mm_add_epi32(Evens(wq[0], wq[1]), Odds(wq[0], wq[1]));
+  // Their heads, squares 1, 5 and 4, in the same order (lane 3 cleared below).
+  const __m128i gh = _mm_shuffle_epi32(_mm_unpacklo_epi32(s0.largest, s1.largest), 0x1E);
+  const __m128i zh = _mm_shuffle_epi32(_mm_unpacklo_epi32(s0.nonZero, s1.nonZero), 0x1E);
+  const __m128i m = _mm_max_epi16(gh, m2);
+  __m128i t = _mm_add_epi32(_mm_slli_epi32(m, 2), _mm_add_epi32(zh, W));
+  t = _mm_add_epi32(t, _mm_add_epi32(_mm_add_epi32(m2, m2), m2));
+  t = _mm_sub_epi32(t, _mm_add_epi32(_mm_cmpgt_epi32(m, zero), _mm_cmpgt_epi32(m2, zero)));
+  t = _mm_and_si128(t, _mm_set_epi32(0, -1, -1, -1));
+  const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(s0.nonZero));
+  return 4 + 6 * static_cast<uint32_t>(_mm_cvtsi128_si32(largest)) + first + SumLanes(t);
 }
 
 const VexaCoefBitsFunctions kSse2 = {CoefBitsSse2};

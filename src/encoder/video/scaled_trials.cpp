@@ -105,7 +105,7 @@ uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const ui
   std::memcpy(hs, H, 64);
   VexaSortBytes(hs, 64);
   uint32_t lower, upper;
-  if (VexaTryBlockPattern(hs, &lower, &upper)) {
+  if (k.pattern->split(hs, &lower, &upper)) {
     uint8_t mapped[64], big[256];
     VexaMapPattern(H, 64, lower, upper, mapped);
     VexaDoubleBlock(mapped, big, 16);

@@ -1,0 +1,16 @@
+// The colour split of a pattern block as a kernel family: the plain search
+// (VexaTryBlockPattern, block_trials.cpp) and an SSE2 version that costs each
+// split with four sums of absolute differences instead of 64 steps.
+#pragma once
+#include <cstdint>
+
+struct VexaPatternFunctions {
+  // sorted: 64 values ascending. The best split into a lower and an upper
+  // colour (medians of the two sides); false when all values are equal.
+  bool (*split)(const uint8_t* sorted, uint32_t* lower, uint32_t* upper);
+};
+
+extern const VexaPatternFunctions VexaPatternPlain;
+// The SSE2 version, when this build has it (null otherwise).
+extern const VexaPatternFunctions* const VexaPatternSse2;
+const VexaPatternFunctions& VexaPatternSelect(uint32_t enabledFeatures);
