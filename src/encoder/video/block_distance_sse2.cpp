@@ -50,27 +50,53 @@ uint32_t SseSse2(const uint8_t* a, const uint8_t* b, uint32_t n) {
 
 // Two positions eight apart per psadbw: 16 reference bytes of a row against
 // the block row in both halves give the sums at ox (low) and ox + 8 (high).
-// Positions whose partner lies past right are summed alone. The least sum is
+// Sixteen positions base .. base + 15 go together, eight sums kept over the
+// rows; a window of 16 or more is covered by such groups, the last one moved
+// back to end at right (a position summed twice gets the same sum). A
+// narrower window pairs what it can and sums the rest alone. The least sum is
 // kept in the two 16-bit lanes that psadbw fills (a sum is at most 16320).
 uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
                     uint32_t* out) {
   const __m128i unused = _mm_set_epi16(0x7FFF, 0x7FFF, 0x7FFF, 0, 0x7FFF, 0x7FFF, 0x7FFF, 0);
   __m128i least = _mm_set1_epi16(0x7FFF);
   uint32_t single = 0xFFFFFFFFu;
-  __m128i rows[8];
-  for (int y = 0; y < 8; ++y) {
-    const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * y));
-    rows[y] = _mm_unpacklo_epi64(r, r);
-  }
   const size_t p = pitch;
-  for (int base = left; base <= right; base += 16) {
-    for (int ox = base; ox < base + 8 && ox <= right; ++ox) {
+  if (right - left + 1 >= 16) {
+    for (int base = left;; base += 16) {
+      if (base > right - 15) base = right - 15;
+      __m128i sums[8];
+      for (int j = 0; j < 8; ++j) sums[j] = _mm_setzero_si128();
+      const uint8_t* at = ref + base;
+      for (int y = 0; y < 8; ++y, at += p) {
+        const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * y));
+        const __m128i row = _mm_unpacklo_epi64(r, r);
+        for (int j = 0; j < 8; ++j)
+          sums[j] = _mm_add_epi64(
+              sums[j],
+              _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j)), row));
+      }
+      for (int j = 0; j < 8; ++j) {
+        out[base + j - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(sums[j]));
+        out[base + j + 8 - left] =
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums[j], 8)));
+        least = _mm_min_epi16(least, _mm_or_si128(sums[j], unused));
+      }
+      if (base == right - 15) break;
+    }
+  } else {
+    __m128i rows[8];
+    for (int y = 0; y < 8; ++y) {
+      const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * y));
+      rows[y] = _mm_unpacklo_epi64(r, r);
+    }
+    for (int ox = left; ox < left + 8 && ox <= right; ++ox) {
       const uint8_t* at = ref + ox;
       if (ox + 8 <= right) {
         __m128i d = _mm_setzero_si128();
         for (int y = 0; y < 8; ++y)
           d = _mm_add_epi64(
-              d, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + y * p)), rows[y]));
+              d,
+              _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + y * p)), rows[y]));
         out[ox - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(d));
         out[ox + 8 - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(d, 8)));
         least = _mm_min_epi16(least, _mm_or_si128(d, unused));
