@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "decoder/video/idct.h"
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
 #include "encoder/video/block_helpers.h"
@@ -173,6 +174,46 @@ TEST(PatternKernels, VectorSplitEqualsThePlainSplit) {
     ASSERT_EQ(ua, ub) << "trial " << trial;
   }
   EXPECT_TRUE(d.GuardsIntact());
+}
+
+// The inverse DCT's forms on blocks as the trials' quantisers leave them:
+// values only in the left columns, only in the upper rows, in the upper left
+// quarter, or anywhere, including single values next to the zero parts.
+TEST(IdctKernels, VectorFormsEqualThePlainOnesOnBlocksWithZeroHalves) {
+  if (!VexaIdctSse2) GTEST_SKIP() << "no SSE2 in this build";
+  std::mt19937 rng(37);
+  Guarded<int16_t> coef(64);
+  Guarded<uint8_t> a(16 * 16), b(16 * 16), src(64);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const int shape = trial % 4;  // 0 left, 1 upper, 2 upper left, 3 anywhere
+    const int columns = shape == 1 || shape == 3 ? 8 : 4, rows = shape == 0 || shape == 3 ? 8 : 4;
+    for (int p = 0; p < 64; ++p) coef[p] = 0;
+    const int count = 1 + static_cast<int>(rng() % (trial % 5 == 0 ? 2 : 16));
+    for (int i = 0; i < count; ++i) {
+      const int range = trial % 3 == 0 ? 32768 : 40;
+      coef[static_cast<size_t>((rng() % rows) * 8 + rng() % columns)] =
+          static_cast<int16_t>(static_cast<int>(rng() % (2 * range)) - range);
+    }
+    if (trial % 7 == 0) coef[static_cast<size_t>((rows - 1) * 8 + columns - 1)] = 1;
+    const uint32_t q = rng() % 16;
+    const uint32_t* table = VexaDequantTables[trial & 1][q];
+    for (int i = 0; i < 64; ++i) src[i] = static_cast<uint8_t>(rng());
+    for (int form = 0; form < 3; ++form) {
+      for (int i = 0; i < 256; ++i) a[i] = b[i] = 0x5A;
+      if (form == 0) {
+        VexaIdctPlain.put(coef.data(), table, a.data(), 8);
+        VexaIdctSse2->put(coef.data(), table, b.data(), 8);
+      } else if (form == 1) {
+        VexaIdctPlain.putDoubled(coef.data(), table, a.data(), 16);
+        VexaIdctSse2->putDoubled(coef.data(), table, b.data(), 16);
+      } else {
+        VexaIdctPlain.add(coef.data(), q, a.data(), 8, src.data(), 8);
+        VexaIdctSse2->add(coef.data(), q, b.data(), 8, src.data(), 8);
+      }
+      ASSERT_EQ(0, std::memcmp(a.data(), b.data(), 256)) << "trial " << trial << " form " << form;
+    }
+  }
+  EXPECT_TRUE(coef.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact() && src.GuardsIntact());
 }
 
 }  // namespace
