@@ -9,10 +9,12 @@
 #include "decoder/video/idct.h"
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
+#include "encoder/video/block_distance.h"
 #include "encoder/video/block_helpers.h"
 #include "encoder/video/candidate_lists.h"
 #include "encoder/video/coef_bits.h"
 #include "encoder/video/coef_writer.h"
+#include "encoder/video/doubled_distance.h"
 #include "encoder/video/fdct.h"
 #include "encoder/video/pattern_split.h"
 #include "encoder/video/run_grouper.h"
@@ -214,6 +216,41 @@ TEST(IdctKernels, VectorFormsEqualThePlainOnesOnBlocksWithZeroHalves) {
     }
   }
   EXPECT_TRUE(coef.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact() && src.GuardsIntact());
+}
+
+// Half-size blocks in every run scan, doubled against areas of noise, of
+// extremes (0 against 255 and back) and of smooth ramps.
+TEST(DoubledDistanceKernels, VectorDistanceEqualsThePaintedComparison) {
+  if (!VexaDoubledDistanceSse2) GTEST_SKIP() << "no SSE2 in this build";
+  std::mt19937 rng(38);
+  Guarded<uint8_t> area(256), values(64);
+  Guarded<VexaDoubledArea> plain(1), vector(1);
+  for (int trial = 0; trial < 4000; ++trial) {
+    const int kind = trial % 3;
+    for (int i = 0; i < 256; ++i)
+      area[i] = static_cast<uint8_t>(kind == 0   ? rng()
+                                     : kind == 1 ? (rng() & 1) * 255
+                                                 : i / 2 + rng() % 4);
+    const uint8_t* scan = VexaRunScans[trial % 16];
+    VexaDoubledDistancePlain.prepare(plain.data(), area.data(), scan);
+    VexaDoubledDistanceSse2->prepare(vector.data(), area.data(), scan);
+    for (int candidate = 0; candidate < 4; ++candidate) {
+      for (int i = 0; i < 64; ++i)
+        values[i] = static_cast<uint8_t>(candidate == 0   ? rng()
+                                         : candidate == 1 ? 255 - area[0]
+                                                          : rng() % 3 * 127);
+      const uint32_t want = VexaDoubledDistancePlain.distance(plain.data(), values.data());
+      // The plain version against the painting done here.
+      uint8_t raster[64], doubled[256];
+      for (int k = 0; k < 64; ++k) raster[scan[k]] = values[k];
+      VexaDoubleBlock(raster, doubled, 16);
+      ASSERT_EQ(want, VexaBlockDistancePlain.sse(doubled, area.data(), 256));
+      ASSERT_EQ(VexaDoubledDistanceSse2->distance(vector.data(), values.data()), want)
+          << "trial " << trial << " candidate " << candidate;
+    }
+  }
+  EXPECT_TRUE(area.GuardsIntact() && values.GuardsIntact());
+  EXPECT_TRUE(plain.GuardsIntact() && vector.GuardsIntact());
 }
 
 }  // namespace

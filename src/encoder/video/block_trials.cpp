@@ -13,7 +13,8 @@
 VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures) {
   return {&VexaFdctSelect(enabledFeatures), &VexaIdctSelect(enabledFeatures),
           &VexaBlockDistanceSelect(enabledFeatures), &VexaCoefBitsSelect(enabledFeatures),
-          &VexaRunGrouperSelect(enabledFeatures), &VexaPatternSelect(enabledFeatures)};
+          &VexaRunGrouperSelect(enabledFeatures), &VexaPatternSelect(enabledFeatures),
+          &VexaDoubledDistanceSelect(enabledFeatures)};
 }
 
 const VexaPatternFunctions VexaPatternPlain = {VexaTryBlockPattern};

@@ -9,6 +9,7 @@
 #include "encoder/video/block_distance.h"
 #include "encoder/video/block_record.h"
 #include "encoder/video/coef_bits.h"
+#include "encoder/video/doubled_distance.h"
 #include "encoder/video/fdct.h"
 #include "encoder/video/pattern_split.h"
 #include "encoder/video/run_grouper.h"
@@ -21,6 +22,7 @@ struct VexaTrialKernels {
   const VexaCoefBitsFunctions* coefBits;
   const VexaRunGrouperFunctions* runGrouper;
   const VexaPatternFunctions* pattern;
+  const VexaDoubledDistanceFunctions* doubled;
 };
 VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures);
 

@@ -38,9 +38,17 @@ void InitSse2(VexaRunGrouper* g, const uint8_t* scanned) {
   std::memset(g->sortedCount, 0, sizeof g->sortedCount);
 }
 
+// Runs of one or two values need no sorting.
+inline uint32_t ShortMedian(VexaRunGrouper* g, uint32_t p, uint32_t len) {
+  if (len == 1) return g->values[p];
+  if (len == 2) return (uint32_t{g->values[p]} + g->values[p + 1]) >> 1;
+  return g->Median(p, len);
+}
+
 uint32_t GroupSse2(VexaRunGrouper* g, uint32_t t, uint8_t* out) {
   const __m128i tolerance = _mm_set1_epi8(static_cast<char>(t));
   const __m128i zero = _mm_setzero_si128();
+  alignas(16) uint8_t grouped[80];  // each run is stored as 16 bytes of its median
   uint32_t next = 256;
   for (uint32_t p = 0; p < 64;) {
     const uint32_t cap = 64 - p < 16 ? 64 - p : 16;
@@ -55,9 +63,11 @@ uint32_t GroupSse2(VexaRunGrouper* g, uint32_t t, uint8_t* out) {
     } else if (g->spread[p][len] < next) {
       next = g->spread[p][len];
     }
-    std::memset(out + p, static_cast<int>(g->Median(p, len)), len);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(grouped + p),
+                     _mm_set1_epi8(static_cast<char>(ShortMedian(g, p, len))));
     p += len;
   }
+  std::memcpy(out, grouped, 64);
   return next;
 }
 

@@ -45,13 +45,13 @@ uint32_t TryRunBlock(const uint8_t A[256], const uint8_t H[64], uint32_t r2, uin
   for (uint32_t i = 0; i < 64; ++i) scanned[i] = H[scan[i]];
   VexaRunGrouper grouper;
   k.runGrouper->init(&grouper, scanned);
+  VexaDoubledArea area;
+  k.doubled->prepare(&area, A, scan);
   for (uint32_t t = 0; t < 256 && n < capacity;) {
-    uint8_t grouped[64], raster[64], doubled[256];
+    uint8_t grouped[64];
     const uint32_t next = k.runGrouper->group(&grouper, t, grouped);
-    for (uint32_t i = 0; i < 64; ++i) raster[scan[i]] = grouped[i];
-    VexaDoubleBlock(raster, doubled, 16);
     list[n++] = VexaMakeCandidate(VexaRunCost(grouped, r2, r7) + 1024,
-                                  k.distance->sse(doubled, A, 256), 256 * s + t, kVexaBlockRun);
+                                  k.doubled->distance(&area, grouped), 256 * s + t, kVexaBlockRun);
     t = next;
   }
   return n;
