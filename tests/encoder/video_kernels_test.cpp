@@ -153,6 +153,25 @@ TEST(RunGrouperKernels, VectorGrouperEqualsThePlainGrouping) {
   EXPECT_TRUE(a.GuardsIntact() && b.GuardsIntact() && c.GuardsIntact());
 }
 
+// The scan choice on noisy, flat, striped and stepped blocks (many scans tie).
+TEST(RunGrouperKernels, VectorScanChoiceEqualsThePlainChoice) {
+  if (!VexaRunGrouperSse2) GTEST_SKIP() << "no SSE2 in this build";
+  std::mt19937 rng(39);
+  Guarded<uint8_t> h(64);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const int kind = trial % 5;
+    for (int i = 0; i < 64; ++i)
+      h[i] = static_cast<uint8_t>(kind == 0   ? rng()
+                                  : kind == 1 ? 77
+                                  : kind == 2 ? ((trial & 8 ? i % 8 : i / 8) & 1) * 255
+                                  : kind == 3 ? (i % 8 + i / 8 > 7 ? 200 : 10) + rng() % 2
+                                              : (rng() & 1) * 255);
+    ASSERT_EQ(VexaRunGrouperSse2->chooseScan(h.data()), VexaRunGrouperPlain.chooseScan(h.data()))
+        << "trial " << trial;
+  }
+  EXPECT_TRUE(h.GuardsIntact());
+}
+
 // Sorted blocks of two, a few and many distinct values, spread over the whole
 // range or a narrow one, with ties in the costs of splits; equal values give
 // no split in either version.

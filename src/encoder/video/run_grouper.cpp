@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "decoder/base/features.h"
+#include "decoder/video/tables.h"
 
 void VexaRunGrouper::Init(const uint8_t scanned[64]) {
   std::memcpy(values, scanned, 64);
@@ -32,6 +33,23 @@ uint32_t VexaRunGrouper::Group(uint32_t t, uint8_t out[64]) {
   return next;
 }
 
+uint32_t VexaChooseRunScan(const uint8_t H[64]) {
+  uint32_t best = 0, bestCost = 0xFFFFFFFFu;
+  for (uint32_t s = 0; s < 16; ++s) {
+    const uint8_t* scan = VexaRunScans[s];
+    uint32_t cost = 1;
+    for (uint32_t k = 1; k < 64; ++k) {
+      const int d = static_cast<int>(H[scan[k]]) - H[scan[k - 1]];
+      cost += static_cast<uint32_t>(d * d) + (d != 0);
+    }
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = s;
+    }
+  }
+  return best;
+}
+
 namespace {
 
 void InitPlain(VexaRunGrouper* g, const uint8_t* scanned) {
@@ -44,7 +62,7 @@ uint32_t GroupPlain(VexaRunGrouper* g, uint32_t t, uint8_t* out) {
 
 }  // namespace
 
-const VexaRunGrouperFunctions VexaRunGrouperPlain = {InitPlain, GroupPlain};
+const VexaRunGrouperFunctions VexaRunGrouperPlain = {InitPlain, GroupPlain, VexaChooseRunScan};
 
 const VexaRunGrouperFunctions& VexaRunGrouperSelect(uint32_t enabledFeatures) {
   if ((enabledFeatures & kVexaFeatureSSE2) && VexaRunGrouperSse2) return *VexaRunGrouperSse2;

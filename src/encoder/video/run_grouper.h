@@ -1,8 +1,10 @@
-// VexaGroupRuns over one block at the whole ladder of tolerances: the spread
-// of every run start and length is found once, the sorted values of a run
-// start are kept and grown as its run grows, so each median costs an
-// insertion or two. The members are the plain version; an SSE2 version of
-// the spreads and of the run search stands beside it in the function table.
+// The run blocks' trial kernels. VexaGroupRuns over one block at the whole
+// ladder of tolerances: the spread of every run start and length is found
+// once, the sorted values of a run start are kept and grown as its run grows,
+// so each median costs an insertion or two; and the choice of the run scan.
+// The members and VexaChooseRunScan are the plain version; an SSE2 version of
+// the spreads, the run search and the scan costs stands beside it in the
+// function table.
 #pragma once
 #include <cstdint>
 
@@ -37,9 +39,15 @@ inline uint32_t VexaRunGrouper::Median(uint32_t p, uint32_t len) {
   return len & 1 ? s[len / 2] : (uint32_t{s[len / 2 - 1]} + s[len / 2]) >> 1;
 }
 
+// The scan of a run block: the first of the 16 run scans with the least cost,
+// 1 + the squared steps + the number of steps between neighbours along the
+// scan of the 8x8 block H.
+uint32_t VexaChooseRunScan(const uint8_t H[64]);
+
 struct VexaRunGrouperFunctions {
   void (*init)(VexaRunGrouper* g, const uint8_t* scanned);
   uint32_t (*group)(VexaRunGrouper* g, uint32_t t, uint8_t* out);
+  uint32_t (*chooseScan)(const uint8_t* H);
 };
 extern const VexaRunGrouperFunctions VexaRunGrouperPlain;
 // The SSE2 versions, when this build has them (null otherwise).

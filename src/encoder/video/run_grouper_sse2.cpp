@@ -1,13 +1,18 @@
 // The SSE2 run grouper: the spreads of a run start for all 16 lengths as a
 // running minimum and maximum over 16 values (four shifted steps), and the
 // end of a run as the first length whose spread passes the tolerance, found
-// with one compare. The medians are the plain ones.
+// with one compare. The medians are the plain ones. The scan choice costs
+// every neighbouring pair of the block once (rows of eight at a time, for
+// the four directions the scans step in) and sums each scan's 63 steps from
+// that table.
 #include "encoder/video/run_grouper.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
 #include <cstring>
+
+#include "decoder/video/tables.h"
 
 namespace {
 
@@ -51,6 +56,12 @@ uint32_t GroupSse2(VexaRunGrouper* g, uint32_t t, uint8_t* out) {
   alignas(16) uint8_t grouped[80];  // each run is stored as 16 bytes of its median
   uint32_t next = 256;
   for (uint32_t p = 0; p < 64;) {
+    if (p == 63 || g->spread[p][1] > t) {  // a run of one value
+      if (p < 63 && g->spread[p][1] < next) next = g->spread[p][1];
+      grouped[p] = g->values[p];
+      ++p;
+      continue;
+    }
     const uint32_t cap = 64 - p < 16 ? 64 - p : 16;
     // Bit i set where spread[p][i] passes t; the run ends at the first i >= 1.
     const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g->spread[p]));
@@ -71,7 +82,87 @@ uint32_t GroupSse2(VexaRunGrouper* g, uint32_t t, uint8_t* out) {
   return next;
 }
 
-const VexaRunGrouperFunctions kSse2 = {InitSse2, GroupSse2};
+// Where each step of each scan finds its cost: 64 places per direction (the
+// lower position of the pair: right, down, down right, down left), then the
+// pairs of the few steps that jump.
+struct ScanSteps {
+  static constexpr uint32_t kDirections = 256, kMaxJumps = 64;
+  uint16_t at[16][63];
+  uint8_t jumpFrom[kMaxJumps], jumpTo[kMaxJumps];
+  uint32_t jumps = 0;
+  bool usable = true;
+  ScanSteps() {
+    for (uint32_t s = 0; s < 16; ++s)
+      for (uint32_t k = 1; k < 64; ++k) {
+        const uint32_t a = VexaRunScans[s][k - 1], b = VexaRunScans[s][k];
+        const uint32_t lo = a < b ? a : b, hi = a < b ? b : a;
+        const int rows = static_cast<int>(hi / 8) - static_cast<int>(lo / 8);
+        const int columns = static_cast<int>(hi % 8) - static_cast<int>(lo % 8);
+        int direction = -1;
+        if (rows == 0 && columns == 1) direction = 0;
+        if (rows == 1 && columns == 0) direction = 1;
+        if (rows == 1 && columns == 1) direction = 2;
+        if (rows == 1 && columns == -1) direction = 3;
+        if (direction >= 0) {
+          at[s][k - 1] = static_cast<uint16_t>(64 * direction + lo);
+          continue;
+        }
+        uint32_t j = 0;
+        while (j < jumps && (jumpFrom[j] != lo || jumpTo[j] != hi)) ++j;
+        if (j == kMaxJumps) {  // the scans have far fewer jumps than room for them
+          usable = false;
+          return;
+        }
+        if (j == jumps) {
+          jumpFrom[jumps] = static_cast<uint8_t>(lo);
+          jumpTo[jumps++] = static_cast<uint8_t>(hi);
+        }
+        at[s][k - 1] = static_cast<uint16_t>(kDirections + j);
+      }
+  }
+};
+
+// d^2 + (d != 0) per 16-bit lane, as an unsigned 16-bit value (at most 65026).
+inline __m128i StepCost(__m128i a, __m128i b) {
+  const __m128i d = _mm_sub_epi16(a, b);
+  return _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, d), _mm_set1_epi16(1)),
+                       _mm_cmpeq_epi16(d, _mm_setzero_si128()));
+}
+
+uint32_t ChooseScanSse2(const uint8_t* H) {
+  static const ScanSteps steps;
+  if (!steps.usable) return VexaChooseRunScan(H);
+  alignas(16) uint16_t cost[ScanSteps::kDirections + ScanSteps::kMaxJumps];
+  __m128i r[8];
+  for (int y = 0; y < 8; ++y)
+    r[y] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(H + 8 * y)),
+                             _mm_setzero_si128());
+  __m128i* out = reinterpret_cast<__m128i*>(cost);
+  for (int y = 0; y < 8; ++y) {
+    // Lanes past the block's edge hold costs no scan looks up.
+    _mm_store_si128(out + y, StepCost(r[y], _mm_srli_si128(r[y], 2)));
+    if (y == 7) continue;
+    _mm_store_si128(out + 8 + y, StepCost(r[y], r[y + 1]));
+    _mm_store_si128(out + 16 + y, StepCost(r[y], _mm_srli_si128(r[y + 1], 2)));
+    _mm_store_si128(out + 24 + y, StepCost(r[y], _mm_slli_si128(r[y + 1], 2)));
+  }
+  for (uint32_t j = 0; j < steps.jumps; ++j) {
+    const int d = static_cast<int>(H[steps.jumpFrom[j]]) - H[steps.jumpTo[j]];
+    cost[ScanSteps::kDirections + j] = static_cast<uint16_t>(d * d + (d != 0));
+  }
+  uint32_t best = 0, bestCost = 0xFFFFFFFFu;
+  for (uint32_t s = 0; s < 16; ++s) {
+    uint32_t sum = 1;
+    for (uint32_t k = 0; k < 63; ++k) sum += cost[steps.at[s][k]];
+    if (sum < bestCost) {
+      bestCost = sum;
+      best = s;
+    }
+  }
+  return best;
+}
+
+const VexaRunGrouperFunctions kSse2 = {InitSse2, GroupSse2, ChooseScanSse2};
 
 }  // namespace
 

@@ -11,35 +11,13 @@
 #include "encoder/video/coef_writer.h"
 #include "encoder/video/trial_helpers.h"
 
-namespace {
-
-// The first of the 16 scans with the least cost: 1 + the squared steps + the
-// number of steps between neighbours along the scan.
-uint32_t ChooseRunScan(const uint8_t H[64]) {
-  uint32_t best = 0, bestCost = 0xFFFFFFFFu;
-  for (uint32_t s = 0; s < 16; ++s) {
-    const uint8_t* scan = VexaRunScans[s];
-    uint32_t cost = 1;
-    for (uint32_t k = 1; k < 64; ++k) {
-      const int d = static_cast<int>(H[scan[k]]) - H[scan[k - 1]];
-      cost += static_cast<uint32_t>(d * d) + (d != 0);
-    }
-    if (cost < bestCost) {
-      bestCost = cost;
-      best = s;
-    }
-  }
-  return best;
-}
-
-}  // namespace
 
 namespace {
 
 uint32_t TryRunBlock(const uint8_t A[256], const uint8_t H[64], uint32_t r2, uint32_t r7,
                      const VexaTrialKernels& k, VexaBlockCandidate* list, uint32_t n,
                      uint32_t capacity) {
-  const uint32_t s = ChooseRunScan(H);
+  const uint32_t s = k.runGrouper->chooseScan(H);
   const uint8_t* scan = VexaRunScans[s];
   uint8_t scanned[64];
   for (uint32_t i = 0; i < 64; ++i) scanned[i] = H[scan[i]];
