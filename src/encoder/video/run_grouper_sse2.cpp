@@ -153,6 +153,7 @@ uint32_t ChooseScanSse2(const uint8_t* H) {
   uint32_t best = 0, bestCost = 0xFFFFFFFFu;
   for (uint32_t s = 0; s < 16; ++s) {
     uint32_t sum = 1;
+#pragma GCC unroll 9
     for (uint32_t k = 0; k < 63; ++k) sum += cost[steps.at[s][k]];
     if (sum < bestCost) {
       bestCost = sum;
