@@ -54,14 +54,19 @@ uint32_t SseSse2(const uint8_t* a, const uint8_t* b, uint32_t n) {
 // rows; a window of 16 or more is covered by such groups, the last one moved
 // back to end at right (a position summed twice gets the same sum). A
 // narrower window pairs what it can and sums the rest alone. The least sum is
-// kept in the two 16-bit lanes that psadbw fills (a sum is at most 16320).
+// kept in the two 16-bit lanes that psadbw fills (a sum is at most 16320);
+// the groups' sums are written out only when it is below the limit.
 uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
-                    uint32_t* out) {
+                    uint32_t limit, uint32_t* out) {
   const __m128i unused = _mm_set_epi16(0x7FFF, 0x7FFF, 0x7FFF, 0, 0x7FFF, 0x7FFF, 0x7FFF, 0);
   __m128i least = _mm_set1_epi16(0x7FFF);
   uint32_t single = 0xFFFFFFFFu;
   const size_t p = pitch;
   if (right - left + 1 >= 16) {
+    // The first two groups wait for the least sum (a window of the search is at
+    // most 31 wide); any further ones are written at once.
+    __m128i kept[2][8];
+    int bases[2], groups = 0;
     for (int base = left;; base += 16) {
       if (base > right - 15) base = right - 15;
       __m128i sums[8];
@@ -77,14 +82,33 @@ uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, in
               sums[j],
               _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j)), row));
       }
-      for (int j = 0; j < 8; ++j) {
-        out[base + j - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(sums[j]));
-        out[base + j + 8 - left] =
-            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums[j], 8)));
-        least = _mm_min_epi16(least, _mm_or_si128(sums[j], unused));
+      // The lanes psadbw leaves 0 take 0x7FFF after the minimum of the eight.
+      const __m128i m = _mm_min_epi16(
+          _mm_min_epi16(_mm_min_epi16(sums[0], sums[1]), _mm_min_epi16(sums[2], sums[3])),
+          _mm_min_epi16(_mm_min_epi16(sums[4], sums[5]), _mm_min_epi16(sums[6], sums[7])));
+      least = _mm_min_epi16(least, _mm_or_si128(m, unused));
+      if (groups < 2) {
+        for (int j = 0; j < 8; ++j) kept[groups][j] = sums[j];
+        bases[groups++] = base;
+      } else {
+        for (int j = 0; j < 8; ++j) {
+          out[base + j - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(sums[j]));
+          out[base + j + 8 - left] =
+              static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums[j], 8)));
+        }
       }
       if (base == right - 15) break;
     }
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
+    const uint32_t paired = static_cast<uint32_t>(_mm_cvtsi128_si32(least)) & 0xFFFF;
+    if (paired < limit)
+      for (int g = 0; g < groups; ++g)
+        for (int j = 0; j < 8; ++j) {
+          out[bases[g] + j - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(kept[g][j]));
+          out[bases[g] + j + 8 - left] =
+              static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(kept[g][j], 8)));
+        }
+    return paired;
   } else {
     __m128i rows[8];
     for (int y = 0; y < 8; ++y) {

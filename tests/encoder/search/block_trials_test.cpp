@@ -227,8 +227,8 @@ TEST(MotionSearch, RowSearchFindsWhatTheAbandoningSearchFinds) {
 }
 
 // sadRow against the plain whole sums at every offset of windows of every
-// width from 1 to 31 (partners eight apart, and lone positions at the end),
-// and the least sum it returns.
+// width from 1 to 31 (partners eight apart, and lone positions at the end)
+// where the least sum is below the limit, and the least sum it returns.
 TEST(DistanceKernels, RowSumsEqualThePlainSums) {
   if (!VexaBlockDistanceSse2) GTEST_SKIP() << "no SSE2 version in this build";
   std::mt19937 rng(23);
@@ -242,17 +242,22 @@ TEST(DistanceKernels, RowSumsEqualThePlainSums) {
       const int right = left + width - 1;
       const uint8_t* at = ref.data() + 16;  // the window from 16 + left to 16 + right + 7
       if (16 + right + 8 > static_cast<int>(pitch)) continue;
-      uint32_t plain[31], vector[31];
-      const uint32_t plainLeast = VexaBlockDistancePlain.sadRow(block.data(), at, pitch, left, right, plain);
-      const uint32_t vectorLeast = VexaBlockDistanceSse2->sadRow(block.data(), at, pitch, left, right, vector);
-      uint32_t least = 0xFFFFFFFFu;
-      for (int i = 0; i < width; ++i) {
-        ASSERT_EQ(plain[i], VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu));
-        ASSERT_EQ(vector[i], plain[i]) << "width " << width << " at " << i;
-        least = plain[i] < least ? plain[i] : least;
+      // No limit, and limits below and above the least sum.
+      for (uint32_t limit : {0xFFFFFFFFu, 0u, static_cast<uint32_t>(rng() % 9000)}) {
+        uint32_t plain[31], vector[31];
+        const uint32_t plainLeast =
+            VexaBlockDistancePlain.sadRow(block.data(), at, pitch, left, right, limit, plain);
+        const uint32_t vectorLeast =
+            VexaBlockDistanceSse2->sadRow(block.data(), at, pitch, left, right, limit, vector);
+        uint32_t least = 0xFFFFFFFFu;
+        for (int i = 0; i < width; ++i) {
+          ASSERT_EQ(plain[i], VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu));
+          ASSERT_TRUE(vectorLeast >= limit || vector[i] == plain[i]) << "width " << width << " at " << i;
+          least = plain[i] < least ? plain[i] : least;
+        }
+        ASSERT_EQ(plainLeast, least) << "width " << width;
+        ASSERT_EQ(vectorLeast, least) << "width " << width;
       }
-      ASSERT_EQ(plainLeast, least) << "width " << width;
-      ASSERT_EQ(vectorLeast, least) << "width " << width;
     }
   }
 }
