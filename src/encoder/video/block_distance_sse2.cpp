@@ -1,6 +1,6 @@
 // The SSE2 distance kernels: psadbw over two rows at a time, and squared
-// errors in 16-bit differences multiplied and added in pairs. Integer only, so
-// the sums equal the plain ones exactly.
+// errors of absolute byte differences multiplied and added in pairs. Integer
+// only, so the sums equal the plain ones exactly.
 #include "encoder/video/block_distance.h"
 
 #if defined(__SSE2__)
@@ -32,16 +32,17 @@ uint32_t SadSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, uint3
   return Sum(d);
 }
 
+// The absolute differences as bytes (the larger minus the smaller, whichever
+// way round), widened and squared in pairs.
 uint32_t SseSse2(const uint8_t* a, const uint8_t* b, uint32_t n) {
   const __m128i zero = _mm_setzero_si128();
   __m128i acc = zero;
   for (uint32_t i = 0; i < n; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
-    const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(lo, lo));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(hi, hi));
+    const __m128i d = _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x));
+    const __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+    acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi)));
   }
   acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4E));
   acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xB1));
