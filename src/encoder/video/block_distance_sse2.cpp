@@ -78,6 +78,7 @@ uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, in
       for (int y = 0; y < 8; ++y, at += p) {
         const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * y));
         const __m128i row = _mm_unpacklo_epi64(r, r);
+#pragma GCC unroll 8
         for (int j = 0; j < 8; ++j)
           sums[j] = _mm_add_epi64(
               sums[j],
