@@ -153,6 +153,30 @@ TEST(RunGrouperKernels, VectorGrouperEqualsThePlainGrouping) {
   EXPECT_TRUE(a.GuardsIntact() && b.GuardsIntact() && c.GuardsIntact());
 }
 
+// The run cost of grouped values: runs of every length (longer than the 16 a
+// run takes), alternating values, runs reaching or ending just before 63.
+TEST(RunGrouperKernels, VectorRunCostEqualsThePlainCost) {
+  if (!VexaRunGrouperSse2) GTEST_SKIP() << "no SSE2 in this build";
+  std::mt19937 rng(40);
+  Guarded<uint8_t> v(64);
+  for (int trial = 0; trial < 40000; ++trial) {
+    const uint32_t longest = 1 + rng() % (trial % 4 == 0 ? 40 : 5);
+    uint8_t value = static_cast<uint8_t>(rng());
+    for (int i = 0; i < 64;) {
+      const uint32_t len = 1 + rng() % longest;
+      for (uint32_t k = 0; k < len && i < 64; ++k) v[i++] = value;
+      value = static_cast<uint8_t>(value + 1 + rng() % 3);
+    }
+    if (trial % 9 == 0) v[63] = static_cast<uint8_t>(v[62] + 1);
+    if (trial % 11 == 0) v[63] = v[62];
+    const uint32_t r2 = 640 + rng() % 1400, r7 = 384 + rng() % 640;
+    ASSERT_EQ(VexaRunGrouperSse2->cost(v.data(), r2, r7),
+              VexaRunGrouperPlain.cost(v.data(), r2, r7))
+        << "trial " << trial;
+  }
+  EXPECT_TRUE(v.GuardsIntact());
+}
+
 // The scan choice on noisy, flat, striped and stepped blocks (many scans tie).
 TEST(RunGrouperKernels, VectorScanChoiceEqualsThePlainChoice) {
   if (!VexaRunGrouperSse2) GTEST_SKIP() << "no SSE2 in this build";

@@ -4,6 +4,7 @@
 
 #include "decoder/base/features.h"
 #include "decoder/video/tables.h"
+#include "encoder/video/block_trials.h"
 
 void VexaRunGrouper::Init(const uint8_t scanned[64]) {
   std::memcpy(values, scanned, 64);
@@ -62,7 +63,8 @@ uint32_t GroupPlain(VexaRunGrouper* g, uint32_t t, uint8_t* out) {
 
 }  // namespace
 
-const VexaRunGrouperFunctions VexaRunGrouperPlain = {InitPlain, GroupPlain, VexaChooseRunScan};
+const VexaRunGrouperFunctions VexaRunGrouperPlain = {InitPlain, GroupPlain, VexaChooseRunScan,
+                                                     VexaRunCost};
 
 const VexaRunGrouperFunctions& VexaRunGrouperSelect(uint32_t enabledFeatures) {
   if ((enabledFeatures & kVexaFeatureSSE2) && VexaRunGrouperSse2) return *VexaRunGrouperSse2;

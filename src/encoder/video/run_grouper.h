@@ -48,6 +48,8 @@ struct VexaRunGrouperFunctions {
   void (*init)(VexaRunGrouper* g, const uint8_t* scanned);
   uint32_t (*group)(VexaRunGrouper* g, uint32_t t, uint8_t* out);
   uint32_t (*chooseScan)(const uint8_t* H);
+  // VexaRunCost (block_trials.h): the cost of 64 grouped values in scan order.
+  uint32_t (*cost)(const uint8_t* values, uint32_t r2, uint32_t r7);
 };
 extern const VexaRunGrouperFunctions VexaRunGrouperPlain;
 // The SSE2 versions, when this build has them (null otherwise).

@@ -163,7 +163,49 @@ uint32_t ChooseScanSse2(const uint8_t* H) {
   return best;
 }
 
-const VexaRunGrouperFunctions kSse2 = {InitSse2, GroupSse2, ChooseScanSse2};
+// The run cost from a mask of equal neighbours (bit k: values k and k + 1
+// are equal): an equal run is the set bits from its start, a stretch of
+// unequal neighbours ends before the next set bit; each found with one count
+// of zeros instead of a walk over its values.
+uint32_t RunCostSse2(const uint8_t* v, uint32_t r2, uint32_t r7) {
+  __m128i a[4];
+  for (int r = 0; r < 4; ++r) a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 16 * r));
+  uint64_t equal = 0;
+  for (int r = 0; r < 4; ++r) {
+    const __m128i next = r < 3 ? _mm_or_si128(_mm_srli_si128(a[r], 1), _mm_slli_si128(a[r + 1], 15))
+                               : _mm_srli_si128(a[r], 1);
+    equal |=
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a[r], next))))
+        << (16 * r);
+  }
+  equal &= ~(uint64_t{1} << 63);  // no value follows the last
+  uint32_t cost = 0, p = 0;
+  while (p + 1 < 64) {
+    uint32_t len;
+    if ((equal >> p) & 1) {
+      len = 1 + static_cast<uint32_t>(__builtin_ctzll(~(equal >> p)));
+      if (len > 16) len = 16;
+      cost += r2;
+    } else {
+      // Ends at 15 values, at position 63, or before the first equal pair
+      // after its start.
+      uint32_t last = p + 15 < 63 ? p + 15 : 63;
+      const uint64_t after = equal & (~uint64_t{0} << (p + 1));
+      if (after) {
+        const uint32_t stop = static_cast<uint32_t>(__builtin_ctzll(after)) - 1;
+        if (stop < last) last = stop;
+      }
+      len = last - p + 1;
+      cost += r2 * len;
+    }
+    cost += r7 + 256;
+    p += len;
+  }
+  if (p == 63) cost += r2;
+  return cost;
+}
+
+const VexaRunGrouperFunctions kSse2 = {InitSse2, GroupSse2, ChooseScanSse2, RunCostSse2};
 
 }  // namespace
 

@@ -28,7 +28,7 @@ uint32_t TryRunBlock(const uint8_t A[256], const uint8_t H[64], uint32_t r2, uin
   for (uint32_t t = 0; t < 256 && n < capacity;) {
     uint8_t grouped[64];
     const uint32_t next = k.runGrouper->group(&grouper, t, grouped);
-    list[n++] = VexaMakeCandidate(VexaRunCost(grouped, r2, r7) + 1024,
+    list[n++] = VexaMakeCandidate(k.runGrouper->cost(grouped, r2, r7) + 1024,
                                   k.doubled->distance(&area, grouped), 256 * s + t, kVexaBlockRun);
     t = next;
   }
