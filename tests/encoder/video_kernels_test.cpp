@@ -221,6 +221,25 @@ TEST(PatternKernels, VectorSplitEqualsThePlainSplit) {
   EXPECT_TRUE(d.GuardsIntact());
 }
 
+// The mapping to two colours: samples at equal distance from both (to the
+// upper), at 0 and 255, colours in either order and equal colours.
+TEST(PatternKernels, VectorMappingEqualsThePlainMapping) {
+  if (!VexaPatternSse2) GTEST_SKIP() << "no SSE2 in this build";
+  std::mt19937 rng(41);
+  Guarded<uint8_t> in(64), a(64), b(64);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const uint32_t lower = rng() % 256, upper = trial % 5 == 0 ? lower : rng() % 256;
+    for (int i = 0; i < 64; ++i)
+      in[i] = static_cast<uint8_t>(trial % 3 == 0   ? (lower + upper) / 2 + rng() % 3 - 1
+                                   : trial % 3 == 1 ? (rng() & 1) * 255
+                                                    : rng());
+    VexaPatternPlain.map(in.data(), lower, upper, a.data());
+    VexaPatternSse2->map(in.data(), lower, upper, b.data());
+    ASSERT_EQ(0, std::memcmp(a.data(), b.data(), 64)) << "trial " << trial;
+  }
+  EXPECT_TRUE(in.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact());
+}
+
 // The inverse DCT's forms on blocks as the trials' quantisers leave them:
 // values only in the left columns, only in the upper rows, in the upper left
 // quarter, or anywhere, including single values next to the zero parts.

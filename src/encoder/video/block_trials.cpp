@@ -17,7 +17,15 @@ VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures) {
           &VexaDoubledDistanceSelect(enabledFeatures)};
 }
 
-const VexaPatternFunctions VexaPatternPlain = {VexaTryBlockPattern};
+namespace {
+
+void MapPatternPlain(const uint8_t* in, uint32_t lower, uint32_t upper, uint8_t* out) {
+  VexaMapPattern(in, 64, lower, upper, out);
+}
+
+}  // namespace
+
+const VexaPatternFunctions VexaPatternPlain = {VexaTryBlockPattern, MapPatternPlain};
 
 const VexaPatternFunctions& VexaPatternSelect(uint32_t enabledFeatures) {
   if ((enabledFeatures & kVexaFeatureSSE2) && VexaPatternSse2) return *VexaPatternSse2;
@@ -89,7 +97,7 @@ uint32_t VexaTryBlock(const uint8_t S[64], const uint8_t C[64], const uint8_t M[
   uint32_t lower, upper;
   if (k.pattern->split(sorted, &lower, &upper)) {
     uint8_t mapped[64];
-    VexaMapPattern(S, 64, lower, upper, mapped);
+    k.pattern->map(S, lower, upper, mapped);
     list[n++] = VexaMakeCandidate(r3 + 2 * r2, k.distance->sse(S, mapped, 64), lower + 256 * upper,
                           kVexaBlockPattern);
   }

@@ -50,7 +50,25 @@ bool SplitSse2(const uint8_t* d, uint32_t* lower, uint32_t* upper) {
   return found;
 }
 
-const VexaPatternFunctions kSse2 = {SplitSse2};
+// |L - s| < |U - s| per byte, the distances as saturated differences both
+// ways; where it holds the sample takes L, else U.
+void MapSse2(const uint8_t* in, uint32_t lower, uint32_t upper, uint8_t* out) {
+  const __m128i l = _mm_set1_epi8(static_cast<char>(lower)),
+                u = _mm_set1_epi8(static_cast<char>(upper));
+  const __m128i swap = _mm_xor_si128(l, u), zero = _mm_setzero_si128();
+  for (int r = 0; r < 4; ++r) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * r));
+    const __m128i dl = _mm_or_si128(_mm_subs_epu8(s, l), _mm_subs_epu8(l, s));
+    const __m128i du = _mm_or_si128(_mm_subs_epu8(s, u), _mm_subs_epu8(u, s));
+    // dl < du exactly where du - dl (saturated) is not 0.
+    const __m128i nearer =
+        _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(du, dl), zero), _mm_set1_epi8(-1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * r),
+                     _mm_xor_si128(u, _mm_and_si128(nearer, swap)));
+  }
+}
+
+const VexaPatternFunctions kSse2 = {SplitSse2, MapSse2};
 
 }  // namespace
 

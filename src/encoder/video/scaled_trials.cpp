@@ -85,7 +85,7 @@ uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const ui
   uint32_t lower, upper;
   if (k.pattern->split(hs, &lower, &upper)) {
     uint8_t mapped[64], big[256];
-    VexaMapPattern(H, 64, lower, upper, mapped);
+    k.pattern->map(H, lower, upper, mapped);
     VexaDoubleBlock(mapped, big, 16);
     list[n++] = VexaMakeCandidate(r3 + 2 * r2, k.distance->sse(big, A, 256), lower + 256 * upper,
                                   kVexaBlockPattern);
