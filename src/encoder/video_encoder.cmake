@@ -4,10 +4,10 @@
 # codec library vexa_video_codec.
 set(VEXA_VIDEO_ENCODER_SSE2 video/fdct_sse2.cpp video/block_distance_sse2.cpp)
 # The trial kernels' own families: the coefficient bit counter, the run grouper,
-# the pattern split and the doubled-block distance.
-set(VEXA_VIDEO_TRIAL_KERNELS video/run_grouper.cpp video/doubled_distance.cpp)
+# the pattern split, the doubled-block distance and the fill colour.
+set(VEXA_VIDEO_TRIAL_KERNELS video/run_grouper.cpp video/doubled_distance.cpp video/fill_colour.cpp)
 list(APPEND VEXA_VIDEO_ENCODER_SSE2 video/coef_bits_sse2.cpp video/run_grouper_sse2.cpp
-     video/pattern_split_sse2.cpp video/doubled_distance_sse2.cpp)
+     video/pattern_split_sse2.cpp video/doubled_distance_sse2.cpp video/fill_colour_sse2.cpp)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")
   set_source_files_properties(${VEXA_VIDEO_ENCODER_SSE2} PROPERTIES COMPILE_OPTIONS -msse2)
 endif()

@@ -16,6 +16,7 @@
 #include "encoder/video/coef_writer.h"
 #include "encoder/video/doubled_distance.h"
 #include "encoder/video/fdct.h"
+#include "encoder/video/fill_colour.h"
 #include "encoder/video/pattern_split.h"
 #include "encoder/video/run_grouper.h"
 #include "guarded.h"
@@ -313,6 +314,25 @@ TEST(DoubledDistanceKernels, VectorDistanceEqualsThePaintedComparison) {
   }
   EXPECT_TRUE(area.GuardsIntact() && values.GuardsIntact());
   EXPECT_TRUE(plain.GuardsIntact() && vector.GuardsIntact());
+}
+
+// The fill colour of 64 and 256 samples: the two middle values equal or
+// apart, runs of equal values across the middle, the ends of the range.
+TEST(FillColourKernels, VectorColourEqualsTheSortedMiddle) {
+  if (!VexaFillColourSse2) GTEST_SKIP() << "no SSE2 in this build";
+  std::mt19937 rng(42);
+  Guarded<uint8_t> v(256);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const uint32_t n = trial & 1 ? 256 : 64;
+    const uint32_t distinct = 1 + rng() % (trial % 3 == 0 ? 3 : 256);
+    const uint32_t base = rng() % 256;
+    for (uint32_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(base + rng() % distinct);
+    if (trial % 7 == 0)
+      for (uint32_t i = 0; i < n; ++i) v[i] = i < n / 2 ? 0 : 255;
+    ASSERT_EQ(VexaFillColourSse2->colour(v.data(), n), VexaFillColourPlain.colour(v.data(), n))
+        << "trial " << trial;
+  }
+  EXPECT_TRUE(v.GuardsIntact());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures) {
   return {&VexaFdctSelect(enabledFeatures), &VexaIdctSelect(enabledFeatures),
           &VexaBlockDistanceSelect(enabledFeatures), &VexaCoefBitsSelect(enabledFeatures),
           &VexaRunGrouperSelect(enabledFeatures), &VexaPatternSelect(enabledFeatures),
-          &VexaDoubledDistanceSelect(enabledFeatures)};
+          &VexaDoubledDistanceSelect(enabledFeatures), &VexaFillColourSelect(enabledFeatures)};
 }
 
 namespace {

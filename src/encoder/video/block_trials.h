@@ -11,6 +11,7 @@
 #include "encoder/video/coef_bits.h"
 #include "encoder/video/doubled_distance.h"
 #include "encoder/video/fdct.h"
+#include "encoder/video/fill_colour.h"
 #include "encoder/video/pattern_split.h"
 #include "encoder/video/run_grouper.h"
 
@@ -23,6 +24,7 @@ struct VexaTrialKernels {
   const VexaRunGrouperFunctions* runGrouper;
   const VexaPatternFunctions* pattern;
   const VexaDoubledDistanceFunctions* doubled;
+  const VexaFillColourFunctions* fillColour;
 };
 VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures);
 

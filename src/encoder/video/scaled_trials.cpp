@@ -71,10 +71,7 @@ uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const ui
   if (!key && k.distance->sse(doubled, C, 256) == 0) return 0;
   uint32_t n = 0;
   // 2. Fill.
-  uint8_t sorted[256];
-  std::memcpy(sorted, A, 256);
-  VexaSortBytes(sorted, 256);
-  const uint32_t colour = (uint32_t{sorted[127]} + sorted[128]) >> 1;
+  const uint32_t colour = k.fillColour->colour(A, 256);
   const uint32_t fillD = VexaSseConstant(A, 256, colour, k);
   list[n++] = VexaMakeCandidate(r2, fillD, colour, kVexaBlockFill);
   if (fillD == 0) return n;
