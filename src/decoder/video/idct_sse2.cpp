@@ -137,16 +137,29 @@ void Transform(const int16_t* coef, const uint32_t* table, uint8_t out[64]) {
     Butterfly(m[0]);
     Butterfly(m[1]);
   }
+  // Each column's eight results (0 to 255) as 16-bit values, then back to
+  // rows by a 16-bit transpose.
   const __m128i bias = _mm_set1_epi32(127), low = _mm_set1_epi32(255);
-  for (int h = 0; h < 2; ++h)
-    for (int c = 0; c < 8; ++c)
-      m[h][c] = _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(m[h][c], bias), 8), low);
-  Transpose8(m);  // back to m[h][r]
-  for (int r = 0; r < 8; r += 2) {
-    const __m128i a = _mm_packs_epi32(m[0][r], m[1][r]);
-    const __m128i b = _mm_packs_epi32(m[0][r + 1], m[1][r + 1]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * r), _mm_packus_epi16(a, b));
-  }
+  __m128i col[8];
+  for (int c = 0; c < 8; ++c)
+    col[c] = _mm_packs_epi32(_mm_and_si128(_mm_srai_epi32(_mm_add_epi32(m[0][c], bias), 8), low),
+                             _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(m[1][c], bias), 8), low));
+  const __m128i a0 = _mm_unpacklo_epi16(col[0], col[1]), a1 = _mm_unpackhi_epi16(col[0], col[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(col[2], col[3]), a3 = _mm_unpackhi_epi16(col[2], col[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(col[4], col[5]), a5 = _mm_unpackhi_epi16(col[4], col[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(col[6], col[7]), a7 = _mm_unpackhi_epi16(col[6], col[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  // b(k) holds rows 2k and 2k + 1 for columns 0-3, b(k + 4) for columns 4-7.
+  const __m128i rows[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4),
+                           _mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5),
+                           _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+                           _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+  for (int r = 0; r < 8; r += 2)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * r),
+                     _mm_packus_epi16(rows[r], rows[r + 1]));
 }
 
 void Results(const int16_t* coef, const uint32_t* table, uint8_t out[64]) {
