@@ -11,7 +11,6 @@
 #include "decoder/video/tables.h"
 #include "encoder/video/block_distance.h"
 #include "encoder/video/block_helpers.h"
-#include "encoder/video/candidate_lists.h"
 #include "encoder/video/coef_bits.h"
 #include "encoder/video/coef_writer.h"
 #include "encoder/video/doubled_distance.h"

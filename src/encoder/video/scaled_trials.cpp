@@ -11,7 +11,6 @@
 #include "encoder/video/coef_writer.h"
 #include "encoder/video/trial_helpers.h"
 
-
 namespace {
 
 uint32_t TryRunBlock(const uint8_t A[256], const uint8_t H[64], uint32_t r2, uint32_t r7,
