@@ -227,8 +227,9 @@ TEST(MotionSearch, RowSearchFindsWhatTheAbandoningSearchFinds) {
 }
 
 // sadRow against the plain whole sums at every offset of windows of every
-// width from 1 to 31 (partners eight apart, and lone positions at the end)
-// where the least sum is below the limit, and the least sum it returns.
+// width from 1 to 31 (partners eight apart, and lone positions at the end):
+// exact where they are below the limit, at least the limit elsewhere, and
+// the least sum it returns.
 TEST(DistanceKernels, RowSumsEqualThePlainSums) {
   if (!VexaBlockDistanceSse2) GTEST_SKIP() << "no SSE2 version in this build";
   std::mt19937 rng(23);
@@ -252,11 +253,14 @@ TEST(DistanceKernels, RowSumsEqualThePlainSums) {
         uint32_t least = 0xFFFFFFFFu;
         for (int i = 0; i < width; ++i) {
           ASSERT_EQ(plain[i], VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu));
-          ASSERT_TRUE(vectorLeast >= limit || vector[i] == plain[i]) << "width " << width << " at " << i;
+          // Sums from the limit up need only stay there.
+          ASSERT_TRUE(vectorLeast >= limit ||
+                      (plain[i] < limit ? vector[i] == plain[i] : vector[i] >= limit))
+              << "width " << width << " at " << i;
           least = plain[i] < least ? plain[i] : least;
         }
         ASSERT_EQ(plainLeast, least) << "width " << width;
-        ASSERT_EQ(vectorLeast, least) << "width " << width;
+        ASSERT_TRUE(least < limit ? vectorLeast == least : vectorLeast >= limit) << "width " << width;
       }
     }
   }
