@@ -57,7 +57,7 @@ uint32_t SseSse2(const uint8_t* a, const uint8_t* b, uint32_t n) {
 // narrower window pairs what it can and sums the rest alone. The least sum is
 // kept in the two 16-bit lanes that psadbw fills (a sum is at most 16320);
 // the groups' sums are written out only when it is below the limit, and a
-// group that has reached the limit after four rows keeps those sums.
+// group that has reached the limit part way keeps its partial sums.
 uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
                     uint32_t limit, uint32_t* out) {
   const __m128i unused = _mm_set_epi16(0x7FFF, 0x7FFF, 0x7FFF, 0, 0x7FFF, 0x7FFF, 0x7FFF, 0);
@@ -74,8 +74,8 @@ uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, in
       __m128i sums[8];
       for (int j = 0; j < 8; ++j) sums[j] = _mm_setzero_si128();
       const uint8_t* at = ref + base;
-      // Row by row, so the eight sums stay in registers. After four rows a
-      // group whose sums have all reached the limit stops: no sum of it can
+      // Row by row, so the eight sums stay in registers. After every two rows
+      // a group whose sums have all reached the limit stops: no sum of it can
       // come below the limit.
       __m128i m = unused;
 #pragma GCC unroll 1
@@ -87,14 +87,14 @@ uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, in
           sums[j] = _mm_add_epi64(
               sums[j],
               _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j)), row));
-        if (y == 3 || y == 7) {
+        if (y == 1 || y == 3 || y == 5 || y == 7) {
           // The lanes psadbw leaves 0 take 0x7FFF after the minimum of the eight.
           m = _mm_or_si128(
               _mm_min_epi16(
                   _mm_min_epi16(_mm_min_epi16(sums[0], sums[1]), _mm_min_epi16(sums[2], sums[3])),
                   _mm_min_epi16(_mm_min_epi16(sums[4], sums[5]), _mm_min_epi16(sums[6], sums[7]))),
               unused);
-          if (y == 3) {
+          if (y < 7) {
             const __m128i half = _mm_min_epi16(m, _mm_srli_si128(m, 8));
             if ((static_cast<uint32_t>(_mm_cvtsi128_si32(half)) & 0xFFFF) >= limit) break;
           }
