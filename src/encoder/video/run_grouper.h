@@ -1,10 +1,11 @@
 // The run blocks' trial kernels. VexaGroupRuns over one block at the whole
 // ladder of tolerances: the spread of every run start and length is found
 // once, the sorted values of a run start are kept and grown as its run grows,
-// so each median costs an insertion or two; and the choice of the run scan.
-// The members and VexaChooseRunScan are the plain version; an SSE2 version of
-// the spreads, the run search and the scan costs stands beside it in the
-// function table.
+// so each median costs an insertion or two; the choice of the run scan; and
+// the cost of the grouped values. The members, VexaChooseRunScan and
+// VexaRunCost are the plain version; an SSE2 version of the spreads, the run
+// search, the scan costs and the run cost stands beside it in the function
+// table.
 #pragma once
 #include <cstdint>
 
