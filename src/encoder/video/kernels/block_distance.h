@@ -12,11 +12,15 @@ struct VexaBlockDistanceFunctions {
   uint32_t (*sad)(const uint8_t* block, const uint8_t* ref, uint32_t pitch, uint32_t limit);
   // Squared errors of n contiguous bytes, n a multiple of 16 (64 or 256).
   uint32_t (*sse)(const uint8_t* a, const uint8_t* b, uint32_t n);
-  // Whole sums of absolute differences of the block against every position
-  // ref + ox for ox = left .. right (out[ox - left]); each position's 8x8
-  // block must lie in the plane, no byte right of ref + right + 7 is read.
-  void (*sadRow)(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
-                 uint32_t* out);
+  // Sums of absolute differences of the block against every position
+  // ref + ox for ox = left .. right; each position's 8x8 block must lie in
+  // the plane, no byte right of ref + right + 7 is read. Only sums below
+  // limit need be exact: the others may be any value not below it. Returns
+  // the least of the sums (exact when below limit); when that is below
+  // limit, out[ox - left] holds the sums so (else what out holds is not
+  // defined).
+  uint32_t (*sadRow)(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
+                     uint32_t limit, uint32_t* out);
 };
 
 extern const VexaBlockDistanceFunctions VexaBlockDistancePlain;

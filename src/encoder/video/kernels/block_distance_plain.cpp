@@ -30,9 +30,14 @@ uint32_t SsePlain(const uint8_t* a, const uint8_t* b, uint32_t n) {
   return s;
 }
 
-void SadRowPlain(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
-                 uint32_t* out) {
-  for (int ox = left; ox <= right; ++ox) out[ox - left] = SadPlain(block, ref + ox, pitch, 0xFFFFFFFFu);
+uint32_t SadRowPlain(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
+                     uint32_t, uint32_t* out) {
+  uint32_t least = 0xFFFFFFFFu;
+  for (int ox = left; ox <= right; ++ox) {
+    out[ox - left] = SadPlain(block, ref + ox, pitch, 0xFFFFFFFFu);
+    if (out[ox - left] < least) least = out[ox - left];
+  }
+  return least;
 }
 
 }  // namespace

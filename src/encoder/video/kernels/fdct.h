@@ -17,8 +17,9 @@ void VexaQuantInter(uint32_t q, int16_t coef[64], const int32_t transform[64]);
 struct VexaFdctFunctions {
   void (*fdct)(const uint8_t*, int32_t*);
   void (*fdctSigned)(const int8_t*, int32_t*);
-  // table: 64 quantisation values by natural position.
-  void (*quant)(const uint32_t* table, int16_t* coef, const int32_t* transform);
+  // table: 64 quantisation values by natural position. True when some AC
+  // coefficient (position 1 to 63) is not 0.
+  bool (*quant)(const uint32_t* table, int16_t* coef, const int32_t* transform);
 };
 extern const VexaFdctFunctions VexaFdctPlain;
 // The SSE2 versions, when this build has them (null otherwise).

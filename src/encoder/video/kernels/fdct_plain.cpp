@@ -51,11 +51,14 @@ void FdctSignedPlain(const int8_t* in, int32_t* out) {
   Transform(in, out);
 }
 
-void QuantPlain(const uint32_t* table, int16_t* coef, const int32_t* transform) {
+bool QuantPlain(const uint32_t* table, int16_t* coef, const int32_t* transform) {
+  bool ac = false;
   for (int p = 0; p < 64; ++p) {
     const int64_t v = static_cast<int64_t>(transform[p]) * table[p] + ((1 << 29) - 1);
     coef[p] = static_cast<int16_t>(v >> 30);
+    ac |= p > 0 && coef[p] != 0;
   }
+  return ac;
 }
 
 }  // namespace

@@ -148,29 +148,34 @@ void FdctSignedSse2(const int8_t* in, int32_t* out) {
   Transform(a, out);
 }
 
-// coef = (F * Q + 2^29 - 1) >> 30 in 64 bits: on magnitudes, |F| * Q + 2^29 - 1
-// (+ 1 when F < 0) shifted right by 30, then the sign put back.
-void QuantSse2(const uint32_t* table, int16_t* coef, const int32_t* transform) {
+// coef = (F * Q + 2^29 - 1) >> 30 in 64 bits, kept as a signed 16-bit value.
+// With F' = F + 2^31 (F with its sign bit flipped) the product is unsigned
+// and F' * Q = F * Q + 2Q * 2^30, so the result is ((F' * Q + 2^29 - 1) >> 30)
+// - 2Q, exactly for every 32-bit F and Q; its low 32 bits suffice.
+bool QuantSse2(const uint32_t* table, int16_t* coef, const int32_t* transform) {
   const __m128i bias = _mm_set1_epi64x((1 << 29) - 1);
-  const __m128i low = _mm_set_epi32(0, 1, 0, 1);
+  const __m128i flip = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+  const __m128i low = _mm_set_epi32(0, -1, 0, -1);
+  __m128i ac = _mm_setzero_si128();
   for (int p = 0; p < 64; p += 8) {
     __m128i r[2];
     for (int h = 0; h < 2; ++h) {
-      const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(transform + p + 4 * h));
+      const __m128i f = _mm_xor_si128(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(transform + p + 4 * h)), flip);
       const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + p + 4 * h));
-      const __m128i sign = _mm_srai_epi32(f, 31);
-      const __m128i a = _mm_sub_epi32(_mm_xor_si128(f, sign), sign);
-      __m128i even = _mm_mul_epu32(a, q);
-      __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(q, 32));
-      even = _mm_add_epi64(_mm_add_epi64(even, bias), _mm_and_si128(sign, low));
-      odd = _mm_add_epi64(_mm_add_epi64(odd, bias), _mm_and_si128(_mm_srli_epi64(sign, 32), low));
-      const __m128i v =
-          _mm_or_si128(_mm_srli_epi64(even, 30), _mm_slli_epi64(_mm_srli_epi64(odd, 30), 32));
-      const __m128i s = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+      const __m128i even = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(f, q), bias), 30);
+      const __m128i odd = _mm_srli_epi64(
+          _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(f, 32), _mm_srli_epi64(q, 32)), bias), 30);
+      const __m128i v = _mm_or_si128(_mm_and_si128(even, low), _mm_slli_epi64(odd, 32));
+      const __m128i s = _mm_sub_epi32(v, _mm_add_epi32(q, q));
       r[h] = _mm_srai_epi32(_mm_slli_epi32(s, 16), 16);  // kept as a signed 16-bit value
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + p), _mm_packs_epi32(r[0], r[1]));
+    const __m128i c = _mm_packs_epi32(r[0], r[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + p), c);
+    // Everything but the DC at position 0.
+    ac = _mm_or_si128(ac, p ? c : _mm_and_si128(c, _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0)));
   }
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(ac, _mm_setzero_si128())) != 0xFFFF;
 }
 
 const VexaFdctFunctions kSse2 = {FdctSse2, FdctSignedSse2, QuantSse2};

@@ -12,7 +12,24 @@
 
 VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures) {
   return {&VexaFdctSelect(enabledFeatures), &VexaIdctSelect(enabledFeatures),
-          &VexaBlockDistanceSelect(enabledFeatures)};
+          &VexaBlockDistanceSelect(enabledFeatures), &VexaCoefBitsSelect(enabledFeatures),
+          &VexaRunGrouperSelect(enabledFeatures), &VexaPatternSelect(enabledFeatures),
+          &VexaDoubledDistanceSelect(enabledFeatures), &VexaFillColourSelect(enabledFeatures)};
+}
+
+namespace {
+
+void MapPatternPlain(const uint8_t* in, uint32_t lower, uint32_t upper, uint8_t* out) {
+  VexaMapPattern(in, 64, lower, upper, out);
+}
+
+}  // namespace
+
+const VexaPatternFunctions VexaPatternPlain = {VexaTryBlockPattern, MapPatternPlain};
+
+const VexaPatternFunctions& VexaPatternSelect(uint32_t enabledFeatures) {
+  if ((enabledFeatures & kVexaFeatureSSE2) && VexaPatternSse2) return *VexaPatternSse2;
+  return VexaPatternPlain;
 }
 
 
@@ -78,9 +95,9 @@ uint32_t VexaTryBlock(const uint8_t S[64], const uint8_t C[64], const uint8_t M[
   if (fillD == 0) return n;
   // 3. Pattern.
   uint32_t lower, upper;
-  if (VexaTryBlockPattern(sorted, &lower, &upper)) {
+  if (k.pattern->split(sorted, &lower, &upper)) {
     uint8_t mapped[64];
-    VexaMapPattern(S, 64, lower, upper, mapped);
+    k.pattern->map(S, lower, upper, mapped);
     list[n++] = VexaMakeCandidate(r3 + 2 * r2, k.distance->sse(S, mapped, 64), lower + 256 * upper,
                           kVexaBlockPattern);
   }
@@ -90,22 +107,21 @@ uint32_t VexaTryBlock(const uint8_t S[64], const uint8_t C[64], const uint8_t M[
   uint8_t recon[64];
   k.fdct->fdct(S, transform);
   for (uint32_t q = 0; q < 16; ++q) {
-    k.fdct->quant(VexaQuantTables[kVexaQuantIntra][q], coef, transform);
-    if (VexaAcZero(coef)) break;
+    if (!k.fdct->quant(VexaQuantTables[kVexaQuantIntra][q], coef, transform)) break;
     k.idct->put(coef, VexaDequantTables[kVexaQuantIntra][q], recon, 8);
-    list[n++] = VexaMakeCandidate(r5 + 256 * (VexaCoefBits(coef) + 4), k.distance->sse(S, recon, 64), q,
+    list[n++] = VexaMakeCandidate(r5 + 256 * (k.coefBits->bits(coef) + 4), k.distance->sse(S, recon, 64), q,
                           kVexaBlockIntraDct);
   }
   if (!key) {
     // 5.1 Inter DCT of the motion residue, up to the first quantiser without AC.
     k.fdct->fdctSigned(residue, transform);
     for (uint32_t q = 0; q < 16; ++q) {
-      k.fdct->quant(VexaQuantTables[kVexaQuantInter][q], coef, transform);
+      const bool ac = k.fdct->quant(VexaQuantTables[kVexaQuantInter][q], coef, transform);
       if (coef[0] < -1023) coef[0] = -1023;
       k.idct->add(coef, q, recon, 8, M, 8);
-      list[n++] = VexaMakeCandidate(r6 + r4 + 256 * (VexaCoefBits(coef) + 4),
+      list[n++] = VexaMakeCandidate(r6 + r4 + 256 * (k.coefBits->bits(coef) + 4),
                             k.distance->sse(S, recon, 64), q, kVexaBlockInterDct);
-      if (VexaAcZero(coef)) break;
+      if (!ac) break;
     }
     // 5.2 Motion.
     list[n++] = VexaMakeCandidate(r4, k.distance->sse(S, M, 64), 0, kVexaBlockMotion);

@@ -8,13 +8,23 @@
 #include "decoder/video/idct.h"
 #include "encoder/video/kernels/block_distance.h"
 #include "encoder/video/search/block_record.h"
+#include "encoder/video/writing/coef_bits.h"
+#include "encoder/video/kernels/doubled_distance.h"
 #include "encoder/video/kernels/fdct.h"
+#include "encoder/video/kernels/fill_colour.h"
+#include "encoder/video/kernels/pattern_split.h"
+#include "encoder/video/kernels/run_grouper.h"
 
 // The kernel versions a pass uses, chosen once from the enabled feature word.
 struct VexaTrialKernels {
   const VexaFdctFunctions* fdct;
   const VexaIdctFunctions* idct;
   const VexaBlockDistanceFunctions* distance;
+  const VexaCoefBitsFunctions* coefBits;
+  const VexaRunGrouperFunctions* runGrouper;
+  const VexaPatternFunctions* pattern;
+  const VexaDoubledDistanceFunctions* doubled;
+  const VexaFillColourFunctions* fillColour;
 };
 VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures);
 
@@ -45,16 +55,6 @@ uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const ui
 // The cost of grouped run values in scan order (1/256 bit), as the run
 // block's formation codes them.
 uint32_t VexaRunCost(const uint8_t values[64], uint32_t r2, uint32_t r7);
-// VexaGroupRuns over one block at many tolerances: the spreads of every run
-// start and length are found once, the medians once per run met.
-struct VexaRunGrouper {
-  uint8_t values[64];
-  uint8_t spread[64][17];   // max - min of values[p .. p + len - 1]
-  uint16_t median[64][17];  // 0xFFFF until needed
-  void Init(const uint8_t scanned[64]);
-  // The same grouping and next tolerance as VexaGroupRuns (scanned, t).
-  uint32_t Group(uint32_t t, uint8_t out[64]);
-};
 // The area trials stored in a record: thinned to 31, rates plus 2 r0 + r1.
 void VexaStoreScaledCandidates(VexaBlockRecord* record, VexaBlockCandidate* list, uint32_t n,
                                const uint32_t est[8]);

@@ -129,7 +129,8 @@ void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, uint32
   for (int iy = 0; iy < rows; ++iy) {
     const int oy = iy <= bottom ? iy : top + (iy - bottom - 1);
     const uint8_t* refRow = reference + static_cast<ptrdiff_t>(static_cast<int>(y) + oy) * width + x;
-    distance.sadRow(block, refRow, width, left, right, sums);
+    // A row whose least sum is not below the best has no offset that replaces it.
+    if (distance.sadRow(block, refRow, width, left, right, best, sums) >= best) continue;
     for (int ix = 0; ix < cols; ++ix) {
       const int ox = ix <= right ? ix : left + (ix - right - 1);
       const uint32_t s = sums[ox - left];

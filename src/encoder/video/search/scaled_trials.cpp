@@ -13,81 +13,22 @@
 
 namespace {
 
-// The first of the 16 scans with the least cost: 1 + the squared steps + the
-// number of steps between neighbours along the scan.
-uint32_t ChooseRunScan(const uint8_t H[64]) {
-  uint32_t best = 0, bestCost = 0xFFFFFFFFu;
-  for (uint32_t s = 0; s < 16; ++s) {
-    const uint8_t* scan = VexaRunScans[s];
-    uint32_t cost = 1;
-    for (uint32_t k = 1; k < 64; ++k) {
-      const int d = static_cast<int>(H[scan[k]]) - H[scan[k - 1]];
-      cost += static_cast<uint32_t>(d * d) + (d != 0);
-    }
-    if (cost < bestCost) {
-      bestCost = cost;
-      best = s;
-    }
-  }
-  return best;
-}
-
-}  // namespace
-
-void VexaRunGrouper::Init(const uint8_t scanned[64]) {
-  std::memcpy(values, scanned, 64);
-  for (uint32_t p = 0; p < 64; ++p) {
-    uint32_t lo = values[p], hi = values[p];
-    spread[p][0] = spread[p][1] = 0;
-    for (uint32_t len = 2; len <= 16; ++len) {
-      if (p + len <= 64) {
-        const uint32_t v = values[p + len - 1];
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
-      }
-      spread[p][len] = static_cast<uint8_t>(hi - lo);
-    }
-  }
-  std::memset(median, 0xFF, sizeof median);
-}
-
-uint32_t VexaRunGrouper::Group(uint32_t t, uint8_t out[64]) {
-  uint32_t next = 256;
-  for (uint32_t p = 0; p < 64;) {
-    uint32_t len = 1;
-    while (len < 16 && p + len < 64 && spread[p][len + 1] <= t) ++len;
-    if (len < 16 && p + len < 64 && spread[p][len + 1] < next) next = spread[p][len + 1];
-    uint16_t& m = median[p][len];
-    if (m == 0xFFFF) {
-      uint8_t sorted[16];
-      std::memcpy(sorted, values + p, len);
-      VexaSortBytes(sorted, len);
-      m = static_cast<uint16_t>(VexaMedianOfSorted(sorted, len));
-    }
-    std::memset(out + p, m, len);
-    p += len;
-  }
-  return next;
-}
-
-namespace {
-
 uint32_t TryRunBlock(const uint8_t A[256], const uint8_t H[64], uint32_t r2, uint32_t r7,
                      const VexaTrialKernels& k, VexaBlockCandidate* list, uint32_t n,
                      uint32_t capacity) {
-  const uint32_t s = ChooseRunScan(H);
+  const uint32_t s = k.runGrouper->chooseScan(H);
   const uint8_t* scan = VexaRunScans[s];
   uint8_t scanned[64];
   for (uint32_t i = 0; i < 64; ++i) scanned[i] = H[scan[i]];
   VexaRunGrouper grouper;
-  grouper.Init(scanned);
+  k.runGrouper->init(&grouper, scanned);
+  VexaDoubledArea area;
+  k.doubled->prepare(&area, A, scan);
   for (uint32_t t = 0; t < 256 && n < capacity;) {
-    uint8_t grouped[64], raster[64], doubled[256];
-    const uint32_t next = grouper.Group(t, grouped);
-    for (uint32_t i = 0; i < 64; ++i) raster[scan[i]] = grouped[i];
-    VexaDoubleBlock(raster, doubled, 16);
-    list[n++] = VexaMakeCandidate(VexaRunCost(grouped, r2, r7) + 1024,
-                                  k.distance->sse(doubled, A, 256), 256 * s + t, kVexaBlockRun);
+    uint8_t grouped[64];
+    const uint32_t next = k.runGrouper->group(&grouper, t, grouped);
+    list[n++] = VexaMakeCandidate(k.runGrouper->cost(grouped, r2, r7) + 1024,
+                                  k.doubled->distance(&area, grouped), 256 * s + t, kVexaBlockRun);
     t = next;
   }
   return n;
@@ -129,10 +70,7 @@ uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const ui
   if (!key && k.distance->sse(doubled, C, 256) == 0) return 0;
   uint32_t n = 0;
   // 2. Fill.
-  uint8_t sorted[256];
-  std::memcpy(sorted, A, 256);
-  VexaSortBytes(sorted, 256);
-  const uint32_t colour = (uint32_t{sorted[127]} + sorted[128]) >> 1;
+  const uint32_t colour = k.fillColour->colour(A, 256);
   const uint32_t fillD = VexaSseConstant(A, 256, colour, k);
   list[n++] = VexaMakeCandidate(r2, fillD, colour, kVexaBlockFill);
   if (fillD == 0) return n;
@@ -141,9 +79,9 @@ uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const ui
   std::memcpy(hs, H, 64);
   VexaSortBytes(hs, 64);
   uint32_t lower, upper;
-  if (VexaTryBlockPattern(hs, &lower, &upper)) {
+  if (k.pattern->split(hs, &lower, &upper)) {
     uint8_t mapped[64], big[256];
-    VexaMapPattern(H, 64, lower, upper, mapped);
+    k.pattern->map(H, lower, upper, mapped);
     VexaDoubleBlock(mapped, big, 16);
     list[n++] = VexaMakeCandidate(r3 + 2 * r2, k.distance->sse(big, A, 256), lower + 256 * upper,
                                   kVexaBlockPattern);
@@ -156,10 +94,9 @@ uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const ui
   uint8_t big[256];
   k.fdct->fdct(H, transform);
   for (uint32_t q = 0; q < 16; ++q) {
-    k.fdct->quant(VexaQuantTables[kVexaQuantIntra][q], coef, transform);
-    if (VexaAcZero(coef)) break;
+    if (!k.fdct->quant(VexaQuantTables[kVexaQuantIntra][q], coef, transform)) break;
     k.idct->putDoubled(coef, VexaDequantTables[kVexaQuantIntra][q], big, 16);
-    list[n++] = VexaMakeCandidate(r5 + 256 * (VexaCoefBits(coef) + 4),
+    list[n++] = VexaMakeCandidate(r5 + 256 * (k.coefBits->bits(coef) + 4),
                                   k.distance->sse(big, A, 256), q, kVexaBlockIntraDct);
   }
   // 6. Raw.

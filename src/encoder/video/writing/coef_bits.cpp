@@ -11,14 +11,19 @@
 //   a group and 16 more (mode 0)   p + 1 if m = 0, else p - m + 2, the group
 //                                  read in plane m - 1 and the mode-1 entry
 //                                  of the next four groups from plane m - 1.
+#include "encoder/video/writing/coef_bits.h"
+
 #include <cstdint>
 
+#include "common/features.h"
 #include "decoder/video/tables.h"
 #include "encoder/video/writing/coef_writer.h"
 
 namespace {
 
-inline int32_t BitLength(uint32_t v) { return v ? 32 - __builtin_clz(v) : 0; }
+inline int32_t BitLength(uint32_t v) {
+  return v ? 32 - __builtin_clz(v) : 0;
+}
 
 struct Groups {
   int32_t largest[16];  // G: bit length of the group's largest magnitude
@@ -66,4 +71,11 @@ uint32_t VexaCoefBits(const int16_t coef[64]) {
   // Scan indexes 1 to 3 are single entries; 4, 24 and 44 start a group and 16 more.
   return static_cast<uint32_t>(4 + 3 * (p + 1) + s.nonZero[0] + s.GroupAndSixteen(1, p) +
                                s.GroupAndSixteen(6, p) + s.GroupAndSixteen(11, p));
+}
+
+const VexaCoefBitsFunctions VexaCoefBitsPlain = {VexaCoefBits};
+
+const VexaCoefBitsFunctions& VexaCoefBitsSelect(uint32_t enabledFeatures) {
+  if ((enabledFeatures & kVexaFeatureSSE2) && VexaCoefBitsSse2) return *VexaCoefBitsSse2;
+  return VexaCoefBitsPlain;
 }

@@ -228,8 +228,9 @@ TEST(MotionSearch, RowSearchFindsWhatTheAbandoningSearchFinds) {
 }
 
 // sadRow against the plain whole sums at every offset of windows of every
-// width from 1 to 31 (partners eight apart, and lone positions at the end),
-// into guarded sums.
+// width from 1 to 31 (partners eight apart, and lone positions at the end):
+// exact where they are below the limit, at least the limit elsewhere, and
+// the least sum it returns.
 TEST(DistanceKernels, RowSumsEqualThePlainSums) {
   if (!VexaBlockDistanceSse2) GTEST_SKIP() << "no SSE2 version in this build";
   const uint32_t pitch = 56;
@@ -242,14 +243,25 @@ TEST(DistanceKernels, RowSumsEqualThePlainSums) {
       const int right = left + width - 1;
       const uint8_t* at = ref.data() + 16;  // the window from 16 + left to 16 + right + 7
       if (16 + right + 8 > static_cast<int>(pitch)) continue;
-      vexatest::GuardedBuffer plain(4 * width), vector(4 * width);
-      VexaBlockDistancePlain.sadRow(block.data(), at, pitch, left, right, plain.as<uint32_t>());
-      VexaBlockDistanceSse2->sadRow(block.data(), at, pitch, left, right, vector.as<uint32_t>());
-      ASSERT_TRUE(vexatest::SameBytes(plain, vector)) << "width " << width;
-      for (int i = 0; i < width; ++i)
-        ASSERT_EQ(plain.as<uint32_t>()[i],
-                  VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu))
-            << "width " << width << " at " << i;
+      // No limit, and limits below and above the least sum.
+      for (uint32_t limit : {0xFFFFFFFFu, 0u, static_cast<uint32_t>(rng() % 9000)}) {
+        uint32_t plain[31], vector[31];
+        const uint32_t plainLeast =
+            VexaBlockDistancePlain.sadRow(block.data(), at, pitch, left, right, limit, plain);
+        const uint32_t vectorLeast =
+            VexaBlockDistanceSse2->sadRow(block.data(), at, pitch, left, right, limit, vector);
+        uint32_t least = 0xFFFFFFFFu;
+        for (int i = 0; i < width; ++i) {
+          ASSERT_EQ(plain[i], VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu));
+          // Sums from the limit up need only stay there.
+          ASSERT_TRUE(vectorLeast >= limit ||
+                      (plain[i] < limit ? vector[i] == plain[i] : vector[i] >= limit))
+              << "width " << width << " at " << i;
+          least = plain[i] < least ? plain[i] : least;
+        }
+        ASSERT_EQ(plainLeast, least) << "width " << width;
+        ASSERT_TRUE(least < limit ? vectorLeast == least : vectorLeast >= limit) << "width " << width;
+      }
     }
   });
 }
