@@ -27,11 +27,7 @@ expect() { grep -qF -- "$1" <<<"$out" || { echo "not reported: $1"; exit 1; }; }
 expect "include/vexamake.h:1: a public header includes common/memory.h"
 expect "src/decoder/video/frame.h:1: includes media/gfile/gfile.h from a higher layer"
 expect "src/encoder/video/frame.cpp:1: includes encoder/make/compressor.h, private to encoder/make"
-# The two faults being mended are allowed until they are: the re-muxer's use of
-# the compressor's record and the sound output's of the movie.
-if grep -q 'encoder/mix/mix.cpp\|decoder/sound_out decoder/movie\|decoder/movie decoder/sound_out' <<<"$out"; then
-  echo "an allowed include was reported"; exit 1
-fi
-expect "folders include each other:"
-[ "$(grep -c '^check_layers: src/\|^check_layers: include/' <<<"$out")" = 3 ] || { echo "other faults reported"; exit 1; }
+expect "src/encoder/mix/mix.cpp:1: includes encoder/make/compressor.h, private to encoder/make"
+expect "folders include each other: decoder/movie decoder/sound_out"
+[ "$(grep -c '^check_layers: src/\|^check_layers: include/' <<<"$out")" = 4 ] || { echo "other faults reported"; exit 1; }
 echo "check_layers: each fault found"
