@@ -52,6 +52,22 @@ class GuardedBuffer {
   size_t start_;
 };
 
+// count values of T in a guarded buffer whose start is aligned for T but not
+// to 16 bytes, so a kernel that relies on more alignment than T's shows.
+template <typename T>
+class Guarded : public GuardedBuffer {
+ public:
+  explicit Guarded(size_t count)
+      : GuardedBuffer(count * sizeof(T), alignof(T) % 16), count_(count) {}
+  T* data() { return as<T>(); }
+  const T* data() const { return reinterpret_cast<const T*>(GuardedBuffer::data()); }
+  T& operator[](size_t i) { return data()[i]; }
+  size_t size() const { return count_; }
+
+ private:
+  size_t count_;
+};
+
 // n bytes of a and b are equal; else the first difference is named.
 inline ::testing::AssertionResult SameBytes(const void* a, const void* b, size_t n) {
   const auto* p = static_cast<const uint8_t*>(a);

@@ -18,7 +18,9 @@
 #include "encoder/video/kernels/fill_colour.h"
 #include "encoder/video/kernels/pattern_split.h"
 #include "encoder/video/kernels/run_grouper.h"
-#include "guarded.h"
+#include "kernel_check.h"
+
+using vexatest::Guarded;
 
 namespace {
 
