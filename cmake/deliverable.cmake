@@ -7,16 +7,27 @@ function(vexa_deliver dll)
 endfunction()
 
 # vexa_dll(name SOURCES ...): the DLL, its exports named by the fragments,
-# undecorated (stdcall names lose their @n on i686).
+# undecorated (stdcall names lose their @n on i686). The global property
+# VEXA_EXPORTS_<name> lists the export names, aliases left out.
 function(vexa_dll name)
   cmake_parse_arguments(D "" "" "SOURCES" ${ARGN})
   file(GLOB fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/exports/*.def)
   list(SORT fragments)
   set(def "LIBRARY ${name}.dll\nEXPORTS\n")
+  set(names "")
   foreach(f ${fragments})
     file(READ ${f} text)
     string(APPEND def "${text}")
+    # The export names without aliases (a line "Alias = Name").
+    file(STRINGS ${f} lines)
+    foreach(l ${lines})
+      string(STRIP "${l}" l)
+      if(l AND NOT l MATCHES "=")
+        list(APPEND names ${l})
+      endif()
+    endforeach()
   endforeach()
+  set_property(GLOBAL PROPERTY VEXA_EXPORTS_${name} ${names})
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.def CONTENT "${def}" @ONLY)
   get_property(libs GLOBAL PROPERTY VEXA_LINK_${name})
   list(REMOVE_DUPLICATES libs)

@@ -17,7 +17,7 @@ cmake --build --preset win64 -j3 --target vexaplay vexahost vexamake make_demo_m
 bin="$top/build/win64"
 exe_dir="$bin/src/vexamake"  # vexahost.exe and make_demo_media.exe beside vexamake.dll
 
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winegstreamer="  # no GStreamer bridge
 export WINEPREFIX="${VEXA_DEMO_WINEPREFIX:-$out/wineprefix}"
 wineserver=/usr/lib/wine/wineserver64; [ -x $wineserver ] || wineserver=wineserver
 wine=/usr/lib/wine/wine64; [ -x $wine ] || wine=wine64

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need. Idempotent:
 # it runs apt-get only when a package is missing, and updates the lists once.
+# wine32 comes from the i386 architecture, which it adds when it is missing.
+# Nothing is installed with its recommends (wine's would bring multimedia
+# framework plugins, which never belong on these machines).
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ binutils
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  wine64 xvfb
+  wine64 wine32:i386 xvfb
   googletest libgtest-dev libbenchmark-dev
   zlib1g-dev libz-mingw-w64-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   clang libclang-rt-14-dev
-  imagemagick
+  imagemagick clang-format
 )
 
 missing=()
@@ -24,8 +27,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" = 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -q
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # The posix thread model of both mingw compilers (std::thread needs it).

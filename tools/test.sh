@@ -2,9 +2,10 @@
 # The one test command: installs what is missing, builds the native, win64,
 # win32 and fuzz presets, runs the native suite (ASan+UBSan), builds the tsan
 # preset and runs the tests labelled threaded under ThreadSanitizer (any
-# report fails), runs the win64 suite under wine64 in Xvfb with a null sound
-# device, checks the win32 exports, runs every fuzz target briefly over its
-# seeds, and prints the summary.
+# report fails), runs the win64 suite under wine64 and the win32 suite under
+# wine32 (each in its own Xvfb with a null sound device; win32 only where this
+# machine runs 32-bit programs), checks the win32 exports, runs every fuzz
+# target briefly over its seeds, and prints the summary.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -60,6 +61,18 @@ if tools/wine_ctest.sh; then note "win64: ctest passed under wine64 ($(count_cas
 else fail "win64 ctest under wine64"; fi
 
 phase "win64 suite"
+
+# win32 suite under wine32, where this machine's kernel runs 32-bit programs
+# at all (some refuse them: "Exec format error"); starting the 32-bit loader
+# once tells.
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if tools/wine_ctest.sh win32; then note "win32: ctest passed under wine32 ($(count_cases build/win32) gtest cases)";
+  else fail "win32 ctest under wine32"; fi
+else
+  note "win32 suite: not run, this machine runs no 32-bit programs"
+fi
+
+phase "win32 suite"
 
 # Exports and record layouts of the shipped i686 build.
 if tools/check_exports.sh build/win32; then note "win32: export tables checked";
