@@ -15,7 +15,7 @@ case "${1:-}" in
 esac
 work=$(mktemp -d "/tmp/vexa-$build.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winegstreamer="
-export HOME="$work/home"; mkdir -p "$HOME"
+export HOME="$work/home"; mkdir -p "$HOME" "$WINEPREFIX"
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$HOME/.asoundrc"
 if [ "$build" = win32 ]; then
   export WINEARCH=win32

@@ -54,10 +54,14 @@ int main(void) {
   {
     const uint32_t before = VexaMakeSetMaxCPUs(2);
     Check(VexaMakeSetMaxCPUs(before) == 2, "VexaMakeSetMaxCPUs returns the count in force");
+    VexaTrackDescriptor removal;
+    memset(&removal, 0, sizeof removal);
+    removal.id = 1; /* no reader: the track would be removed */
     remove("host_link_missing.vxa");
-    Check(
-        VexaMix("host_link_missing.vxa", "host_link_out.vxa", 0, 0, 0, 0, 0, NULL, OnProgress) == 0,
-        "VexaMix of a missing file writes nothing");
+    Check(VexaMix("host_link_missing.vxa", "host_link_out.vxa", 0, 0, 0, 0, 1, &removal,
+                  OnProgress) == 0,
+          "VexaMix of a missing file writes nothing");
+    printf("VexaMix reported kind %d: %s\n", (int)reported_kind, reported_text);
     Check(reported_kind == 2 && strcmp(reported_text, "Couldn't open input Vexa file.") == 0,
           "VexaMix reports through the host's callback");
     remove("host_link_out.vxa");
