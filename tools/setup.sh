@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need. Idempotent:
 # it runs apt-get only when a package is missing, and updates the lists once.
-# wine32 comes from the i386 architecture, which it adds when it is missing.
+# wine32 comes from the i386 architecture, which it adds when it is missing,
+# with the 32-bit OpenGL libraries its Direct3D layer (DirectDraw surfaces in
+# video memory) needs under Xvfb.
 # Nothing is installed with its recommends (wine's would bring multimedia
 # framework plugins, which never belong on these machines).
 set -euo pipefail
@@ -10,6 +12,7 @@ packages=(
   cmake ninja-build g++ binutils
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine64 wine32:i386 xvfb
+  libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386
   googletest libgtest-dev libbenchmark-dev
   zlib1g-dev libz-mingw-w64-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
