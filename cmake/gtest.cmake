@@ -11,11 +11,12 @@ foreach(t gtest gtest_main)
 endforeach()
 
 # Every test program reads <gtest/gtest.h> from one precompiled header, made
-# once per build with the test code's flags: parsing it was about half of
-# each test file's compile time.
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/gtest_pch/gtest_pch.cpp CONTENT "// The precompiled gtest header's own file.\n")
-add_library(vexa_gtest_pch STATIC ${CMAKE_BINARY_DIR}/gtest_pch/gtest_pch.cpp)
-target_link_libraries(vexa_gtest_pch PUBLIC gtest)
+# once per build by a program of its own, so with a test program's flags:
+# parsing it was about half of each test file's compile time.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/gtest_pch/gtest_pch.cpp
+     CONTENT "// The program that makes the precompiled gtest header.\nint main() { return 0; }\n")
+add_executable(vexa_gtest_pch ${CMAKE_BINARY_DIR}/gtest_pch/gtest_pch.cpp)
+target_link_libraries(vexa_gtest_pch PRIVATE gtest)
 target_compile_options(vexa_gtest_pch PRIVATE -O1)
 target_precompile_headers(vexa_gtest_pch PRIVATE <gtest/gtest.h>)
 
