@@ -9,6 +9,13 @@
 # program always prints before it can fail, so a silent failure is a failed
 # start and is tried again (twice at most, said on the output).
 export WINEDEBUG=${WINEDEBUG:--all}
+# Wine's GStreamer bridge stays off however the program is started (ctest run
+# by hand included): no media framework is loaded into a test.
+case "${WINEDLLOVERRIDES:-}" in
+  *winegstreamer*) ;;
+  "") export WINEDLLOVERRIDES="mscoree,mshtml,winegstreamer=" ;;
+  *) export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winegstreamer=" ;;
+esac
 
 # The machine field of the program's PE header: 014c for i386.
 pe_machine() {
