@@ -7,16 +7,28 @@ function(vexa_deliver dll)
 endfunction()
 
 # vexa_dll(name SOURCES ...): the DLL, its exports named by the fragments,
-# undecorated (stdcall names lose their @n on i686).
+# undecorated (stdcall names lose their @n on i686). The global property
+# VEXA_EXPORTS_<name> lists the export names, aliases left out.
+set(VEXA_IMPORT_LIBRARY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/import_library.cmake)
 function(vexa_dll name)
   cmake_parse_arguments(D "" "" "SOURCES" ${ARGN})
   file(GLOB fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/exports/*.def)
   list(SORT fragments)
   set(def "LIBRARY ${name}.dll\nEXPORTS\n")
+  set(names "")
   foreach(f ${fragments})
     file(READ ${f} text)
     string(APPEND def "${text}")
+    # The export names without aliases (a line "Alias = Name").
+    file(STRINGS ${f} lines)
+    foreach(l ${lines})
+      string(STRIP "${l}" l)
+      if(l AND NOT l MATCHES "=")
+        list(APPEND names ${l})
+      endif()
+    endforeach()
   endforeach()
+  set_property(GLOBAL PROPERTY VEXA_EXPORTS_${name} ${names})
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.def CONTENT "${def}" @ONLY)
   get_property(libs GLOBAL PROPERTY VEXA_LINK_${name})
   list(REMOVE_DUPLICATES libs)
@@ -25,6 +37,19 @@ function(vexa_dll name)
   target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${libs} -Wl,--no-whole-archive)
   target_link_options(${name} PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
   install(TARGETS ${name} RUNTIME DESTINATION bin)
+  if(VEXA_WINDOWS AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # The linker's import library names the undecorated exports, which hosts
+    # compiled with the public headers cannot link: rewrite it with the
+    # decorated names mapped onto the undecorated ones.
+    if(NOT CMAKE_DLLTOOL OR NOT CMAKE_NM)
+      message(FATAL_ERROR "vexa_dll: the i686 build needs dlltool and nm")
+    endif()
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${name}> -DDEF=${CMAKE_CURRENT_BINARY_DIR}/${name}.def
+              -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL} -DOUT=$<TARGET_LINKER_FILE:${name}>
+              -P ${VEXA_IMPORT_LIBRARY_SCRIPT}
+      VERBATIM)
+  endif()
 endfunction()
 
 # Includes every *.cmake snippet of the current folder and of its subfolders

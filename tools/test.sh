@@ -2,9 +2,10 @@
 # The one test command: installs what is missing, builds the native, win64,
 # win32 and fuzz presets, runs the native suite (ASan+UBSan), builds the tsan
 # preset and runs the tests labelled threaded under ThreadSanitizer (any
-# report fails), runs the win64 suite under wine64 in Xvfb with a null sound
-# device, checks the win32 exports, runs every fuzz target briefly over its
-# seeds, and prints the summary.
+# report fails), runs the win64 suite under wine64 and the win32 suite under
+# wine32 (each in its own Xvfb with a null sound device; win32 only where this
+# machine runs 32-bit programs), checks the win32 exports, runs every fuzz
+# target briefly over its seeds, and prints the summary.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -58,11 +59,31 @@ else fail "build tsan"; fi
 
 phase "tsan build and suite"
 
-# win64 suite under wine64 (tools/wine_ctest.sh makes its prefix and display).
-if tools/wine_ctest.sh; then note "win64: ctest passed under wine64 ($(count_cases build/win64) gtest cases)";
+# The win64 suite under wine64 and, where this machine's kernel runs 32-bit
+# programs at all (some refuse them: "Exec format error"; starting the 32-bit
+# loader once tells), the win32 suite under wine32 beside it: each has its
+# own prefix and display (tools/wine_ctest.sh), and both spend most of their
+# time waiting on windows, so together they take little longer than one.
+win32_log=$(mktemp /tmp/vexa-win32-suite.XXXXXX)
+win32_pid=""
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  tools/wine_ctest.sh win32 >"$win32_log" 2>&1 &
+  win32_pid=$!
+fi
+if tools/wine_ctest.sh win64; then note "win64: ctest passed under wine64 ($(count_cases build/win64) gtest cases)";
 else fail "win64 ctest under wine64"; fi
+if [ -n "$win32_pid" ]; then
+  wait "$win32_pid"; win32_rc=$?
+  echo "== the win32 suite's output"
+  cat "$win32_log"
+  if [ $win32_rc = 0 ]; then note "win32: ctest passed under wine32 ($(count_cases build/win32) gtest cases)";
+  else fail "win32 ctest under wine32"; fi
+else
+  note "win32 suite: not run, this machine runs no 32-bit programs"
+fi
+rm -f "$win32_log"
 
-phase "win64 suite"
+phase "win64 and win32 suites"
 
 # Exports and record layouts of the shipped i686 build.
 if tools/check_exports.sh build/win32; then note "win32: export tables checked";

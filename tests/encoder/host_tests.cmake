@@ -11,9 +11,9 @@ vexa_test(vexahost_decode_loop_test
   LIBS vexa_make_fixture vexa_movie vexa_sound vexa_alloc_enc)
 target_include_directories(vexahost_decode_loop_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/vexahost)
 
-# The Windows build's host under wine and the native build's host write the
+# Each Windows build's host under wine and the native build's host write the
 # same file for a video-only clip (the native build must have been built).
-if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+if(CMAKE_CROSSCOMPILING)
   add_test(NAME vexahost_same_bytes_as_native
            COMMAND bash ${CMAKE_SOURCE_DIR}/tools/vexahost/same_bytes_check.sh
                    ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:vexahost>

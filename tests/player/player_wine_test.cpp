@@ -102,7 +102,7 @@ struct Player {
     } s{pi.dwProcessId, cls, nullptr};
     for (DWORD t = 0; t < ms; t += 50) {
       EnumWindows(
-          [](HWND w, LPARAM p) -> BOOL {
+          [](HWND w, LPARAM p) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(p);
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);

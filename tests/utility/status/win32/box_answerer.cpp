@@ -98,7 +98,7 @@ void BoxAnswerer::Run() {
     }
     std::vector<HWND> boxes;
     EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
+        [](HWND h, LPARAM p) CALLBACK -> BOOL {
           DWORD pid = 0;
           GetWindowThreadProcessId(h, &pid);
           char cls[16];
