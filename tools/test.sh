@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The one test command: installs what is missing, builds the native, win64,
+# The one test command: installs what is missing, checks the layers and the
+# format, builds the native, win64,
 # win32 and fuzz presets, runs the native suite (ASan+UBSan), builds the tsan
 # preset and runs the tests labelled threaded under ThreadSanitizer (any
 # report fails), runs the win64 suite under wine64 and the win32 suite under
@@ -22,6 +23,8 @@ tools/setup.sh || { echo "setup failed"; exit 1; }
 
 # The layers of src/: no include from a higher layer, no cycle between folders.
 if tools/check_layers.sh; then note "layers: kept"; else fail "layer check"; fi
+# Every C and C++ file as the repository's .clang-format lays it out.
+if tools/check_format.sh >/dev/null; then note "format: kept"; else tools/check_format.sh | tail -20; fail "format check"; fi
 
 # The Windows builds draw the player's logo with a build-machine tool; the
 # win32 build takes the one the win64 build made.
