@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing, checks the layers and the
-# format, builds the native, win64, win32 and fuzz presets, runs the native suite (ASan+UBSan), builds the tsan
-# preset and runs the tests labelled threaded under ThreadSanitizer (any
-# report fails), runs the win64 suite under wine64 and the win32 suite under
-# wine32 (each in its own Xvfb with a null sound device; win32 only where this
-# machine runs 32-bit programs), checks the win32 exports, runs every fuzz
-# target briefly over its seeds, and prints the summary.
+# format, builds the native, win64, win32 and fuzz presets, runs the native
+# suite (ASan+UBSan), builds the tsan preset and runs the tests labelled
+# threaded under ThreadSanitizer (any report fails), runs the win64 suite under
+# wine64 and the win32 suite under wine32 (each in its own Xvfb with a null
+# sound device; win32 only where this machine runs 32-bit programs), checks
+# the win32 exports, runs every fuzz target briefly over its seeds, and prints
+# the summary.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
