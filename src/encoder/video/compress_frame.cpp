@@ -82,8 +82,10 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   if (work > 0x7FFFFFFFu || recordBytes > 0x7FFFFFFFu) return 0;
   VexaBlockRecord* blocks = nullptr;
   uint8_t* workArea = nullptr;
+  uint16_t* boxSums = nullptr;  // the motion search's, one plane at a time
   VexaGroupAllocAdd(&blocks, static_cast<uint32_t>(recordBytes));
   VexaGroupAllocAdd(&workArea, static_cast<uint32_t>(work));
+  if (!key) VexaGroupAllocAdd(&boxSums, static_cast<uint32_t>(2 * planeBytes + 64));
   void* memory = VexaGroupAllocCommit(0);
   if (!memory) return 0;
   auto* areas = reinterpret_cast<VexaBlockRecord*>(workArea);
@@ -106,7 +108,8 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     VexaPlaneStatistic(source[k], &c.models[k], key ? nullptr : current(k), jobs[i].width,
                        jobs[i].height);
   }
-  const VexaPlaneTrialSetup setup{std::clamp<uint32_t>(c.workers, 1, 32), c.features, c.pool};
+  const VexaPlaneTrialSetup setup{std::clamp<uint32_t>(c.workers, 1, 32), c.features, c.pool,
+                                  boxSums};
   static const char* const kFull[4] = {"Compressing Y plane", "Compressing Cr plane",
                                        "Compressing Cb plane", "Compressing alpha plane"};
   static const char* const kHalf[4] = {"Compressing Y high-plane", "Compressing Cr high-plane",

@@ -18,19 +18,22 @@ struct PlaneTask {
   bool key;
   const uint32_t* est;
   VexaTrialKernels kernels;
+  const uint16_t* box;  // box sums of the reference (motion search)
 };
 
 PlaneTask MakeTask(const uint8_t* plane, const uint8_t* reference, uint32_t width, uint32_t height,
-                   VexaBlockRecord* records, bool key, const uint32_t* est, uint32_t features) {
-  return {plane, reference, width, height, records, key, est, VexaTrialKernelsSelect(features)};
+                   VexaBlockRecord* records, bool key, const uint32_t* est, uint32_t features,
+                   const uint16_t* box = nullptr) {
+  return {plane, reference, width, height, records, key, est, VexaTrialKernelsSelect(features),
+          box};
 }
 
 void MotionItem(void* arg, uint32_t i) {
   const PlaneTask& t = *static_cast<PlaneTask*>(arg);
   const uint32_t perRow = t.width / 8;
   VexaBlockRecord& r = t.records[i];
-  VexaMotionSearchRows(t.plane, t.reference, t.width, t.height, 8 * (i % perRow), 8 * (i / perRow),
-                       *t.kernels.distance, &r.dx, &r.dy);
+  VexaMotionSearchRows(t.plane, t.reference, t.box, t.width, t.height, 8 * (i % perRow),
+                       8 * (i / perRow), *t.kernels.distance, &r.dx, &r.dy);
 }
 
 void BlockItem(void* arg, uint32_t i) {
@@ -113,8 +116,8 @@ void VexaMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t w
   *dy = static_cast<int8_t>(bestY);
 }
 
-void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, uint32_t width,
-                          uint32_t height, uint32_t x, uint32_t y,
+void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, const uint16_t* box,
+                          uint32_t width, uint32_t height, uint32_t x, uint32_t y,
                           const VexaBlockDistanceFunctions& distance, int8_t* dx, int8_t* dy) {
   constexpr int kRange = 15;
   const int top = std::max(-kRange, -static_cast<int>(y));
@@ -123,13 +126,19 @@ void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, uint32
   const int right = std::min(kRange, static_cast<int>(width) - static_cast<int>(x) - 8);
   uint8_t block[64];
   VexaReadBlock(plane + size_t{y} * width + x, width, block);
-  uint32_t best = 0x7ffffff, sums[2 * kRange + 1];
+  uint32_t blockSum = 0;
+  for (uint32_t i = 0; i < 64; ++i) blockSum += block[i];
+  uint32_t best = 0x7ffffff, sums[2 * kRange + 2];
   int bestX = 0, bestY = 0;
   const int rows = bottom - top + 1, cols = right - left + 1;
   for (int iy = 0; iy < rows; ++iy) {
     const int oy = iy <= bottom ? iy : top + (iy - bottom - 1);
-    const uint8_t* refRow = reference + static_cast<ptrdiff_t>(static_cast<int>(y) + oy) * width + x;
-    distance.sadRow(block, refRow, width, left, right, sums);
+    const ptrdiff_t at = static_cast<ptrdiff_t>(static_cast<int>(y) + oy) * width + x;
+    // Positions of sums the best or more (bounded or abandoned) cannot
+    // replace it, and a row of them is passed over.
+    if (distance.sadRow(block, reference + at, width, left, right, best, box + at + left, blockSum,
+                        sums) >= best)
+      continue;
     for (int ix = 0; ix < cols; ++ix) {
       const int ox = ix <= right ? ix : left + (ix - right - 1);
       const uint32_t s = sums[ox - left];
@@ -151,7 +160,9 @@ void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, uint32
 
 void VexaRunMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                          uint32_t height, VexaBlockRecord* records, const VexaPlaneTrialSetup& setup) {
-  PlaneTask task = MakeTask(plane, reference, width, height, records, false, nullptr, setup.features);
+  VexaBoxSums(reference, width, height, setup.boxSums);
+  PlaneTask task = MakeTask(plane, reference, width, height, records, false, nullptr,
+                            setup.features, setup.boxSums);
   VexaRunPool((width / 8) * (height / 8), setup.workers, MotionItem, &task, setup.pool);
 }
 

@@ -13,6 +13,9 @@ struct VexaPlaneTrialSetup {
   uint32_t workers;   // 1 to 32, the caller included
   uint32_t features;  // the enabled feature word
   VexaWorkerPool* pool = nullptr;  // kept threads; null: threads made per pass
+  // Scratch of width x height entries for the motion search's box sums of
+  // the reference.
+  uint16_t* boxSums = nullptr;
 };
 
 // Width and height are the padded sizes (multiples of 8); every plane at pitch
@@ -39,9 +42,12 @@ void VexaRunScaledTrials(const uint8_t* plane, const uint8_t* reference, uint32_
 void VexaMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                       uint32_t height, uint32_t x, uint32_t y, uint32_t (*sad)(const uint8_t*,
                       const uint8_t*, uint32_t, uint32_t), int8_t* dx, int8_t* dy);
-// The same search, each row of offsets summed whole by the kernel's sadRow
-// and then taken in the same order: a sum abandoned past the best so far
-// loses to it just as the whole sum does, so the offset found is the same.
-void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, uint32_t width,
-                          uint32_t height, uint32_t x, uint32_t y,
+// The same search, each row of offsets summed by the kernel's sadRow against
+// the best so far and then taken in the same order: a position is passed over
+// when the distance of its reference block's sum (box, VexaBoxSums of the
+// reference) from the block's sum is already the best or more, since its sum
+// of absolute differences is at least that, and a row with no sum below the
+// best changes nothing; so the offset found is the same.
+void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, const uint16_t* box,
+                          uint32_t width, uint32_t height, uint32_t x, uint32_t y,
                           const VexaBlockDistanceFunctions& distance, int8_t* dx, int8_t* dy);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -212,13 +213,16 @@ TEST(MotionSearch, RowSearchFindsWhatTheAbandoningSearchFinds) {
     for (auto& v : ref) v = static_cast<uint8_t>(pl.kind == 2 ? 100 + 50 * (rng() % 40 == 0) : rng());
     for (uint32_t i = 0; i < plane.size(); ++i)
       plane[i] = pl.kind == 0 ? ref[(i + 5 * pl.w + 2) % ref.size()] : static_cast<uint8_t>(pl.kind == 2 ? 100 : rng());
+    std::vector<uint16_t> box(pl.w * pl.h + 32);
+    VexaBoxSums(ref.data(), pl.w, pl.h, box.data());
     for (const VexaBlockDistanceFunctions* f : {&VexaBlockDistancePlain, VexaBlockDistanceSse2}) {
       if (!f) continue;
       for (uint32_t by = 0; by < pl.h / 8; ++by)
         for (uint32_t bx = 0; bx < pl.w / 8; ++bx) {
           int8_t dx = 0, dy = 0, rx = 1, ry = 1;
           VexaMotionSearch(plane.data(), ref.data(), pl.w, pl.h, 8 * bx, 8 * by, VexaBlockDistancePlain.sad, &dx, &dy);
-          VexaMotionSearchRows(plane.data(), ref.data(), pl.w, pl.h, 8 * bx, 8 * by, *f, &rx, &ry);
+          VexaMotionSearchRows(plane.data(), ref.data(), box.data(), pl.w, pl.h, 8 * bx, 8 * by, *f,
+                               &rx, &ry);
           ASSERT_EQ(dx, rx) << pl.w << "x" << pl.h << " block " << bx << "," << by;
           ASSERT_EQ(dy, ry) << pl.w << "x" << pl.h << " block " << bx << "," << by;
         }
@@ -226,29 +230,77 @@ TEST(MotionSearch, RowSearchFindsWhatTheAbandoningSearchFinds) {
   }
 }
 
-// sadRow against the plain whole sums at every offset of windows of every
-// width from 1 to 31 (partners eight apart, and lone positions at the end).
-TEST(DistanceKernels, RowSumsEqualThePlainSums) {
-  if (!VexaBlockDistanceSse2) GTEST_SKIP() << "no SSE2 version in this build";
+// sadRow at every offset of windows of every width from 1 to 31 (partners
+// eight apart, and lone positions at the end): with no limit and no bound the
+// whole sums; with a limit and the reference's box sums every sum below the
+// limit exact and every other value the position's bound or sum, at least the
+// limit; the smallest sum returned when it is below the limit.
+TEST(DistanceKernels, RowSumsBelowTheLimitAreExact) {
   std::mt19937 rng(23);
   const uint32_t pitch = 56;
   std::vector<uint8_t> ref(pitch * 8), block(64);
+  std::vector<uint16_t> box(pitch * 8 + 32);
   for (int round = 0; round < 40; ++round) {
     for (auto& v : ref) v = static_cast<uint8_t>(round & 1 ? rng() : 255 * (rng() & 1));
-    for (auto& v : block) v = static_cast<uint8_t>(round & 2 ? rng() : 0);
+    for (auto& v : block) v = static_cast<uint8_t>(round & 2 ? rng() : 100 + rng() % 40);
+    VexaBoxSums(ref.data(), pitch, 8, box.data());
+    uint32_t blockSum = 0;
+    for (uint8_t v : block) blockSum += v;
     for (int width = 1; width <= 31; ++width) {
       const int left = -static_cast<int>(rng() % 16);
       const int right = left + width - 1;
       const uint8_t* at = ref.data() + 16;  // the window from 16 + left to 16 + right + 7
       if (16 + right + 8 > static_cast<int>(pitch)) continue;
-      uint32_t plain[31], vector[31];
-      VexaBlockDistancePlain.sadRow(block.data(), at, pitch, left, right, plain);
-      VexaBlockDistanceSse2->sadRow(block.data(), at, pitch, left, right, vector);
+      uint32_t exact[31];
+      uint16_t same[32];
       for (int i = 0; i < width; ++i) {
-        ASSERT_EQ(plain[i], VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu));
-        ASSERT_EQ(vector[i], plain[i]) << "width " << width << " at " << i;
+        exact[i] = VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu);
+        same[i] = static_cast<uint16_t>(blockSum);
+      }
+      const uint32_t limits[] = {0xFFFFFFFFu, static_cast<uint32_t>(1 + rng() % 6000),
+                                 exact[rng() % width] + (round & 1)};
+      for (const VexaBlockDistanceFunctions* f : {&VexaBlockDistancePlain, VexaBlockDistanceSse2}) {
+        if (!f) continue;
+        for (uint32_t limit : limits) {
+          const bool bounded = limit != 0xFFFFFFFFu;
+          uint32_t out[32];
+          const uint32_t least = f->sadRow(block.data(), at, pitch, left, right, limit,
+                                           bounded ? box.data() + 16 + left : same, blockSum, out);
+          uint32_t want = 0xFFFFFFFFu;
+          for (int i = 0; i < width; ++i) want = std::min(want, exact[i]);
+          if (want >= limit) {
+            EXPECT_GE(least, limit) << "width " << width;
+            continue;
+          }
+          for (int i = 0; i < width; ++i) {
+            if (exact[i] < limit)
+              ASSERT_EQ(out[i], exact[i]) << "width " << width << " at " << i << " limit " << limit;
+            else
+              ASSERT_TRUE(out[i] >= limit && out[i] <= exact[i])
+                  << "width " << width << " at " << i;
+          }
+          EXPECT_EQ(least, want) << "width " << width;
+        }
       }
     }
+  }
+}
+
+TEST(DistanceKernels, BoxSumsOfEveryBlock) {
+  std::mt19937 rng(29);
+  for (const uint32_t w : {8u, 24u, 1104u}) {
+    const uint32_t h = w > 100 ? 16 : 24;
+    std::vector<uint8_t> plane(w * h);
+    for (auto& v : plane) v = static_cast<uint8_t>(rng() % 3 ? 255 : rng());
+    std::vector<uint16_t> box(w * h + 32, 0);
+    VexaBoxSums(plane.data(), w, h, box.data());
+    for (uint32_t y = 0; y + 8 <= h; ++y)
+      for (uint32_t x = 0; x + 8 <= w; ++x) {
+        uint32_t sum = 0;
+        for (uint32_t r = 0; r < 8; ++r)
+          for (uint32_t c = 0; c < 8; ++c) sum += plane[(y + r) * w + x + c];
+        ASSERT_EQ(box[y * w + x], sum) << w << "x" << h << " at " << x << "," << y;
+      }
   }
 }
 
