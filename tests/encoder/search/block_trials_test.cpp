@@ -93,6 +93,26 @@ TEST(BlockTrials, PatternLowerColourIncludesTheFirstUpperValue) {
   EXPECT_FALSE(VexaTryBlockPattern(d, &lower, &upper));
 }
 
+// The split costs from prefix sums choose what the plain sums choose, on
+// blocks of two, a few and many values, runs of equal values and ties.
+TEST(BlockTrials, PatternFromPrefixSumsEqualsThePlainSearch) {
+  std::mt19937 rng(41);
+  for (int round = 0; round < 4000; ++round) {
+    uint8_t d[64];
+    const uint32_t kinds = 1 + rng() % (round % 4 == 0 ? 3 : 64);
+    for (auto& v : d)
+      v = static_cast<uint8_t>(round % 3 == 0 ? 100 + rng() % kinds
+                                              : (rng() % kinds) * (256 / kinds));
+    std::sort(d, d + 64);
+    uint32_t l1 = 1000, u1 = 1000, l2 = 1000, u2 = 1000;
+    const bool a = VexaTryBlockPattern(d, &l1, &u1);
+    const bool b = VexaTryBlockPatternPlain(d, &l2, &u2);
+    ASSERT_EQ(a, b) << round;
+    ASSERT_EQ(l1, l2) << round;
+    ASSERT_EQ(u1, u2) << round;
+  }
+}
+
 TEST(BlockTrials, RecordsAddTheBlockTypeCosts) {
   uint8_t S[64], C[64];
   std::mt19937 rng(9);
