@@ -143,12 +143,65 @@ bool InsertStep(VexaSlopeTree* tree, VexaBlockRecord& r, uint32_t index) {
 
 }  // namespace
 
-void VexaAllocateBits(uint32_t budget, VexaBlockRecord* records, uint32_t count) {
+namespace {
+
+// The budget in 1/256 bit, saturated (a 32-bit shift loses budgets of 1 MiB
+// and more). Kept in 64 bits so that many cheapest rates cannot wrap it.
+int64_t BudgetUnits(uint32_t budget) {
+  return std::min<int64_t>(int64_t{budget} << 11, 0x7fffffff);
+}
+
+inline double StepSlope(const VexaBlockRecord& r) {
+  const uint32_t c = static_cast<uint32_t>(r.chosen);
+  return static_cast<double>(static_cast<int32_t>(r.distortions[c] - r.distortions[c + 1])) /
+         static_cast<double>(r.stepRate);
+}
+
+void CopyChoices(VexaBlockRecord* records, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    VexaBlockRecord& r = records[i];
+    if (r.count == 0) {
+      r.chosenParameter = r.chosenRate = r.chosenDistortion = r.chosenType = 0;
+      continue;
+    }
+    const uint32_t c = static_cast<uint32_t>(r.chosen);
+    r.chosenParameter = r.parameters[c];
+    r.chosenRate = r.rates[c];
+    r.chosenDistortion = r.distortions[c];
+    r.chosenType = r.types[c];
+  }
+}
+
+// A pending step of the heap: the tree's order, the greatest slope first and
+// among equal slopes the one inserted last.
+struct Step {
+  double key;
+  uint32_t order;  // insertion number
+  uint32_t record;
+};
+inline bool Before(const Step& a, const Step& b) {
+  return a.key > b.key || (a.key == b.key && a.order > b.order);
+}
+
+void SiftDown(Step* heap, uint32_t n, uint32_t i) {
+  const Step s = heap[i];
+  for (;;) {
+    uint32_t child = 2 * i + 1;
+    if (child >= n) break;
+    if (child + 1 < n && Before(heap[child + 1], heap[child])) ++child;
+    if (!Before(heap[child], s)) break;
+    heap[i] = heap[child];
+    i = child;
+  }
+  heap[i] = s;
+}
+
+}  // namespace
+
+void VexaAllocateBitsTree(uint32_t budget, VexaBlockRecord* records, uint32_t count) {
   VexaSlopeTree tree;
   VexaSlopeTreeInit(&tree, count);
-  // The budget in 1/256 bit, saturated (a 32-bit shift loses budgets of 1 MiB
-  // and more). Kept in 64 bits so that many cheapest rates cannot wrap it.
-  int64_t R = std::min<int64_t>(int64_t{budget} << 11, 0x7fffffff);
+  int64_t R = BudgetUnits(budget);
   for (uint32_t i = 0; i < count; ++i) {
     VexaBlockRecord& r = records[i];
     r.chosen = 0;
@@ -166,18 +219,65 @@ void VexaAllocateBits(uint32_t budget, VexaBlockRecord* records, uint32_t count)
     if (static_cast<uint32_t>(r.chosen) + 1 < r.count) InsertStep(&tree, r, index);
   }
   VexaSlopeTreeFree(&tree);
+  CopyChoices(records, count);
+}
+
+void VexaAllocateBits(uint32_t budget, VexaBlockRecord* records, uint32_t count) {
+  // The steps in a binary heap of the tree's order: the same steps come out
+  // in the same order, with one array in place of the node pools. Slopes that
+  // are not numbers (lists whose rates do not rise) compare as the tree
+  // compares them only in the tree.
+  Step* heap = count ? static_cast<Step*>(utilmalloc(static_cast<uint32_t>(
+                           std::min<uint64_t>(uint64_t{count} * sizeof(Step), 0xFFFFFFF0u))))
+                     : nullptr;
+  if (count && (!heap || uint64_t{count} * sizeof(Step) > 0xFFFFFFF0u)) {
+    utilfree(heap);
+    VexaAllocateBitsTree(budget, records, count);
+    return;
+  }
+  int64_t R = BudgetUnits(budget);
+  uint32_t n = 0, order = 0;
   for (uint32_t i = 0; i < count; ++i) {
     VexaBlockRecord& r = records[i];
-    if (r.count == 0) {
-      r.chosenParameter = r.chosenRate = r.chosenDistortion = r.chosenType = 0;
-      continue;
+    r.chosen = 0;
+    if (r.count == 0) continue;
+    R -= r.rates[0];
+    if (r.count > 1) {
+      r.stepRate = r.rates[1] - r.rates[0];
+      const double key = StepSlope(r);
+      if (key != key) {
+        utilfree(heap);
+        VexaAllocateBitsTree(budget, records, count);
+        return;
+      }
+      heap[n++] = {key, order++, i};
     }
-    const uint32_t c = static_cast<uint32_t>(r.chosen);
-    r.chosenParameter = r.parameters[c];
-    r.chosenRate = r.rates[c];
-    r.chosenDistortion = r.distortions[c];
-    r.chosenType = r.types[c];
   }
+  for (uint32_t i = n / 2; i-- > 0;) SiftDown(heap, n, i);
+  while (R > 0 && n > 0) {
+    const uint32_t index = heap[0].record;
+    VexaBlockRecord& r = records[index];
+    ++r.chosen;
+    R -= r.stepRate;
+    if (static_cast<uint32_t>(r.chosen) + 1 < r.count) {
+      const uint32_t c = static_cast<uint32_t>(r.chosen);
+      r.stepRate = r.rates[c + 1] - r.rates[c];
+      const double key = StepSlope(r);
+      if (key != key) {
+        // Undo nothing: start again in the tree, which takes such slopes as
+        // the reference does.
+        utilfree(heap);
+        VexaAllocateBitsTree(budget, records, count);
+        return;
+      }
+      heap[0] = {key, order++, index};
+    } else {
+      heap[0] = heap[--n];
+    }
+    if (n) SiftDown(heap, n, 0);
+  }
+  utilfree(heap);
+  CopyChoices(records, count);
 }
 
 void VexaCheapestChoices(VexaBlockRecord* records, uint32_t count) {

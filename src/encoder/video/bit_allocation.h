@@ -37,8 +37,13 @@ VexaSlopeNode* VexaSlopeTreeTakeMax(VexaSlopeTree* tree);
 void VexaSlopeTreeFree(VexaSlopeTree* tree);
 
 // Chooses one candidate per record under budget bytes and fills the chosen
-// words. The budget in 1/256 bit saturates at 0x7fffffff.
+// words. The budget in 1/256 bit saturates at 0x7fffffff. The pending steps
+// wait in a binary heap of the tree's order (the greatest slope first, among
+// equal slopes the one inserted last); VexaAllocateBitsTree walks the tree
+// itself and is the reference (and the fallback when the heap's one array
+// cannot be had).
 void VexaAllocateBits(uint32_t budget, VexaBlockRecord* records, uint32_t count);
+void VexaAllocateBitsTree(uint32_t budget, VexaBlockRecord* records, uint32_t count);
 // Shortens a record's list to its lower convex hull.
 void VexaHullRecord(VexaBlockRecord* record);
 

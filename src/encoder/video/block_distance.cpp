@@ -49,20 +49,23 @@ uint32_t SadRowPlain(const uint8_t* block, const uint8_t* ref, uint32_t pitch, i
 
 const VexaBlockDistanceFunctions VexaBlockDistancePlain = {SadPlain, SsePlain, SadRowPlain};
 
-void VexaBoxSums(const uint8_t* plane, uint32_t width, uint32_t height, uint16_t* box) {
+void VexaBoxSums(const uint8_t* plane, uint32_t width, uint32_t height, uint16_t* box,
+                 uint32_t firstRow, uint32_t endRow) {
   if (width < 8 || height < 8) return;
+  if (endRow > height - 7) endRow = height - 7;
+  if (firstRow >= endRow) return;
   // Column sums of eight rows, slid down a row at a time; each row of boxes
   // slides eight of them along.
   uint16_t column[kVexaMaxBoxWidth];
   for (uint32_t x0 = 0; x0 + 8 <= width; x0 += kVexaMaxBoxWidth - 7) {
     const uint32_t span = width - x0 < kVexaMaxBoxWidth ? width - x0 : kVexaMaxBoxWidth;
-    const uint8_t* top = plane + x0;
+    const uint8_t* top = plane + size_t{firstRow} * width + x0;
     for (uint32_t x = 0; x < span; ++x) {
       uint32_t c = 0;
       for (uint32_t r = 0; r < 8; ++r) c += top[size_t{r} * width + x];
       column[x] = static_cast<uint16_t>(c);
     }
-    for (uint32_t y = 0;; ++y) {
+    for (uint32_t y = firstRow;; ++y) {
       uint16_t* out = box + size_t{y} * width + x0;
       uint32_t sum = 0;
       for (uint32_t x = 0; x < 8; ++x) sum += column[x];
@@ -71,8 +74,8 @@ void VexaBoxSums(const uint8_t* plane, uint32_t width, uint32_t height, uint16_t
         sum += column[x] - column[x - 8];
         out[x - 7] = static_cast<uint16_t>(sum);
       }
-      if (y + 8 >= height) break;
-      const uint8_t* leave = top + size_t{y} * width;
+      if (y + 1 >= endRow) break;
+      const uint8_t* leave = plane + size_t{y} * width + x0;
       const uint8_t* enter = leave + size_t{8} * width;
       for (uint32_t x = 0; x < span; ++x)
         column[x] = static_cast<uint16_t>(column[x] + enter[x] - leave[x]);

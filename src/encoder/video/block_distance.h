@@ -36,7 +36,8 @@ const VexaBlockDistanceFunctions& VexaBlockDistanceSelect(uint32_t enabledFeatur
 uint32_t VexaBlockSad(const uint8_t* a, const uint8_t* b);
 
 // The sum of every 8x8 block of a plane: box[y * width + x] for the block at
-// (x, y), x <= width - 8 and y <= height - 8 (the rest is not written). The
-// search reads up to 32 entries from a position: give the box room for
-// width x height + 32 entries.
-void VexaBoxSums(const uint8_t* plane, uint32_t width, uint32_t height, uint16_t* box);
+// (x, y), x <= width - 8 and y <= height - 8 (the rest is not written), for
+// the rows y from firstRow below endRow. The search reads up to 32 entries
+// from a position: give the box room for width x height + 32 entries.
+void VexaBoxSums(const uint8_t* plane, uint32_t width, uint32_t height, uint16_t* box,
+                 uint32_t firstRow = 0, uint32_t endRow = 0xFFFFFFFFu);

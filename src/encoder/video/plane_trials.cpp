@@ -3,44 +3,56 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "decoder/base/memory.h"
 #include "encoder/video/block_helpers.h"
 #include "encoder/video/block_trials.h"
 #include "encoder/video/worker_pool.h"
 
 namespace {
 
-// The arguments of one pass, on the caller's stack; read-only to the items.
-struct PlaneTask {
-  const uint8_t* plane;
-  const uint8_t* reference;
-  uint32_t width, height;
-  VexaBlockRecord* records;
-  bool key;
-  const uint32_t* est;
-  VexaTrialKernels kernels;
-  const uint16_t* box;  // box sums of the reference (motion search)
-};
-
-PlaneTask MakeTask(const uint8_t* plane, const uint8_t* reference, uint32_t width, uint32_t height,
-                   VexaBlockRecord* records, bool key, const uint32_t* est, uint32_t features,
-                   const uint16_t* box = nullptr) {
-  return {plane, reference, width, height, records, key, est, VexaTrialKernelsSelect(features),
-          box};
+VexaPlaneTrials MakeTask(const uint8_t* plane, const uint8_t* reference, uint32_t width,
+                         uint32_t height, VexaBlockRecord* records, bool key, const uint32_t* est,
+                         uint32_t features, const uint16_t* box = nullptr) {
+  return {
+      plane, reference, width, height, records, records, key, est, VexaTrialKernelsSelect(features),
+      box};
 }
 
-void MotionItem(void* arg, uint32_t i) {
-  const PlaneTask& t = *static_cast<PlaneTask*>(arg);
+// The abandoning search, for a pass without box sums.
+void PlainMotionItem(void* arg, uint32_t i) {
+  const VexaPlaneTrials& t = *static_cast<VexaPlaneTrials*>(arg);
   const uint32_t perRow = t.width / 8;
-  VexaBlockRecord& r = t.records[i];
+  VexaBlockRecord& r = t.blocks[i];
+  VexaMotionSearch(t.plane, t.reference, t.width, t.height, 8 * (i % perRow), 8 * (i / perRow),
+                   t.kernels.distance->sad, &r.dx, &r.dy);
+}
+
+}  // namespace
+
+uint32_t VexaBoxSumsItems(uint32_t height) {
+  return height < 8 ? 0 : (height - 7 + kVexaBoxRowsPerItem - 1) / kVexaBoxRowsPerItem;
+}
+
+void VexaBoxSumsItem(void* arg, uint32_t i) {
+  const VexaPlaneTrials& t = *static_cast<VexaPlaneTrials*>(arg);
+  const uint32_t first = i * kVexaBoxRowsPerItem;
+  VexaBoxSums(t.reference, t.width, t.height, const_cast<uint16_t*>(t.box), first,
+              first + kVexaBoxRowsPerItem);
+}
+
+void VexaMotionItem(void* arg, uint32_t i) {
+  const VexaPlaneTrials& t = *static_cast<VexaPlaneTrials*>(arg);
+  const uint32_t perRow = t.width / 8;
+  VexaBlockRecord& r = t.blocks[i];
   VexaMotionSearchRows(t.plane, t.reference, t.box, t.width, t.height, 8 * (i % perRow),
                        8 * (i / perRow), *t.kernels.distance, &r.dx, &r.dy);
 }
 
-void BlockItem(void* arg, uint32_t i) {
-  const PlaneTask& t = *static_cast<PlaneTask*>(arg);
+void VexaBlockTrialItem(void* arg, uint32_t i) {
+  const VexaPlaneTrials& t = *static_cast<VexaPlaneTrials*>(arg);
   const uint32_t perRow = t.width / 8;
   const uint32_t x = 8 * (i % perRow), y = 8 * (i / perRow);
-  VexaBlockRecord& r = t.records[i];
+  VexaBlockRecord& r = t.blocks[i];
   const size_t at = size_t{y} * t.width + x;
   uint8_t S[64], C[64], M[64];
   int8_t residue[64];
@@ -61,8 +73,8 @@ void BlockItem(void* arg, uint32_t i) {
   VexaStoreBlockCandidates(&r, list, n, t.est);
 }
 
-void ScaledItem(void* arg, uint32_t i) {
-  const PlaneTask& t = *static_cast<PlaneTask*>(arg);
+void VexaScaledTrialItem(void* arg, uint32_t i) {
+  const VexaPlaneTrials& t = *static_cast<VexaPlaneTrials*>(arg);
   const uint32_t perRow = t.width / 16;
   const uint32_t x = 16 * (i % perRow), y = 16 * (i / perRow);
   const size_t at = size_t{y} * t.width + x;
@@ -74,10 +86,8 @@ void ScaledItem(void* arg, uint32_t i) {
   VexaHalveBlock(A, 16, H);
   VexaBlockCandidate list[kVexaAreaTrialCapacity];
   const uint32_t n = VexaTryScaledBlock(A, C, H, t.key, t.est, t.kernels, list);
-  VexaStoreScaledCandidates(&t.records[i], list, n, t.est);
+  VexaStoreScaledCandidates(&t.areas[i], list, n, t.est);
 }
-
-}  // namespace
 
 void VexaMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                       uint32_t height, uint32_t x, uint32_t y,
@@ -160,24 +170,36 @@ void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, const 
 
 void VexaRunMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                          uint32_t height, VexaBlockRecord* records, const VexaPlaneTrialSetup& setup) {
-  VexaBoxSums(reference, width, height, setup.boxSums);
-  PlaneTask task = MakeTask(plane, reference, width, height, records, false, nullptr,
-                            setup.features, setup.boxSums);
-  VexaRunPool((width / 8) * (height / 8), setup.workers, MotionItem, &task, setup.pool);
+  uint16_t* box = setup.boxSums;
+  void* own = nullptr;
+  const uint64_t boxBytes = (uint64_t{width} * height + 32) * 2;
+  if (!box && boxBytes < 0x7FFFFFFFu)
+    box = static_cast<uint16_t*>(own = utilmalloc(static_cast<uint32_t>(boxBytes)));
+  VexaPlaneTrials task =
+      MakeTask(plane, reference, width, height, records, false, nullptr, setup.features, box);
+  const uint32_t blocks = (width / 8) * (height / 8);
+  if (box) {
+    VexaRunPool(VexaBoxSumsItems(height), setup.workers, VexaBoxSumsItem, &task, setup.pool);
+    VexaRunPool(blocks, setup.workers, VexaMotionItem, &task, setup.pool);
+  } else {
+    VexaRunPool(blocks, setup.workers, PlainMotionItem, &task, setup.pool);
+  }
+  utilfree(own);
 }
 
 void VexaRunBlockTrials(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                         uint32_t height, VexaBlockRecord* records, bool key, const uint32_t est[8],
                         const VexaPlaneTrialSetup& setup) {
-  PlaneTask task = MakeTask(plane, reference, width, height, records, key, est, setup.features);
-  VexaRunPool((width / 8) * (height / 8), setup.workers, BlockItem, &task, setup.pool);
+  VexaPlaneTrials task =
+      MakeTask(plane, reference, width, height, records, key, est, setup.features);
+  VexaRunPool((width / 8) * (height / 8), setup.workers, VexaBlockTrialItem, &task, setup.pool);
 }
 
 void VexaRunScaledTrials(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                          uint32_t height, VexaBlockRecord* areas, bool key, const uint32_t est[8],
                          const VexaPlaneTrialSetup& setup) {
-  PlaneTask task = MakeTask(plane, reference, width, height, areas, key, est, setup.features);
-  VexaRunPool((width / 16) * (height / 16), setup.workers, ScaledItem, &task, setup.pool);
+  VexaPlaneTrials task = MakeTask(plane, reference, width, height, areas, key, est, setup.features);
+  VexaRunPool((width / 16) * (height / 16), setup.workers, VexaScaledTrialItem, &task, setup.pool);
 }
 
 void VexaFullPlaneTrials(const uint8_t* plane, const uint8_t* reference, uint32_t width,

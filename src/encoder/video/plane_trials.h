@@ -1,11 +1,13 @@
 // The trials of one plane, each an item pass on the worker pool: the motion
 // search of every 8x8 block (inter frames), the block trials of every 8x8
-// block, and the half-resolution trials of every 16x16 area.
+// block, and the half-resolution trials of every 16x16 area. The frame
+// pipeline runs the same items within one staged pass of all planes.
 #pragma once
 #include <cstdint>
 
 #include "encoder/video/block_distance.h"
 #include "encoder/video/block_record.h"
+#include "encoder/video/block_trials.h"
 
 struct VexaWorkerPool;
 
@@ -13,8 +15,8 @@ struct VexaPlaneTrialSetup {
   uint32_t workers;   // 1 to 32, the caller included
   uint32_t features;  // the enabled feature word
   VexaWorkerPool* pool = nullptr;  // kept threads; null: threads made per pass
-  // Scratch of width x height entries for the motion search's box sums of
-  // the reference.
+  // Scratch of width x height + 32 entries for the motion search's box sums
+  // of the reference (null: the search makes its own).
   uint16_t* boxSums = nullptr;
 };
 
@@ -36,6 +38,28 @@ void VexaRunBlockTrials(const uint8_t* plane, const uint8_t* reference, uint32_t
 void VexaRunScaledTrials(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                          uint32_t height, VexaBlockRecord* areas, bool key, const uint32_t est[8],
                          const VexaPlaneTrialSetup& setup);
+
+// One plane's trial items, for a pass of the caller's making: the task all of
+// them read (nothing of it changes during the pass), and the items.
+struct VexaPlaneTrials {
+  const uint8_t* plane;
+  const uint8_t* reference;
+  uint32_t width, height;
+  VexaBlockRecord* blocks;  // 8x8 records: motion search and block trials
+  VexaBlockRecord* areas;   // 16x16 records: half-size trials
+  bool key;
+  const uint32_t* est;  // the model's estimates, read by the trials
+  VexaTrialKernels kernels;
+  const uint16_t* box;  // box sums of the reference: motion search
+};
+// Rows of box sums per item of VexaBoxSumsItem.
+inline constexpr uint32_t kVexaBoxRowsPerItem = 32;
+uint32_t VexaBoxSumsItems(uint32_t height);
+// Items of one plane's box sums (task: the VexaPlaneTrials, box writable).
+void VexaBoxSumsItem(void* trials, uint32_t item);
+void VexaMotionItem(void* trials, uint32_t block);
+void VexaBlockTrialItem(void* trials, uint32_t block);
+void VexaScaledTrialItem(void* trials, uint32_t area);
 
 // The motion search of the 8x8 block at (x, y): within plus or minus 15, the
 // first offset in scan order with the least sum of absolute differences.

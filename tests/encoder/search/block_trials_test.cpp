@@ -312,14 +312,17 @@ TEST(DistanceKernels, BoxSumsOfEveryBlock) {
     const uint32_t h = w > 100 ? 16 : 24;
     std::vector<uint8_t> plane(w * h);
     for (auto& v : plane) v = static_cast<uint8_t>(rng() % 3 ? 255 : rng());
-    std::vector<uint16_t> box(w * h + 32, 0);
+    std::vector<uint16_t> box(w * h + 32, 0), bands(w * h + 32, 0);
     VexaBoxSums(plane.data(), w, h, box.data());
+    for (uint32_t first = 0; first < h; first += 3)  // in bands of three rows
+      VexaBoxSums(plane.data(), w, h, bands.data(), first, first + 3);
     for (uint32_t y = 0; y + 8 <= h; ++y)
       for (uint32_t x = 0; x + 8 <= w; ++x) {
         uint32_t sum = 0;
         for (uint32_t r = 0; r < 8; ++r)
           for (uint32_t c = 0; c < 8; ++c) sum += plane[(y + r) * w + x + c];
         ASSERT_EQ(box[y * w + x], sum) << w << "x" << h << " at " << x << "," << y;
+        ASSERT_EQ(bands[y * w + x], sum) << w << "x" << h << " at " << x << "," << y;
       }
   }
 }
