@@ -9,6 +9,7 @@
 #include <mmintrin.h>
 #endif
 
+#include "decoder/base/features.h"
 #include "decoder/base/memory.h"
 #include "encoder/video/bit_allocation.h"
 #include "encoder/video/plane_trials.h"
@@ -183,7 +184,9 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   run.source = source;
   run.key = key != 0;
   run.budget = budget;
-  // 1. Block and area counts, in record order Y, Cr, Cb, alpha.
+  // 1. Block and area counts, in record order Y, Cr, Cb, alpha. The feature
+  // words are set up here, before any thread of the pass reads them.
+  VexaEnabledFeatures();
   const uint32_t y8 = (c.width / 8) * (c.height / 8);
   const uint32_t c8 = (c.chromaWidth / 8) * (c.chromaHeight / 8);
   const uint32_t y16 = (c.width / 16) * (c.height / 16);
