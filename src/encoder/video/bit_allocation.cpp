@@ -316,11 +316,7 @@ struct PlaneShape {
   uint32_t width, height;
 };
 
-}  // namespace
-
-void VexaMergeScaled(const VexaMergePlanes& p, VexaBlockRecord* blocks, VexaBlockRecord* areas,
-                     uint32_t budget) {
-  PlaneShape shapes[4];
+uint32_t MergePlaneShapes(const VexaMergePlanes& p, PlaneShape shapes[4]) {
   uint32_t planes = 0;
   shapes[planes++] = {p.width, p.height};
   if (!p.gray) {
@@ -328,42 +324,51 @@ void VexaMergeScaled(const VexaMergePlanes& p, VexaBlockRecord* blocks, VexaBloc
     shapes[planes++] = {p.chromaWidth, p.chromaHeight};
   }
   if (p.alpha) shapes[planes++] = {p.width, p.height};
+  return planes;
+}
 
-  // First pass: the four blocks' combined choice joins each area's list.
-  uint64_t unmerged = 0;
-  uint32_t areaCount = 0;
-  {
-    VexaBlockRecord* b = blocks;
-    VexaBlockRecord* a = areas;
-    for (uint32_t k = 0; k < planes; ++k) {
-      const uint32_t bw = shapes[k].width / 8, bh = shapes[k].height / 8;
-      const uint32_t aw = bw / 2, ah = bh / 2;
-      for (uint32_t by = 0; by < bh; ++by)
-        for (uint32_t bx = 0; bx < bw; ++bx)
-          if (bx >= 2 * aw || by >= 2 * ah) unmerged += b[by * bw + bx].chosenRate;
-      for (uint32_t ay = 0; ay < ah; ++ay)
-        for (uint32_t ax = 0; ax < aw; ++ax) {
-          VexaBlockRecord& area = a[ay * aw + ax];
-          const VexaBlockRecord* tl = &b[(2 * ay) * bw + 2 * ax];
-          const VexaBlockRecord* four[4] = {tl, tl + 1, tl + bw, tl + bw + 1};
-          uint32_t rate = 0, distortion = 0;
-          for (const VexaBlockRecord* r : four) {
-            rate += r->chosenRate;
-            distortion += r->chosenDistortion;
-          }
-          const uint32_t n = std::min<uint32_t>(area.count, kVexaMaxCandidates - 1);
-          area.types[n] = kVexaKeepFourBlocks;
-          area.parameters[n] = 0;
-          area.rates[n] = rate;
-          area.distortions[n] = distortion;
-          area.count = static_cast<uint8_t>(n + 1);
-          VexaHullRecord(&area);
-        }
-      b += size_t{bw} * bh;
-      a += size_t{aw} * ah;
-      areaCount += aw * ah;
+}  // namespace
+
+void VexaMergeAreaRow(const VexaBlockRecord* b, VexaBlockRecord* a, uint32_t width, uint32_t height,
+                      uint32_t ay) {
+  const uint32_t bw = width / 8, aw = bw / 2;
+  if (ay >= height / 16) return;
+  for (uint32_t ax = 0; ax < aw; ++ax) {
+    VexaBlockRecord& area = a[ay * aw + ax];
+    const VexaBlockRecord* tl = &b[(2 * ay) * bw + 2 * ax];
+    const VexaBlockRecord* four[4] = {tl, tl + 1, tl + bw, tl + bw + 1};
+    uint32_t rate = 0, distortion = 0;
+    for (const VexaBlockRecord* r : four) {
+      rate += r->chosenRate;
+      distortion += r->chosenDistortion;
     }
+    const uint32_t n = std::min<uint32_t>(area.count, kVexaMaxCandidates - 1);
+    area.types[n] = kVexaKeepFourBlocks;
+    area.parameters[n] = 0;
+    area.rates[n] = rate;
+    area.distortions[n] = distortion;
+    area.count = static_cast<uint8_t>(n + 1);
+    VexaHullRecord(&area);
   }
+}
+
+uint64_t VexaUnmergedRate(const VexaBlockRecord* b, uint32_t width, uint32_t height) {
+  const uint32_t bw = width / 8, bh = height / 8;
+  const uint32_t aw = bw / 2, ah = bh / 2;
+  uint64_t unmerged = 0;
+  for (uint32_t by = 0; by < bh; ++by)
+    for (uint32_t bx = 0; bx < bw; ++bx)
+      if (bx >= 2 * aw || by >= 2 * ah) unmerged += b[by * bw + bx].chosenRate;
+  return unmerged;
+}
+
+void VexaMergeFinish(const VexaMergePlanes& p, VexaBlockRecord* blocks, VexaBlockRecord* areas,
+                     uint32_t budget, uint64_t unmerged) {
+  PlaneShape shapes[4];
+  const uint32_t planes = MergePlaneShapes(p, shapes);
+  uint32_t areaCount = 0;
+  for (uint32_t k = 0; k < planes; ++k)
+    areaCount += (shapes[k].width / 16) * (shapes[k].height / 16);
   // Second allocation, over the areas, with what the unmerged blocks spend.
   const uint64_t w = unmerged >> 11;
   VexaAllocateBits(budget > w ? static_cast<uint32_t>(budget - w) : 0, areas, areaCount);
@@ -391,4 +396,23 @@ void VexaMergeScaled(const VexaMergePlanes& p, VexaBlockRecord* blocks, VexaBloc
     b += size_t{bw} * bh;
     a += size_t{aw} * ah;
   }
+}
+
+void VexaMergeScaled(const VexaMergePlanes& p, VexaBlockRecord* blocks, VexaBlockRecord* areas,
+                     uint32_t budget) {
+  PlaneShape shapes[4];
+  const uint32_t planes = MergePlaneShapes(p, shapes);
+  // First pass: the four blocks' combined choice joins each area's list.
+  uint64_t unmerged = 0;
+  VexaBlockRecord* b = blocks;
+  VexaBlockRecord* a = areas;
+  for (uint32_t k = 0; k < planes; ++k) {
+    const uint32_t bw = shapes[k].width / 8, bh = shapes[k].height / 8;
+    unmerged += VexaUnmergedRate(b, shapes[k].width, shapes[k].height);
+    for (uint32_t ay = 0; ay < bh / 2; ++ay)
+      VexaMergeAreaRow(b, a, shapes[k].width, shapes[k].height, ay);
+    b += size_t{bw} * bh;
+    a += size_t{bw / 2} * (bh / 2);
+  }
+  VexaMergeFinish(p, blocks, areas, budget, unmerged);
 }

@@ -62,6 +62,16 @@ void VexaMergeScaled(const VexaMergePlanes& planes, VexaBlockRecord* blocks, Vex
 
 inline constexpr uint8_t kVexaKeepFourBlocks = 15;
 
+// The merge in pieces, for planes and area rows side by side: the first pass
+// over one area row of one plane (blocks and areas: the plane's own records),
+// the rate of a plane's blocks outside every area, then the allocation over
+// all areas and the marks, given the unmerged rate of all planes.
+void VexaMergeAreaRow(const VexaBlockRecord* blocks, VexaBlockRecord* areas, uint32_t width,
+                      uint32_t height, uint32_t areaRow);
+uint64_t VexaUnmergedRate(const VexaBlockRecord* blocks, uint32_t width, uint32_t height);
+void VexaMergeFinish(const VexaMergePlanes& planes, VexaBlockRecord* blocks, VexaBlockRecord* areas,
+                     uint32_t budget, uint64_t unmerged);
+
 // Sets every record's choice to its first (cheapest) candidate, undoing any
 // Scaled marks: the smallest coding of a plane.
 void VexaCheapestChoices(VexaBlockRecord* records, uint32_t count);

@@ -78,6 +78,12 @@ struct FrameRun {
   uint32_t writeBytes[4];
   uint32_t sizes[4], errors[4];
   VexaBundleSpend spend[4];
+  // The statistics' bands of rows (each plane's bands numbered after the
+  // previous plane's) and their counts; the merge's area rows likewise.
+  uint32_t bandRows[4];
+  uint32_t firstBand[5];
+  uint32_t* bandCounts;  // 257 per band
+  uint32_t firstAreaRow[5];
   // Per stage, the last text due before its first item; texts reported so far.
   uint32_t textDue[kVexaMaxPoolStages];
   bool coded[4];
@@ -115,11 +121,31 @@ void ClearMmx(const VexaFrameCoder* c) {
 #endif
 }
 
-void StatisticItem(void* arg, uint32_t i) {
+// The plane of item i of a stage numbered through the planes by first[].
+uint32_t PlaneOf(const uint32_t first[5], uint32_t planes, uint32_t i) {
+  uint32_t p = 0;
+  while (p + 1 < planes && i >= first[p + 1]) ++p;
+  return p;
+}
+
+void StatisticBandItem(void* arg, uint32_t i) {
   FrameRun* run = static_cast<FrameRun*>(arg);
-  const PlaneJob& j = run->jobs[i];
-  VexaPlaneStatistic(run->source[j.kind], &run->c->models[j.kind],
-                     run->key ? nullptr : run->Current(j.kind), j.width, j.height);
+  const uint32_t p = PlaneOf(run->firstBand, run->planes, i);
+  const PlaneJob& j = run->jobs[p];
+  const uint32_t first = (i - run->firstBand[p]) * run->bandRows[p];
+  uint32_t* counts = run->bandCounts + size_t{257} * i;
+  std::fill_n(counts, 257, 0u);
+  VexaPlaneStatisticCounts(run->source[j.kind], run->key ? nullptr : run->Current(j.kind), j.width,
+                           first, std::min(j.height, first + run->bandRows[p]), counts);
+}
+
+void StatisticItem(void* arg, uint32_t p) {
+  FrameRun* run = static_cast<FrameRun*>(arg);
+  const PlaneJob& j = run->jobs[p];
+  uint32_t counts[257] = {};
+  for (uint32_t b = run->firstBand[p]; b < run->firstBand[p + 1]; ++b)
+    for (uint32_t v = 0; v < 257; ++v) counts[v] += run->bandCounts[size_t{257} * b + v];
+  VexaPlaneStatisticFinish(&run->c->models[j.kind], counts, j.height);
 }
 
 void AllocationItem(void* arg, uint32_t) {
@@ -128,13 +154,24 @@ void AllocationItem(void* arg, uint32_t) {
   VexaAllocateBits(run->budget, run->blocks, run->blockCount);
 }
 
+void MergeRowItem(void* arg, uint32_t i) {
+  FrameRun* run = static_cast<FrameRun*>(arg);
+  const uint32_t p = PlaneOf(run->firstAreaRow, run->planes, i);
+  const PlaneJob& j = run->jobs[p];
+  ClearMmx(run->c);
+  VexaMergeAreaRow(j.blocks, j.areas, j.width, j.height, i - run->firstAreaRow[p]);
+}
+
 void MergeItem(void* arg, uint32_t) {
   FrameRun* run = static_cast<FrameRun*>(arg);
   const VexaFrameCoder& c = *run->c;
   ClearMmx(run->c);
+  uint64_t unmerged = 0;
+  for (uint32_t p = 0; p < run->planes; ++p)
+    unmerged += VexaUnmergedRate(run->jobs[p].blocks, run->jobs[p].width, run->jobs[p].height);
   const VexaMergePlanes merge{c.width,        c.height,    c.chromaWidth,
                               c.chromaHeight, c.gray != 0, c.alpha != 0};
-  VexaMergeScaled(merge, run->blocks, run->areas, run->budget);
+  VexaMergeFinish(merge, run->blocks, run->areas, run->budget, unmerged);
 }
 
 // A plane's bitstream and reconstruction, then its squared error.
@@ -227,6 +264,14 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     boxEntries[i] = uint64_t{jobs[i].width} * jobs[i].height + 32;
     boxBytes += 2 * boxEntries[i];
   }
+  // Bands of at least 16 rows, at most 16 a plane.
+  run.firstBand[0] = run.firstAreaRow[0] = 0;
+  for (uint32_t i = 0; i < planes; ++i) {
+    const uint32_t h = jobs[i].height;
+    run.bandRows[i] = std::max<uint32_t>(16, (h + 15) / 16);
+    run.firstBand[i + 1] = run.firstBand[i] + (h + run.bandRows[i] - 1) / run.bandRows[i];
+    run.firstAreaRow[i + 1] = run.firstAreaRow[i] + h / 16;
+  }
   if (work > 0x7FFFFFFFu || recordBytes > 0x7FFFFFFFu || boxBytes > 0x7FFFFFFFu) return 0;
   VexaBlockRecord* blocks = nullptr;
   uint8_t* workArea = nullptr;
@@ -234,6 +279,7 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   VexaGroupAllocAdd(&blocks, static_cast<uint32_t>(recordBytes));
   VexaGroupAllocAdd(&workArea, static_cast<uint32_t>(work));
   if (boxBytes) VexaGroupAllocAdd(&boxSums, static_cast<uint32_t>(boxBytes));
+  VexaGroupAllocAdd(&run.bandCounts, run.firstBand[planes] * 257 * 4);
   void* memory = VexaGroupAllocCommit(0);
   if (!memory) return 0;
   auto* areas = reinterpret_cast<VexaBlockRecord*>(workArea);
@@ -267,14 +313,15 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     }
   }
 
-  // 3-13 as one staged pass. The plane statistics come first (the trials
-  // price colours with them); the motion search of every plane (on the box
-  // sums of its reference) needs none. Each plane's block trials follow its
-  // motion search; the allocation over all 8x8 records follows the block
-  // trials of every plane and runs beside the half-size trials; the merge
-  // follows both; then the planes are written side by side. The texts are
-  // reported in their order, each before the caller's first item of its
-  // stage or a later one.
+  // 3-13 as one staged pass. The plane statistics come first, counted in
+  // bands of rows (the trials price colours with them); the motion search of
+  // every plane (on the box sums of its reference) needs none. Each plane's
+  // block trials follow its motion search; the allocation over all 8x8
+  // records follows the block trials of every plane and runs beside the
+  // half-size trials; the merge follows both, its first pass an area row at a
+  // time; then the planes are written side by side. The texts are reported in
+  // their order, each before the caller's first item of its stage or a later
+  // one.
   VexaPoolStage stages[kVexaMaxPoolStages];
   uint32_t n = 0;
   auto add = [&](uint32_t items, VexaPoolItem item, void* task, uint32_t after, uint32_t text) {
@@ -282,7 +329,8 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     stages[n] = {items, item, task, after};
     return 1u << n++;
   };
-  const uint32_t statistics = add(planes, StatisticItem, &run, 0, kNoText);
+  const uint32_t bands = add(run.firstBand[planes], StatisticBandItem, &run, 0, kNoText);
+  const uint32_t statistics = add(planes, StatisticItem, &run, bands, kNoText);
   uint32_t boxes = 0, motion[4] = {}, trials = 0, halves = 0;
   if (!run.key) {
     for (uint32_t i = 0; i < planes; ++i)
@@ -300,7 +348,9 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     halves |= add((jobs[i].width / 16) * (jobs[i].height / 16), VexaScaledTrialItem, &run.trials[i],
                   statistics, kTextHalf + kind);
   }
-  const uint32_t merged = add(1, MergeItem, &run, allocation | halves, kTextMerge);
+  const uint32_t mergedRows =
+      add(run.firstAreaRow[planes], MergeRowItem, &run, allocation | halves, kTextMerge);
+  const uint32_t merged = add(1, MergeItem, &run, mergedRows, kTextMerge);
   PlaneItem writes[4];
   for (uint32_t i = 0; i < planes; ++i) {
     writes[i] = {&run, i};
