@@ -166,7 +166,12 @@ void VexaChooseCodeTable(const uint32_t counts[16], VexaBitWriter& w, VexaValueC
   VexaRankByCount(counts, ranking);
   VexaTableDescription best{}, d;
   uint64_t bestCost = ~uint64_t{0};
-  for (uint32_t t = 0; t < 16; ++t) {
+  // Without counts table 0 costs nothing and every other table its
+  // description at least, so the first is chosen (half the tables of a
+  // plane, mostly unused colour contexts).
+  bool any = false;
+  for (uint32_t v = 0; v < 16; ++v) any |= counts[v] != 0;
+  for (uint32_t t = 0; t < (any ? 16u : 1u); ++t) {
     const uint64_t cost = VexaCostCodeTable(t, counts, ranking, d);
     if (cost < bestCost) {
       bestCost = cost;
