@@ -45,9 +45,28 @@ uint32_t SadRowPlain(const uint8_t* block, const uint8_t* ref, uint32_t pitch, i
   return least;
 }
 
+uint32_t DoubledSsePlain(const uint8_t half[64], const int16_t weights[64], uint32_t squares) {
+  int32_t sum = 0;
+  for (uint32_t i = 0; i < 64; ++i) sum += half[i] * (4 * half[i] + weights[i]);
+  return squares + static_cast<uint32_t>(sum);
+}
+
 }  // namespace
 
-const VexaBlockDistanceFunctions VexaBlockDistancePlain = {SadPlain, SsePlain, SadRowPlain};
+const VexaBlockDistanceFunctions VexaBlockDistancePlain = {SadPlain, SsePlain, SadRowPlain,
+                                                           DoubledSsePlain};
+
+uint32_t VexaDoublingWeights(const uint8_t area[256], int16_t weights[64]) {
+  uint32_t squares = 0;
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 0; x < 8; ++x) {
+      const uint8_t* a = area + 32 * y + 2 * x;
+      const uint32_t s = a[0] + a[1] + a[16] + a[17];
+      squares += a[0] * a[0] + a[1] * a[1] + a[16] * a[16] + a[17] * a[17];
+      weights[8 * y + x] = static_cast<int16_t>(-2 * static_cast<int32_t>(s));
+    }
+  return squares;
+}
 
 void VexaBoxSums(const uint8_t* plane, uint32_t width, uint32_t height, uint16_t* box,
                  uint32_t firstRow, uint32_t endRow) {

@@ -25,6 +25,10 @@ struct VexaBlockDistanceFunctions {
   // is read.
   uint32_t (*sadRow)(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
                      uint32_t limit, const uint16_t* box, uint32_t blockSum, uint32_t* out);
+  // Squared errors of an 8x8 block doubled to 16x16 against a 16x16 area,
+  // from the area's doubling weights and squares (VexaDoublingWeights):
+  // squares + the sum over the block of v x (4 v + weight).
+  uint32_t (*doubledSse)(const uint8_t half[64], const int16_t weights[64], uint32_t squares);
 };
 
 extern const VexaBlockDistanceFunctions VexaBlockDistancePlain;
@@ -34,6 +38,12 @@ const VexaBlockDistanceFunctions& VexaBlockDistanceSelect(uint32_t enabledFeatur
 
 // Sum of absolute differences of one row of 8 bytes.
 uint32_t VexaBlockSad(const uint8_t* a, const uint8_t* b);
+
+// What the squared errors of doubled blocks against a 16x16 area need: per
+// 2x2 group of the area minus twice its sum (weights), and the sum of the
+// area's squares (returned). For each group, sum (v - a)^2 over its four
+// samples a is 4 v^2 - 2 v (sum a) + sum a^2.
+uint32_t VexaDoublingWeights(const uint8_t area[256], int16_t weights[64]);
 
 // The sum of every 8x8 block of a plane: box[y * width + x] for the block at
 // (x, y), x <= width - 8 and y <= height - 8 (the rest is not written), for

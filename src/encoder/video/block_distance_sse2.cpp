@@ -137,7 +137,25 @@ uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, in
   return smallest;
 }
 
-const VexaBlockDistanceFunctions kSse2 = {SadSse2, SseSse2, SadRowSse2};
+// v x (4 v + weight) in 16-bit lanes (4 v + weight lies within -2040 ..
+// 1020), multiplied and added in pairs.
+uint32_t DoubledSseSse2(const uint8_t half[64], const int16_t weights[64], uint32_t squares) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  for (uint32_t i = 0; i < 64; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(half + i));
+    const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+    const __m128i wl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i));
+    const __m128i wh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i + 8));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(lo, _mm_add_epi16(_mm_slli_epi16(lo, 2), wl)));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(hi, _mm_add_epi16(_mm_slli_epi16(hi, 2), wh)));
+  }
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4E));
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xB1));
+  return squares + static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+}
+
+const VexaBlockDistanceFunctions kSse2 = {SadSse2, SseSse2, SadRowSse2, DoubledSseSse2};
 
 }  // namespace
 

@@ -45,6 +45,12 @@ void VexaStoreBlockCandidates(VexaBlockRecord* record, VexaBlockCandidate* list,
 uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const uint8_t H[64],
                             bool key, const uint32_t est[8], const VexaTrialKernels& k,
                             VexaBlockCandidate list[kVexaAreaTrialCapacity]);
+// The run block's scan of a halved area: the first of the 16 scans with the
+// least cost (1 + the squared steps + the number of steps between
+// neighbours). The steps' costs are found once for the pairs the scans share;
+// the plain version walks each scan and is the reference of the tests.
+uint32_t VexaChooseRunScan(const uint8_t H[64]);
+uint32_t VexaChooseRunScanPlain(const uint8_t H[64]);
 // The cost of grouped run values in scan order (1/256 bit), as the run
 // block's formation codes them.
 uint32_t VexaRunCost(const uint8_t values[64], uint32_t r2, uint32_t r7);

@@ -158,6 +158,20 @@ TEST(ScaledTrials, AreaCases) {
   EXPECT_EQ(+list[0].distortion, 0u);
 }
 
+// The scan from the shared step costs is the plain walk's, ties included.
+TEST(ScaledTrials, RunScanFromSharedStepsEqualsThePlainWalk) {
+  std::mt19937 rng(43);
+  for (int round = 0; round < 3000; ++round) {
+    uint8_t h[64];
+    for (int i = 0; i < 64; ++i)
+      h[i] = static_cast<uint8_t>(round % 4 == 0   ? 100
+                                  : round % 4 == 1 ? (i % 8) * 20 + rng() % 2
+                                  : round % 4 == 2 ? (i / 8) * (rng() % 3)
+                                                   : rng());
+    ASSERT_EQ(VexaChooseRunScan(h), VexaChooseRunScanPlain(h)) << round;
+  }
+}
+
 TEST(ScaledTrials, RunCost) {
   const uint32_t r2 = 1000, r7 = 300, run = r7 + 256;
   uint8_t flat[64], lone[64], alternating[64], pairs[64];
@@ -302,6 +316,29 @@ TEST(DistanceKernels, RowSumsBelowTheLimitAreExact) {
           EXPECT_EQ(least, want) << "width " << width;
         }
       }
+    }
+  }
+}
+
+// The squared errors of a doubled block from the area's weights equal the
+// doubled block's squared errors against the area, extremes included.
+TEST(DistanceKernels, DoubledSquaredErrorsFromTheAreaWeights) {
+  std::mt19937 rng(37);
+  for (int round = 0; round < 300; ++round) {
+    uint8_t half[64], area[256], doubled[256];
+    for (auto& v : half) v = static_cast<uint8_t>(round % 3 == 0 ? 255 * (rng() & 1) : rng());
+    for (auto& v : area) v = static_cast<uint8_t>(round % 3 == 1 ? 255 * (rng() & 1) : rng());
+    if (round == 0) {
+      Fill(half, 64, 255);
+      Fill(area, 256, 0);
+    }
+    VexaDoubleBlock(half, doubled, 16);
+    const uint32_t want = VexaBlockDistancePlain.sse(doubled, area, 256);
+    int16_t weights[64];
+    const uint32_t squares = VexaDoublingWeights(area, weights);
+    for (const VexaBlockDistanceFunctions* f : {&VexaBlockDistancePlain, VexaBlockDistanceSse2}) {
+      if (!f) continue;
+      ASSERT_EQ(f->doubledSse(half, weights, squares), want) << round;
     }
   }
 }
