@@ -12,7 +12,7 @@ namespace {
 
 VexaPlaneTrials MakeTask(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                          uint32_t height, VexaBlockRecord* records, bool key, const uint32_t* est,
-                         uint32_t features, const uint16_t* box = nullptr) {
+                         uint32_t features, uint16_t* box = nullptr) {
   return {
       plane, reference, width, height, records, records, key, est, VexaTrialKernelsSelect(features),
       box};
@@ -36,8 +36,7 @@ uint32_t VexaBoxSumsItems(uint32_t height) {
 void VexaBoxSumsItem(void* arg, uint32_t i) {
   const VexaPlaneTrials& t = *static_cast<VexaPlaneTrials*>(arg);
   const uint32_t first = i * kVexaBoxRowsPerItem;
-  VexaBoxSums(t.reference, t.width, t.height, const_cast<uint16_t*>(t.box), first,
-              first + kVexaBoxRowsPerItem);
+  VexaBoxSums(t.reference, t.width, t.height, t.box, first, first + kVexaBoxRowsPerItem);
 }
 
 void VexaMotionItem(void* arg, uint32_t i) {

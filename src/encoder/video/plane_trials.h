@@ -50,12 +50,12 @@ struct VexaPlaneTrials {
   bool key;
   const uint32_t* est;  // the model's estimates, read by the trials
   VexaTrialKernels kernels;
-  const uint16_t* box;  // box sums of the reference: motion search
+  uint16_t* box;  // box sums of the reference: written by VexaBoxSumsItem, read by the search
 };
 // Rows of box sums per item of VexaBoxSumsItem.
 inline constexpr uint32_t kVexaBoxRowsPerItem = 32;
 uint32_t VexaBoxSumsItems(uint32_t height);
-// Items of one plane's box sums (task: the VexaPlaneTrials, box writable).
+// Items of one plane's box sums (task: the VexaPlaneTrials).
 void VexaBoxSumsItem(void* trials, uint32_t item);
 void VexaMotionItem(void* trials, uint32_t block);
 void VexaBlockTrialItem(void* trials, uint32_t block);
