@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "decoder/convert/copy_pixels.h"
-#include "decoder/base/features.h"
+#include "common/features.h"
 
 double MeasureMemcpy(int rounds);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decoder/sound/decoder.h"
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 
 namespace {
 

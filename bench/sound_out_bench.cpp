@@ -11,7 +11,7 @@
 
 #include "decoder/sound/decoder.h"
 #include "decoder/sound_out/sound_service.h"
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 
 namespace {
 

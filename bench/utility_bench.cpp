@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "utility/huff_encoder.h"
-#include "utility/huff_tree_build.h"
-#include "utility/qel_file.h"
+#include "utility/huffman/huff_encoder.h"
+#include "utility/huffman/huff_tree_build.h"
+#include "utility/qel_file/qel_file.h"
 
 namespace {
 

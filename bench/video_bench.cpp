@@ -7,7 +7,7 @@
 #include <chrono>
 #include <vector>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/frame.h"
 #include "decoder/video/plane_profile.h"
 #include "plane_assembler.h"

@@ -9,12 +9,12 @@
 #include <random>
 #include <vector>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
-#include "encoder/video/coef_writer.h"
-#include "encoder/video/fdct.h"
-#include "encoder/video/plane_encoder.h"
+#include "encoder/video/writing/coef_writer.h"
+#include "encoder/video/kernels/fdct.h"
+#include "encoder/video/writing/plane_encoder.h"
 
 namespace {
 

@@ -14,7 +14,6 @@ bpps=${4:-0.1,0.25,0.5,1}
 workers=${5:-1,2,4,8}
 kit=$scratch/kit
 source_kit=${VEXA_BENCH_KIT:-$root/../shared/bench-kit}
-[ -d "$source_kit" ] || source_kit=$root/../../shared/bench-kit  # from a worktree
 if [ ! -d "$kit" ]; then
   mkdir -p "$kit"
   cp -r "$source_kit/." "$kit/"

@@ -24,12 +24,16 @@ function(vexa_dll name)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
   target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${libs} -Wl,--no-whole-archive)
   target_link_options(${name} PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+  install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
 
-# Includes every *.cmake snippet of the current folder (one per concept, so
-# subsystems add their targets without editing a shared list).
+# Includes every *.cmake snippet of the current folder and of its subfolders
+# (one per concept or folder, so subsystems add their targets without editing
+# a shared list). A snippet is included, not added as a subdirectory: relative
+# source names in it are relative to the folder that includes it.
 macro(vexa_include_snippets)
-  file(GLOB _snippets CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  file(GLOB _snippets CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cmake)
   list(SORT _snippets)
   foreach(_s ${_snippets})
     include(${_s})

@@ -9,7 +9,7 @@
 
 #include "decoder/convert/changed_rects.h"
 #include "decoder/convert/copy_pixels.h"
-#include "decoder/base/features.h"
+#include "common/features.h"
 
 namespace {
 

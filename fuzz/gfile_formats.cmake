@@ -3,6 +3,6 @@
 vexa_fuzz_target(raw_frames SOURCES ${CMAKE_CURRENT_LIST_DIR}/raw_frames_fuzz.cpp
                  LIBS vexa_gfile vexa_util_file vexa_alloc)
 vexa_fuzz_target(list_file SOURCES ${CMAKE_CURRENT_LIST_DIR}/list_file_fuzz.cpp
-                 LIBS vexa_gfile_list vexa_util_switch vexa_util_file vexa_alloc)
+                 LIBS vexa_media_list vexa_util_switch vexa_util_file vexa_alloc)
 vexa_fuzz_target(exe_strings SOURCES ${CMAKE_CURRENT_LIST_DIR}/exe_strings_fuzz.cpp
                  LIBS vexa_exe_offset vexa_alloc)

@@ -1,6 +1,7 @@
-// Opens arbitrary bytes as a Kavrin stream (from a file), decodes every frame
-// into an exactly sized buffer, reads every track's sound into exactly sized
-// buffers, loops past the end, rewinds and closes.
+// Opens arbitrary bytes as a Kavrin stream (from a file), counts every track's
+// chunk bytes, decodes every frame into an exactly sized buffer, reads every
+// track's sound into exactly sized buffers, loops past the end, rewinds and
+// closes.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> sound(1 << 15);
   const uint32_t frames = m->entries + 3 < 16 ? m->entries + 3 : 16;
   uint32_t sum = 0;
+  // The tracks' chunk totals leave the stream where it was.
+  for (uint32_t t = 0; t < kKavinTracks; ++t) {
+    const uint32_t before = m->currentFrame;
+    uint32_t largest = 0;
+    const uint64_t total = KavinTrackChunkBytes(m, t, &largest);
+    if (largest > total || m->currentFrame != before) __builtin_trap();
+  }
   for (uint32_t i = 0; i < frames; ++i) {
     KavinDecodeFrame(m);
     for (uint32_t t = 0; t < kKavinTracks; ++t) {

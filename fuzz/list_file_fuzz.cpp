@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gfile_formats_fuzz_common.h"
-#include "media/gfile/list.h"
+#include "media/list/list.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ struct State {
 
 void Walk(QELFile* list, const char* name) {
   State s;
-  vexa::media::GFileListWalk w{list,    name,          s.pattern,      &s.next,
-                               &s.end,  &s.reverse,    &s.openEnded,   &s.repeat,
+  vexa::media::GFileListWalk w{list,          name,           s.pattern,    &s.next,
+                               &s.end,        &s.reverse,     &s.openEnded, &s.repeat,
                                s.repeatEntry, &s.repeatStart, &s.repeatEnd};
   char entry[1024];
   int32_t first, last;

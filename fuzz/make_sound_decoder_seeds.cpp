@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "decoder/movie/movie.h"
 #include "decoder/container/vexa_file_format.h"
+#include "decoder/movie/movie.h"
+#include "movie_fuzz_limits.h"
 #include "platform/file.h"
 
 namespace {
@@ -17,10 +18,6 @@ std::string TempName() {
   std::filesystem::path dir = std::filesystem::exists("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
                                                                      : std::filesystem::temp_directory_path(ec);
   return (dir / ("vexa_fuzz_movie_" + std::to_string(reinterpret_cast<uintptr_t>(&ec) & 0xFFFF) + ".vxa")).string();
-}
-
-uint32_t Word(const uint8_t* data, size_t size, size_t at) {
-  return at + 4 <= size ? VexaReadWord(data + at) : 0;
 }
 
 bool Selected(void*, uint32_t track) { return (track & 1) == 0; }
@@ -49,14 +46,8 @@ void ReadEveryFrame(VexaMovie* m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Picture size and frame rate size buffers that the file's length does not
-  // bound (32767 x 32767 pictures, timing rings of one word per frame of a
-  // second): keep the fuzzer to pictures of up to 1 M pixels and 1000 frames
-  // per second so that each input stays fast.
-  if (static_cast<uint64_t>(Word(data, size, 20)) * Word(data, size, 24) > (1u << 20)) return 0;
-  const uint32_t num = Word(data, size, 28), den = Word(data, size, 32);
-  if (den && (num + den / 2ull) / den > 1000) return 0;
-  const uint32_t flags = Word(data, size, 36) & (kVexaOpenAlpha | kVexaOpenGray);
+  uint32_t flags = 0;
+  if (!MovieWithinFuzzLimits(data, size, &flags)) return 0;
   ReadEveryFrame(VexaMovieOpenImage(data, size, flags));
 
   static const std::string name = TempName();

@@ -1,6 +1,6 @@
-// Decodes arbitrary bytes as BMP, PCX and TGA; a picture that decodes is
-// delivered into descriptors of each depth, encoded again and must decode to
-// the same pixels.
+// Decodes arbitrary bytes as BMP, PCX and TGA; a picture that decodes (whole
+// or damaged) is delivered into descriptors of each depth, encoded again and
+// must decode to the same pixels.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Picture header, p;
     if (decoders[k](data, size, &header, true) != 0) continue;
     if (uint64_t(header.width) * header.height > (1u << 20)) continue;  // keep runs fast
-    if (decoders[k](data, size, &p, false) != 0) continue;
+    // A damaged picture (the rows that decoded) is a picture like any other.
+    const int32_t status = decoders[k](data, size, &p, false);
+    if (status != 0 && status != QELImageDamaged) continue;
     Check(p.pixels.size() == size_t(p.width) * p.height * p.PixelBytes());
     for (uint32_t bits : {1u, 8u, 24u, 32u}) {
       QELImage image;

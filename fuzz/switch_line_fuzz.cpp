@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
 
 namespace {

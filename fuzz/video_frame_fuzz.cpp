@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,15 +4,7 @@
 
 #include <stdint.h>
 
-#ifndef VEXA_WINAPI
-#if defined(_WIN32) && defined(__i386__)
-#define VEXA_WINAPI __stdcall
-#define VEXA_CDECL __cdecl
-#else
-#define VEXA_WINAPI
-#define VEXA_CDECL
-#endif
-#endif
+#include "vexa_api.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -168,6 +160,9 @@ typedef struct QELImageInfo {
 #define QELImageUnsupported (-5)
 #define QELImageWriteError (-6)
 #define QELImageBadDescriptor (-7)
+/* A loader's result when the file is damaged or ends early: the image holds
+   the rows that could be decoded (the rest as allocimage left them). */
+#define QELImageDamaged (-8)
 /* Files larger than this on either side are refused. */
 #define QELImageMaxSide 8192
 

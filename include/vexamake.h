@@ -4,15 +4,7 @@
 
 #include <stdint.h>
 
-#ifndef VEXA_WINAPI
-#if defined(_WIN32) && defined(__i386__)
-#define VEXA_WINAPI __stdcall
-#define VEXA_CDECL __cdecl
-#else
-#define VEXA_WINAPI
-#define VEXA_CDECL
-#endif
-#endif
+#include "vexa_api.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -17,7 +17,8 @@ cmake --build --preset win64 -j3 --target vexaplay vexahost vexamake make_demo_m
 bin="$top/build/win64"
 exe_dir="$bin/src/vexamake"  # vexahost.exe and make_demo_media.exe beside vexamake.dll
 
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No .NET or browser installer prompts, and wine's GStreamer bridge stays off.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winegstreamer="
 export WINEPREFIX="${VEXA_DEMO_WINEPREFIX:-$out/wineprefix}"
 wineserver=/usr/lib/wine/wineserver64; [ -x $wineserver ] || wineserver=wineserver
 wine=/usr/lib/wine/wine64; [ -x $wine ] || wine=wine64
@@ -79,8 +80,23 @@ echo "  demo.y4m, demo.wav   the generated source pictures and tones"
 echo "  demo.vxa             the encoded clip ($(stat -c %s "$out/demo.vxa") bytes)"
 echo "  screenshots/         $(ls "$shots" | wc -l) screenshots of the player"
 if [ -s "$out/played-sound.raw" ]; then
-  echo "  played-sound.raw     the sound the player played ($(stat -c %s "$out/played-sound.raw") bytes of raw"
-  echo "                       PCM; the null device runs faster than real time, so it repeats)"
+  echo "  played-sound.raw     the sound the player played: $(stat -c %s "$out/played-sound.raw") bytes of raw PCM,"
+  echo "                       32-bit float, 48 kHz, stereo. The null device takes sound faster than"
+  echo "                       real time, so the capture holds it in bursts, not evenly timed. To a WAV"
+  echo "                       file (sox from Debian's sox package):"
+  echo "                         sox -t raw -e floating-point -b 32 -r 48000 -c 2 $(printf %q "$out/played-sound.raw") $(printf %q "$out/played-sound.wav")"
 fi
-echo "  play it again:       cd $out && wine64 $bin/src/vexaplay/vexaplay.exe demo.vxa /S"
-echo "                       (names are Windows names: a Unix path's '/' would read as a switch)"
+# The command to play the clip again, as it can be typed: wine's loader by
+# its full path (wine64 is not on PATH), this demo's prefix and overrides,
+# and a virtual screen when there is no display (then without /S, whose box
+# nobody could close).
+play="WINEPREFIX=$(printf %q "$WINEPREFIX") WINEDLLOVERRIDES=$WINEDLLOVERRIDES WINEDEBUG=-all"
+if [ $headless = 0 ]; then
+  play="$play $wine $(printf %q "$bin/src/vexaplay/vexaplay.exe") demo.vxa /S"
+else
+  play="$play xvfb-run -a -s '-screen 0 1024x768x24' $wine $(printf %q "$bin/src/vexaplay/vexaplay.exe") demo.vxa"
+fi
+echo "  play it again:"
+echo "    cd $(printf %q "$out") && $play"
+echo "  (movie names on the player's command line are Windows names: demo.vxa in the"
+echo "  current folder, or 'Z:\\path\\to\\clip.vxa' in quotes; a Unix path's '/' reads as a switch)"

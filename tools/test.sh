@@ -19,6 +19,9 @@ fail() { status=1; note "FAILED: $*"; }
 
 tools/setup.sh || { echo "setup failed"; exit 1; }
 
+# The layers of src/: no include from a higher layer, no cycle between folders.
+if tools/check_layers.sh; then note "layers: kept"; else fail "layer check"; fi
+
 # The Windows builds draw the player's logo with a build-machine tool; the
 # win32 build takes the one the win64 build made.
 logo_tool=$top/build/win64/logo-tool/tools/logo/make_logo

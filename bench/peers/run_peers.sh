@@ -2,7 +2,8 @@
 # Vexa beside VP8, VP9 and Theora on the bench-kit's clips, in one run, with
 # vexahost of the bench (Release) build as the kit's `vexa` entry. The kit is
 # copied to a scratch folder (its own folder is read-only); the JSON and the
-# markdown tables land in bench/peers/.
+# markdown tables land in bench/peers/. The kit is ../shared/bench-kit beside
+# the project, or VEXA_BENCH_KIT.
 #   bench/peers/run_peers.sh [CLIPS] [BPP]     e.g. garden_pan_640x480 0.25
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -10,8 +11,9 @@ clips=${1:-garden_pan_640x480}
 bpp=${2:-0.25}
 host="$top/build/bench/tools/vexahost/vexahost"
 [ -x "$host" ] || { cmake --preset bench >/dev/null && cmake --build --preset bench -j3 --target vexahost; }
-kit=$(mktemp -d /tmp/vexa-bench-kit.XXXXXX)
-cp -r /work/shared/bench-kit/. "$kit" && chmod -R u+w "$kit"
+source_kit=${VEXA_BENCH_KIT:-$top/../shared/bench-kit}
+kit=$(mktemp -d -t vexa-bench-kit.XXXXXX)
+cp -r "$source_kit/." "$kit" && chmod -R u+w "$kit"
 cd "$kit"
 bash scripts/make_clips.sh --no-bgra ${clips//,/ }
 python3 - "$host" <<'PY'
@@ -29,4 +31,6 @@ python3 scripts/bench_codecs.py --clips "$clips" --codecs vexa,vp8,vp9,theora --
   --enc-reps 1 --dec-reps 3 --threads 8 --cg-jobs 2 --codec-file codecs_vexa.json \
   --out "$top/bench/peers/${clips//,/_}_${bpp}bpp.json" --md "$top/bench/peers/${clips//,/_}_${bpp}bpp.md" \
   --workdir work
+# The records name the project's files relative to the project.
+sed -i "s|$top/||g" "$top/bench/peers/${clips//,/_}_${bpp}bpp.json" "$top/bench/peers/${clips//,/_}_${bpp}bpp.md"
 rm -rf "$kit"

@@ -1,7 +1,8 @@
 // The bit reader of the older format: bytes taken least significant bit
 // first into a 64-bit buffer. It never reads at or past the end it is given:
 // bits beyond the end read as zeros and are counted, so a caller can tell a
-// stream that ran out (Overrun) without a test on every bit.
+// stream that ran out (Overrun) without a test on every bit. Apart from the
+// Vexa readers: the older format's streams end on any byte, not on a word.
 #pragma once
 #include <cstdint>
 #include <cstring>

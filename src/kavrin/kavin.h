@@ -57,6 +57,12 @@ constexpr uint32_t kKavinTrackMaskShift = 13;  // bits 13-19: track 0-6
 constexpr uint32_t kKavinInterlaced = 1u << 20;
 constexpr uint32_t kKavinDoubledRows = 1u << 21;
 
+// Frame-by-frame reading: file reads start on boundaries of this many bytes,
+// and the frame buffer has this many bytes of slack past a frame, for the
+// video bit reader that may look ahead.
+constexpr uint32_t kKavinBlock = 4096;
+constexpr uint32_t kKavinFrameSlack = 8;
+
 struct KavinOutputDesc;
 
 struct KavinMovie {
@@ -134,6 +140,11 @@ void KavinDecodeFrame(KavinMovie* movie);
 // bits 13-19 of mask. Writes at most capacity bytes; returns the bytes written.
 uint32_t KavinReadTrackSound(uint32_t mask, KavinMovie* movie, uint8_t* destination,
                              uint32_t capacity);
+
+// The bytes that a raw track's chunks hold (each chunk's length word minus 4)
+// over frames 0 to frame count - 1, and the largest one in *largest. The
+// stream's position and current frame stay as they were.
+uint64_t KavinTrackChunkBytes(KavinMovie* movie, uint32_t track, uint32_t* largest);
 
 // Internal steps, shared by the files of the decoder.
 void* KavinAllocTracked(uint32_t size, KavinMovie* movie);

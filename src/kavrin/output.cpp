@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "decoder/base/memory.h"
-#include "decoder/base/timer.h"
+#include "common/memory.h"
+#include "common/timer.h"
 #include "decoder/sound/decoder.h"
 #include "kavrin/audio_chunk.h"
 #include "kavrin/kavin.h"

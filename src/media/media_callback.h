@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"  // MediaCallback
 
 namespace vexa::media {

@@ -1,9 +1,8 @@
-// The help box text: each switch indented by four blanks, padded to four
-// characters and followed by a tab; long entries go on after a line break,
-// blanks, a tab and four more blanks.
+// The help box text: one line per switch, indented by four blanks, the
+// switch padded to four characters and followed by a tab and its
+// description. The box sets the descriptions in a column of their own and
+// wraps them there (help_layout.h).
 #include "player/switches.h"
-
-#define HELP_CONT "\n       \t    "
 
 const char kPlayerHelpText[] =
     "VexaPlay  V 1.8x\n"
@@ -18,8 +17,8 @@ const char kPlayerHelpText[] =
     "    /S  \t- Show the playback summary when finished.\n"
     "    /X##\t- Specifies the X coordinate of the playback.\n"
     "    /Y##\t- Specifies the Y coordinate of the playback.\n"
-    "    /W#.#\t- Stretch to this width in pixels (can be slow). Use negative" HELP_CONT
-    "numbers for scaling (i.e. for 2x, use '/w-2'). For full screen, use -1 ('/w-1').\n"
+    "    /W#.#\t- Stretch to this width in pixels (can be slow). Use negative numbers for scaling "
+    "(i.e. for 2x, use '/w-2'). For full screen, use -1 ('/w-1').\n"
     "    /H#.#\t- Stretch to this height in pixels (can be slow).\n"
     "    /R  \t- Fill the screen with a black background.\n"
     "    /C  \t- Hide the cursor when in the Vexa window.\n"
@@ -32,15 +31,15 @@ const char kPlayerHelpText[] =
     "    /Q  \t- Show run-time playback statistics.\n"
     "    /J  \t- Don't pause the video when the focus is lost.\n"
     "    /I# \t- Window style: 0=normal, 1=no caption, 2=nothing. Add 100 for always-on-top.\n"
-    "    /A##\t- Display options: 1=2x height doubled, 2=2x height interlaced, 3=2x width" HELP_CONT
-    "doubled, 4=2x width and height doubled, 5=2x width and height interlaced, 6=1x height" HELP_CONT
-    "interlaced, 7=force none. Add 100 for grayscale, 1000 to show alpha.\n"
-    "    /D##\t- Display resolution: 1=320x200, 2=320x240, 3=320x400, 4=400x300, 5=480x360," HELP_CONT
-    "6=512x384, 7=640x400, 8=640x480, 9=800x600, 10=960x720, 11=1024x768, 12=1152x864," HELP_CONT
-    "13=1280x1024. To set the color depth, add: 0 for 16-bit, 100 for 24-bit, 200 for" HELP_CONT
-    "32-bit, 300 for 8-bit, 400 for at least high-color (16, 32, then 24), 500 to try" HELP_CONT
-    "true-color (32, 24, then 16), and 600 for true-color only (32, then 24).\n"
-    "    /B##\t- Blitting style: 0=Automatic, 1=DirectDraw primary display (best quality," HELP_CONT
-    "very fast), 2=DIBSection (best quality, most compatible), 3=YV12 overlay, 4=YUY2" HELP_CONT
-    "overlay, 5=UYVY overlay, 6=YV12 off-screen, 7=YUY2 off-screen, 8=UYVY off-screen," HELP_CONT
-    "9=DirectDraw RGB video memory off-screen, 10=DirectDraw RGB system memory off-screen.\n";
+    "    /A##\t- Display options: 1=2x height doubled, 2=2x height interlaced, 3=2x width doubled, "
+    "4=2x width and height doubled, 5=2x width and height interlaced, 6=1x height interlaced, "
+    "7=force none. Add 100 for grayscale, 1000 to show alpha.\n"
+    "    /D##\t- Display resolution: 1=320x200, 2=320x240, 3=320x400, 4=400x300, 5=480x360, "
+    "6=512x384, 7=640x400, 8=640x480, 9=800x600, 10=960x720, 11=1024x768, 12=1152x864, "
+    "13=1280x1024. To set the color depth, add: 0 for 16-bit, 100 for 24-bit, 200 for 32-bit, 300 "
+    "for 8-bit, 400 for at least high-color (16, 32, then 24), 500 to try true-color (32, 24, then "
+    "16), and 600 for true-color only (32, then 24).\n"
+    "    /B##\t- Blitting style: 0=Automatic, 1=DirectDraw primary display (best quality, very "
+    "fast), 2=DIBSection (best quality, most compatible), 3=YV12 overlay, 4=YUY2 overlay, 5=UYVY "
+    "overlay, 6=YV12 off-screen, 7=YUY2 off-screen, 8=UYVY off-screen, 9=DirectDraw RGB video "
+    "memory off-screen, 10=DirectDraw RGB system memory off-screen.\n";

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/display/display.h"
 #include "decoder/movie/movie.h"
 #include "player/control.h"

@@ -59,13 +59,29 @@ void PlayerSizeWindow(int32_t width, int32_t x, int32_t y, int32_t height) {
                           &size);
     ReleaseDC(window, dc);
     const int32_t needed = size.cx + 8;
-    if (width < needed) {
-      s.posX += ((needed - width) / 2) & ~3;
-      width = needed;
+    // The work area of the monitor the window goes to; a preview's window is
+    // a child placed in its parent's coordinates and has none.
+    PlayerRect work{};
+    bool haveWork = false;
+    if (s.saverMode <= 3) {
+      RECT target{x, y, x + (width < needed ? needed : width), y + height + size.cy};
+      MONITORINFO info{};
+      info.cbSize = sizeof info;
+      HMONITOR monitor = MonitorFromRect(&target, MONITOR_DEFAULTTONEAREST);
+      if (monitor && GetMonitorInfoA(monitor, &info)) {
+        work = {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+        haveWork = true;
+      }
     }
+    const PlayerWindowPlace place =
+        PlayerPlaceWithStats(x, y, width, height, needed, size.cy, haveWork ? &work : nullptr);
+    s.posX += place.videoShift;
+    x = place.x;
+    y = place.y;
+    width = place.width;
+    height = place.height;
     s.statsRect = {0, s.posY, width, s.posY + size.cy};
     s.posY += size.cy;
-    height += size.cy;
   }
   SetWindowPos(window, HWND_TOP, x, y, width, height, 0);
   SendMessageA(window, WM_NCPAINT, 1, 0);

@@ -10,8 +10,9 @@ extern HINSTANCE g_playerInstance;
 
 // The program: start-up, the first movie, the main loop; the exit code.
 int PlayerMain(HINSTANCE instance, const char* commandTail);
-// Pops the next name and sets its movie up; false (after the Part's message)
-// when it cannot be opened or shown: the run ends with 1.
+// Pops the next name and sets its movie up; false (after showing the error
+// text, such as "Error opening file.") when it cannot be opened or shown: the
+// run ends with 1.
 bool PlayerSetUpNextMovie(bool first);
 int PlayerMainLoop();
 LRESULT CALLBACK PlayerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -29,5 +30,7 @@ int PlayerVersionCheck();
 void PlayerOpenHomePage();
 // The built-in logo movie (null when the program carries none).
 const void* PlayerLogoImage(uint32_t* bytes);
+// The help box ("Vexa Video Player Help"), sized to fit the screen.
+void PlayerShowHelp();
 // A message box owned by the player's window.
 int PlayerMessage(const char* text, const char* title, UINT flags);

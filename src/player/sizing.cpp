@@ -62,3 +62,28 @@ int32_t PlayerCentre(uint32_t windowSize, uint32_t screenSize, int32_t clientOff
   int32_t p = static_cast<int32_t>((screenSize - windowSize) / 2);
   return roundTo4 ? p & ~3 : p;
 }
+
+namespace {
+// Moves [at, at + size) inside [low, high) when it fits there.
+int32_t KeepInside(int32_t at, int32_t size, int32_t low, int32_t high) {
+  if (size > high - low) return at;
+  if (at + size > high) at = high - size;
+  return at < low ? low : at;
+}
+}  // namespace
+
+PlayerWindowPlace PlayerPlaceWithStats(int32_t x, int32_t y, int32_t width, int32_t height,
+                                       int32_t needed, int32_t stripHeight,
+                                       const PlayerRect* workArea) {
+  PlayerWindowPlace p{x, y, width, height + stripHeight, 0};
+  if (width < needed) {
+    p.videoShift = ((needed - width) / 2) & ~3;
+    p.x = x - p.videoShift;
+    p.width = needed;
+  }
+  if (workArea) {
+    p.x = KeepInside(p.x, p.width, workArea->left, workArea->right);
+    p.y = KeepInside(p.y, p.height, workArea->top, workArea->bottom);
+  }
+  return p;
+}

@@ -20,3 +20,17 @@ void PlayerSizeMovie(PlayerState& s, uint32_t* width, uint32_t* height, uint32_t
 
 // Where a centred window goes on one axis: posX/posY rules of the set-up.
 int32_t PlayerCentre(uint32_t windowSize, uint32_t screenSize, int32_t clientOffset, bool roundTo4);
+
+// The window placed with the statistics strip above the video. A window
+// narrower than needed is widened to it and keeps its centre: it moves left
+// by the amount the video moves right inside it (videoShift, rounded down to
+// a multiple of 4), so the picture stays where it was. The window then grows
+// by the strip's height, and is moved into the work area on each axis where
+// it fits (no work area: left where it is, as a child window is).
+struct PlayerWindowPlace {
+  int32_t x, y, width, height;
+  int32_t videoShift;
+};
+PlayerWindowPlace PlayerPlaceWithStats(int32_t x, int32_t y, int32_t width, int32_t height,
+                                       int32_t needed, int32_t stripHeight,
+                                       const PlayerRect* workArea);

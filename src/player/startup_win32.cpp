@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/movie/movie.h"
 #include "decoder/sound_out/sound_dsound.h"
 #include "decoder/sound_out/sound_output.h"
@@ -106,7 +106,7 @@ int PlayerMain(HINSTANCE instance, const char* tail) {
   if (!RegisterWindowClass(instance, s.hideCursor != 0)) return 1;
   Trim(s.commandText);
   if (!valid || std::strchr(s.commandText, '/') || s.commandText[0] == 0) {
-    MessageBoxA(nullptr, kPlayerHelpText, "Vexa Video Player Help", MB_OK | MB_ICONINFORMATION);
+    PlayerShowHelp();
     return 1;
   }
 

@@ -190,7 +190,16 @@ TEST(KavinMovie, EmbeddedThroughAHandle) {
   uint8_t sound[256];
   EXPECT_EQ(KavinReadTrackSound(1u << 13, m, sound, sizeof sound), 0u);
   KavinClose(m);
-  EXPECT_GE(plat::FileTell(f), 0);  // the caller's handle stays open
+  // The caller's handle stays open: it still seeks and reads the host's bytes.
+  ASSERT_TRUE(plat::FileSeek(f, 4998));
+  uint8_t around[4] = {};
+  uint32_t got = 0;
+  ASSERT_TRUE(plat::FileRead(f, around, 4, &got));
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(around[0], 0x77);
+  EXPECT_EQ(around[1], 0x77);
+  EXPECT_EQ(around[2], stream[0]);
+  EXPECT_EQ(around[3], stream[1]);
   plat::FileClose(f);
 }
 

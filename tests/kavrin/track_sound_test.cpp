@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "decoder/sound/decoder.h"
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 #include "kavrin_test_util.h"
 #include "kavrin_writer.h"
 

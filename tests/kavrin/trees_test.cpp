@@ -10,8 +10,8 @@
 #include "golden.h"
 #include "kavrin_test_util.h"
 #include "kavrin_writer.h"
-#include "utility/huff_encoder.h"
-#include "utility/qel_file.h"
+#include "utility/huffman/huff_encoder.h"
+#include "utility/qel_file/qel_file.h"
 
 using namespace vexa::kavrin;
 using kavrintest::Pack;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "platform/thread.h"
 
@@ -28,7 +29,13 @@ TEST(Thread, RunsAtOnceWhenNotSuspended) {
   EXPECT_TRUE(plat::ThreadJoin(t, 10000));
   EXPECT_EQ(runs, 1);
   plat::ThreadClose(t);
-  EXPECT_GE(plat::ProcessorCount(), 1u);
+}
+
+TEST(Thread, ProcessorCountIsTheSystemsCount) {
+  // The standard library asks the system the same question (0: it cannot tell).
+  const unsigned reported = std::thread::hardware_concurrency();
+  if (reported == 0) GTEST_SKIP() << "the system reports no processor count";
+  EXPECT_EQ(plat::ProcessorCount(), reported);
 }
 
 }  // namespace

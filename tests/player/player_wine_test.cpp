@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "decoder/movie/movie.h"
 #include "decoder/movie/step.h"
 #include "plane_assembler.h"
+#include "player/switches.h"
 
 namespace {
 
@@ -312,6 +314,106 @@ TEST_F(PlayerWine, SummaryReportsTheFramesPlayed) {
   EXPECT_NE(text.find("Total frames: 10\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Total frames played: 20\n"), std::string::npos) << text;
   EXPECT_EQ(p.Wait(10000), 0);
+}
+
+// A movie cut short plays every frame wholly in the file, then ends as
+// usual (summary and exit code 0), whether it is preloaded, read ahead by the
+// read thread or by the player's own thread, or opened by handle.
+TEST_F(PlayerWine, TruncatedMoviesPlayTheirWholeFrames) {
+  // 90 frames padded to 6000 bytes each: too large to be preloaded unasked.
+  vexatest::ContainerBuilder padded;
+  padded.width = kW;
+  padded.height = kH;
+  for (uint32_t i = 0; i < 90; ++i) {
+    std::vector<uint8_t> frame = ClipFrame(i == 0);
+    frame.resize(6000, 0);
+    padded.frames.push_back({i == 0, frame});
+  }
+  const std::vector<uint8_t> small = Clip(90), big = padded.Build();
+  auto wholeFrames = [](size_t cut, size_t firstFrame, size_t frameBytes, size_t count) {
+    return cut < firstFrame ? 0 : std::min(count, (cut - firstFrame) / frameBytes);
+  };
+  const size_t firstFrame = vexatest::ContainerBuilder::kHeaderBytes + 4 * 91;
+  struct Case {
+    const char* file;
+    size_t cut;
+    std::string args;
+    size_t frames;
+  } cases[] = {
+      {"cut_small.vxa", small.size() - 1, "cut_small.vxa", 89},
+      {"cut_short.vxa", big.size() - 1, "cut_short.vxa", 89},
+      {"cut_short.vxa", big.size() - 1, "cut_short.vxa /P", 89},
+      {"cut_half.vxa", big.size() / 2, "cut_half.vxa /K",
+       wholeFrames(big.size() / 2, firstFrame, 6000, 90)},
+      {"cut_half.vxa", big.size() / 2, "cut_half.vxa /G",
+       wholeFrames(big.size() / 2, firstFrame, 6000, 90)},
+      {"cut_half.vxa", big.size() / 2, "cut_half.vxa|0",
+       wholeFrames(big.size() / 2, firstFrame, 6000, 90)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::vector<uint8_t>& whole = std::string(c.file) == "cut_small.vxa" ? small : big;
+    Write(Dir() + c.file, std::vector<uint8_t>(whole.begin(), whole.begin() + c.cut));
+    Player p(PlayerExe(), c.args + " /S /F");
+    std::string title, text;
+    if (!p.TakeBox(&title, &text, 20000)) {
+      ADD_FAILURE() << "no summary";
+      continue;
+    }
+    EXPECT_EQ(title, "Vexa Playback Summary");
+    EXPECT_NE(text.find("Total frames: 90\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Total frames played: " + std::to_string(c.frames) + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(p.Wait(10000), 0);
+  }
+}
+
+// With /Q the window widened for the statistics strip keeps its centre and
+// stays on the screen (1280 x 1024 here).
+TEST_F(PlayerWine, StatisticsWindowKeepsItsCentreOnTheScreen) {
+  struct Case {
+    const char* args;
+    int centre;  // the window's centre; 0: anywhere
+  } cases[] = {{"clip /L /Q", 640}, {"clip /L /Q /X1000 /Y100", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Player p(PlayerExe(), c.args);
+    HWND w = p.Find("VexaWin", 15000);
+    ASSERT_NE(w, nullptr);
+    Sleep(300);
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_GT(r.right - r.left, 300);  // widened for the strip
+    EXPECT_GE(r.left, 0);
+    EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN));
+    if (c.centre) {
+      EXPECT_NEAR((r.left + r.right) / 2, c.centre, 4);
+    }
+    PostMessageA(w, WM_CHAR, 27, 0);
+    EXPECT_EQ(p.Wait(10000), 0);
+  }
+}
+
+// The help box shows the whole help text and fits a 1024 x 768 screen.
+TEST_F(PlayerWine, HelpBoxFitsA1024By768Screen) {
+  Player p(PlayerExe(), "/?");
+  HWND box = p.Find("#32770", 10000);
+  ASSERT_NE(box, nullptr);
+  RECT r{};
+  GetWindowRect(box, &r);
+  EXPECT_LE(r.right - r.left, 1024);
+  EXPECT_LE(r.bottom - r.top, 768);
+  EXPECT_GE(r.left, 0);
+  EXPECT_GE(r.top, 0);
+  char title[64] = "";
+  GetWindowTextA(box, title, sizeof title);
+  EXPECT_STREQ(title, "Vexa Video Player Help");
+  std::vector<char> text(4096);
+  GetDlgItemTextA(box, 0xFFFF, text.data(), static_cast<int>(text.size()));
+  EXPECT_STREQ(text.data(), kPlayerHelpText);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(p.Wait(10000), 1);
 }
 
 TEST_F(PlayerWine, HelpAndErrorsEndWithOne) {

@@ -74,4 +74,36 @@ TEST(PlayerSizing, Centre) {
   EXPECT_EQ(PlayerCentre(2000, 1280, 3, true), -3);
 }
 
+// The window widened for the statistics strip keeps its centre (the picture
+// stays where it was) and stays within the work area where it fits.
+TEST(PlayerSizing, StatisticsStripPlacement) {
+  const PlayerRect small{0, 0, 1024, 768}, large{0, 0, 1280, 1024}, barAtTop{0, 30, 1024, 768};
+  // A 320 x 240 movie's window (326 x 271), a strip of 700 x 16.
+  const int32_t centredSmall = PlayerCentre(326, 1024, 3, true);  // 348
+  const int32_t centredLarge = PlayerCentre(326, 1280, 3, true);  // 476
+  struct Case {
+    const char* what;
+    const PlayerRect* work;
+    int32_t x, y, width, height;
+    PlayerWindowPlace want;
+  } cases[] = {
+      {"centred on 1024x768", &small, centredSmall, 248, 326, 271, {164, 248, 700, 287, 184}},
+      {"centred on 1280x1024", &large, centredLarge, 376, 326, 271, {292, 376, 700, 287, 184}},
+      {"at /X600 on 1024x768", &small, 600, 100, 326, 271, {324, 100, 700, 287, 184}},
+      {"at /X0 on 1024x768", &small, 0, 100, 326, 271, {0, 100, 700, 287, 184}},
+      {"wide enough, near the bottom", &small, 100, 700, 800, 60, {100, 692, 800, 76, 0}},
+      {"under a bar at the top", &barAtTop, 100, 10, 326, 271, {0, 30, 700, 287, 184}},
+      {"wider than the screen", &small, -3, -20, 1100, 900, {-3, -20, 1100, 916, 0}},
+      {"a child window", nullptr, 0, 0, 64, 48, {-316, 0, 700, 64, 316}},
+  };
+  for (const Case& c : cases) {
+    const PlayerWindowPlace p = PlayerPlaceWithStats(c.x, c.y, c.width, c.height, 700, 16, c.work);
+    EXPECT_EQ(p.x, c.want.x) << c.what;
+    EXPECT_EQ(p.y, c.want.y) << c.what;
+    EXPECT_EQ(p.width, c.want.width) << c.what;
+    EXPECT_EQ(p.height, c.want.height) << c.what;
+    EXPECT_EQ(p.videoShift, c.want.videoShift) << c.what;
+  }
+}
+
 }  // namespace

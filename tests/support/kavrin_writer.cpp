@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "temp_dir.h"
-#include "utility/huff_encoder.h"
-#include "utility/qel_file.h"
+#include "utility/huffman/huff_encoder.h"
+#include "utility/qel_file/qel_file.h"
 
 namespace vexatest {
 

@@ -37,4 +37,16 @@ bool WriteFileBytes(const std::string& name, const void* data, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
+std::vector<uint8_t> ReadFileBytes(const std::string& name) {
+  std::vector<uint8_t> bytes;
+  FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return bytes;
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  std::fclose(f);
+  return bytes;
+}
+
 }  // namespace vexatest

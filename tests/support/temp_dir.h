@@ -1,6 +1,8 @@
 // A private folder for one test's files, removed with everything in it.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vexatest {
 
@@ -20,5 +22,7 @@ class TempDir {
 
 // Writes bytes to a file; returns false on failure.
 bool WriteFileBytes(const std::string& name, const void* data, size_t size);
+// The bytes of a file (empty when it cannot be read).
+std::vector<uint8_t> ReadFileBytes(const std::string& name);
 
 }  // namespace vexatest

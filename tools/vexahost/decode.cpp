@@ -1,58 +1,64 @@
 // vexahost decode: a Vexa file through the decoder library, frame by frame,
 // into I420 or Y4M pictures and one WAV file per sound track.
-#include <cstring>
+#include <memory>
+#include <set>
 
+#include "decode_loop.h"
 #include "decoder/container/vexa_file_format.h"
-#include "decoder/movie/movie.h"
-#include "decoder/movie/step.h"
-#include "decoder/sound/decoder.h"
 #include "host.h"
 
 namespace vexahost {
 
 namespace {
 
-struct TrackOut {
-  VexaAudioDecoder* decoder = nullptr;
-  WavWriter wav;
-};
+// The decode's files: the pictures (Y4M or I420) and a WAV file per track.
+class FileSink : public DecodeSink {
+ public:
+  std::FILE* pictures = nullptr;
+  bool y4m = false;
+  std::string picturesName;
+  std::vector<std::unique_ptr<WavWriter>> wavs;  // per track slot; null: not written
+  std::vector<std::string> wavNames;
+  std::string failedName;  // the output whose write failed
 
-struct SoundWalk {
-  std::vector<TrackOut>* tracks;
-};
-
-void DecodePacket(void* context, const VexaAudioPacket& packet) {
-  auto* walk = static_cast<SoundWalk*>(context);
-  TrackOut& t = (*walk->tracks)[packet.track];
-  if (!t.decoder) return;
-  const uint8_t* p = packet.data;
-  const uint8_t* end = packet.data + packet.dataBytes;
-  uint32_t produced = 0;
-  while (produced < packet.decodedBytes && p < end) {
-    const int16_t* samples = nullptr;
-    uint32_t bytes = 0;
-    VexaAudioDecode(t.decoder, p, end, &samples, &bytes, &p);
-    const uint32_t take = bytes < packet.decodedBytes - produced ? bytes : packet.decodedBytes - produced;
-    t.wav.Write(samples, take);
-    produced += take;
-  }
-}
-
-// Writes the visible part of a plane row by row; a missing plane as grey.
-bool WritePlane(std::FILE* out, const VexaPlane* plane, uint32_t width, uint32_t height) {
-  std::vector<uint8_t> grey;
-  for (uint32_t r = 0; r < height; ++r) {
-    const uint8_t* row;
-    if (plane && plane->samples) {
-      row = plane->samples + static_cast<size_t>(r) * plane->pitch;
-    } else {
-      grey.assign(width, 128);
-      row = grey.data();
+  bool Picture(const uint8_t* i420, size_t bytes) override {
+    if ((y4m && std::fputs("FRAME\n", pictures) < 0) ||
+        std::fwrite(i420, 1, bytes, pictures) != bytes) {
+      failedName = picturesName;
+      return false;
     }
-    if (std::fwrite(row, 1, width, out) != width) return false;
+    return true;
   }
-  return true;
-}
+  bool Sound(uint32_t track, const void* pcm, uint32_t bytes) override {
+    if (!wavs[track]->Write(pcm, bytes)) {
+      failedName = wavNames[track];
+      return false;
+    }
+    return true;
+  }
+  // Closes every file; false when one of them failed.
+  bool Close() {
+    bool ok = true;
+    for (size_t t = 0; t < wavs.size(); ++t)
+      if (wavs[t] && !wavs[t]->Close()) {
+        ok = false;
+        if (failedName.empty()) failedName = wavNames[t];
+      }
+    if (pictures && std::fclose(pictures) != 0) {
+      ok = false;
+      if (failedName.empty()) failedName = picturesName;
+    }
+    pictures = nullptr;
+    return ok;
+  }
+  ~FileSink() override {
+    if (pictures) std::fclose(pictures);
+  }
+};
+
+struct MovieCloser {
+  void operator()(VexaMovie* m) const { VexaMovieClose(m); }
+};
 
 }  // namespace
 
@@ -67,7 +73,7 @@ int Decode(int argc, char** argv) {
       i420 = argv[++i];
     } else if (a == "--wav-prefix" && hasValue) {
       wavPrefix = argv[++i];
-    } else if (a[0] != '-' && input.empty()) {
+    } else if (!a.empty() && a[0] != '-' && input.empty()) {
       input = a;
     } else {
       PrintUsage(stderr);
@@ -78,65 +84,88 @@ int Decode(int argc, char** argv) {
     PrintUsage(stderr);
     return 2;
   }
+  if (y4m.empty() && i420.empty() && wavPrefix.empty())
+    return Refuse(
+        "decode writes nothing unless told where: give --y4m OUT.y4m or --i420 OUT.yuv, "
+        "and --wav-prefix PREFIX for the sound");
   // No sound outputs (no track is selected), no read-ahead thread, no scaling.
-  VexaMovie* m = VexaMovieOpen(input.c_str(), kVexaOpenNoReadThread | kVexaOpenNeverSkip |
-                                                  (7u << kVexaOpenScaleShift));
+  std::unique_ptr<VexaMovie, MovieCloser> movie(VexaMovieOpen(
+      input.c_str(), kVexaOpenNoReadThread | kVexaOpenNeverSkip | (7u << kVexaOpenScaleShift)));
+  VexaMovie* m = movie.get();
   if (!m) {
     std::fprintf(stderr, "vexahost: %s: %s\n", input.c_str(), VexaGetErrorText());
     return 1;
   }
   const uint32_t w = m->decodedWidth, h = m->decodedHeight;
-  std::vector<TrackOut> tracks(m->trackCount);
   bool failed = false;
-  if (!wavPrefix.empty())
-    for (uint32_t t = 0; t < m->trackCount; ++t) {
-      const uint32_t flags = m->trackFlags[t];
-      if (!(flags & (kVexaTrackDct | kVexaTrackRealDft))) continue;
-      const uint32_t channels = flags & kVexaTrackStereo ? 2 : 1;
-      const bool dct = !(flags & kVexaTrackRealDft) && (flags & kVexaTrackDct);
-      tracks[t].decoder = VexaAudioDecoderOpen(flags & kVexaTrackRateMask, channels, dct ? 1 : 0);
-      const std::string name = wavPrefix + std::to_string(m->trackIds[t]) + ".wav";
-      if (!tracks[t].decoder || !tracks[t].wav.Open(name, flags & kVexaTrackRateMask, channels)) {
-        std::fprintf(stderr, "vexahost: cannot write %s\n", name.c_str());
-        failed = true;
-      }
-    }
-  const std::string pictures = !y4m.empty() ? y4m : i420;
-  std::FILE* out = pictures.empty() ? nullptr : std::fopen(pictures.c_str(), "wb");
-  if (!pictures.empty() && !out) {
-    std::fprintf(stderr, "vexahost: cannot write %s\n", pictures.c_str());
+  FileSink sink;
+  sink.y4m = !y4m.empty();
+  sink.picturesName = !y4m.empty() ? y4m : i420;
+  const bool pictures = !sink.picturesName.empty() && w && h;
+  if (!sink.picturesName.empty() && !pictures) {
+    std::fprintf(stderr, "vexahost: %s holds no picture (it is %u x %u); %s is not written\n",
+                 input.c_str(), w, h, sink.picturesName.c_str());
     failed = true;
   }
-  if (out && !y4m.empty())
-    std::fprintf(out, "YUV4MPEG2 W%u H%u F%u:%u Ip A1:1 C420jpeg\n", w, h, m->fileRateNumerator,
-                 m->fileRateDenominator);
-  const bool swapped = (m->flags & kVexaOpenSwappedChroma) != 0;
-  for (uint32_t n = 1; n <= m->frameCount && !failed; ++n) {
-    if (!VexaMovieReadFrame(m, n)) {
-      std::fprintf(stderr, "vexahost: frame %u could not be read\n", n);
-      failed = true;
-      break;
+
+  // One WAV file per sound track, named by its id; a track whose id an
+  // earlier track has gets its slot number too, so no file takes two tracks.
+  std::vector<bool> chosen(m->trackCount, false);
+  sink.wavs.resize(m->trackCount);
+  sink.wavNames.resize(m->trackCount);
+  std::vector<std::string> outputs;
+  if (pictures) outputs.push_back(sink.picturesName);
+  if (!wavPrefix.empty()) {
+    std::set<uint32_t> ids;
+    for (uint32_t t = 0; t < m->trackCount; ++t) {
+      uint32_t channels = 0;
+      if (!TrackHasSound(m, t, &channels)) continue;
+      const uint32_t id = m->trackIds[t];
+      std::string name = wavPrefix + std::to_string(id);
+      if (!ids.insert(id).second) {
+        name += "-" + std::to_string(t);
+        Warn("track " + std::to_string(t) + " has the id " + std::to_string(id) +
+             " of an earlier track; its sound goes to " + name + ".wav");
+      }
+      sink.wavNames[t] = name + ".wav";
+      outputs.push_back(sink.wavNames[t]);
+      chosen[t] = true;
     }
-    SoundWalk walk{&tracks};
-    VexaWalkAudioPackets(m->frameData, m->currentFrameSize, m->trackCount, nullptr, DecodePacket, &walk);
-    if (!out) continue;
-    VexaMovieDecodeFrame(m);
-    const VexaPictureBuffer& pic = m->framePlanes->buffers[m->framePlanes->current];
-    const VexaPlane* cb = &pic.planes[swapped ? kVexaPlaneChroma1 : kVexaPlaneChroma2];
-    const VexaPlane* cr = &pic.planes[swapped ? kVexaPlaneChroma2 : kVexaPlaneChroma1];
-    if (m->flags & kVexaOpenGray) cb = cr = nullptr;
-    if (!y4m.empty() && std::fputs("FRAME\n", out) < 0) failed = true;
-    if (!WritePlane(out, &pic.planes[kVexaPlaneY], w, h) ||
-        !WritePlane(out, cb, (w + 1) / 2, (h + 1) / 2) || !WritePlane(out, cr, (w + 1) / 2, (h + 1) / 2))
-      failed = true;
   }
-  for (TrackOut& t : tracks) {
-    if (t.decoder && !t.wav.Close()) failed = true;
-    VexaAudioDecoderClose(t.decoder);
+  const std::string refused = CheckOutputs(outputs, {input});
+  if (!refused.empty()) return Refuse(refused);
+
+  if (pictures) {
+    sink.pictures = std::fopen(sink.picturesName.c_str(), "wb");
+    if (!sink.pictures) {
+      std::fprintf(stderr, "vexahost: cannot write %s\n", sink.picturesName.c_str());
+      return 1;
+    }
+    if (sink.y4m)
+      std::fprintf(sink.pictures, "YUV4MPEG2 W%u H%u F%u:%u Ip A1:1 C420jpeg\n", w, h,
+                   m->fileRateNumerator, m->fileRateDenominator);
   }
-  if (out && std::fclose(out) != 0) failed = true;
-  VexaMovieClose(m);
-  if (failed) std::fprintf(stderr, "vexahost: decoding %s failed\n", input.c_str());
+  for (uint32_t t = 0; t < m->trackCount; ++t) {
+    if (!chosen[t]) continue;
+    uint32_t channels = 1;
+    TrackHasSound(m, t, &channels);
+    sink.wavs[t] = std::make_unique<WavWriter>();
+    if (!sink.wavs[t]->Open(sink.wavNames[t], m->trackFlags[t] & kVexaTrackRateMask, channels)) {
+      std::fprintf(stderr, "vexahost: cannot write %s\n", sink.wavNames[t].c_str());
+      sink.Close();
+      return 1;
+    }
+  }
+
+  const DecodeOutcome outcome = DecodeMovie(m, pictures, chosen, sink);
+  const bool closed = sink.Close();
+  if (outcome.failed || !closed) {
+    const std::string why =
+        !outcome.error.empty() ? outcome.error : "writing " + sink.failedName + " failed";
+    std::fprintf(stderr, "vexahost: %s: %s; %u of %u frames were written\n", input.c_str(),
+                 why.c_str(), outcome.frames, m->frameCount);
+    failed = true;
+  }
   return failed ? 1 : 0;
 }
 

@@ -38,7 +38,8 @@ struct TrackOption {
 
 int Encode(int argc, char** argv) {
   std::vector<std::string> positional;
-  uint32_t width = 0, height = 0, num = 0, den = 0, options = 0;
+  uint32_t width = 0, height = 0, num = 0, den = 0;
+  bool gray = false, alpha = false;
   uint64_t kbps = 0, bytesPerFrame = 0, key = 0, workers = 0, lookAhead = 32;
   std::vector<TrackOption> tracks;
   for (int i = 0; i < argc; ++i) {
@@ -69,11 +70,12 @@ int Encode(int argc, char** argv) {
     } else if (a == "--workers") {
       if (!number(&workers) || workers - 1 >= 32) return Refuse("--workers takes 1 to 32");
     } else if (a == "--lookahead") {
-      if (!number(&lookAhead) || lookAhead > 64) return Refuse("--lookahead takes 2 to 64");
+      if (!number(&lookAhead) || lookAhead < 2 || lookAhead > 64)
+        return Refuse("--lookahead takes 2 to 64");
     } else if (a == "--gray") {
-      options |= VEXA_MAKE_GRAY;
+      gray = true;
     } else if (a == "--alpha") {
-      options |= VEXA_MAKE_ALPHA;
+      alpha = true;
     } else if (a == "--wav") {
       if (!value) return Refuse("--wav takes a file");
       TrackOption t;
@@ -98,6 +100,13 @@ int Encode(int argc, char** argv) {
     return 2;
   }
   if (kbps && bytesPerFrame) return Refuse("give either --kbps or --bytes-per-frame");
+  for (size_t t = 0; t < tracks.size(); ++t)
+    for (size_t u = 0; u < t; ++u)
+      if (tracks[u].id == tracks[t].id)
+        return Refuse("two sound tracks have the id " + std::to_string(tracks[t].id) +
+                      " (--track-id); every track needs its own");
+  // The options' decimal parts add up: gray is 100, alpha 1000.
+  const uint32_t options = (gray ? VEXA_MAKE_GRAY : 0) + (alpha ? VEXA_MAKE_ALPHA : 0);
 
   std::string error;
   auto source = OpenPictureSource(positional[0], width, height, &error);
@@ -110,10 +119,21 @@ int Encode(int argc, char** argv) {
   if (source->frames == 0) return Refuse(positional[0] + " holds no whole picture");
   g_frames = source->frames;
 
+  // The output is written as OUTPUT.tmp and renamed over OUTPUT at the end:
+  // neither may be an input.
+  const std::string& output = positional[1];
+  std::vector<std::string> inputs = source->files;
+  for (const TrackOption& t : tracks) inputs.push_back(t.wav);
+  const std::string refused = CheckOutputs({output, output + ".tmp"}, inputs);
+  if (!refused.empty()) return Refuse(refused);
+
+  const double seconds = static_cast<double>(source->frames) * den / num;
   std::vector<WavSound> sounds(tracks.size());
   std::vector<VexaTrackDescriptor> descriptors(tracks.size());
   for (size_t t = 0; t < tracks.size(); ++t) {
     if (!OpenWav(tracks[t].wav, &sounds[t], &error)) return Refuse(error);
+    const std::string padded = ShortSoundWarning(tracks[t].wav, sounds[t], seconds);
+    if (!padded.empty()) Warn(padded);
     VexaTrackDescriptor& d = descriptors[t];
     d.id = tracks[t].id;
     d.rate = sounds[t].rate;
@@ -135,13 +155,13 @@ int Encode(int argc, char** argv) {
   const uint32_t target = static_cast<uint32_t>(bytesPerFrame);
   const uint32_t ceiling = ceiling64 > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ceiling64);
 
+  if (!source->warning.empty()) Warn(source->warning);
   if (workers) VexaMakeSetMaxCPUs(static_cast<uint32_t>(workers));
-  VexaCompressor* h = VexaMake(positional[1].c_str(), static_cast<int32_t>(source->width * 4),
-                               source->width, source->height, source->frames,
-                               static_cast<uint32_t>(key), options, num, den,
-                               static_cast<uint32_t>(descriptors.size()),
-                               descriptors.empty() ? nullptr : descriptors.data(),
-                               static_cast<int32_t>(lookAhead), Progress);
+  VexaCompressor* h = VexaMake(
+      output.c_str(), static_cast<int32_t>(source->width * 4), source->width, source->height,
+      source->frames, static_cast<uint32_t>(key), options, num, den,
+      static_cast<uint32_t>(descriptors.size()), descriptors.empty() ? nullptr : descriptors.data(),
+      static_cast<int32_t>(lookAhead), Progress);
   if (!h) return 1;
   std::vector<uint8_t> picture;
   uint32_t put = 0;
@@ -149,8 +169,20 @@ int Encode(int argc, char** argv) {
     VexaMakePutVideo(h, target, ceiling, 0, picture.data());
     ++put;
   }
-  const uint64_t size = VexaMakeClose(h, 0);
+  // A failed read ends the movie: the frames before it are kept, as the
+  // close writes them (none read: nothing is kept), and the run fails.
+  const bool inputFailed = put < source->frames;
+  const uint64_t size = VexaMakeClose(h, inputFailed && put == 0 ? 1 : 0);
   if (g_progressShown) std::fputc('\n', stderr);
+  if (inputFailed) {
+    const std::string why = source->error.empty() ? "it ends early" : source->error;
+    const std::string kept =
+        put ? output + " holds the " + std::to_string(put) + " frames before it"
+            : "nothing was written";
+    std::fprintf(stderr, "vexahost: reading frame %u of %s failed: %s; %s\n", put + 1,
+                 positional[0].c_str(), why.c_str(), kept.c_str());
+    return 1;
+  }
   if (g_failed) return 1;
   std::fprintf(stderr, "vexahost: %u frames, %llu bytes\n", put, static_cast<unsigned long long>(size));
   return 0;

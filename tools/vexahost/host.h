@@ -16,11 +16,15 @@ namespace vexahost {
 class PictureSource {
  public:
   virtual ~PictureSource() = default;
-  // Reads the next picture into bgra (width x height x 4 bytes); false at the end.
+  // Reads the next picture into bgra (width x height x 4 bytes); false at the
+  // end or when the read failed (error then says why).
   virtual bool Next(std::vector<uint8_t>& bgra) = 0;
   uint32_t width = 0, height = 0;
   uint32_t rateNumerator = 0, rateDenominator = 0;  // 0 when the source does not say
   uint32_t frames = 0;                              // 0 when unknown
+  std::vector<std::string> files;                   // the files it reads
+  std::string warning;                              // set at the open: what it leaves out
+  std::string error;                                // why the last Next failed
 };
 
 // Opens INPUT: a .y4m file (4:2:0), a folder of .bmp files (name order), or a
@@ -36,7 +40,7 @@ void I420ToBgra(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t w
 struct WavSound {
   std::FILE* file = nullptr;
   uint32_t rate = 0, channels = 0, bits = 0;
-  uint64_t dataLeft = 0;  // bytes of the data chunk not yet read
+  uint64_t dataLeft = 0;  // bytes of the data chunk not yet read (no more than the file holds)
   ~WavSound();
   // Fills up to bytes bytes of 16-bit PCM; returns the count.
   uint32_t Read(uint8_t* out, uint32_t bytes);
@@ -47,7 +51,8 @@ bool OpenWav(const std::string& name, WavSound* wav, std::string* error);
 class WavWriter {
  public:
   bool Open(const std::string& name, uint32_t rate, uint32_t channels);
-  void Write(const void* data, uint32_t bytes);
+  // False once a write has failed.
+  bool Write(const void* data, uint32_t bytes);
   bool Close();
   ~WavWriter();
 
@@ -68,6 +73,19 @@ bool ParseNumber(const char* text, uint64_t* value);
 bool ParseFraction(const char* text, uint32_t* n, uint32_t* d);
 // Prints "vexahost: text" and returns the refusal's exit code, 2.
 int Refuse(const std::string& text);
+// Prints "vexahost: warning: text".
+void Warn(const std::string& text);
+// Seconds as text with two decimals.
+std::string Seconds(double seconds);
+// The warning for a WAV file shorter than the sound it is to fill (with the
+// seconds of silence added after it), or empty.
+std::string ShortSoundWarning(const std::string& name, const WavSound& wav, double seconds);
+// The same file, by identity when both exist, else by resolved name.
+bool SameFile(const std::string& a, const std::string& b);
+// Why the outputs cannot be written (a missing folder, a folder in place of a
+// file, an input among them, two of them the same file), or empty.
+std::string CheckOutputs(const std::vector<std::string>& outputs,
+                         const std::vector<std::string>& inputs);
 // The encoder library's reader over a WavSound (userData).
 int32_t VEXA_WINAPI ReadSound(void* context, void* userData, void* buffer, uint32_t bytes);
 

@@ -16,13 +16,19 @@ void PrintUsage(std::FILE* out) {
       "  vexahost mix INPUT.vxa OUTPUT.vxa [--fps N/D] [--delay N | --delay-ms N] [--offset N]"
       " [--remove ID]... [--wav FILE --track-id N --compression N]...\n"
       "\n"
-      "INPUT: a .y4m file (4:2:0), a raw BGRA file (needs --size and --fps), or a folder of\n"
-      ".bmp files taken in name order (--fps). Each --wav adds one sound track; its --track-id\n"
-      "(default: its number from 0) and --compression (default 0: DCT kind, best quality;\n"
-      "100 and above: real-DFT kind; modulo 100: level 0..99) follow it. decode writes one WAV\n"
-      "per sound track, PREFIX<id>.wav. mix rewrites a Vexa file's sound: a --wav whose id\n"
-      "names a track replaces it, any other adds a track; --remove drops a track; --delay N\n"
-      "puts N - 1 frames of silence (--delay-ms: milliseconds) before the new sound.\n",
+      "INPUT: a .y4m file (8-bit 4:2:0), a raw BGRA file (needs --size and --fps), or a folder of\n"
+      ".bmp files taken in name order (--fps). --lookahead: 2 to 64 frames (default 32). Each "
+      "--wav\n"
+      "adds one sound track; its --track-id (default: its number from 0; each track its own) and\n"
+      "--compression follow it. --compression: below 100 the DCT kind, 100 and above the real-DFT\n"
+      "kind; modulo 100 the level 0..99 (default 0, the best quality). The levels are steep: "
+      "about\n"
+      "0-10 is usable, and by level 20 a 3 kHz tone is silenced.\n"
+      "decode writes only what it is told: the pictures (--y4m or --i420) and, with --wav-prefix,\n"
+      "one WAV file per sound track, PREFIX<id>.wav. mix rewrites a Vexa file's sound: a --wav\n"
+      "whose id names a track replaces it, any other adds a track; --remove drops a track;\n"
+      "--delay N puts N - 1 frames of silence (--delay-ms: milliseconds) before the new sound.\n"
+      "No output may be one of the command's inputs.\n",
       out);
 }
 

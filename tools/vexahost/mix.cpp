@@ -1,6 +1,7 @@
 // vexahost mix: a Vexa file's sound tracks replaced, removed or added from
 // WAV files, its pictures copied, through the encoder library's VexaMix.
 #include <cstring>
+#include <fstream>
 
 #include "host.h"
 #include "vexamake.h"
@@ -10,6 +11,37 @@ namespace vexahost {
 namespace {
 
 bool g_failed = false;
+
+// What the host needs of the input's header: its frames, rate and track ids.
+// False when it cannot be read (the library then says why).
+struct InputMovie {
+  uint32_t frames = 0, num = 0, den = 0;
+  std::vector<uint32_t> ids;
+};
+bool ReadInputMovie(const std::string& name, uint64_t offset, InputMovie* movie) {
+  std::ifstream in(name, std::ios::binary);
+  uint8_t h[44];
+  if (!in.seekg(static_cast<std::streamoff>(offset)) ||
+      !in.read(reinterpret_cast<char*>(h), sizeof h))
+    return false;
+  auto word = [&](size_t at) {
+    return h[at] | h[at + 1] << 8 | h[at + 2] << 16 | static_cast<uint32_t>(h[at + 3]) << 24;
+  };
+  const uint32_t tracks = word(40);
+  if (tracks > 256) return false;
+  movie->frames = word(8);
+  movie->num = word(28);
+  movie->den = word(32);
+  std::vector<uint8_t> ids(4 * tracks);
+  if (!in.seekg(static_cast<std::streamoff>(offset + 44 + 8 * tracks)) ||
+      !in.read(reinterpret_cast<char*>(ids.data()), static_cast<std::streamsize>(ids.size())))
+    return false;
+  for (uint32_t t = 0; t < tracks; ++t) {
+    const uint8_t* p = &ids[4 * t];
+    movie->ids.push_back(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+  }
+  return true;
+}
 
 int32_t VEXA_WINAPI MixProgress(int32_t kind, void*, const char* text) {
   if (kind == 2) {
@@ -80,6 +112,35 @@ int MixTracks(int argc, char** argv) {
     return 2;
   }
   if (tracks.empty()) return Refuse("mix needs a --wav or a --remove");
+  for (size_t t = 0; t < tracks.size(); ++t)
+    for (size_t u = 0; u < t; ++u)
+      if (tracks[u].id == tracks[t].id)
+        return Refuse("track id " + std::to_string(tracks[t].id) +
+                      " is given twice (--wav, --track-id, --remove); each needs its own");
+
+  // The result is written as OUTPUT.tmp and renamed over OUTPUT at the end,
+  // after the input is read and closed: OUTPUT may be the input itself, but
+  // neither may be a WAV file read, and OUTPUT.tmp not the input.
+  const std::string &input = positional[0], &output = positional[1];
+  std::vector<std::string> wavs;
+  for (const Track& t : tracks)
+    if (!t.wav.empty()) wavs.push_back(t.wav);
+  std::string refused = CheckOutputs({output, output + ".tmp"}, wavs);
+  if (refused.empty()) refused = CheckOutputs({output + ".tmp"}, {input});
+  if (!refused.empty()) return Refuse(refused);
+
+  InputMovie movie;
+  const bool known = ReadInputMovie(input, offset, &movie);
+  if (known) {
+    for (const Track& t : tracks) {
+      bool found = false;
+      for (uint32_t id : movie.ids) found = found || id == t.id;
+      if (t.wav.empty() && !found)
+        Warn("--remove " + std::to_string(t.id) + ": " + input +
+             " has no track with this id; nothing is removed");
+    }
+    if (num) movie.num = num, movie.den = den;
+  }
 
   std::string error;
   std::vector<WavSound> sounds(tracks.size());
@@ -90,6 +151,14 @@ int MixTracks(int argc, char** argv) {
     d.rate = 1;  // unused until the library marks it
     if (tracks[t].wav.empty()) continue;
     if (!OpenWav(tracks[t].wav, &sounds[t], &error)) return Refuse(error);
+    if (known && movie.num && movie.den) {
+      // The new sound fills the movie's length after the leading silence.
+      double seconds = static_cast<double>(movie.frames) * movie.den / movie.num;
+      if (delay > 0) seconds -= static_cast<double>(delay - 1) * movie.den / movie.num;
+      if (delay < 0) seconds -= static_cast<double>(-delay) / 1000;
+      const std::string padded = ShortSoundWarning(tracks[t].wav, sounds[t], seconds);
+      if (!padded.empty()) Warn(padded);
+    }
     d.rate = sounds[t].rate;
     d.bits = sounds[t].bits;
     d.channels = sounds[t].channels;
@@ -98,7 +167,7 @@ int MixTracks(int argc, char** argv) {
     d.reader = ReadSound;
   }
   const uint32_t size =
-      VexaMix(positional[0].c_str(), positional[1].c_str(), static_cast<uint32_t>(offset), num, den,
+      VexaMix(input.c_str(), output.c_str(), static_cast<uint32_t>(offset), num, den,
               static_cast<int32_t>(delay), static_cast<uint32_t>(descriptors.size()),
               descriptors.data(), MixProgress);
   if (!size || g_failed) return 1;

@@ -30,5 +30,23 @@ int Refuse(const std::string& text) {
   return 2;
 }
 
+void Warn(const std::string& text) {
+  std::fprintf(stderr, "vexahost: warning: %s\n", text.c_str());
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+std::string ShortSoundWarning(const std::string& name, const WavSound& wav, double seconds) {
+  const double bytesPerSecond = static_cast<double>(wav.rate) * wav.channels * (wav.bits / 8);
+  const double held = static_cast<double>(wav.dataLeft) / bytesPerSecond;
+  // Less than a hundredth of a second short is the rounding of the lengths.
+  if (seconds - held < 0.005) return {};
+  return name + " holds " + Seconds(held) + " of sound for " + Seconds(seconds) + ": " +
+         Seconds(seconds - held) + " of silence is added after it";
+}
 
 }  // namespace vexahost

@@ -17,6 +17,7 @@ class Y4mSource : public PictureSource {
  public:
   std::FILE* file = nullptr;
   std::vector<uint8_t> planes;
+  uint32_t read = 0;  // pictures read so far
   ~Y4mSource() override {
     if (file) std::fclose(file);
   }
@@ -27,8 +28,20 @@ class Y4mSource : public PictureSource {
     while ((ch = std::fgetc(file)) != EOF && ch != '\n')
       if (n + 1 < sizeof line) line[n++] = static_cast<char>(ch);
     line[n] = 0;
-    if (ch == EOF || std::strncmp(line, "FRAME", 5) != 0) return false;
-    if (!ReadAll(file, planes.data(), planes.size())) return false;
+    const std::string frame = "frame " + std::to_string(read + 1);
+    if (ch == EOF && n == 0) {
+      error = "the file ends before " + frame;
+      return false;
+    }
+    if (ch == EOF || std::strncmp(line, "FRAME", 5) != 0) {
+      error = frame + " does not start with a FRAME line";
+      return false;
+    }
+    if (!ReadAll(file, planes.data(), planes.size())) {
+      error = "the file ends inside " + frame;
+      return false;
+    }
+    ++read;
     const size_t ySize = static_cast<size_t>(width) * height;
     const size_t cSize = static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2);
     bgra.resize(ySize * 4);
@@ -41,12 +54,18 @@ class Y4mSource : public PictureSource {
 class RawSource : public PictureSource {
  public:
   std::FILE* file = nullptr;
+  uint32_t read = 0;
   ~RawSource() override {
     if (file) std::fclose(file);
   }
   bool Next(std::vector<uint8_t>& bgra) override {
     bgra.resize(static_cast<size_t>(width) * height * 4);
-    return ReadAll(file, bgra.data(), bgra.size());
+    if (!ReadAll(file, bgra.data(), bgra.size())) {
+      error = "the file ends inside frame " + std::to_string(read + 1);
+      return false;
+    }
+    ++read;
+    return true;
   }
 };
 
@@ -109,9 +128,11 @@ class BmpFolderSource : public PictureSource {
   bool Next(std::vector<uint8_t>& bgra) override {
     if (next >= names.size()) return false;
     uint32_t w = 0, h = 0;
-    std::string error;
-    if (!LoadBmp(names[next++], &w, &h, bgra, &error) || w != width || h != height) {
-      std::fprintf(stderr, "vexahost: %s\n", error.empty() ? "BMP files differ in size" : error.c_str());
+    const std::string& name = names[next++];
+    if (!LoadBmp(name, &w, &h, bgra, &error)) return false;
+    if (w != width || h != height) {
+      error = name + " is " + std::to_string(w) + " x " + std::to_string(h) +
+              ", the first picture " + std::to_string(width) + " x " + std::to_string(height);
       return false;
     }
     return true;
@@ -142,8 +163,14 @@ bool ParseY4mHeader(const std::string& header, Y4mSource* s, std::string* error)
         s->rateDenominator = static_cast<uint32_t>(std::strtoul(value.c_str() + colon + 1, nullptr, 10));
       }
     }
-    if (tag == 'C' && value.rfind("420", 0) != 0) {
-      *error = "only 4:2:0 Y4M files are read (C" + value + ")";
+    // Only the 8-bit 4:2:0 forms (they differ in where chroma sits, which
+    // the host ignores); deeper samples and other subsamplings are refused.
+    if (tag == 'C' && value != "420jpeg" && value != "420paldv" && value != "420mpeg2" &&
+        value != "420") {
+      *error =
+          "only 8-bit 4:2:0 Y4M files are read (C420jpeg, C420paldv, C420mpeg2 or C420); this one "
+          "is C" +
+          value;
       return false;
     }
   }
@@ -191,6 +218,7 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input, uint3
     std::vector<uint8_t> first;
     if (!LoadBmp(s->names[0], &s->width, &s->height, first, error)) return nullptr;
     s->frames = static_cast<uint32_t>(s->names.size());
+    s->files = s->names;
     return s;
   }
   std::FILE* f = std::fopen(input.c_str(), "rb");
@@ -215,7 +243,12 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input, uint3
     if (start >= 0 && std::fseek(f, 0, SEEK_END) == 0) {
       const long end = std::ftell(f);
       const uint64_t frameBytes = 6 + ySize + 2 * cSize;
-      if (end >= start) s->frames = static_cast<uint32_t>((end - start) / frameBytes);
+      if (end >= start) {
+        s->frames = static_cast<uint32_t>((end - start) / frameBytes);
+        if ((end - start) % frameBytes)
+          s->warning = input + " ends inside frame " + std::to_string(s->frames + 1) + ": the " +
+                       std::to_string(s->frames) + " whole frames before it are read";
+      }
       std::fseek(f, start, SEEK_SET);
     }
     if (s->frames == 0) {
@@ -223,6 +256,7 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input, uint3
       return nullptr;
     }
     s->planes.resize(ySize + 2 * cSize);
+    s->files = {input};
     return s;
   }
   if (width == 0 || height == 0) {
@@ -236,9 +270,16 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input, uint3
   s->height = height;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long end = std::ftell(f);
-    if (end > 0) s->frames = static_cast<uint32_t>(static_cast<uint64_t>(end) / (4ull * width * height));
+    const uint64_t frameBytes = 4ull * width * height;
+    if (end > 0) {
+      s->frames = static_cast<uint32_t>(static_cast<uint64_t>(end) / frameBytes);
+      if (s->frames && static_cast<uint64_t>(end) % frameBytes)
+        s->warning = input + " ends inside frame " + std::to_string(s->frames + 1) + ": the " +
+                     std::to_string(s->frames) + " whole frames before it are read";
+    }
   }
   std::fseek(f, 0, SEEK_SET);
+  s->files = {input};
   return s;
 }
 

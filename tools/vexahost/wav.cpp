@@ -1,6 +1,7 @@
 // WAV files: PCM in (8- or 16-bit, mono or stereo, delivered as 16-bit) and
 // 16-bit PCM out.
 #include <cstring>
+#include <filesystem>
 
 #include "host.h"
 
@@ -53,7 +54,13 @@ bool OpenWav(const std::string& name, WavSound* wav, std::string* error) {
       if (std::fseek(f, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) break;
     } else if (!std::memcmp(head, "data", 4)) {
       if (!haveFormat) break;
-      wav->dataLeft = size;
+      // A data chunk that claims more than the file holds ends with the file.
+      std::error_code ec;
+      const uint64_t fileBytes = std::filesystem::file_size(name, ec);
+      const long at = std::ftell(f);
+      uint64_t held = size;
+      if (!ec && at >= 0) held = fileBytes > static_cast<uint64_t>(at) ? fileBytes - at : 0;
+      wav->dataLeft = size < held ? size : held;
       return true;
     } else if (std::fseek(f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
       break;
@@ -96,10 +103,11 @@ bool WavWriter::Open(const std::string& name, uint32_t rate, uint32_t channels) 
   return !failed_;
 }
 
-void WavWriter::Write(const void* data, uint32_t bytes) {
-  if (!file_ || bytes == 0) return;
-  if (std::fwrite(data, 1, bytes, file_) != bytes) failed_ = true;
+bool WavWriter::Write(const void* data, uint32_t bytes) {
+  if (!file_) return false;
+  if (bytes && std::fwrite(data, 1, bytes, file_) != bytes) failed_ = true;
   bytes_ += bytes;
+  return !failed_;
 }
 
 bool WavWriter::Close() {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "platform/thread.h"
 
 namespace {
@@ -66,15 +66,23 @@ uint32_t ReadHeader(VexaFileInput* in, uint32_t offset, void* destination, uint3
   return got;
 }
 
-uint32_t ReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* destination, uint32_t bytes) {
-  if (VexaFileInputLoad(&in->error)) return 0;
+// After a read error the bytes already read ahead are still delivered: a
+// frame wholly in the ring plays, and the first one reaching past the bytes
+// read comes short. Nothing more is read from the file.
+uint32_t ReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* destination,
+                   uint32_t bytes) {
   const uint32_t started = QELTimerRead();
   auto* out = static_cast<uint8_t*>(destination);
   bool locked = false;
   if (offset != kVexaNoOffset && offset != in->logicalPosition) {
     Lock(in);
     locked = true;
-    if (in->logicalPosition < offset && offset <= in->filePosition) {
+    const bool inRing = in->logicalPosition < offset && offset <= in->filePosition;
+    if (!inRing && VexaFileInputLoad(&in->error)) {
+      Unlock(in);
+      return 0;
+    }
+    if (inRing) {
       // The wanted bytes are in the ring: step over the difference.
       const uint32_t d = offset - in->logicalPosition;
       in->logicalPosition = offset;
@@ -115,6 +123,7 @@ uint32_t ReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* destinati
       continue;
     }
     // The ring is empty: read the rest from the file.
+    if (VexaFileInputLoad(&in->error)) break;
     const uint32_t readStart = QELTimerRead();
     const uint32_t want = bytes - delivered;
     uint32_t got = 0;

@@ -1,6 +1,6 @@
 #include "decoder/container/vexa_file_format.h"
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/container/index_scan.h"
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // 8-bit 3-3-2 palette-index rows and the byte copy and double writers.
 #pragma once
+#include "decoder/convert/row_copies.h"
 #include "decoder/convert/rows.h"
 
 struct VexaPalette8Rows {
@@ -14,13 +15,9 @@ extern const VexaPalette8Rows kVexaPalette8RowsPlain;
 extern const VexaPalette8Rows kVexaPalette8RowsSse2;
 
 uint32_t VexaRowPalette8(VexaRowContext* ctx, uint32_t count, uint32_t sourceX);
-uint8_t* VexaRow8Copy(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
-                      const uint8_t* end);
-uint8_t* VexaRow8Double(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
-                        const uint8_t* end);
+inline constexpr VexaRowWriter VexaRow8Copy = VexaRowCopyBytes;
+inline constexpr VexaRowWriter VexaRow8Double = VexaRowDoublePixels<1>;
 
 uint32_t VexaRowPalette8Sse2(VexaRowContext* ctx, uint32_t count, uint32_t sourceX);
-uint8_t* VexaRow8CopySse2(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
-                          const uint8_t* end);
-uint8_t* VexaRow8DoubleSse2(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
-                            const uint8_t* end);
+inline constexpr VexaRowWriter VexaRow8CopySse2 = VexaRowCopyBytesSse2;
+inline constexpr VexaRowWriter VexaRow8DoubleSse2 = VexaRowDoublePixelsSse2<1>;

@@ -1,6 +1,4 @@
 // Plain 3-3-2 palette rows.
-#include <cstring>
-
 #include "decoder/convert/palette8.h"
 #include "decoder/convert/walk.h"
 
@@ -29,18 +27,6 @@ uint32_t VexaRowPalette8(VexaRowContext* ctx, uint32_t n, uint32_t x) {
     d[1] = r[y1 + dr1 + rv] | g[y1 + dg1 + gv] | b[y1 + db1 + bu];
   };
   return VexaWalkRow<1, false>(ctx, n, x, lone, pair);
-}
-
-uint8_t* VexaRow8Copy(VexaRowContext*, uint8_t* dest, const uint8_t* start, const uint8_t* end) {
-  size_t n = size_t(end - start);
-  std::memcpy(dest, start, n);
-  return dest + n;
-}
-
-uint8_t* VexaRow8Double(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                        const uint8_t* end) {
-  for (; start < end; ++start, dest += 2) dest[0] = dest[1] = *start;
-  return dest;
 }
 
 const VexaPalette8Rows kVexaPalette8RowsPlain = {VexaRowPalette8, VexaRow8Copy, VexaRow8Double};

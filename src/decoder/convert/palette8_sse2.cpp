@@ -4,7 +4,7 @@
 
 namespace {
 
-inline uint8_t Pack(const VexaChannelLayout& l, MmxRgb c) {
+inline uint8_t Pack(const VexaChannelLayout& l, Sse2Rgb c) {
   return static_cast<uint8_t>((uint32_t(c.r) >> l.redReduction) << l.redPosition |
                               (uint32_t(c.g) >> l.greenReduction) << l.greenPosition |
                               (uint32_t(c.b) >> l.blueReduction) << l.bluePosition);
@@ -14,13 +14,13 @@ inline uint8_t Pack(const VexaChannelLayout& l, MmxRgb c) {
 
 uint32_t VexaRowPalette8Sse2(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   const VexaChannelLayout l = ctx->state->layout;
-  const MmxWords w = WordsOf(ctx);
+  const Sse2Words w = WordsOf(ctx);
   auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
-                  uint8_t* d, int odd) { *d = Pack(l, MmxPixel(w, *y, *u, *v, odd)); };
+                  uint8_t* d, int odd) { *d = Pack(l, Sse2Pixel(w, *y, *u, *v, odd)); };
   auto pair = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
                   uint8_t* d) {
-    d[0] = Pack(l, MmxPixel(w, y[0], *u, *v, 0));
-    d[1] = Pack(l, MmxPixel(w, y[1], *u, *v, 1));
+    d[0] = Pack(l, Sse2Pixel(w, y[0], *u, *v, 0));
+    d[1] = Pack(l, Sse2Pixel(w, y[1], *u, *v, 1));
   };
   const __m128i rr = _mm_cvtsi32_si128(l.redReduction), rp = _mm_cvtsi32_si128(l.redPosition);
   const __m128i gr = _mm_cvtsi32_si128(l.greenReduction), gp = _mm_cvtsi32_si128(l.greenPosition);
@@ -28,7 +28,7 @@ uint32_t VexaRowPalette8Sse2(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   auto group = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
                    uint8_t* d) {
     __m128i R, G, B;
-    MmxGroup(w, y, v, u, R, G, B);
+    Sse2Group(w, y, v, u, R, G, B);
     __m128i px = _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(R, rr), rp),
                               _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(G, gr), gp),
                                            _mm_sll_epi16(_mm_srl_epi16(B, br), bp)));
@@ -37,7 +37,7 @@ uint32_t VexaRowPalette8Sse2(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   auto group16 = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
                      uint8_t* d) {
     __m128i R[2], G[2], B[2];
-    MmxGroup16(w, y, v, u, R, G, B);
+    Sse2Group16(w, y, v, u, R, G, B);
     __m128i px[2];
     for (int h = 0; h < 2; ++h)
       px[h] = _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(R[h], rr), rp),
@@ -46,26 +46,6 @@ uint32_t VexaRowPalette8Sse2(VexaRowContext* ctx, uint32_t n, uint32_t x) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(px[0], px[1]));
   };
   return WalkRowSse2<1, false>(ctx, n, x, lone, pair, group, group16);
-}
-
-uint8_t* VexaRow8CopySse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                          const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(start)));
-  for (; start < end; ++start, ++dest) *dest = *start;
-  return dest;
-}
-
-uint8_t* VexaRow8DoubleSse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                            const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 32) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_unpacklo_epi8(v, v));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 16), _mm_unpackhi_epi8(v, v));
-  }
-  for (; start < end; ++start, dest += 2) dest[0] = dest[1] = *start;
-  return dest;
 }
 
 const VexaPalette8Rows kVexaPalette8RowsSse2 = {VexaRowPalette8Sse2, VexaRow8CopySse2,

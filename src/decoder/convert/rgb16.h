@@ -1,6 +1,7 @@
 // 16-bit RGB rows (formats 7-12): converters with and without the alpha plane
 // and the 16-bit copy and double writers.
 #pragma once
+#include "decoder/convert/row_copies.h"
 #include "decoder/convert/rows.h"
 
 struct VexaRgb16Rows {
@@ -18,14 +19,10 @@ extern const VexaRgb16Rows kVexaRgb16RowsSse2;
 
 uint32_t VexaRow16(VexaRowContext* ctx, uint32_t count, uint32_t sourceX);
 uint32_t VexaRow16Alpha(VexaRowContext* ctx, uint32_t count, uint32_t sourceX);
-uint8_t* VexaRow16Copy(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
-                       const uint8_t* end);
-uint8_t* VexaRow16Double(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
-                         const uint8_t* end);
+inline constexpr VexaRowWriter VexaRow16Copy = VexaRowCopyBytes;
+inline constexpr VexaRowWriter VexaRow16Double = VexaRowDoublePixels<2>;
 
 uint32_t VexaRow16Sse2(VexaRowContext* ctx, uint32_t count, uint32_t sourceX);
 uint32_t VexaRow16AlphaSse2(VexaRowContext* ctx, uint32_t count, uint32_t sourceX);
-uint8_t* VexaRow16CopySse2(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
-                           const uint8_t* end);
-uint8_t* VexaRow16DoubleSse2(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
-                             const uint8_t* end);
+inline constexpr VexaRowWriter VexaRow16CopySse2 = VexaRowCopyBytesSse2;
+inline constexpr VexaRowWriter VexaRow16DoubleSse2 = VexaRowDoublePixelsSse2<2>;

@@ -71,20 +71,5 @@ uint32_t VexaRow16Alpha(VexaRowContext* ctx, uint32_t count, uint32_t sourceX) {
   return Convert<true>(ctx, count, sourceX);
 }
 
-uint8_t* VexaRow16Copy(VexaRowContext*, uint8_t* dest, const uint8_t* start, const uint8_t* end) {
-  size_t n = size_t(end - start);
-  std::memcpy(dest, start, n);
-  return dest + n;
-}
-
-uint8_t* VexaRow16Double(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                         const uint8_t* end) {
-  for (; start + 2 <= end; start += 2, dest += 4) {
-    std::memcpy(dest, start, 2);
-    std::memcpy(dest + 2, start, 2);
-  }
-  return dest;
-}
-
 const VexaRgb16Rows kVexaRgb16RowsPlain = {VexaRow16, VexaRow16Alpha, VexaRow16Copy,
                                            VexaRow16Double};

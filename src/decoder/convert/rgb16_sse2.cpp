@@ -6,7 +6,7 @@
 
 namespace {
 
-inline uint32_t Pack(const VexaChannelLayout& l, MmxRgb c, uint32_t a, bool alpha) {
+inline uint32_t Pack(const VexaChannelLayout& l, Sse2Rgb c, uint32_t a, bool alpha) {
   uint32_t px = (uint32_t(c.r) >> l.redReduction) << l.redPosition |
                 (uint32_t(c.g) >> l.greenReduction) << l.greenPosition |
                 (uint32_t(c.b) >> l.blueReduction) << l.bluePosition;
@@ -22,15 +22,15 @@ inline void Put16(uint8_t* p, uint32_t v) {
 template <bool kAlpha>
 uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   const VexaChannelLayout l = ctx->state->layout;
-  const MmxWords w = WordsOf(ctx);
+  const Sse2Words w = WordsOf(ctx);
   auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
                   uint8_t* d, int odd) {
-    Put16(d, Pack(l, MmxPixel(w, *y, *u, *v, odd), kAlpha ? *a : 0, kAlpha));
+    Put16(d, Pack(l, Sse2Pixel(w, *y, *u, *v, odd), kAlpha ? *a : 0, kAlpha));
   };
   auto pair = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
                   uint8_t* d) {
     for (int i = 0; i < 2; ++i)
-      Put16(d + 2 * i, Pack(l, MmxPixel(w, y[i], *u, *v, i), kAlpha ? a[i] : 0, kAlpha));
+      Put16(d + 2 * i, Pack(l, Sse2Pixel(w, y[i], *u, *v, i), kAlpha ? a[i] : 0, kAlpha));
   };
   const __m128i rr = _mm_cvtsi32_si128(l.redReduction), rp = _mm_cvtsi32_si128(l.redPosition);
   const __m128i gr = _mm_cvtsi32_si128(l.greenReduction), gp = _mm_cvtsi32_si128(l.greenPosition);
@@ -39,7 +39,7 @@ uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   auto group = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
                    uint8_t* d) {
     __m128i R, G, B;
-    MmxGroup(w, y, v, u, R, G, B);
+    Sse2Group(w, y, v, u, R, G, B);
     __m128i px = _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(R, rr), rp),
                               _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(G, gr), gp),
                                            _mm_sll_epi16(_mm_srl_epi16(B, br), bp)));
@@ -53,7 +53,7 @@ uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   auto group16 = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
                      uint8_t* d) {
     __m128i R[2], G[2], B[2];
-    MmxGroup16(w, y, v, u, R, G, B);
+    Sse2Group16(w, y, v, u, R, G, B);
     __m128i A = kAlpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)) : _mm_setzero_si128();
     for (int h = 0; h < 2; ++h) {
       __m128i px = _mm_or_si128(_mm_sll_epi16(_mm_srl_epi16(R[h], rr), rp),
@@ -78,29 +78,6 @@ uint32_t VexaRow16Sse2(VexaRowContext* ctx, uint32_t count, uint32_t sourceX) {
 
 uint32_t VexaRow16AlphaSse2(VexaRowContext* ctx, uint32_t count, uint32_t sourceX) {
   return Convert<true>(ctx, count, sourceX);
-}
-
-uint8_t* VexaRow16CopySse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                           const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(start)));
-  for (; start < end; ++start, ++dest) *dest = *start;
-  return dest;
-}
-
-uint8_t* VexaRow16DoubleSse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                             const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 32) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_unpacklo_epi16(v, v));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 16), _mm_unpackhi_epi16(v, v));
-  }
-  for (; start + 2 <= end; start += 2, dest += 4) {
-    std::memcpy(dest, start, 2);
-    std::memcpy(dest + 2, start, 2);
-  }
-  return dest;
 }
 
 const VexaRgb16Rows kVexaRgb16RowsSse2 = {VexaRow16Sse2, VexaRow16AlphaSse2, VexaRow16CopySse2,

@@ -1,6 +1,7 @@
 // 24- and 32-bit RGB rows: converters (with and without the alpha plane) and
 // the writers that copy, double and pack the 32-bit intermediate row.
 #pragma once
+#include "decoder/convert/row_copies.h"
 #include "decoder/convert/rows.h"
 
 struct VexaRgb32Rows {
@@ -20,9 +21,8 @@ extern const VexaRgb32Rows kVexaRgb32RowsSse2;
 
 uint32_t VexaRowRgb32(VexaRowContext* ctx, uint32_t count, uint32_t sourceX);
 uint32_t VexaRowRgb32Alpha(VexaRowContext* ctx, uint32_t count, uint32_t sourceX);
-uint8_t* VexaRowCopy(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start, const uint8_t* end);
-uint8_t* VexaRowCopyDouble(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
-                           const uint8_t* end);
+inline constexpr VexaRowWriter VexaRowCopy = VexaRowCopyBytes;
+inline constexpr VexaRowWriter VexaRowCopyDouble = VexaRowDoublePixels<4>;
 uint8_t* VexaRowPack24(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
                        const uint8_t* end);
 uint8_t* VexaRowPack24Double(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
@@ -30,10 +30,8 @@ uint8_t* VexaRowPack24Double(VexaRowContext* ctx, uint8_t* dest, const uint8_t* 
 
 uint32_t VexaRowRgb32Sse2(VexaRowContext* ctx, uint32_t count, uint32_t sourceX);
 uint32_t VexaRowRgb32AlphaSse2(VexaRowContext* ctx, uint32_t count, uint32_t sourceX);
-uint8_t* VexaRowCopySse2(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
-                         const uint8_t* end);
-uint8_t* VexaRowCopyDoubleSse2(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
-                               const uint8_t* end);
+inline constexpr VexaRowWriter VexaRowCopySse2 = VexaRowCopyBytesSse2;
+inline constexpr VexaRowWriter VexaRowCopyDoubleSse2 = VexaRowDoublePixelsSse2<4>;
 uint8_t* VexaRowPack24Sse2(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,
                            const uint8_t* end);
 uint8_t* VexaRowPack24DoubleSse2(VexaRowContext* ctx, uint8_t* dest, const uint8_t* start,

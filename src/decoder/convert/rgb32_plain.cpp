@@ -74,21 +74,6 @@ uint32_t VexaRowRgb32Alpha(VexaRowContext* ctx, uint32_t count, uint32_t sourceX
   return Convert<true>(ctx, count, sourceX);
 }
 
-uint8_t* VexaRowCopy(VexaRowContext*, uint8_t* dest, const uint8_t* start, const uint8_t* end) {
-  size_t n = size_t(end - start);
-  std::memcpy(dest, start, n);
-  return dest + n;
-}
-
-uint8_t* VexaRowCopyDouble(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                           const uint8_t* end) {
-  for (; start + 4 <= end; start += 4, dest += 8) {
-    std::memcpy(dest, start, 4);
-    std::memcpy(dest + 4, start, 4);
-  }
-  return dest;
-}
-
 uint8_t* VexaRowPack24(VexaRowContext*, uint8_t* dest, const uint8_t* start, const uint8_t* end) {
   for (; start + 4 <= end; start += 4, dest += 3) {
     dest[0] = start[0];

@@ -10,23 +10,24 @@ inline void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 template <bool kAlpha>
 uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   const bool blueLow = ctx->state->layout.bluePosition == 0;
-  const MmxWords w = WordsOf(ctx);
-  auto pack = [blueLow](MmxRgb c, uint32_t a) {
+  const Sse2Words w = WordsOf(ctx);
+  auto pack = [blueLow](Sse2Rgb c, uint32_t a) {
     uint32_t r = uint32_t(c.r) >> 4, g = uint32_t(c.g) >> 4, b = uint32_t(c.b) >> 4;
     return (blueLow ? (r << 16 | b) : (b << 16 | r)) | g << 8 | a << 24;
   };
   auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
                   uint8_t* d, int odd) {
-    Put32(d, pack(MmxPixel(w, *y, *u, *v, odd), kAlpha ? *a : 0));
+    Put32(d, pack(Sse2Pixel(w, *y, *u, *v, odd), kAlpha ? *a : 0));
   };
   auto pair = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
                   uint8_t* d) {
-    for (int i = 0; i < 2; ++i) Put32(d + 4 * i, pack(MmxPixel(w, y[i], *u, *v, i), kAlpha ? a[i] : 0));
+    for (int i = 0; i < 2; ++i)
+      Put32(d + 4 * i, pack(Sse2Pixel(w, y[i], *u, *v, i), kAlpha ? a[i] : 0));
   };
   auto group = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
                    uint8_t* d) {
     __m128i R, G, B;
-    MmxGroup(w, y, v, u, R, G, B);
+    Sse2Group(w, y, v, u, R, G, B);
     const __m128i zero = _mm_setzero_si128();
     __m128i r8 = _mm_packus_epi16(_mm_srli_epi16(R, 4), zero);
     __m128i g8 = _mm_packus_epi16(_mm_srli_epi16(G, 4), zero);
@@ -104,29 +105,6 @@ uint32_t VexaRowRgb32Sse2(VexaRowContext* ctx, uint32_t count, uint32_t sourceX)
 
 uint32_t VexaRowRgb32AlphaSse2(VexaRowContext* ctx, uint32_t count, uint32_t sourceX) {
   return Convert<true>(ctx, count, sourceX);
-}
-
-uint8_t* VexaRowCopySse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                         const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(start)));
-  for (; start < end; ++start, ++dest) *dest = *start;
-  return dest;
-}
-
-uint8_t* VexaRowCopyDoubleSse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                               const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 32) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_unpacklo_epi32(v, v));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 16), _mm_unpackhi_epi32(v, v));
-  }
-  for (; start + 4 <= end; start += 4, dest += 8) {
-    std::memcpy(dest, start, 4);
-    std::memcpy(dest + 4, start, 4);
-  }
-  return dest;
 }
 
 uint8_t* VexaRowPack24Sse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,

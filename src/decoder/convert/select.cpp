@@ -5,7 +5,7 @@
 #include "decoder/convert/rgb32.h"
 #include "decoder/convert/yuv420.h"
 #include "decoder/convert/yuv422.h"
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/convert/pixel_formats.h"
 
 namespace {

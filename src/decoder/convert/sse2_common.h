@@ -15,7 +15,7 @@
 
 namespace {
 
-struct MmxRgb {
+struct Sse2Rgb {
   int r, g, b;
 };
 
@@ -30,13 +30,13 @@ static inline int SubusW(int a) {
 }
 
 // The current row's words of the three channels: (even | odd << 16) each.
-struct MmxWords {
+struct Sse2Words {
   int32_t packed[3];
   __m128i vec[3];
 };
 
-static inline MmxWords WordsOf(const VexaRowContext* ctx) {
-  MmxWords w;
+static inline Sse2Words WordsOf(const VexaRowContext* ctx) {
+  Sse2Words w;
   for (int g = 0; g < 3; ++g) {
     w.packed[g] = ctx->dither[g][0];
     w.vec[g] = _mm_set1_epi32(ctx->dither[g][0]);
@@ -45,7 +45,7 @@ static inline MmxWords WordsOf(const VexaRowContext* ctx) {
 }
 
 // One pixel; odd selects the odd half of each packed word.
-static inline MmxRgb MmxPixel(const MmxWords& w, int Y, int U, int V, int odd) {
+static inline Sse2Rgb Sse2Pixel(const Sse2Words& w, int Y, int U, int V, int odd) {
   int y = (Y * 64 * 19081) >> 16;
   int u = (U * 16 * 26640) >> 16;
   int q = (V * 32 * 26640) >> 16;
@@ -68,7 +68,7 @@ static inline void Store4(uint8_t* p, __m128i v) {
 }
 
 // Eight pixels (x a multiple of 8): 8 luma, 4 V and 4 U bytes.
-static inline void MmxGroup(const MmxWords& w, const uint8_t* luma, const uint8_t* v4,
+static inline void Sse2Group(const Sse2Words& w, const uint8_t* luma, const uint8_t* v4,
                             const uint8_t* u4, __m128i& R, __m128i& G, __m128i& B) {
   const __m128i zero = _mm_setzero_si128();
   __m128i Y = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma)), zero);
@@ -163,7 +163,7 @@ static inline uint32_t WalkRowSse2(VexaRowContext* ctx, uint32_t n, uint32_t x, 
 
 // Sixteen pixels (x a multiple of 8): the chroma terms once per sample, then
 // spread to their pixel pairs; R, G, B of pixels 0-7 in [0], 8-15 in [1].
-static inline void MmxGroup16(const MmxWords& w, const uint8_t* luma, const uint8_t* v8,
+static inline void Sse2Group16(const Sse2Words& w, const uint8_t* luma, const uint8_t* v8,
                               const uint8_t* u8, __m128i R[2], __m128i G[2], __m128i B[2]) {
   const __m128i zero = _mm_setzero_si128();
   __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma));

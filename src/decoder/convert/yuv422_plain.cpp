@@ -55,13 +55,6 @@ uint32_t VexaRowUyvy(VexaRowContext* ctx, uint32_t count, uint32_t sourceX) {
   return Convert<true>(ctx, count, sourceX);
 }
 
-uint8_t* VexaRow422Copy(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                        const uint8_t* end) {
-  size_t n = size_t(end - start);
-  std::memcpy(dest, start, n);
-  return dest + n;
-}
-
 uint8_t* VexaRowYuy2Double(VexaRowContext*, uint8_t* dest, const uint8_t* start,
                            const uint8_t* end) {
   return Double<0>(dest, start, end);

@@ -71,15 +71,6 @@ uint32_t VexaRowUyvySse2(VexaRowContext* ctx, uint32_t count, uint32_t sourceX) 
   return Convert<true>(ctx, count, sourceX);
 }
 
-uint8_t* VexaRow422CopySse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
-                            const uint8_t* end) {
-  for (; start + 16 <= end; start += 16, dest += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(start)));
-  for (; start < end; ++start, ++dest) *dest = *start;
-  return dest;
-}
-
 uint8_t* VexaRowYuy2DoubleSse2(VexaRowContext*, uint8_t* dest, const uint8_t* start,
                                const uint8_t* end) {
   return Double<false>(dest, start, end);

@@ -2,7 +2,7 @@
 // the DIB section in a memory DC, and StretchBlt to the window.
 #include <windows.h>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/display/platform_ops.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // style, with the shared DirectDraw use or GDI mode change it holds.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/display/clear.h"
 #include "decoder/display/formats.h"
 #include "decoder/display/shared.h"

@@ -2,7 +2,7 @@
 // closes its sound outputs and its file input, and frees everything it made.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/movie/internal.h"
 #include "decoder/movie/step.h"
 

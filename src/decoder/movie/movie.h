@@ -8,7 +8,7 @@
 #include "decoder/container/file_input.h"
 #include "decoder/container/service_threads.h"
 #include "decoder/video/frame.h"
-#include "platform/api.h"
+#include "common/api.h"
 
 struct VexaSoundOutput;  // one sound track's output (the sound output interface)
 

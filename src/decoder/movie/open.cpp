@@ -3,10 +3,10 @@
 // the service threads, fills the read-ahead ring and reads frame 1.
 #include <cstring>
 
-#include "decoder/base/memory.h"
-#include "decoder/movie/internal.h"
-#include "decoder/base/timer.h"
+#include "common/memory.h"
+#include "common/timer.h"
 #include "decoder/container/vexa_file_format.h"
+#include "decoder/movie/internal.h"
 #include "decoder/sound_out/sound_output.h"
 
 namespace {
@@ -18,15 +18,27 @@ const char kTextOutOfMemory[] = "Out of memory.";
 // from the file are taken in 64 bits and refused above it.
 constexpr uint64_t kLargestPart = 0x7FFFFFFFu;
 
-uint32_t RoundUp(uint32_t v, uint32_t m) { return (v + m - 1) / m * m; }
+uint32_t RoundUp(uint32_t v, uint32_t m) {
+  return (v + m - 1) / m * m;
+}
 
-// What the open has made so far, undone on failure.
+// The open's arguments, what its steps hand on to the later ones, and what it
+// has made so far (undone on failure).
 struct OpenWork {
   VexaMovie m;  // the record, copied into its allocation at step 6
   VexaMovie* movie = nullptr;
+  uint32_t flags = 0;  // the open flags as given
+  bool fromMemory = false;
   bool inputOpen = false;
   const uint8_t* image = nullptr;
   uint64_t imageBytes = 0;
+  uint64_t available = ~uint64_t{0};  // bytes the source holds; ~0 unknown
+  VexaFileHeader header{};
+  // The tables lie in a word-aligned image as they are; else they are copied
+  // into the first allocation (index, then the three track tables).
+  bool tablesInImage = false;
+  uint32_t* ownTables[4] = {nullptr, nullptr, nullptr, nullptr};
+  uint32_t readSpeed = 0;
   uint64_t partBytes = 0;  // sum of the parts registered for the next commit
   bool tooLarge = false;
 
@@ -50,7 +62,8 @@ struct OpenWork {
       utilfree(block);
       return nullptr;
     }
-    if (block && total) *total = static_cast<uint32_t>(static_cast<uint8_t*>(end) - static_cast<uint8_t*>(block));
+    if (block && total)
+      *total = static_cast<uint32_t>(static_cast<uint8_t*>(end) - static_cast<uint8_t*>(block));
     return block;
   }
   VexaMovie& R() { return movie ? *movie : m; }
@@ -159,64 +172,53 @@ void OpenSoundOutputs(VexaMovie& m) {
   m.selectedCount = k;
 }
 
-}  // namespace
-
-VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t flags) {
-  // Step 1.
-  if (!(flags & kVexaOpenOneShotTracks)) VexaResetOneShotTracks();
-  OpenWork w;
+// Step 2: the header, from the image or through the file input the
+// constructor makes. False when the constructor failed (nothing to undo).
+bool ReadMovieHeader(OpenWork& w, const void* source, uint8_t* bytes, bool* read) {
   VexaMovie& m = w.m;
-  std::memset(&m, 0, sizeof(m));
-  const uint32_t openStart = QELTimerRead();
-  VexaSetErrorText("");
-  const bool fromMemory = (flags & kVexaOpenMemory) != 0;
-
-  // Step 2: the header, from the image or through the file input.
-  uint8_t headerBytes[kVexaHeaderBytes];
-  bool headerRead = false;
-  uint64_t available = ~uint64_t{0};
-  if (fromMemory) {
+  *read = false;
+  if (w.fromMemory) {
     w.image = static_cast<const uint8_t*>(source);
-    w.imageBytes = imageBytes;
-    if (w.image && imageBytes >= kVexaHeaderBytes) {
-      std::memcpy(headerBytes, w.image, kVexaHeaderBytes);
-      headerRead = true;
+    if (w.image && w.imageBytes >= kVexaHeaderBytes) {
+      std::memcpy(bytes, w.image, kVexaHeaderBytes);
+      *read = true;
     }
-  } else {
-    VexaFileInputConstructor make = VexaFileInputOpen;
-    if ((flags & kVexaOpenOneShotInput) && g_vexaOneShot.fileInput) make = g_vexaOneShot.fileInput;
-    g_vexaOneShot.fileInput = nullptr;
-    if (!make(&m.fileInput, source, flags)) {
-      if (!VexaGetErrorText()[0]) VexaSetErrorText(kTextOpenFailed);
-      return nullptr;
-    }
-    w.inputOpen = true;
-    // Only our own constructor knows the file's length; a caller's input
-    // fills the seven operations and nothing else, so its length is unknown.
-    if (make == VexaFileInputOpen) available = m.fileInput.available;
-    headerRead = m.fileInput.ops.ReadHeader(&m.fileInput, 0, headerBytes, kVexaHeaderBytes) ==
-                 kVexaHeaderBytes && !VexaFileInputLoad(&m.fileInput.error);
+    return true;
   }
+  VexaFileInputConstructor make = VexaFileInputOpen;
+  if ((w.flags & kVexaOpenOneShotInput) && g_vexaOneShot.fileInput) make = g_vexaOneShot.fileInput;
+  g_vexaOneShot.fileInput = nullptr;
+  if (!make(&m.fileInput, source, w.flags)) {
+    if (!VexaGetErrorText()[0]) VexaSetErrorText(kTextOpenFailed);
+    return false;
+  }
+  w.inputOpen = true;
+  // Only our own constructor knows the file's length; a caller's input
+  // fills the seven operations and nothing else, so its length is unknown.
+  if (make == VexaFileInputOpen) w.available = m.fileInput.available;
+  *read =
+      m.fileInput.ops.ReadHeader(&m.fileInput, 0, bytes, kVexaHeaderBytes) == kVexaHeaderBytes &&
+      !VexaFileInputLoad(&m.fileInput.error);
+  return true;
+}
 
-  // Step 3.
-  VexaFileHeader h;
-  std::memset(&h, 0, sizeof(h));
-  if (headerRead) VexaHeaderFromBytes(headerBytes, &h);
-  if (const char* text = VexaHeaderCheck(h, headerRead)) return Fail(w, text);
-  // An image given without its length is bounded by the size its header gives.
-  if (fromMemory && imageBytes == ~uint64_t{0}) w.imageBytes = imageBytes = h.size + 8ull;
-  if (fromMemory) available = imageBytes;
-
-  // Step 4.
+// Steps 4 and 5: sizes, flags and scale mode, counts and rates from the header.
+void TakeHeaderFields(OpenWork& w) {
+  VexaMovie& m = w.m;
+  const VexaFileHeader& h = w.header;
+  const uint32_t flags = w.flags;
   m.decodedWidth = h.width;
   m.decodedHeight = h.height;
   m.headerFlags = h.flags;
   m.mapPitch = (h.width + 15) / 16;
-  m.flags = ((flags & ~(kVexaOpenOldLayout | kVexaOpenSwappedChroma)) | (h.flags & kVexaHeaderGray)) &
-            ~kVexaOpenScaleMask;
+  m.flags =
+      ((flags & ~(kVexaOpenOldLayout | kVexaOpenSwappedChroma)) | (h.flags & kVexaHeaderGray)) &
+      ~kVexaOpenScaleMask;
   if (!(h.flags & kVexaHeaderAlpha)) m.flags &= ~kVexaOpenAlpha;
   const uint32_t asked = (flags & kVexaOpenScaleMask) >> kVexaOpenScaleShift;
-  uint32_t mode = asked == 7 ? 0 : asked != 0 ? asked : (h.flags & kVexaHeaderScaleMask) >> kVexaHeaderScaleShift;
+  uint32_t mode = asked == 7   ? 0
+                  : asked != 0 ? asked
+                               : (h.flags & kVexaHeaderScaleMask) >> kVexaHeaderScaleShift;
   if (mode == 7) mode = 0;  // 7 means none, wherever it comes from
   m.flags |= mode << kVexaOpenScaleShift;
   m.width = h.width;
@@ -224,7 +226,6 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
   ApplyScaleMode(mode, &m.width, &m.height);
   m.flags |= VexaMagicFlags(h.magic);
 
-  // Step 5.
   m.frameCount = h.frameCount;
   m.indexLength = h.indexLength;
   m.trackCount = h.tracks;
@@ -239,147 +240,182 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
   }
   m.fileRateNumerator = h.rateNumerator;
   m.fileRateDenominator = h.rateDenominator;
-  uint64_t fps = (static_cast<uint64_t>(h.rateNumerator) + h.rateDenominator / 2) / h.rateDenominator;
+  uint64_t fps =
+      (static_cast<uint64_t>(h.rateNumerator) + h.rateDenominator / 2) / h.rateDenominator;
   m.framesPerSecond = fps < 1 ? 1 : static_cast<uint32_t>(fps);
   m.blockCount = m.mapPitch * ((m.height + 15) / 16);
   m.quarterBlockCount = m.blockCount / 4;
+}
 
-  // Step 6: the first grouped allocation, led by the record.
+// Steps 6 and 7: the first grouped allocation, led by the record, which
+// moves into it; every timing ring but the time ring starts with a 0.
+bool AllocateMovie(OpenWork& w) {
+  VexaMovie& m = w.m;
+  const VexaFileHeader& h = w.header;
   const uint32_t listed = g_vexaOneShot.trackCount;
   w.Add(&m.changedBlockMap, static_cast<uint64_t>(m.blockCount) + 16);
   for (auto& ring : m.timingRings) w.Add(&ring, 4ull * m.framesPerSecond);
-  w.Add(&m.soundOutputs, static_cast<uint64_t>(VexaSoundOutputRecordBytes()) * (listed ? listed : 1));
+  w.Add(&m.soundOutputs,
+        static_cast<uint64_t>(VexaSoundOutputRecordBytes()) * (listed ? listed : 1));
   w.Add(&m.selectedTracks, 4ull * (listed ? listed : 1));
   VexaBundleBufferSizes(RoundUp(m.width, 16), m.bundleSizes);
   for (int b = 0; b < kVexaBundleCount; ++b) w.Add(&m.bundleBuffers[b], m.bundleSizes[b]);
-  const uint64_t tableBytes = 4ull * h.tracks;
-  const uint64_t indexBytes = 4ull * (static_cast<uint64_t>(h.indexLength) + 1);
-  // The tables lie in an image as they are when it is word-aligned; else
-  // they are copied out, so every table word is read aligned.
-  const bool tablesInImage = fromMemory && (reinterpret_cast<uintptr_t>(w.image) & 3) == 0;
-  uint32_t* ownTables[4] = {nullptr, nullptr, nullptr, nullptr};
-  if (!tablesInImage) {
-    w.Add(&ownTables[3], indexBytes);
-    for (int t = 0; t < 3; ++t) w.Add(&ownTables[t], tableBytes);
+  w.tablesInImage = w.fromMemory && (reinterpret_cast<uintptr_t>(w.image) & 3) == 0;
+  if (!w.tablesInImage) {
+    w.Add(&w.ownTables[3], 4ull * (static_cast<uint64_t>(h.indexLength) + 1));
+    for (int t = 0; t < 3; ++t) w.Add(&w.ownTables[t], 4ull * h.tracks);
   }
   uint32_t total = 0;
   void* block = w.Commit(sizeof(VexaMovie), &total);
-  if (!block) return Fail(w, kTextOutOfMemory);
+  if (!block) return false;
   std::memcpy(block, &m, sizeof(VexaMovie));
   w.movie = static_cast<VexaMovie*>(block);
   VexaMovie& mv = *w.movie;
   mv.memoryUsed = total;
   mv.fileInput.owner = &mv;
-
-  // Step 7: every timing ring but the time ring starts with a 0.
   for (int r = 1; r < kVexaTimingRings; ++r) mv.timingRings[r][0] = 0;
+  return true;
+}
 
-  // Step 8: the tables and the index.
-  const uint64_t fixedArea = VexaFixedAreaBytes(h.tracks, h.indexLength);
-  if (fromMemory) {
-    if (fixedArea > imageBytes) return Fail(w, kVexaTextHeaderRead);
+// Step 8: the three track tables and the index, in the image or read through
+// the file input. Null, or the text of the failure.
+const char* ReadTables(OpenWork& w) {
+  VexaMovie& mv = *w.movie;
+  const VexaFileHeader& h = w.header;
+  const uint64_t tableBytes = 4ull * h.tracks;
+  const uint64_t indexBytes = 4ull * (static_cast<uint64_t>(h.indexLength) + 1);
+  uint32_t* const* own = w.ownTables;
+  if (w.fromMemory) {
+    if (VexaFixedAreaBytes(h.tracks, h.indexLength) > w.imageBytes) return kVexaTextHeaderRead;
     const uint8_t* at = w.image + kVexaHeaderBytes;
-    if (!tablesInImage) {
-      for (int t = 0; t < 3; ++t) std::memcpy(ownTables[t], at + t * tableBytes, tableBytes);
-      std::memcpy(ownTables[3], at + 3 * tableBytes, indexBytes);
+    if (!w.tablesInImage) {
+      for (int t = 0; t < 3; ++t) std::memcpy(own[t], at + t * tableBytes, tableBytes);
+      std::memcpy(own[3], at + 3 * tableBytes, indexBytes);
     }
     const uint32_t* words = reinterpret_cast<const uint32_t*>(at);
-    mv.trackMaxDecoded = tablesInImage ? words : ownTables[0];
-    mv.trackFlags = tablesInImage ? words + h.tracks : ownTables[1];
-    mv.trackIds = tablesInImage ? words + 2 * h.tracks : ownTables[2];
-    mv.frameIndex = tablesInImage ? words + 3 * h.tracks : ownTables[3];
-  } else {
-    VexaFileInput* in = &mv.fileInput;
-    for (int t = 0; t < 3; ++t)
-      in->ops.ReadHeader(in, kVexaNoOffset, ownTables[t], static_cast<uint32_t>(tableBytes));
-    in->ops.ReadHeader(in, kVexaNoOffset, ownTables[3], static_cast<uint32_t>(indexBytes));
-    if (VexaFileInputLoad(&in->error)) return Fail(w, kVexaTextHeaderRead);
-    mv.trackMaxDecoded = ownTables[0];
-    mv.trackFlags = ownTables[1];
-    mv.trackIds = ownTables[2];
-    mv.frameIndex = ownTables[3];
+    mv.trackMaxDecoded = w.tablesInImage ? words : own[0];
+    mv.trackFlags = w.tablesInImage ? words + h.tracks : own[1];
+    mv.trackIds = w.tablesInImage ? words + 2 * h.tracks : own[2];
+    mv.frameIndex = w.tablesInImage ? words + 3 * h.tracks : own[3];
+    return nullptr;
   }
+  VexaFileInput* in = &mv.fileInput;
+  for (int t = 0; t < 3; ++t)
+    in->ops.ReadHeader(in, kVexaNoOffset, own[t], static_cast<uint32_t>(tableBytes));
+  in->ops.ReadHeader(in, kVexaNoOffset, own[3], static_cast<uint32_t>(indexBytes));
+  if (VexaFileInputLoad(&in->error)) return kVexaTextHeaderRead;
+  mv.trackMaxDecoded = own[0];
+  mv.trackFlags = own[1];
+  mv.trackIds = own[2];
+  mv.frameIndex = own[3];
+  return nullptr;
+}
 
-  // Step 9.
+// Step 9: the index scan, the peak and the all-key-frames flag.
+bool ScanIndex(VexaMovie& mv) {
   VexaIndexScan scan;
-  if (!VexaScanIndex(mv.frameIndex, mv.frameCount, mv.framesPerSecond, &scan))
-    return Fail(w, kVexaTextBadFrameSizes);
+  if (!VexaScanIndex(mv.frameIndex, mv.frameCount, mv.framesPerSecond, &scan)) return false;
   mv.peakBytes = scan.peakBytes;
   mv.peakFrame = scan.peakFrame;
   mv.allKeyFrames = scan.allKeyFrames ? 1 : 0;
+  return true;
+}
 
-  // Step 10.
-  if (!(mv.flags & kVexaOpenNoVideo) && !BuildFramePlanes(w)) return Fail(w, kTextOutOfMemory);
-
-  // Step 11.
+// Step 11: the read buffer size and the read speed, one-shot or the movie's.
+void ChooseReadBuffer(OpenWork& w) {
+  VexaMovie& mv = *w.movie;
   mv.readBufferSize = mv.peakBytes;
-  if ((flags & kVexaOpenOneShotBuffer) && g_vexaOneShot.readBuffer != kVexaNone) {
+  if ((w.flags & kVexaOpenOneShotBuffer) && g_vexaOneShot.readBuffer != kVexaNone) {
     mv.readBufferSize = g_vexaOneShot.readBuffer;
     g_vexaOneShot.readBuffer = kVexaNone;
   }
-  uint32_t speed = 0;
-  if ((flags & kVexaOpenOneShotSpeed) && g_vexaOneShot.readSpeed != kVexaNone) {
-    speed = g_vexaOneShot.readSpeed;
+  w.readSpeed = 0;
+  if ((w.flags & kVexaOpenOneShotSpeed) && g_vexaOneShot.readSpeed != kVexaNone) {
+    w.readSpeed = g_vexaOneShot.readSpeed;
     g_vexaOneShot.readSpeed = kVexaNone;
   }
+}
 
-  // Step 12: the movie in memory, or the ring and the frame buffer.
+// Step 12 with 0x2000: the whole movie read into memory in one read; the
+// file input is closed right after.
+const char* Preload(OpenWork& w, uint32_t firstOffset, uint64_t movieBytes, uint32_t streamEnd) {
+  VexaMovie& mv = *w.movie;
+  VexaFileInput* in = &mv.fileInput;
+  const uint64_t end = movieBytes < w.available ? movieBytes : w.available;
+  const uint64_t bytes = end > firstOffset ? end - firstOffset : 0;
+  if (bytes + 1024 > kLargestPart) return kTextOutOfMemory;
+  auto* data = static_cast<uint8_t*>(utilmalloc(static_cast<uint32_t>(bytes + 1024)));
+  if (!data) return kTextOutOfMemory;
+  mv.memoryData = data;
+  mv.fromMemoryAlloc = 1;
+  mv.memoryUsed += static_cast<uint32_t>(bytes + 1024);
+  in->ops.SetBuffer(in, nullptr, 0, streamEnd, w.readSpeed);
+  const uint32_t got = in->ops.ReadFrame(in, 0, firstOffset, data, static_cast<uint32_t>(bytes));
+  mv.memoryBytes = got;
+  // A file shorter than its header says is a read error for the frames
+  // beyond its end (a caller's input of unknown length reads short).
+  if (movieBytes > w.available || got < bytes) VexaFileInputStore(&in->error, 1);
+  in->ops.Close(in);
+  w.inputOpen = false;
+  in->frameReadMs = 0;
+  VexaFileInputNone(in);  // closed: nothing more is read
+  return nullptr;
+}
+
+// Step 12 without 0x2000: the frame buffer, committed with the ring as its
+// leading area, and the ring given to the file input.
+const char* MakeRing(OpenWork& w, uint32_t ringBytes, uint32_t streamEnd) {
+  VexaMovie& mv = *w.movie;
+  VexaFileInput* in = &mv.fileInput;
+  // The frame buffer is sized by the largest frame: one larger than all
+  // the bytes the file holds cannot be whole, and sizes nothing.
+  if (mv.largestFrame > w.available) return kVexaTextCorruptHeader;
+  mv.frameBufferBytes = mv.largestFrame + 1024;
+  w.Add(&mv.frameBuffer, mv.frameBufferBytes);
+  uint32_t ringTotal = 0;
+  void* ring = w.Commit(ringBytes, &ringTotal);
+  if (!ring) return kTextOutOfMemory;
+  mv.ring = static_cast<uint8_t*>(ring);
+  mv.memoryUsed += ringTotal;
+  in->ops.SetBuffer(in, ring, ringBytes, streamEnd, w.readSpeed);
+  return nullptr;
+}
+
+// Step 12: the movie in memory (an image, or preloaded), or the ring and the
+// frame buffer.
+const char* PlaceMovieData(OpenWork& w) {
+  VexaMovie& mv = *w.movie;
   const uint32_t firstOffset = VexaFrameOffset(mv.frameIndex, 0);
   const uint64_t movieBytes = static_cast<uint64_t>(mv.sizeField) + 8;
-  const uint32_t streamEnd = movieBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(movieBytes);
-  if (fromMemory) {
+  const uint32_t streamEnd =
+      movieBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(movieBytes);
+  if (w.fromMemory) {
     // No file: operations that read nothing stand in its input's slots.
     VexaFileInputNone(&mv.fileInput);
     mv.fromImage = 1;
-    mv.memoryData = w.image + (firstOffset < imageBytes ? firstOffset : imageBytes);
-    mv.memoryBytes = firstOffset < imageBytes ? imageBytes - firstOffset : 0;
-  } else {
-    VexaFileInput* in = &mv.fileInput;
-    // A ring larger than the movie holds nothing more: ask for at most that.
-    uint64_t wanted = mv.readBufferSize;
-    if (wanted > movieBytes) wanted = movieBytes;
-    if (wanted > available) wanted = available;
-    const uint32_t answer = in->ops.BufferSize(in, static_cast<uint32_t>(wanted));
-    if (answer >= 9ull * (mv.sizeField / 10)) mv.flags |= kVexaOpenPreload;
-    if (mv.flags & kVexaOpenPreload) {
-      uint64_t end = movieBytes < available ? movieBytes : available;
-      const uint64_t bytes = end > firstOffset ? end - firstOffset : 0;
-      if (bytes + 1024 > kLargestPart) return Fail(w, kTextOutOfMemory);
-      auto* data = static_cast<uint8_t*>(utilmalloc(static_cast<uint32_t>(bytes + 1024)));
-      if (!data) return Fail(w, kTextOutOfMemory);
-      mv.memoryData = data;
-      mv.fromMemoryAlloc = 1;
-      mv.memoryUsed += static_cast<uint32_t>(bytes + 1024);
-      in->ops.SetBuffer(in, nullptr, 0, streamEnd, speed);
-      const uint32_t got = in->ops.ReadFrame(in, 0, firstOffset, data, static_cast<uint32_t>(bytes));
-      mv.memoryBytes = got;
-      // A file shorter than its header says is a read error for the frames
-      // beyond its end.
-      if (movieBytes > available) VexaFileInputStore(&in->error, 1);
-      in->ops.Close(in);
-      w.inputOpen = false;
-      in->frameReadMs = 0;
-      VexaFileInputNone(in);  // closed: nothing more is read
-    } else {
-      // The frame buffer is sized by the largest frame: one larger than all
-      // the bytes the file holds cannot be whole, and sizes nothing.
-      if (mv.largestFrame > available) return Fail(w, kVexaTextCorruptHeader);
-      mv.frameBufferBytes = mv.largestFrame + 1024;
-      w.Add(&mv.frameBuffer, mv.frameBufferBytes);
-      uint32_t ringTotal = 0;
-      void* ring = w.Commit(answer, &ringTotal);
-      if (!ring) return Fail(w, kTextOutOfMemory);
-      mv.ring = static_cast<uint8_t*>(ring);
-      mv.memoryUsed += ringTotal;
-      in->ops.SetBuffer(in, ring, answer, streamEnd, speed);
-    }
+    mv.memoryData = w.image + (firstOffset < w.imageBytes ? firstOffset : w.imageBytes);
+    mv.memoryBytes = firstOffset < w.imageBytes ? w.imageBytes - firstOffset : 0;
+    return nullptr;
   }
+  VexaFileInput* in = &mv.fileInput;
+  // A ring larger than the movie holds nothing more: ask for at most that.
+  uint64_t wanted = mv.readBufferSize;
+  if (wanted > movieBytes) wanted = movieBytes;
+  if (wanted > w.available) wanted = w.available;
+  const uint32_t answer = in->ops.BufferSize(in, static_cast<uint32_t>(wanted));
+  if (answer >= 9ull * (mv.sizeField / 10)) mv.flags |= kVexaOpenPreload;
+  if (mv.flags & kVexaOpenPreload) return Preload(w, firstOffset, movieBytes, streamEnd);
+  return MakeRing(w, answer, streamEnd);
+}
 
-  // Step 13. The sound output records start cleared too: an output that is
-  // never opened has no operations and no ring.
+// Step 13: the movie's buffers start cleared, and frame 1 is read. The sound
+// output records start cleared too: an output that is never opened has no
+// operations and no ring.
+void ReadFirstFrame(VexaMovie& mv, uint32_t openStart) {
   std::memset(mv.changedBlockMap, 0, static_cast<size_t>(mv.blockCount) + 16);
   const uint32_t outputRecords = g_vexaOneShot.trackCount ? g_vexaOneShot.trackCount : 1;
-  std::memset(mv.soundOutputs, 0, static_cast<size_t>(VexaSoundOutputRecordBytes()) * outputRecords);
+  std::memset(mv.soundOutputs, 0,
+              static_cast<size_t>(VexaSoundOutputRecordBytes()) * outputRecords);
   if (mv.frameBuffer) std::memset(mv.frameBuffer, 0, mv.frameBufferBytes);
   mv.frameData = mv.memoryData ? mv.memoryData : mv.frameBuffer;
   mv.rectCount = -1;
@@ -390,37 +426,82 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
   mv.videoOn = 1;
   VexaMovieReadFrame(&mv, 1);
   mv.openMs = QELTimerRead() - openStart;
+}
 
-  // Steps 14 and 15: the sound outputs and their service thread.
+// Step 15: with sound outputs, the sound is on and, unless the first output
+// feeds itself, the movie's sound job goes on the sound service thread.
+void StartSoundService(VexaMovie& mv) {
+  if (!mv.selectedCount) return;
+  mv.soundOn = 1;
+  if (VexaMovieSoundServicesItself(&mv)) return;
+  if (!g_vexaSoundThread && (g_vexaSoundThread = VexaServiceThreadCreate(kVexaSoundRate)))
+    VexaServiceThreadStart(g_vexaSoundThread);
+  if (g_vexaSoundThread)
+    VexaServiceJobAdd(&mv.soundJob, g_vexaSoundThread, VexaMovieSoundNeed, VexaMovieSoundService);
+}
+
+// Steps 17 and 16: the lock operations are in place before the read-ahead
+// job can run on its thread.
+void StartReadAhead(VexaMovie& mv) {
+  if (mv.memoryData) return;
+  VexaFileInputInstallLocks(&mv.fileInput);
+  if (mv.flags & kVexaOpenNoReadThread) return;
+  if (!g_vexaReadAheadThread &&
+      (g_vexaReadAheadThread = VexaServiceThreadCreate(kVexaReadAheadRate)))
+    VexaServiceThreadStart(g_vexaReadAheadThread);
+  if (g_vexaReadAheadThread)
+    VexaServiceJobAdd(&mv.fileInput.readAheadJob, g_vexaReadAheadThread, VexaFileInputNeed,
+                      VexaFileInputService);
+}
+
+// Step 18: the first fill of the ring.
+void FillRing(VexaMovie& mv, uint32_t flags) {
+  if (mv.memoryData || (flags & kVexaOpenNoInitialFill)) return;
+  VexaFileInput* in = &mv.fileInput;
+  while (in->ops.BackgroundRead(in) != 0) {
+  }
+}
+
+}  // namespace
+
+VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t flags) {
+  // Step 1.
+  if (!(flags & kVexaOpenOneShotTracks)) VexaResetOneShotTracks();
+  OpenWork w;
+  std::memset(&w.m, 0, sizeof(w.m));
+  const uint32_t openStart = QELTimerRead();
+  VexaSetErrorText("");
+  w.flags = flags;
+  w.fromMemory = (flags & kVexaOpenMemory) != 0;
+  w.imageBytes = w.fromMemory ? imageBytes : 0;
+
+  uint8_t headerBytes[kVexaHeaderBytes];
+  bool headerRead = false;
+  if (!ReadMovieHeader(w, source, headerBytes, &headerRead)) return nullptr;
+  // Step 3.
+  VexaFileHeader& h = w.header;
+  std::memset(&h, 0, sizeof(h));
+  if (headerRead) VexaHeaderFromBytes(headerBytes, &h);
+  if (const char* text = VexaHeaderCheck(h, headerRead)) return Fail(w, text);
+  // An image given without its length is bounded by the size its header gives.
+  if (w.fromMemory && w.imageBytes == ~uint64_t{0}) w.imageBytes = h.size + 8ull;
+  if (w.fromMemory) w.available = w.imageBytes;
+
+  TakeHeaderFields(w);
+  if (!AllocateMovie(w)) return Fail(w, kTextOutOfMemory);
+  VexaMovie& mv = *w.movie;
+  if (const char* text = ReadTables(w)) return Fail(w, text);
+  if (!ScanIndex(mv)) return Fail(w, kVexaTextBadFrameSizes);
+  // Step 10.
+  if (!(mv.flags & kVexaOpenNoVideo) && !BuildFramePlanes(w)) return Fail(w, kTextOutOfMemory);
+  ChooseReadBuffer(w);
+  if (const char* text = PlaceMovieData(w)) return Fail(w, text);
+  ReadFirstFrame(mv, openStart);
+  // Step 14.
   OpenSoundOutputs(mv);
-  if (mv.selectedCount) {
-    mv.soundOn = 1;
-    if (!VexaMovieSoundServicesItself(&mv)) {
-      if (!g_vexaSoundThread && (g_vexaSoundThread = VexaServiceThreadCreate(kVexaSoundRate)))
-        VexaServiceThreadStart(g_vexaSoundThread);
-      if (g_vexaSoundThread)
-        VexaServiceJobAdd(&mv.soundJob, g_vexaSoundThread, VexaMovieSoundNeed, VexaMovieSoundService);
-    }
-  }
-
-  // Steps 17 and 16: the lock operations are in place before the job can run.
-  if (!mv.memoryData) {
-    VexaFileInputInstallLocks(&mv.fileInput);
-    if (!(mv.flags & kVexaOpenNoReadThread)) {
-      if (!g_vexaReadAheadThread && (g_vexaReadAheadThread = VexaServiceThreadCreate(kVexaReadAheadRate)))
-        VexaServiceThreadStart(g_vexaReadAheadThread);
-      if (g_vexaReadAheadThread)
-        VexaServiceJobAdd(&mv.fileInput.readAheadJob, g_vexaReadAheadThread, VexaFileInputNeed,
-                          VexaFileInputService);
-    }
-  }
-
-  // Step 18: the first fill of the ring.
-  if (!mv.memoryData && !(flags & kVexaOpenNoInitialFill)) {
-    VexaFileInput* in = &mv.fileInput;
-    while (in->ops.BackgroundRead(in) != 0) {
-    }
-  }
+  StartSoundService(mv);
+  StartReadAhead(mv);
+  FillRing(mv, flags);
   return w.movie;
 }
 

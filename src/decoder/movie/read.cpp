@@ -1,7 +1,7 @@
 // VexaMovieReadFrame: makes a frame current, from memory or through the file
 // input into the frame buffer.
 #include "decoder/movie/internal.h"
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/container/vexa_file_format.h"
 
 namespace {
@@ -48,8 +48,12 @@ bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
       whole = false;
     } else {
       const uint32_t got = in->ops.ReadFrame(in, i, VexaFrameOffset(m->frameIndex, i), m->frameBuffer, size);
-      if (got < size) whole = false;
-      if (VexaFileInputLoad(&in->error)) m->stopFlag = 1;
+      // A frame wholly read plays even after a read error; the first one
+      // that reaches past the bytes read stops the movie.
+      if (got < size) {
+        whole = false;
+        if (VexaFileInputLoad(&in->error)) m->stopFlag = 1;
+      }
     }
   }
   m->currentFrameSize = whole ? size : 0;

@@ -4,12 +4,17 @@
 // caller's), switching and pausing the outputs, and closing them.
 #include <cstddef>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/internal.h"
 #include "decoder/movie/sound_step.h"
 #include "decoder/sound/decoder.h"
 #include "decoder/sound_out/sound_service.h"
+
+// The sound outputs read the frame count and the playback rate at these offsets.
+static_assert(offsetof(VexaMovie, frameCount) == kVexaMovieFrameCountOffset);
+static_assert(offsetof(VexaMovie, rateNumerator) == kVexaMovieRateOffset &&
+              offsetof(VexaMovie, rateDenominator) == kVexaMovieRateOffset + 4);
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "decoder/movie/step.h"
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/container/vexa_file_format.h"
 
 namespace {

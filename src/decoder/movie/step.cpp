@@ -7,7 +7,7 @@
 
 #include "decoder/movie/internal.h"
 #include "decoder/movie/sound_step.h"
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/container/vexa_file_format.h"
 
 namespace {
@@ -155,7 +155,8 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieDecodeFrame(VexaMovie* m) {
   }
 
   m->slowestStart = start;
-  if (VexaFileInputLoad(&in->error)) m->stopFlag = 1;
+  // A read error stops the movie where it cut a frame (the read sets the
+  // stop flag); frames read whole before it still decode.
   if (m->stopFlag) {
     VexaFileInputStore(&in->mainBusy, 0);
     return 1;

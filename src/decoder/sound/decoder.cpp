@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/sound/transform.h"
 
 VexaAudioDecoder* VexaAudioDecoderOpen(uint32_t rate, uint32_t channels, uint32_t flags) {

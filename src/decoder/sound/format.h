@@ -55,7 +55,9 @@ uint32_t VexaFloat29Encode(float x);
 bool VexaFloat29Decode(uint32_t field, float* value);
 
 // Bit writer over a bounded buffer of 32-bit words. Bits past the capacity are
-// dropped and mark the writer as overflowed.
+// dropped and mark the writer as overflowed. Apart from the video writer (same
+// word layout): its count is of the words stored, the frame's size, where the
+// video writer counts dropped words too.
 struct VexaAudioBitWriter {
   uint8_t* out;
   uint32_t capacityWords;
@@ -71,6 +73,8 @@ void VexaAudioPutBits(VexaAudioBitWriter* bw, uint32_t value, uint32_t bits);
 uint32_t VexaAudioBitWriterFinish(VexaAudioBitWriter* bw);
 
 // Bit reader over [begin, end): reads whole words only, never at or past end.
+// Apart from the video reader (same word layout): its end rule differs, and
+// the word it stops before is where the next frame starts.
 struct VexaAudioBitReader {
   const uint8_t* next;  // next word to load
   uint32_t wordsLeft;   // words from next that lie before end

@@ -1,6 +1,7 @@
 // The back-end choice: the selected entry, its output-init function, and the
 // count of outputs ever opened that freezes the choice.
-#include "decoder/movie/movie.h"
+#include <cstring>
+
 #include "decoder/sound_out/sound_output.h"
 
 namespace {
@@ -34,9 +35,20 @@ void VexaSoundResetBackendForTests() {
   g_outputsEverOpened = 0;
 }
 
+VexaSoundMovieLength VexaSoundMovieLengthOf(const VexaMovie* movie) {
+  VexaSoundMovieLength length{};
+  if (!movie) return length;
+  const auto* head = reinterpret_cast<const unsigned char*>(movie);
+  std::memcpy(&length.frameCount, head + kVexaMovieFrameCountOffset, 4);
+  std::memcpy(&length.rateNumerator, head + kVexaMovieRateOffset, 4);
+  std::memcpy(&length.rateDenominator, head + kVexaMovieRateOffset + 4, 4);
+  return length;
+}
+
 uint32_t VexaSoundMovieBytes(const VexaMovie* movie, uint32_t bytesPerSecond) {
-  if (!movie || movie->rateNumerator == 0) return bytesPerSecond;
-  const uint64_t bytes = static_cast<uint64_t>(movie->frameCount) * movie->rateDenominator *
-                         bytesPerSecond / movie->rateNumerator;
+  const VexaSoundMovieLength length = VexaSoundMovieLengthOf(movie);
+  if (length.rateNumerator == 0) return bytesPerSecond;
+  const uint64_t bytes = static_cast<uint64_t>(length.frameCount) * length.rateDenominator *
+                         bytesPerSecond / length.rateNumerator;
   return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
 }

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "decoder/base/timer.h"
-#include "decoder/movie/movie.h"
+#include "common/timer.h"
 #include "decoder/sound_out/sound_dsound.h"
 
 namespace {
@@ -387,7 +386,8 @@ uint32_t VexaDirectSoundInitOutput(VexaSoundOutput* out, uint32_t rate, uint32_t
   // The pre-roll: the whole movie when shorter than the buffer; with no
   // playback rate one write chunk.
   const uint32_t whole =
-      movie && movie->rateNumerator ? VexaSoundMovieBytes(movie, perSecond) : p->writeChunk;
+      VexaSoundMovieLengthOf(movie).rateNumerator ? VexaSoundMovieBytes(movie, perSecond)
+                                                  : p->writeChunk;
   p->preRoll = whole < p->bufferSize ? whole : p->bufferSize;
   p->playing = 0;
   p->writeOffset = 0;

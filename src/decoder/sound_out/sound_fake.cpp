@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 
 VexaFakeSoundConfig g_vexaFakeSound;
 uint32_t g_vexaFakeSoundClosedPaused = 0;

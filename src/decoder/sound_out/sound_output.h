@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/api.h"
+#include "common/api.h"
 
 struct VexaMovie;
 struct VexaSoundOutput;
@@ -113,6 +113,17 @@ void VexaSoundResetBackendForTests();
 inline uint32_t VexaSoundBytesPerSecond(uint32_t rate, uint32_t bits, uint32_t channels) {
   return bits / 8 * rate * channels;
 }
+// What an output-init function reads of its movie: the frame count and the
+// playback rate. They are words at fixed offsets of the movie's record (its
+// first fields, which the player and the utility library read directly; the
+// movie asserts the offsets), read through those offsets so the sound outputs
+// need nothing of the movie's definition. All 0 for no movie.
+constexpr size_t kVexaMovieFrameCountOffset = 8;
+constexpr size_t kVexaMovieRateOffset = 20;  // the numerator, then the denominator
+struct VexaSoundMovieLength {
+  uint32_t frameCount, rateNumerator, rateDenominator;
+};
+VexaSoundMovieLength VexaSoundMovieLengthOf(const VexaMovie* movie);
 // The movie's whole sound in device bytes: frame count x playback denominator
 // x bytes per second / playback numerator (64-bit), or one second of bytes
 // when the movie has no playback rate. Saturates at 0xFFFFFFFF.

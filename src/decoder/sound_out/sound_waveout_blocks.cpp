@@ -1,7 +1,7 @@
 // The waveOut back-end's block logic over VexaWaveDevice.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/sound_out/sound_waveout.h"
 
 namespace {

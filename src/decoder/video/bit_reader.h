@@ -3,7 +3,9 @@
 // used. Positions are byte offsets into the frame's data, so no pointer ever
 // leaves it: a word past the data reads as zeros, and a read that would take
 // a word at or beyond the limit (the data's end plus one word) fails.
-// Shared by the decoder and the encoder's reconstruction.
+// Shared by the decoder and the encoder's reconstruction. Apart from the sound
+// frame's reader (same word layout): a plane may read one word of zeros past
+// its data, while a sound frame takes no word at or past its end.
 #pragma once
 #include <cstdint>
 #include <cstring>

@@ -2,71 +2,17 @@
 
 #include <cstring>
 
+#include "decoder/video/position_list.h"
 #include "decoder/video/tables.h"
 
 namespace {
 
-// The position list: entries added at the front grow down from kMiddle, those
-// added at the back grow up. At most 64 front and 6 + 9 back entries.
-constexpr uint32_t kMiddle = 72;
-constexpr uint32_t kListSize = kMiddle + 24;
-
-inline uint8_t Entry(uint32_t k, uint32_t mode) {
-  return static_cast<uint8_t>(k * 4 + mode);
-}
-
-struct PositionList {
-  uint8_t e[kListSize];
-  uint32_t head = kMiddle, tail = kMiddle;
-  void PushBack(uint8_t v) { e[tail++] = v; }
-  void PushFront(uint8_t v) { e[--head] = v; }
-};
-
-// One pass over the list. OnValue(k) reads the value of scan index k and
-// returns false to stop reading at once.
+// One pass of the reader: every question of the list is one bit of the data.
 template <typename OnValue>
-bool Pass(VexaBitReader& r, PositionList& list, OnValue&& onValue) {
-  // Reads a group k..k+3: 1 = not yet (a single entry at the front), 0 = the value now.
-  auto group = [&](uint32_t k) {
-    for (uint32_t j = k; j < k + 4; ++j) {
-      if (VexaBitRead1(r))
-        list.PushFront(Entry(j, 3));
-      else if (!onValue(j))
-        return false;
-    }
-    return true;
-  };
-  for (uint32_t i = list.head; i < list.tail;) {
-    const uint8_t e = list.e[i];
-    if (e == 0 || !VexaBitRead1(r)) {
-      ++i;
-      continue;
-    }
-    const uint32_t k = e >> 2;
-    switch (e & 3) {
-      case 0:  // the group, then the same entry as 16 indexes from k + 4
-        list.e[i] = Entry(k + 4, 1);
-        if (!group(k)) return false;
-        break;
-      case 1:  // four groups: this one stays, three go to the back
-        list.e[i] = Entry(k, 2);
-        list.PushBack(Entry(k + 4, 2));
-        list.PushBack(Entry(k + 8, 2));
-        list.PushBack(Entry(k + 12, 2));
-        break;
-      case 2:
-        list.e[i] = 0;
-        if (!group(k)) return false;
-        ++i;
-        break;
-      default:
-        list.e[i] = 0;
-        if (!onValue(k)) return false;
-        ++i;
-        break;
-    }
-  }
-  return true;
+bool Pass(VexaBitReader& r, VexaPositionList& list, OnValue&& onValue) {
+  return VexaPositionPass(
+      list, [&](uint32_t, uint32_t) { return VexaBitRead1(r) != 0; },
+      [&](uint32_t) { return VexaBitRead1(r) != 0; }, onValue);
 }
 
 }  // namespace
@@ -80,13 +26,8 @@ uint32_t VexaReadDctCoeffs(VexaBitReader& reader, int16_t coef[64]) {
     return 0;
   }
   int16_t values[64] = {};
-  PositionList list;
-  list.PushBack(Entry(4, 0));
-  list.PushBack(Entry(24, 0));
-  list.PushBack(Entry(44, 0));
-  list.PushBack(Entry(1, 3));
-  list.PushBack(Entry(2, 3));
-  list.PushBack(Entry(3, 3));
+  VexaPositionList list;
+  VexaStartCoefList(list);
   for (uint32_t b = planes; b-- > 0;) {
     Pass(r, list, [&](uint32_t k) {
       int32_t v;
@@ -109,11 +50,8 @@ uint32_t VexaReadDctCoeffs(VexaBitReader& reader, int16_t coef[64]) {
 void VexaReadResidue(VexaBitReader& reader, int8_t residue[64], uint32_t n) {
   VexaBitReader r = reader;
   uint32_t m = 1u << VexaBitRead(r, 3);
-  PositionList list;
-  list.PushBack(Entry(4, 0));
-  list.PushBack(Entry(24, 0));
-  list.PushBack(Entry(44, 0));
-  list.PushBack(Entry(0, 2));
+  VexaPositionList list;
+  VexaStartResidueList(list);
   uint8_t nonZero[64];
   uint32_t nonZeroCount = 0;
   const uint32_t stop = n + 1;

@@ -1,6 +1,7 @@
 // The readers of a block's inline coefficient and residue data, shared by the
-// decoder and the encoder's reconstruction. Both walk a position list of
-// entries (scan index * 4 + mode); values are found plane by plane.
+// decoder and the encoder's reconstruction. Both walk the position list of
+// position_list.h (the encoder's writers walk the same); values are found
+// plane by plane.
 #pragma once
 #include <cstdint>
 

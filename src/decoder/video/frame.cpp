@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/bit_reader.h"
 #include "decoder/video/plane.h"
 

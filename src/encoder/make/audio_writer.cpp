@@ -24,6 +24,7 @@ bool VexaMakeOpenTrack(const VexaTrackDescriptor* d, VexaMakeTrack* t, uint32_t 
   t->level = d->compression % 100;
   t->remaining = ((static_cast<uint64_t>(t->bytesPerSecond) * frames * denominator / numerator) + 3) &
                  ~uint64_t{3};
+  t->frames = frames;
   t->inputTotal = 45;
   t->codedTotal = 10;
   t->encoder = VexaAudioEncoderOpen(d->rate, t->channels, dct ? 1 : 0);
@@ -32,7 +33,11 @@ bool VexaMakeOpenTrack(const VexaTrackDescriptor* d, VexaMakeTrack* t, uint32_t 
 
 namespace {
 
+// Where the track's sound is to reach by the end of frame's packet: 0.75 s
+// beyond the frame's start. The last frame's packet takes all that is left,
+// which the lead does not reach when a frame lasts longer than 0.75 s.
 uint64_t Goal(const VexaMakeTrack* t, uint32_t frame, uint32_t numerator, uint32_t denominator) {
+  if (frame + uint64_t{1} >= t->frames) return t->delivered + t->remaining;
   return static_cast<uint64_t>(t->bytesPerSecond) * frame * denominator / numerator + t->lead;
 }
 

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "encoder/make/compressor.h"
-#include "encoder/video/worker_pool.h"
+#include "encoder/video/search/worker_pool.h"
 #include "platform/thread.h"
 
 const char kVexaMakeTextRename[] = "Vexa couldn't rename the temporary file.";

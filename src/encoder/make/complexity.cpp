@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "encoder/make/compressor.h"
-#include "encoder/video/plane_entropy.h"
-#include "encoder/video/worker_pool.h"
+#include "encoder/video/rate/plane_entropy.h"
+#include "encoder/video/search/worker_pool.h"
 
 uint32_t VexaFrameComplexity(const VexaCompressor* c, uint8_t* const planes[4],
                              uint8_t* const before[4], bool key) {

@@ -1,48 +1,24 @@
 // The compressor: one Vexa file made from a host's pictures and sound tracks.
-// The record, the per-track writer state and the pieces that the exports
-// (make.cpp, close.cpp), the rate control (rate_control.cpp) and the container
-// writer (container_writer.cpp, audio_writer.cpp) share.
+// The record and the pieces that the exports (make.cpp, close.cpp), the rate
+// control (rate_control.cpp) and the container writer (container_writer.cpp)
+// share; what the file writer offers without a compressor is file_writer.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "decoder/container/vexa_file_format.h"
-#include "encoder/sound_encoder.h"
+#include "encoder/make/file_writer.h"
+#include "encoder/sound/sound_encoder.h"
 #include "encoder/video/compress_frame.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 #include "vexamake.h"
 
-constexpr uint32_t kVexaMakeNameBytes = 256;  // 255 characters and the terminator
 constexpr uint32_t kVexaMakeMaxLookAhead = 64;
 constexpr uint32_t kVexaMakeFileBuffer = 0x20000;
 constexpr uint32_t kVexaMakeCheckpointBytes = 200000;
 constexpr uint32_t kVexaMakeCheckpointMs = 60000;
 constexpr uint32_t kVexaMakeCheckpointWaitMs = 250;
 constexpr uint32_t kVexaMakePictureParts = 64;  // parts of a picture weighed side by side
-
-// One sound track's writer state (the descriptor's fields, the encoder and the
-// running totals). Byte totals are 64-bit: long movies pass 4 G sound bytes.
-struct VexaMakeTrack {
-  uint32_t id;
-  uint32_t rate;
-  uint32_t bits;      // 16, or 8 for anything else
-  uint32_t channels;  // 2, or 1 for anything else
-  uint64_t inputTotal;  // reader bytes so far (halved for 8-bit tracks); starts at 45
-  uint64_t codedTotal;  // coded sound bytes so far; starts at 10
-  uint32_t flags;       // VexaTrackFlags
-  uint32_t largestDecoded;
-  uint32_t lead;            // 0.75 s of sound in bytes
-  uint32_t bytesPerSecond;  // rate x channels x 2
-  uint64_t remaining;       // bytes still to deliver
-  uint64_t delivered;       // decoded bytes put into packets
-  uint32_t level;           // compression modulo 100
-  VexaAudioEncoder* encoder;
-  uint32_t silence;  // leading silence still to give (the re-muxer's; 0 here)
-  void* userData;
-  void* outerUserData;  // the re-muxer's interposed caller data (null here)
-  VexaAudioReadCallback reader;
-  VexaAudioReadCallback outerReader;
-};
 
 // One place of the look-ahead queue.
 struct VexaQueueSlot {
@@ -109,23 +85,6 @@ static_assert(sizeof(VexaTrackDescriptor) == 28, "seven 32-bit words");
 #endif
 static_assert(offsetof(VexaCompressor, progressFrame) == offsetof(VexaCompressorStatus, progressFrame));
 
-// ---- library settings (settings.cpp)
-// The worker count of the trial pools (1..32); the processor count is asked
-// for on the first call.
-uint32_t VexaMakeWorkers();
-
-// ---- the file layer (file_layer.cpp): what the compressor does with files,
-// replaceable by tests.
-struct VexaMakeFileLayer {
-  QELFile* (*create)(const char* name);  // shared for reading while written
-  uint32_t (*erase)(const char* name);   // 0 done, 1 no such file, 2 other error
-  uint32_t (*rename)(const char* newName, const char* existingName);  // 0 done
-  uint64_t sizeLimit;  // a frame whose end would pass this is not written
-};
-const VexaMakeFileLayer& VexaMakeFiles();
-// Null restores the system's layer.
-void VexaMakeSetFileLayer(const VexaMakeFileLayer* layer);
-
 // Bytes of a plane's output buffer (output_bytes.cpp): 11/10 of the plane,
 // or what the plane encoder can write for it when that is more.
 uint32_t VexaMakeOutputBytes(uint32_t width, uint32_t height);
@@ -162,47 +121,13 @@ void VexaMakeWritersUnlock(VexaCompressor* c);
 bool VexaMakeCheckpointLock(VexaCompressor* c, uint32_t waitMs);
 void VexaMakeCheckpointUnlock(VexaCompressor* c);
 
-// ---- the container (container_writer.cpp); the pieces take what they write,
-// so the sound-track re-muxer can use them for its own output.
-// The 44-byte header.
-void VexaMakePutHeader(QELFile* out, const VexaFileHeader& header);
-// The three track tables: largest decoded, flags, ids, each in track order.
-void VexaMakePutTrackTables(QELFile* out, const VexaMakeTrack* tracks, uint32_t count);
-void VexaMakePutWords(QELFile* out, const uint32_t* words, uint32_t count);
-// Replaces the word at offset pos of the file (in the write buffer when it is
-// still there) and leaves the position where it was.
-void VexaMakePatchWord(QELFile* out, uint64_t pos, uint32_t value);
-// The temporary name: name + ".tmp"; false when it does not fit.
-bool VexaMakeTempName(const char* name, char* temp);
-// Puts the finished temporary file in place of the output name; false (the
-// reason reported through progress, kind 2) when it keeps its temporary name.
-bool VexaMakeReplaceOutput(const char* outputName, const char* tempName,
-                           VexaProgressCallback progress, void* record);
-
+// ---- the compressor's fixed area (container_writer.cpp)
 void VexaMakeWriteHeader(VexaCompressor* c);
 // Rewrites the fixed area in place and flushes the output hard; 0 when the
 // lock could not be had within 250 ms. final: the close's checkpoint.
 uint32_t VexaMakeCheckpoint(VexaCompressor* c, bool final);
 
-// ---- sound (audio_writer.cpp)
-// Fills the track; false when its encoder could not be made.
-bool VexaMakeOpenTrack(const VexaTrackDescriptor* d, VexaMakeTrack* t, uint32_t frames,
-                       uint32_t numerator, uint32_t denominator);
-uint32_t VexaMakeWriteAudio(VexaMakeTrack* t, QELFile* out, uint32_t frame, uint32_t numerator,
-                            uint32_t denominator, void* context);
-// Most bytes the packet of the frame can take (for the size limit).
-uint64_t VexaMakeAudioPacketBound(const VexaMakeTrack* t, uint32_t frame, uint32_t numerator,
-                                  uint32_t denominator);
-
 // ---- the rate control (rate_control.cpp)
 void VexaMakeCompressGroup(VexaCompressor* c, bool last);
 // Reports kind 2 through the progress callback (when there is one).
 void VexaMakeReportError(const VexaCompressor* c, void* record, const char* text);
-
-// Texts.
-extern const char kVexaMakeTextTempFile[];
-extern const char kVexaMakeTextOutOfMemory[];
-extern const char kVexaMakeTextRename[];
-extern const char kVexaMakeTextOverwrite[];  // two %s: output name, temporary name
-extern const char kVexaMakeTextWriteFailed[];
-extern const char kVexaMakeTextSizeLimit[];

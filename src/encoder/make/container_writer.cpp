@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "encoder/make/compressor.h"
 
 using vexa::qelfile::kModeWrite;

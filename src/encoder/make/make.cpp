@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/features.h"
-#include "decoder/base/memory.h"
+#include "common/features.h"
+#include "common/memory.h"
 #include "encoder/make/compressor.h"
-#include "encoder/video/worker_pool.h"
+#include "encoder/video/search/worker_pool.h"
 
 const char kVexaMakeTextTempFile[] =
     "Couldn't create temporary file.\n\nSome possible reasons for this error include:\n"

@@ -3,7 +3,7 @@
 // covers every choice.
 #include <cstdint>
 
-#include "encoder/video/plane_encoder.h"
+#include "encoder/video/writing/plane_encoder.h"
 
 uint32_t VexaMakeOutputBytes(uint32_t width, uint32_t height) {
   const uint64_t share = static_cast<uint64_t>(width) * height * 11 / 10;

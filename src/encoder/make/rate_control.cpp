@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "encoder/make/compressor.h"
 
 const char kVexaMakeTextWriteFailed[] =

@@ -11,7 +11,7 @@
 #include <atomic>
 
 #include "encoder/make/compressor.h"
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "platform/thread.h"
 
 namespace {

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/memory.h"
-#include "encoder/make/compressor.h"
+#include "common/memory.h"
+#include "encoder/make/file_writer.h"
 #include "encoder/mix/mix_input.h"
+#include "encoder/sound/sound_encoder.h"
+#include "utility/qel_file/qel_file.h"
 
 const char kVexaMixTextOpen[] = "Couldn't open input Vexa file.";
 const char kVexaMixTextTempFile[] =
@@ -241,7 +243,9 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* ou
       if (m.kinds[s] == kReplaced || m.kinds[s] == kAdded)
         bound += VexaMakeAudioPacketBound(&m.tracks[s], f, h.rateNumerator, h.rateDenominator);
     if (bound >= limit) {
-      Report(progress, &record, kVexaMakeTextSizeLimit);
+      char text[160];
+      std::snprintf(text, sizeof text, kVexaMakeTextSizeLimit, f + 1);  // frames counted from 1
+      Report(progress, &record, text);
       failed = true;
       break;
     }

@@ -1,6 +1,6 @@
 // The sound-track re-muxer (exported from vexamake; declared in vexamake.h).
 #pragma once
-#include "platform/api.h"
+#include "common/api.h"
 #include "vexamake.h"
 
 extern const char kVexaMixTextOpen[];

@@ -24,7 +24,13 @@ const char* VexaMixReadHeader(VexaMixInput* in) {
   const bool complete = QELFileGet(in->file, bytes, kVexaHeaderBytes) == kVexaHeaderBytes;
   VexaHeaderFromBytes(bytes, &in->header);
   if (!complete || !VexaMagicKnown(in->header.magic)) return kVexaMixTextNotVexa;
-  return VexaHeaderCheck(in->header, complete);
+  if (const char* bad = VexaHeaderCheck(in->header, complete)) return bad;
+  // The frame buffer is sized by the largest frame: one larger than all the
+  // movie's bytes cannot be whole, and sizes nothing (as the decoder refuses it).
+  const uint64_t fileSize = QELFileSize(in->file);
+  if (in->header.largestFrame > (fileSize > in->offset ? fileSize - in->offset : 0))
+    return kVexaTextCorruptHeader;
+  return nullptr;
 }
 
 const char* VexaMixReadTables(VexaMixInput* in) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "decoder/container/vexa_file_format.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 struct VexaMixInput {
   QELFile* file;
@@ -18,8 +18,9 @@ struct VexaMixInput {
 };
 
 // Reads the header at the input's offset. Null when it is a Vexa header the
-// decoder would open, else the decoder's text (a wrong magic gives the
-// re-muxer's own "Input file isn't a Vexa file.").
+// decoder would open (its largest frame within the movie's bytes), else the
+// decoder's text (a wrong magic gives the re-muxer's own "Input file isn't a
+// Vexa file.").
 const char* VexaMixReadHeader(VexaMixInput* in);
 // Reads the tables and the index into the input's arrays (sized from the
 // header) and checks the index: increasing words, frame 0 after the fixed

@@ -9,13 +9,13 @@
 #include <mmintrin.h>
 #endif
 
-#include "decoder/base/features.h"
-#include "decoder/base/memory.h"
-#include "encoder/video/bit_allocation.h"
-#include "encoder/video/plane_trials.h"
-#include "encoder/video/plane_write.h"
-#include "encoder/video/rate_model.h"
-#include "encoder/video/worker_pool.h"
+#include "common/features.h"
+#include "common/memory.h"
+#include "encoder/video/rate/bit_allocation.h"
+#include "encoder/video/search/plane_trials.h"
+#include "encoder/video/writing/plane_write.h"
+#include "encoder/video/rate/rate_model.h"
+#include "encoder/video/search/worker_pool.h"
 
 uint32_t VexaPlaneSquaredError(uint32_t rows, const uint8_t* source, const uint8_t* recon,
                                uint32_t width);

@@ -2,12 +2,12 @@
 // a sound input, with lead-in, amount, loop and repeat.
 #include <cstring>
 
-#include "decoder/base/memory.h"
-#include "encoder/sound_encoder.h"
+#include "common/memory.h"
+#include "encoder/sound/sound_encoder.h"
 #include "media/csfile/csfile.h"
 #include "media/sfile/sfile.h"
-#include "utility/huff_encoder.h"
-#include "utility/qel_file.h"
+#include "utility/huffman/huff_encoder.h"
+#include "utility/qel_file/qel_file.h"
 
 using namespace vexa::csfile;
 

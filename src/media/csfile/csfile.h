@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"
 
 struct VexaAudioEncoder;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "media/csfile/csfile.h"
-#include "utility/huff_encoder.h"
-#include "utility/qel_file.h"
+#include "utility/huffman/huff_encoder.h"
+#include "utility/qel_file/qel_file.h"
 
 namespace vexa::csfile {
 namespace {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <new>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/directshow/directshow.h"
 #include "media/directshow/ds_rules.h"
 #include "media/directshow/hr_checker.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/directshow/ds_rules.h"
 #include "media/directshow/hr_checker.h"
 #include "media/directshow/media_reader.h"

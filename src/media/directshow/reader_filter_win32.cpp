@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "media/directshow/com_object_win32.h"
+
 namespace vexa::ds {
 
 MediaType ToMediaType(const AM_MEDIA_TYPE& t) {
@@ -84,15 +86,19 @@ class ComSample final : public MediaSample {
 
 class ReaderFilter;
 
-class MediaReaderPin final : public IPin, public IMemInputPin {
+class MediaReaderPin final : public ComObject<MediaReaderPin, IPin, IMemInputPin> {
  public:
   explicit MediaReaderPin(ReaderFilter* filter) : filter_(filter) {}
   ~MediaReaderPin() {
     if (peer_) peer_->Release();
   }
 
-  // IUnknown: the pin lives as long as its filter.
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  // IUnknown: the pin lives as long as its filter and counts on the filter's count.
+  void* Find(REFIID iid) {
+    if (iid == IID_IUnknown || iid == IID_IPin) return static_cast<IPin*>(this);
+    if (iid == IID_IMemInputPin) return static_cast<IMemInputPin*>(this);
+    return nullptr;
+  }
   STDMETHODIMP_(ULONG) AddRef() override;
   STDMETHODIMP_(ULONG) Release() override;
 
@@ -130,29 +136,18 @@ class MediaReaderPin final : public IPin, public IMemInputPin {
   IPin* peer_ = nullptr;  // guarded by the filter's lock
 };
 
-class ReaderFilter final : public IBaseFilter, public IMediaReaderSink {
+class ReaderFilter final : public ComObject<ReaderFilter, IBaseFilter, IMediaReaderSink> {
  public:
   ReaderFilter() : pin_(this) { InitializeCriticalSection(&lock_); }
   ~ReaderFilter() { DeleteCriticalSection(&lock_); }
 
   // IUnknown
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
+  void* Find(REFIID iid) {
     if (iid == IID_IUnknown || iid == IID_IPersist || iid == IID_IMediaFilter ||
         iid == IID_IBaseFilter)
-      *out = static_cast<IBaseFilter*>(this);
-    else if (iid == kMediaReaderSinkIid)
-      *out = static_cast<IMediaReaderSink*>(this);
-    else
-      return *out = nullptr, E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    long n = --refs_;
-    if (n == 0) delete this;
-    return ULONG(n);
+      return static_cast<IBaseFilter*>(this);
+    if (iid == kMediaReaderSinkIid) return static_cast<IMediaReaderSink*>(this);
+    return nullptr;
   }
 
   // IPersist, IMediaFilter, IBaseFilter
@@ -259,7 +254,6 @@ class ReaderFilter final : public IBaseFilter, public IMediaReaderSink {
   MediaReaderFilter core;
 
  private:
-  std::atomic<long> refs_{1};
   MediaReaderPin pin_;
   IFilterGraph* graph_ = nullptr;
   WCHAR name_[MAX_FILTER_NAME] = {};
@@ -267,22 +261,12 @@ class ReaderFilter final : public IBaseFilter, public IMediaReaderSink {
 };
 
 // IEnumPins over the one pin.
-class PinEnum final : public IEnumPins {
+class PinEnum final : public ComObject<PinEnum, IEnumPins> {
  public:
   PinEnum(IPin* pin, ULONG at) : pin_(pin), at_(at) { pin_->AddRef(); }
   ~PinEnum() { pin_->Release(); }
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IEnumPins) return *out = nullptr, E_NOINTERFACE;
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    long n = --refs_;
-    if (n == 0) delete this;
-    return ULONG(n);
+  void* Find(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IEnumPins ? static_cast<IEnumPins*>(this) : nullptr;
   }
   STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override {
     if (!pins) return E_POINTER;
@@ -311,28 +295,18 @@ class PinEnum final : public IEnumPins {
   }
 
  private:
-  std::atomic<long> refs_{1};
   IPin* pin_;
   ULONG at_;
 };
 
 // IEnumMediaTypes over the accepted types.
-class TypeEnum final : public IEnumMediaTypes {
+class TypeEnum final : public ComObject<TypeEnum, IEnumMediaTypes> {
  public:
   TypeEnum(ReaderFilter* filter, int at) : filter_(filter), at_(at) { filter_->AddRef(); }
   ~TypeEnum() { filter_->Release(); }
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IEnumMediaTypes) return *out = nullptr, E_NOINTERFACE;
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    long n = --refs_;
-    if (n == 0) delete this;
-    return ULONG(n);
+  void* Find(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IEnumMediaTypes ? static_cast<IEnumMediaTypes*>(this)
+                                                             : nullptr;
   }
   STDMETHODIMP Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override {
     if (!types) return E_POINTER;
@@ -367,22 +341,10 @@ class TypeEnum final : public IEnumMediaTypes {
   }
 
  private:
-  std::atomic<long> refs_{1};
   ReaderFilter* filter_;
   int at_;
 };
 
-STDMETHODIMP MediaReaderPin::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IPin)
-    *out = static_cast<IPin*>(this);
-  else if (iid == IID_IMemInputPin)
-    *out = static_cast<IMemInputPin*>(this);
-  else
-    return *out = nullptr, E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
 STDMETHODIMP_(ULONG) MediaReaderPin::AddRef() { return filter_->AddRef(); }
 STDMETHODIMP_(ULONG) MediaReaderPin::Release() { return filter_->Release(); }
 

@@ -2,7 +2,7 @@
 // the wrap back to frame 1, and positioning.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/flic/flic.h"
 
 namespace {

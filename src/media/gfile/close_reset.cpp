@@ -4,7 +4,7 @@
 #include "decoder/movie/movie.h"
 #include "kavrin/kavin.h"
 #include "media/flic/flic.h"
-#include "media/decoder_additions/movie_additions.h"
+#include "media/movie_additions/movie_additions.h"
 #include "media/gfile/internal.h"
 #include "media/gfile/readers.h"
 #include "media/resample/resample.h"

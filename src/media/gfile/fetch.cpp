@@ -6,13 +6,14 @@
 #include "decoder/movie/movie.h"
 #include "decoder/movie/step.h"
 #include "kavrin/kavin.h"
+#include "media/movie_additions/movie_additions.h"
 #include "media/flic/flic.h"
-#include "media/decoder_additions/movie_additions.h"
 #include "media/gfile/geometry.h"
 #include "media/gfile/internal.h"
 #include "media/gfile/raw_frames.h"
 #include "media/gfile/readers.h"
 #include "media/rla/rla.h"
+#include "media/still/picture.h"
 #include "platform/crash_guard.h"
 
 namespace vexa::media {
@@ -62,24 +63,27 @@ GFileFetchResult FetchKavrin(GFile* g, bool* changed) {
     if (!AllocOnceT(g->frameBuffer, uint64_t{w} * h)) return GFileFetchResult::kNoMemory;
     KavinSetOutput(k, 0, 0, w, h, g->frameBuffer, 0);
   }
-  bool skipped = false;
+  // The first fetch after the open or a reset delivers the stream's palette
+  // as a change: a reset cleared the record's palettes, and a stream that had
+  // already wrapped to frame 0 reports no change of its own.
+  bool firstFetch = false;
   if (!g->startSkipped) {
     g->startSkipped = 1;
+    firstFetch = true;
     for (uint32_t i = 0; i < g->firstFrame; ++i) {
       ReportSkip(g, i);
       if (!plat::Guarded([&] { KavinDecodeFrame(k); }))
         CrashNotice(g, g_kavrinSkipCrash, "Crashed while reading this Kavrin file", true);
       KavinAdvanceFrame(k);
-      skipped = true;
     }
   }
   if (!plat::Guarded([&] { KavinDecodeFrame(k); }))
     CrashNotice(g, g_kavrinCrash, "Crashed while reading this Kavrin file", false);
   g->frameBytes = k->currentFrameSize;
-  if (k->paletteChanged || skipped) {
+  if (k->paletteChanged || firstFetch) {
     uint8_t rgb[768];
     std::memcpy(rgb, k->palette, 768);
-    *changed |= CopyRgbPalette(g, rgb) || skipped;
+    *changed |= CopyRgbPalette(g, rgb) || firstFetch;
   }
   KavinAdvanceFrame(k);
   SetFrame(g, g->frameBuffer, static_cast<int32_t>(w), 8);
@@ -90,7 +94,8 @@ GFileFetchResult FetchKavrin(GFile* g, bool* changed) {
 // before the window are decoded once and count as a palette change.
 GFileFetchResult FetchFlic(GFile* g, bool* changed) {
   auto* f = static_cast<QELFlic*>(g->flic);
-  if (!AllocOnceT(g->frameBuffer, vexa::flic::QELFlicFrameBytes(f))) return GFileFetchResult::kNoMemory;
+  if (!AllocOnceT(g->frameBuffer, vexa::flic::QELFlicFrameBytes(f)))
+    return GFileFetchResult::kNoMemory;
   bool paletteChanged = false;
   if (!g->startSkipped) {
     g->startSkipped = 1;
@@ -118,7 +123,8 @@ GFileFetchResult FetchRla(GFile* g) {
   // The reader gives red, green, blue, matte; the pipeline's 32-bit pixels
   // are blue, green, red, alpha.
   auto* p = reinterpret_cast<uint8_t*>(g->rlaFrame);
-  for (uint64_t i = 0, n = uint64_t{r->rowWidth} * r->height; i < n; ++i, p += 4) std::swap(p[0], p[2]);
+  for (uint64_t i = 0, n = uint64_t{r->rowWidth} * r->height; i < n; ++i, p += 4)
+    std::swap(p[0], p[2]);
   g->frameBytes = static_cast<uint32_t>(pitch * r->height);
   SetFrame(g, reinterpret_cast<uint8_t*>(g->rlaFrame), static_cast<int32_t>(pitch), 32);
   return GFileFetchResult::kFrame;
@@ -195,7 +201,19 @@ GFileFetchResult FetchStill(GFile* g, bool* changed) {
     CrashNotice(g, g_stillCrash, "Crashed while reading this file", true);
     return GFileFetchResult::kCrashed;
   }
-  (void)status;  // a file that no longer loads shows what the image holds
+  // A file that no longer loads is an error and gives no picture; a damaged
+  // one gives the rows that decoded, with one warning for the record.
+  if (status != 0 && status != QELImageDamaged) {
+    g->stillState |= kGFileStillLoadFailed;
+    GFileReport(g->callback, 2, "Error reading %s: %s", g->name, vexa::still::StatusText(status));
+    return GFileFetchResult::kFailed;
+  }
+  g->stillState &= ~kGFileStillLoadFailed;
+  if (status == QELImageDamaged && !(g->stillState & kGFileStillDamageReported)) {
+    g->stillState |= kGFileStillDamageReported;
+    GFileReport(g->callback, 4,
+                "%s is damaged or ends early: only the part that could be read is shown.", g->name);
+  }
   const QELImage& im = g->imageDesc;
   g->framePalette = im.palette;
   if (bits <= 8) *changed |= GFilePaletteChanged(g, im.palette, 256);
@@ -208,8 +226,7 @@ GFileFetchResult FetchStill(GFile* g, bool* changed) {
       const uint8_t* alpha = a.pixels + static_cast<size_t>(h - 1 - y) * a.pitch;
       uint32_t* out = g->alphaFrame + static_cast<size_t>(y) * w;
       for (uint32_t x = 0; x < w; ++x)
-        out[x] = src[3 * x] | src[3 * x + 1] << 8 | src[3 * x + 2] << 16 |
-                 uint32_t{alpha[x]} << 24;
+        out[x] = src[3 * x] | src[3 * x + 1] << 8 | src[3 * x + 2] << 16 | uint32_t{alpha[x]} << 24;
     }
     SetFrame(g, reinterpret_cast<uint8_t*>(g->alphaFrame), static_cast<int32_t>(w * 4), 32);
   } else {
@@ -260,8 +277,12 @@ GFileFetchResult FetchList(GFile* g, const GFileFilterArgs& f, bool* changed) {
   e->windowRequestX = static_cast<int32_t>(g->windowX);
   e->windowRequestY = static_cast<int32_t>(g->windowY);
   GFileComputeWindow(e, e->scaledWidth, e->scaledHeight);
-  const bool entryChanged = GFileStepFrame(e, f.median, f.soften, f.levels, f.brightness, f.gamma,
-                                           f.darks);
+  const bool entryChanged =
+      GFileStepFrame(e, f.median, f.soften, f.levels, f.brightness, f.gamma, f.darks);
+  // An entry whose still image did not load fails the list's frame too.
+  g->stillState =
+      (g->stillState & ~kGFileStillLoadFailed) | (e->stillState & kGFileStillLoadFailed);
+  if (e->stillState & kGFileStillLoadFailed) return GFileFetchResult::kFailed;
   GFileComputeWindow(g, e->scaledWidth, e->scaledHeight);
   g->currentBase = e->currentBase;
   g->framePitch = e->framePitch;
@@ -291,8 +312,9 @@ bool GFilePaletteChanged(GFile* g, const uint8_t* bgr0, uint32_t n) {
 }
 
 void GFileResetCrashNotices() {
-  for (plat::OnceNotice* n : {&g_kavrinCrash, &g_kavrinSkipCrash, &g_vexaCrash, &g_vexaSkipCrash,
-                              &g_stillCrash, &g_rlaCrash, &g_readerCrash[0], &g_readerCrash[1], &g_readerCrash[2]})
+  for (plat::OnceNotice* n :
+       {&g_kavrinCrash, &g_kavrinSkipCrash, &g_vexaCrash, &g_vexaSkipCrash, &g_stillCrash,
+        &g_rlaCrash, &g_readerCrash[0], &g_readerCrash[1], &g_readerCrash[2]})
     n->Reset();
 }
 
@@ -300,18 +322,24 @@ GFileFetchResult GFileFetch(GFile* g, const GFileFilterArgs& f, bool* changed) {
   *changed = false;
   if (GFileIsStill(g->kind)) return FetchStill(g, changed);
   switch (g->kind) {
-    case kGFileKavrin: return FetchKavrin(g, changed);
-    case kGFileVexa: return FetchVexa(g, changed);
-    case kGFileRaw: return FetchRaw(g, changed);
-    case kGFileSoundOnly: return FetchSoundOnly(g);
-    case kGFileList: return FetchList(g, f, changed);
+    case kGFileKavrin:
+      return FetchKavrin(g, changed);
+    case kGFileVexa:
+      return FetchVexa(g, changed);
+    case kGFileRaw:
+      return FetchRaw(g, changed);
+    case kGFileSoundOnly:
+      return FetchSoundOnly(g);
+    case kGFileList:
+      return FetchList(g, f, changed);
     case kGFileFlic:
       if (g->flic) return FetchFlic(g, changed);
       break;
     case kGFileRla:
       if (g->rla) return FetchRla(g);
       break;
-    default: break;
+    default:
+      break;
   }
   // The readers of the table: AVI, QuickTime, DirectShow (guarded by the
   // reader), Flic and RLA.
@@ -319,18 +347,20 @@ GFileFetchResult GFileFetch(GFile* g, const GFileFilterArgs& f, bool* changed) {
   if (fetched == kGFileFetchNothing) return GFileFetchResult::kFailed;
   if (fetched != kGFileFetchOk) {
     const int which = g->kind == kGFileAvi ? 0 : g->kind == kGFileQuickTime ? 1 : 2;
-    static const char* const kWhat[3] = {
-        "Windows crashed while reading this AVI file", "QuickTime crashed while reading this file",
-        "DirectShow crashed while reading this file"};
+    static const char* const kWhat[3] = {"Windows crashed while reading this AVI file",
+                                         "QuickTime crashed while reading this file",
+                                         "DirectShow crashed while reading this file"};
     if (g->kind == kGFileAvi || g->kind == kGFileQuickTime || g->kind == kGFileDirectShow) {
       CrashNotice(g, g_readerCrash[which], kWhat[which], true);
       return GFileFetchResult::kCrashed;
     }
-    if (g->kind == kGFileRla) CrashNotice(g, g_rlaCrash, "Crashed while reading this RLA file", true);
+    if (g->kind == kGFileRla)
+      CrashNotice(g, g_rlaCrash, "Crashed while reading this RLA file", true);
     return GFileFetchResult::kFailed;
   }
   GFileSetWindowPointer(g);
-  if (g->currentBits <= 8 && g->framePalette) *changed = GFilePaletteChanged(g, g->framePalette, 256);
+  if (g->currentBits <= 8 && g->framePalette)
+    *changed = GFilePaletteChanged(g, g->framePalette, 256);
   return GFileFetchResult::kFrame;
 }
 

@@ -54,8 +54,8 @@ bool GFileStepFrameEx(GFile* g, const GFileFilterArgs& f, bool* crashed) {
   return changed;
 }
 
-bool GFileStepFrame(GFile* g, int32_t median, uint32_t soften, uint32_t levels,
-                    int32_t brightness, float gamma, uint32_t darks) {
+bool GFileStepFrame(GFile* g, int32_t median, uint32_t soften, uint32_t levels, int32_t brightness,
+                    float gamma, uint32_t darks) {
   bool crashed;
   return GFileStepFrameEx(g, {median, soften, levels, brightness, gamma, darks}, &crashed);
 }
@@ -71,9 +71,9 @@ VEXA_EXTERN_C uint8_t VEXA_WINAPI GFileGet(GFile* g, int32_t median, uint32_t so
   SquaredDifferences();
   const GFileFilterArgs f{median, soften, levels, brightness, gamma, darks};
   if (g->callback) {
-    const uint64_t current =
-        GFileToOutput(uint64_t{g->framesRead} + g->firstFrame, g->outRateN, g->outRateD, g->inRateN,
-                      g->inRateD) + 1;
+    const uint64_t current = GFileToOutput(uint64_t{g->framesRead} + g->firstFrame, g->outRateN,
+                                           g->outRateD, g->inRateN, g->inRateD) +
+                             1;
     const uint64_t total = GFileToOutput(uint64_t{g->frames} + g->firstFrame, g->outRateN,
                                          g->outRateD, g->inRateN, g->inRateD);
     if (Cancels(GFileReport(g->callback, 0, "%s frame %li of %li...", g->statusPrefix,
@@ -82,6 +82,8 @@ VEXA_EXTERN_C uint8_t VEXA_WINAPI GFileGet(GFile* g, int32_t median, uint32_t so
   }
   bool crashed = false;
   const bool changed = GFileStepFrameEx(g, f, &crashed);
+  // A still image that did not load (reported) has no frame to give.
+  if (g->stillState & kGFileStillLoadFailed) return 0;
   if (!GFileAllocOutput(g)) {
     GFileReport(g->callback, 2, "Out of memory");
     return 1;

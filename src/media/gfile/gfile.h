@@ -33,7 +33,9 @@ enum : uint32_t {
   kGFileList = 256,
   kGFileSoundOnly = 512,
 };
-constexpr bool GFileIsStill(uint32_t kind) { return kind < 32; }
+constexpr bool GFileIsStill(uint32_t kind) {
+  return kind < 32;
+}
 
 // Flags word bits (GFileOpen argument 2).
 enum : uint32_t {
@@ -52,6 +54,7 @@ enum : uint32_t {
 
 using GFileStillLoader = int32_t(VEXA_WINAPI*)(const char*, QELImage*);
 using GFileStillAlphaLoader = int32_t(VEXA_WINAPI*)(const char*, QELImage*, QELImage*);
+enum : uint32_t { kGFileStillLoadFailed = 1, kGFileStillDamageReported = 2 };
 
 #if defined(_WIN32) && defined(__i386__)
 #pragma pack(push, 4)
@@ -91,7 +94,10 @@ struct GFile {
   uint64_t fileSize;
   uint32_t totalFrames;
   uint8_t outputPalette[768];
-  uint32_t reserved43;
+  // Reserved in the host's layout; the library keeps a still image's load
+  // state here:
+  // bit 0 its last load failed, bit 1 its damage was reported.
+  uint32_t stillState;
   uint32_t inputEnded;
   uint32_t windowX, windowY;
   int32_t windowRequestX, windowRequestY;

@@ -1,5 +1,5 @@
 // The exported graphics-input functions (declared in qelutil.h) and the
 // calling convention they share.
 #pragma once
-#include "platform/api.h"
+#include "common/api.h"
 #include "qelutil.h"

@@ -6,8 +6,8 @@
 
 #include "media/gfile/geometry.h"
 #include "media/gfile/internal.h"
-#include "media/gfile/list.h"
 #include "media/gfile/readers.h"
+#include "media/list/list.h"
 
 namespace vexa::media {
 
@@ -23,7 +23,9 @@ int32_t GFileReport(MediaCallback callback, uint32_t kind, const char* format, .
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 const char* Extension(const char* name) {
   const char* dot = nullptr;
@@ -36,7 +38,9 @@ const char* Extension(const char* name) {
 
 }  // namespace
 
-bool GFileHasExtension(const char* name) { return Extension(name) != nullptr; }
+bool GFileHasExtension(const char* name) {
+  return Extension(name) != nullptr;
+}
 
 bool GFileExtensionIs(const char* name, const char* ext) {
   const char* e = Extension(name);
@@ -198,10 +202,10 @@ void StoreFlags(GFile* g, uint32_t flags) {
   g->deinterlace = d;
   g->premultiply = (flags & kGFilePremultiply) ? 1 : 0;
   g->unpremultiply = (flags & kGFileUnpremultiply) ? 1 : 0;
-  g->normalisedFlags = mode | (flags & (kGFileKeepAlpha | kGFileFirstField | kGFileSecondField |
-                                        kGFileBlend)) |
-                       (g->filterKind == 1 ? uint32_t{kGFileTriangle} : 0u) |
-                       (g->filterKind == 2 ? uint32_t{kGFileBox} : 0u);
+  g->normalisedFlags =
+      mode | (flags & (kGFileKeepAlpha | kGFileFirstField | kGFileSecondField | kGFileBlend)) |
+      (g->filterKind == 1 ? uint32_t{kGFileTriangle} : 0u) |
+      (g->filterKind == 2 ? uint32_t{kGFileBox} : 0u);
 }
 
 }  // namespace
@@ -318,7 +322,8 @@ GFile* GFileOpenNested(const char* name, uint32_t flags, int32_t inN, int32_t in
   g->framesPerPalette = framesPerPalette ? framesPerPalette : 65536;
   // Palette ranges stay inside the 256 entries.
   if (paletteFirst > 255) paletteFirst = 255;
-  if (paletteColours == 0 || paletteColours > 256 - paletteFirst) paletteColours = 256 - paletteFirst;
+  if (paletteColours == 0 || paletteColours > 256 - paletteFirst)
+    paletteColours = 256 - paletteFirst;
   uint32_t half = (paletteColours + 1) / 2;
   g->alternationShift = shift < half ? shift : half;
   g->paletteCount = paletteColours - g->alternationShift;
@@ -350,7 +355,10 @@ GFile* GFileOpenNested(const char* name, uint32_t flags, int32_t inN, int32_t in
     list = true;
   }
   if (list) {
-    if (depth >= kGFileMaxNesting || !GFileOpenList(g, depth)) return fail(false);
+    // Lists nested too deep (a list naming itself, or two naming each other)
+    // fail where the limit is met; the lists above pass that failure on.
+    if (depth >= kGFileMaxNesting) return fail(true);
+    if (!GFileOpenList(g, depth)) return fail(false);
     if (!Tail(g, firstFrame, lastFrame, outputW, outputH, 0, 0)) return fail(true);
     return g;
   }
@@ -363,17 +371,14 @@ GFile* GFileOpenNested(const char* name, uint32_t flags, int32_t inN, int32_t in
 
 }  // namespace vexa::media
 
-VEXA_EXTERN_C GFile* VEXA_WINAPI GFileOpen(const char* name, uint32_t flags, int32_t inN,
-                                           int32_t inD, int32_t outN, int32_t outD, int32_t scaleW,
-                                           int32_t scaleH, int32_t windowX, int32_t windowY,
-                                           int32_t outputW, int32_t outputH, int32_t firstFrame,
-                                           int32_t lastFrame, uint32_t framesPerPalette,
-                                           uint32_t paletteFirst, uint32_t paletteColours,
-                                           uint32_t shift, uint32_t systemColours, uint32_t pass24,
-                                           const char* paletteFile, const char* statusPrefix,
-                                           MediaCallback callback) {
-  return vexa::media::GFileOpenNested(name, flags, inN, inD, outN, outD, scaleW, scaleH, windowX,
-                                      windowY, outputW, outputH, firstFrame, lastFrame,
-                                      framesPerPalette, paletteFirst, paletteColours, shift,
-                                      systemColours, pass24, paletteFile, statusPrefix, callback, 0);
+VEXA_EXTERN_C GFile* VEXA_WINAPI GFileOpen(
+    const char* name, uint32_t flags, int32_t inN, int32_t inD, int32_t outN, int32_t outD,
+    int32_t scaleW, int32_t scaleH, int32_t windowX, int32_t windowY, int32_t outputW,
+    int32_t outputH, int32_t firstFrame, int32_t lastFrame, uint32_t framesPerPalette,
+    uint32_t paletteFirst, uint32_t paletteColours, uint32_t shift, uint32_t systemColours,
+    uint32_t pass24, const char* paletteFile, const char* statusPrefix, MediaCallback callback) {
+  return vexa::media::GFileOpenNested(
+      name, flags, inN, inD, outN, outD, scaleW, scaleH, windowX, windowY, outputW, outputH,
+      firstFrame, lastFrame, framesPerPalette, paletteFirst, paletteColours, shift, systemColours,
+      pass24, paletteFile, statusPrefix, callback, 0);
 }

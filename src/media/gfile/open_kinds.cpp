@@ -7,8 +7,8 @@
 #include "kavrin/kavin.h"
 #include "media/exe_offset/exe_offset.h"
 #include "media/gfile/internal.h"
-#include "media/gfile/list.h"
 #include "media/gfile/raw_frames.h"
+#include "media/list/list.h"
 #include "platform/crash_guard.h"
 #include "platform/file.h"
 
@@ -16,11 +16,10 @@ namespace vexa::media {
 namespace {
 
 bool FromKavrin(GFile* g, KavinMovie* k) {
-  uint32_t n, d;
-  if (!GFileRateFromPeriod(k->header.framePeriod, &n, &d)) {
-    KavinClose(k);
-    return false;
-  }
+  // A header period of 0 ("no period") plays at 15 frames a second unless the
+  // host gives an input rate.
+  uint32_t n = 15, d = 1;
+  if (k->header.framePeriod != 0) GFileRateFromPeriod(k->header.framePeriod, &n, &d);
   g->kavrin = k;
   g->kind = kGFileKavrin;
   std::strcpy(g->kindText, "Kavrin");
@@ -177,10 +176,10 @@ bool GFileOpenRaw(GFile* g, const char* name) {
 }
 
 uint32_t GFileListNextOf(GFile* g, char* name, int32_t* first, int32_t* last) {
-  GFileListWalk w{g->listFile,        g->name,          g->sequencePattern, &g->sequenceNext,
-                  &g->sequenceEnd,    &g->sequenceReverse, &g->sequenceOpenEnded,
-                  &g->listRepeat,     g->listRepeatEntry, &g->listRepeatStart,
-                  &g->listRepeatEnd};
+  GFileListWalk w{g->listFile,           g->name,          g->sequencePattern,
+                  &g->sequenceNext,      &g->sequenceEnd,  &g->sequenceReverse,
+                  &g->sequenceOpenEnded, &g->listRepeat,   g->listRepeatEntry,
+                  &g->listRepeatStart,   &g->listRepeatEnd};
   return GFileListNext(w, name, first, last);
 }
 
@@ -189,12 +188,13 @@ namespace {
 GFile* OpenEntry(GFile* g, const char* name, int32_t first, int32_t last) {
   GFileReport(g->callback, 0, "Opening %s...", name);
   // Entries scale, halve and (un)premultiply themselves; the list only copies.
-  const uint32_t flags = g->normalisedFlags | g->halveFlags | (g->premultiply ? uint32_t{kGFilePremultiply} : 0u) |
+  const uint32_t flags = g->normalisedFlags | g->halveFlags |
+                         (g->premultiply ? uint32_t{kGFilePremultiply} : 0u) |
                          (g->unpremultiply ? uint32_t{kGFileUnpremultiply} : 0u);
-  return GFileOpenNested(name, flags, g->inRateRequestN,
-                         g->inRateRequestD, g->outRateRequestN, g->outRateRequestD,
-                         g->scaleWidthRequest, g->scaleHeightRequest, 0, 0, 0, 0, first, last,
-                         65536, 0, 256, 0, 0, 2, nullptr, "", g->callback, g->nesting + 1);
+  return GFileOpenNested(name, flags, g->inRateRequestN, g->inRateRequestD, g->outRateRequestN,
+                         g->outRateRequestD, g->scaleWidthRequest, g->scaleHeightRequest, 0, 0, 0,
+                         0, first, last, 65536, 0, 256, 0, 0, 2, nullptr, "", g->callback,
+                         g->nesting + 1);
 }
 
 void RewindList(GFile* g) {
@@ -244,6 +244,8 @@ bool GFileOpenList(GFile* g, uint32_t) {
   return true;
 }
 
-void GFileRewindList(GFile* g) { RewindList(g); }
+void GFileRewindList(GFile* g) {
+  RewindList(g);
+}
 
 }  // namespace vexa::media

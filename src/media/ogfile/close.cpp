@@ -1,7 +1,7 @@
 // OGFileClose: finishes the output and frees the writer.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/ogfile/backends.h"
 #include "media/ogfile/ogfile.h"
 
@@ -17,6 +17,7 @@ VEXA_EXTERN_C uint64_t VEXA_WINAPI OGFileClose(OGFile* file) {
     utilfree(w.flicRows);
   } else if (f.outputKind >= 16) {
     const AviOps& avi = Avi();
+    if (w.heldSound) WriteHeldSound(w);  // sound without any frame
     // One guard: a crash ends the releases there.
     plat::Guarded([&] {
       if (f.videoStream) avi.releaseStream(f.videoStream);

@@ -3,7 +3,7 @@
 // with the numbered names).
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/ogfile/backends.h"
 #include "media/ogfile/frame.h"
 #include "media/ogfile/naming.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 
 namespace vexa::ogfile {
 namespace {

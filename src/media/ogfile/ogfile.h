@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "media/ogfile/naming.h"
-#include "platform/api.h"
+#include "common/api.h"
 #include "platform/crash_guard.h"
 #include "qelutil.h"
 
@@ -61,6 +61,11 @@ struct Writer {
   bool writeErrorReported;
   // AVI: the video stream has been given its format.
   bool videoFormatSet;
+  // AVI: sound put before the first frame, held until that frame has set the
+  // video format (an AVI layer fixes a stream's format once any stream has
+  // data, and the format must carry the first frame's palette).
+  uint8_t* heldSound;
+  uint32_t heldBytes;
   // 8-bit input: the palette last given (a grey ramp before the first).
   uint8_t palette[768];
 };
@@ -80,5 +85,12 @@ const char* NameOf(const char* path);
 // A write failed: the error stays set; the first failure of a writer is
 // reported (kind 2), the writing goes on.
 void MarkWriteError(Writer& w);
+
+// AVI sound: writes whole samples at the sound position (crash guard and
+// error handling included); the bytes the stream took.
+uint32_t WriteSound(Writer& w, const void* sound, uint32_t bytes);
+// Gives the video stream its format from the DIB as it stands (once), then
+// writes and frees the held sound.
+void WriteHeldSound(Writer& w);
 
 }  // namespace vexa::ogfile

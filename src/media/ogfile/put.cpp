@@ -93,6 +93,9 @@ void PutAvi(Writer& w, const uint8_t* pixels) {
   }
   if (!formatSet || !written) MarkWriteError(w);
   f.bytesWritten += bytes;
+  // Sound put ahead of the first frame follows it, now that the video format
+  // carries the frame's own palette.
+  if (w.heldSound) WriteHeldSound(w);
 }
 
 }  // namespace
@@ -100,8 +103,7 @@ void PutAvi(Writer& w, const uint8_t* pixels) {
 
 using namespace vexa::ogfile;
 
-VEXA_EXTERN_C void VEXA_WINAPI OGFilePut(OGFile* file, const void* pixels,
-                                         const uint8_t* palette) {
+VEXA_EXTERN_C void VEXA_WINAPI OGFilePut(OGFile* file, const void* pixels, const uint8_t* palette) {
   if (!file || !pixels) return;
   Writer& w = *AsWriter(file);
   if (!file->input32 && palette) std::memcpy(w.palette, palette, sizeof w.palette);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/palette/palette.h"
 
 namespace vexa::media {

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/api.h"
+#include "common/api.h"
 
 namespace vexa::media {
 

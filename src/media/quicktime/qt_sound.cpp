@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/quicktime/qt_path.h"
 #include "media/quicktime/qt_rules.h"
 #include "media/quicktime/qt_toolbox.h"

@@ -1,7 +1,7 @@
 // QTFile: a movie's pictures drawn frame by frame into a 32-bit picture.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/quicktime/qt_path.h"
 #include "media/quicktime/qt_rules.h"
 #include "media/quicktime/qt_toolbox.h"

@@ -7,7 +7,7 @@
 
 #include "media/media_callback.h"
 #include "qelutil.h"
-#include "platform/api.h"
+#include "common/api.h"
 
 struct QTFile {
   uint32_t width, height;       // the movie's display bounds

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/resample/resample.h"
 
 namespace vexa::media {

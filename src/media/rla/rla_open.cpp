@@ -1,7 +1,7 @@
 // Opening an RLA file: the header checks, the scanline table and the panels.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/rla/rla.h"
 
 namespace vexa::rla {

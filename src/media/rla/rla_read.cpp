@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/rla/rla.h"
 
 namespace vexa::rla {

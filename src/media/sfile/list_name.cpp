@@ -2,7 +2,7 @@
 // digit insertion.
 #include "media/sfile/list_name.h"
 
-#include "media/gfile/list.h"
+#include "media/list/list.h"
 #include "media/sfile/sfile.h"
 
 namespace vexa::sfile {

@@ -2,6 +2,7 @@
 // QuickTime sound and DirectShow sound through their readers.
 #include "media/sfile/media_sources.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "media/avi/avi.h"
@@ -78,8 +79,7 @@ bool OpenAviSound(SFile* s, const char* name, int32_t track, uint32_t* framePeri
     // is left to the next reader.
     if (AviFile* f = AviFileOpen(n, kAviOpenRead)) {
       AviFileInfo info{};
-      if (AviFileInfoGet(f, &info))
-        ok = info.width || info.height || info.rate == w.samplesPerSec;
+      if (AviFileInfoGet(f, &info)) ok = info.width || info.height || info.rate == w.samplesPerSec;
       AviFileRelease(f);
     }
   }
@@ -89,8 +89,8 @@ bool OpenAviSound(SFile* s, const char* name, int32_t track, uint32_t* framePeri
     return false;
   }
   const uint32_t block = w.channels * w.bitsPerSample / 8u;
-  SetSource(s, w.samplesPerSec, w.bitsPerSample, w.channels,
-            static_cast<uint64_t>(length) * block, kSFileAvi, "AVI");
+  SetSource(s, w.samplesPerSec, w.bitsPerSample, w.channels, static_cast<uint64_t>(length) * block,
+            kSFileAvi, "AVI");
   s->aviStream = a;
   s->aviStreamStart = first;
   *framePeriod = 0;  // milliseconds without a video stream
@@ -136,9 +136,13 @@ uint32_t ReadMediaSound(SFile* s, uint8_t* to, uint32_t want) {
     case kSFileAvi: {
       const int32_t samples = static_cast<int32_t>(want / s->srcBlock);
       int32_t bytes = 0, read = 0;
-      if (!vexa::avi::AviStreamRead(static_cast<vexa::avi::AviStream*>(s->aviStream),
-                                    s->aviStreamStart + static_cast<int32_t>(s->aviPosition),
-                                    samples, to, static_cast<int32_t>(want), &bytes, &read) ||
+      // Stream positions are 32-bit: sound past that range cannot be asked
+      // for, and the source ends there.
+      const int64_t at = int64_t{s->aviStreamStart} + s->aviPosition;
+      if (at > INT32_MAX ||
+          !vexa::avi::AviStreamRead(static_cast<vexa::avi::AviStream*>(s->aviStream),
+                                    static_cast<int32_t>(at), samples, to,
+                                    static_cast<int32_t>(want), &bytes, &read) ||
           read <= 0 || bytes <= 0) {
         s->end = 1;
         s->remaining = 0;

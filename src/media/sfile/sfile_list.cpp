@@ -5,7 +5,7 @@
 
 #include "media/sfile/list_name.h"
 #include "media/sfile/sfile.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 namespace vexa::sfile {
 namespace {

@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/movie.h"
 #include "kavrin/kavin.h"
-#include "media/decoder_additions/audio_track.h"
+#include "media/movie_additions/audio_track.h"
 #include "media/sfile/media_sources.h"
 #include "media/sfile/sfile.h"
 #include "media/sfile/wave_header.h"
 #include "platform/crash_guard.h"
 #include "platform/file.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 namespace vexa::sfile {
 
@@ -26,8 +26,8 @@ const char kTextOpenError[] = "Error opening the audio input file.";
 namespace {
 
 constexpr uint32_t kReadChunk = 16384;
-// Two seconds of the widest Kavrin track fit; a larger rate is cut to this
-// buffer (a frame's sound beyond it is dropped, never written past it).
+// Two seconds of a Kavrin track, or its largest raw chunk, fit up to this
+// size; a frame's sound beyond it is dropped, never written past it.
 constexpr uint32_t kLargestBuffer = 8u << 20;
 // Lists inside lists: deeper nesting (a list naming itself) is refused.
 constexpr int kMaxListDepth = 8;
@@ -80,8 +80,10 @@ bool OpenWave(SFile* s, const char* name, uint32_t rawFormat, uint64_t rawOffset
     }
     SetSourceFormat(s, rate, (rawFormat & 2) ? 16 : 8, (rawFormat & 1) ? 2 : 1);
     uint64_t offset = rawOffset;
-    if (size == 0) offset = 0;
-    else if (offset >= size) offset = size - 1;
+    if (size == 0)
+      offset = 0;
+    else if (offset >= size)
+      offset = size - 1;
     s->dataStart = offset;
     s->total = size - offset;
   } else {
@@ -128,14 +130,23 @@ bool TakeKavrinTrack(SFile* s, KavinMovie* m, int32_t track, uint32_t* period) {
   SetSourceFormat(s, word & kKavinTrackRateMask, (word & kKavinTrack16Bit) ? 16 : 8,
                   (word & kKavinTrackStereo) ? 2 : 1);
   s->kavinTrackMask = 0x2000u << index;
-  const uint64_t twoSeconds = 2 * BytesPerSecond(s);
-  s->bufferSize = static_cast<uint32_t>(twoSeconds < kLargestBuffer ? twoSeconds : kLargestBuffer);
+  uint64_t buffer = 2 * BytesPerSecond(s);
   const int32_t p = m->header.framePeriod;
-  *period = p >= 0 ? static_cast<uint32_t>(p) * 100u : 0u - static_cast<uint32_t>(p);
-  // Bytes of sound over the stream's duration, for raw and compressed tracks
-  // alike.
-  const uint64_t bytes = BytesPerSecond(s) * m->header.frameCount * *period / 100000;
-  s->total = bytes & ~3ull;
+  // A header period of 0 ("no period"): 15 frames a second.
+  *period = p > 0 ? static_cast<uint32_t>(p) * 100u : p < 0 ? 0u - static_cast<uint32_t>(p) : 0;
+  if (word & kKavinTrackCompressed) {
+    // Compressed: the sound over the stream's duration.
+    const uint64_t bytes = *period ? BytesPerSecond(s) * m->header.frameCount * *period / 100000
+                                   : BytesPerSecond(s) * m->header.frameCount / 15;
+    s->total = bytes & ~3ull;
+  } else {
+    // Raw: every byte the chunks hold; the buffer takes the largest.
+    uint32_t largest = 0;
+    s->total = KavinTrackChunkBytes(m, static_cast<uint32_t>(index), &largest);
+    if (largest > buffer) buffer = largest;
+  }
+  if (*period == 0) *period = 100000 / 15;
+  s->bufferSize = static_cast<uint32_t>(buffer < kLargestBuffer ? buffer : kLargestBuffer);
   s->kavinMovie = m;
   s->kind = kSFileKavrin;
   return true;
@@ -343,9 +354,8 @@ using namespace vexa::sfile;
 
 VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits,
                                            uint32_t channels, int32_t start, int32_t end,
-                                           int32_t track, uint32_t rawFormat,
-                                           uint32_t rawOffsetLow, uint32_t rawOffsetHigh,
-                                           MediaCallback callback) {
+                                           int32_t track, uint32_t rawFormat, uint32_t rawOffsetLow,
+                                           uint32_t rawOffsetHigh, MediaCallback callback) {
   if (!name) return nullptr;
   auto* s = static_cast<SFile*>(utilmalloc(sizeof(SFile)));
   if (!s) return nullptr;

@@ -3,17 +3,17 @@
 // closing.
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "decoder/movie/movie.h"
 #include "decoder/movie/step.h"
 #include "kavrin/kavin.h"
-#include "media/decoder_additions/audio_track.h"
-#include "media/decoder_additions/movie_additions.h"
+#include "media/movie_additions/audio_track.h"
+#include "media/movie_additions/movie_additions.h"
 #include "media/sfile/media_sources.h"
 #include "media/sfile/sfile.h"
 #include "platform/crash_guard.h"
 #include "platform/file.h"
-#include "utility/qel_file.h"
+#include "utility/qel_file/qel_file.h"
 
 namespace vexa::sfile {
 namespace {

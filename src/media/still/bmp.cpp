@@ -1,5 +1,6 @@
 // BMP: the file and bitmap headers (core, 40-byte and later), 1-, 4-, 8-bit
 // palettes, 16- and 32-bit bit fields, 24-bit, and RLE8/RLE4 coding.
+#include <algorithm>
 #include <cstring>
 
 #include "media/still/codecs.h"
@@ -21,15 +22,18 @@ struct Mask {
   }
 };
 
-// Decodes RLE8 or RLE4 into bottom-up indices; false when the data ends
-// before the end-of-bitmap mark.
-bool DecodeRle(const uint8_t* s, size_t n, bool four, Picture* p) {
+// Decodes RLE8 or RLE4 into bottom-up indices: 0, or when the data ends
+// before the end-of-bitmap mark the damaged result (bad data when not one
+// pixel was decoded).
+int32_t DecodeRle(const uint8_t* s, size_t n, bool four, Picture* p) {
   uint32_t x = 0, y = 0;  // y counts rows from the bottom
   size_t i = 0;
+  bool any = false;
   auto put = [&](uint8_t v) {
-    if (x < p->width && y < p->height) p->Row(p->height - 1 - y)[x] = v;
+    if (x < p->width && y < p->height) p->Row(p->height - 1 - y)[x] = v, any = true;
     ++x;
   };
+  auto cut = [&] { return any ? QELImageDamaged : QELImageBadData; };
   while (i + 1 < n) {
     const uint8_t count = s[i], value = s[i + 1];
     i += 2;
@@ -41,22 +45,22 @@ bool DecodeRle(const uint8_t* s, size_t n, bool four, Picture* p) {
       x = 0;
       ++y;
     } else if (value == 1) {
-      return true;
+      return 0;
     } else if (value == 2) {
-      if (i + 2 > n) return false;
+      if (i + 2 > n) return cut();
       x += s[i];
       y += s[i + 1];
       i += 2;
     } else {
       const size_t bytes = four ? (value + 1) / 2 : value;
-      if (i + bytes > n) return false;
+      if (i + bytes > n) return cut();
       for (uint32_t k = 0; k < value; ++k)
         put(four ? ((k & 1) ? s[i + k / 2] & 15 : s[i + k / 2] >> 4) : s[i + k]);
       i += (bytes + 1) & ~size_t(1);
     }
-    if (y > p->height) return true;  // nothing more can land in the picture
+    if (y > p->height) return 0;  // nothing more can land in the picture
   }
-  return false;
+  return cut();
 }
 
 }  // namespace
@@ -119,11 +123,16 @@ int32_t DecodeBmp(const uint8_t* d, size_t n, Picture* p, bool headerOnly) {
   const size_t avail = n - offBits;
   const size_t rowBytes = (size_t(w) * bits + 31) / 32 * 4;
   const bool coded = comp == kRle8 || comp == kRle4;
-  if (!coded && rowBytes * size_t(h) > avail) return QELImageBadData;
+  // A file cut short keeps the rows it holds (the bottom ones of a bottom-up
+  // file); not one whole row is bad data.
+  const size_t rowsHeld = coded ? size_t(h) : std::min(size_t(h), avail / rowBytes);
+  if (rowsHeld == 0) return QELImageBadData;
   if (int32_t e = p->Allocate(p->width, p->height, indexed)) return e;
-  if (coded) return DecodeRle(s, avail, comp == kRle4, p) ? 0 : QELImageBadData;
+  if (coded) return DecodeRle(s, avail, comp == kRle4, p);
   for (uint32_t y = 0; y < p->height; ++y) {
-    const uint8_t* r = s + rowBytes * (topDown ? y : p->height - 1 - y);
+    const size_t stored = topDown ? y : p->height - 1 - y;
+    if (stored >= rowsHeld) continue;
+    const uint8_t* r = s + rowBytes * stored;
     uint8_t* o = p->Row(y);
     for (uint32_t x = 0; x < p->width; ++x) {
       switch (bits) {
@@ -147,7 +156,7 @@ int32_t DecodeBmp(const uint8_t* d, size_t n, Picture* p, bool headerOnly) {
       }
     }
   }
-  return 0;
+  return rowsHeld < p->height ? QELImageDamaged : 0;
 }
 
 std::vector<uint8_t> EncodeBmp(const Picture& p) {

@@ -68,6 +68,74 @@ bool HasAlpha(const WICPixelFormatGUID& f) {
          f == GUID_WICPixelFormat64bppPRGBA || f == GUID_WICPixelFormat64bppPBGRA;
 }
 
+// The source's pixels into rows of stride bytes. When the whole copy fails
+// (a damaged or cut file) the rows are copied one at a time from the top and
+// the ones before the first failure are kept: the damaged result, or bad data
+// when not one row came.
+int32_t CopyRows(IWICBitmapSource* source, UINT w, UINT h, UINT stride, uint8_t* to) {
+  if (SUCCEEDED(source->CopyPixels(nullptr, stride, stride * h, to))) return 0;
+  std::memset(to, 0, size_t(stride) * h);
+  UINT y = 0;
+  for (; y < h; ++y) {
+    const WICRect row = {0, INT(y), INT(w), 1};
+    if (FAILED(source->CopyPixels(&row, stride, stride, to + size_t(y) * stride))) break;
+  }
+  if (y == h) return 0;
+  std::memset(to + size_t(y) * stride, 0, size_t(stride) * (h - y));
+  return y ? QELImageDamaged : QELImageBadData;
+}
+
+// Pixel formats read as the decoder gives them and converted here, so that
+// no converter changes their values: 16-bit samples are scaled to 8 bits
+// (the platform's converter takes them as linear light and brightens them),
+// CMYK is printed with the same rule as the native build.
+struct DirectForm {
+  const GUID* format;
+  uint32_t bytes;     // per pixel
+  uint32_t channels;  // 1 grey, 3 colour, 4 colour and alpha, 0 CMYK
+  bool bgr;           // colour samples in the order B, G, R
+};
+const DirectForm kDirectForms[] = {
+    {&GUID_WICPixelFormat16bppGray, 2, 1, false}, {&GUID_WICPixelFormat48bppRGB, 6, 3, false},
+    {&GUID_WICPixelFormat48bppBGR, 6, 3, true},   {&GUID_WICPixelFormat64bppRGBA, 8, 4, false},
+    {&GUID_WICPixelFormat64bppBGRA, 8, 4, true},  {&GUID_WICPixelFormat32bppCMYK, 4, 0, false},
+};
+
+const DirectForm* DirectFormOf(const WICPixelFormatGUID& f) {
+  for (const DirectForm& d : kDirectForms)
+    if (*d.format == f) return &d;
+  return nullptr;
+}
+
+int32_t ReadDirect(IWICBitmapSource* frame, const DirectForm& d, Picture* p) {
+  const UINT stride = p->width * d.bytes;
+  std::vector<uint8_t> raw(size_t(stride) * p->height);
+  const int32_t status = CopyRows(frame, p->width, p->height, stride, raw.data());
+  if (status == QELImageBadData) return status;
+  for (uint32_t y = 0; y < p->height; ++y) {
+    const uint8_t* s = &raw[size_t(y) * stride];
+    uint8_t* o = p->Row(y);
+    if (d.channels == 0) {  // the decoder gives plain CMYK (0 is no ink)
+      std::memcpy(o, s, size_t(p->width) * 4);
+      CmykToBgr(o, p->width, false);
+      continue;
+    }
+    for (uint32_t x = 0; x < p->width; ++x, s += d.bytes, o += 4) {
+      auto sample = [&](uint32_t k) {
+        const uint32_t v = s[k * 2] | s[k * 2 + 1] << 8;
+        return uint8_t((v * 255 + 32767) / 65535);
+      };
+      if (d.channels == 1) {
+        o[0] = o[1] = o[2] = sample(0);
+      } else {
+        o[0] = sample(d.bgr ? 0 : 2), o[1] = sample(1), o[2] = sample(d.bgr ? 2 : 0);
+      }
+      o[3] = d.channels == 4 ? sample(3) : 0;
+    }
+  }
+  return status;
+}
+
 int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnly) {
   if (!Exists(name)) return QELImageNoFile;
   ComScope com;
@@ -114,11 +182,12 @@ int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnl
   }
   if (headerOnly) return 0;
   if (int32_t e = p->Allocate(w, h, p->indexed)) return e;
+  int32_t status = 0;
   if (bits) {
     const UINT stride = (w * bits + 31) / 32 * 4;
     std::vector<uint8_t> packed(size_t(stride) * h);
-    if (FAILED(frame->CopyPixels(nullptr, stride, UINT(packed.size()), packed.data())))
-      return QELImageBadData;
+    status = CopyRows(frame.p, w, h, stride, packed.data());
+    if (status == QELImageBadData) return status;
     for (uint32_t y = 0; y < h; ++y) {
       const uint8_t* s = &packed[size_t(y) * stride];
       uint8_t* o = p->Row(y);
@@ -127,15 +196,20 @@ int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnl
         o[x] = uint8_t((s[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
       }
     }
-    return 0;
+    return status;
   }
-  Ref<IWICBitmapSource> converted;
-  if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.p, &converted)) ||
-      FAILED(converted->CopyPixels(nullptr, w * 4, UINT(p->pixels.size()), p->pixels.data())))
-    return QELImageBadData;
+  if (const DirectForm* d = DirectFormOf(format)) {
+    status = ReadDirect(frame.p, *d, p);
+  } else {
+    Ref<IWICBitmapSource> converted;
+    if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.p, &converted)))
+      return QELImageUnsupported;
+    status = CopyRows(converted.p, w, h, w * 4, p->pixels.data());
+  }
+  if (status == QELImageBadData) return status;
   if (!p->hasAlpha)
     for (size_t i = 3; i < p->pixels.size(); i += 4) p->pixels[i] = 0;
-  return 0;
+  return status;
 }
 
 // One encoder option of the frame's property bag.

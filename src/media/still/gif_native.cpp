@@ -45,18 +45,22 @@ bool SkipCodes(GifFileType* g) {
   return true;
 }
 
-// Decodes the image just described into the picture.
-bool DecodeImage(GifFileType* g, Picture* p) {
+// Decodes the image just described into the picture: 0, or (when the data
+// ends early or is damaged) the damaged result with the lines that decoded.
+int32_t DecodeImage(GifFileType* g, Picture* p) {
   const GifImageDesc& d = g->Image;
   std::vector<GifPixelType> line(size_t(d.Width));
   static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
   const int passes = d.Interlace ? 4 : 1;
+  uint32_t lines = 0;
   for (int pass = 0; pass < passes; ++pass)
     for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1) {
-      if (DGifGetLine(g, line.data(), d.Width) == GIF_ERROR) return false;
+      if (DGifGetLine(g, line.data(), d.Width) == GIF_ERROR)
+        return lines ? QELImageDamaged : QELImageBadData;
       std::memcpy(p->Row(uint32_t(y)), line.data(), size_t(d.Width));
+      ++lines;
     }
-  return true;
+  return 0;
 }
 
 int32_t Walk(GifFileType* g, Picture* p, bool headerOnly) {
@@ -91,7 +95,7 @@ int32_t Walk(GifFileType* g, Picture* p, bool headerOnly) {
         continue;
       }
       if (int32_t e = p->Allocate(w, h, true)) return e;
-      if (!DecodeImage(g, p)) return QELImageBadData;
+      if (int32_t e = DecodeImage(g, p)) return e;
     } else if (!SkipCodes(g)) {
       break;
     }

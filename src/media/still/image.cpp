@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 #include "media/still/picture.h"
 
 namespace vexa::still {
@@ -40,6 +40,38 @@ void GreyPalette(uint8_t* palette, uint32_t bits) {
 }
 
 }  // namespace
+
+void CmykToBgr(uint8_t* row, uint32_t width, bool inverted) {
+  for (uint32_t x = 0; x < width; ++x, row += 4) {
+    uint32_t c = row[0], m = row[1], y = row[2], k = row[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    row[0] = uint8_t((y * k + 127) / 255);
+    row[1] = uint8_t((m * k + 127) / 255);
+    row[2] = uint8_t((c * k + 127) / 255);
+    row[3] = 0;
+  }
+}
+
+const char* StatusText(int32_t status) {
+  switch (status) {
+    case 0:
+      return "The picture was read.";
+    case QELImageNoFile:
+      return "The file could not be opened.";
+    case QELImageTooLarge:
+      return "The picture is too large.";
+    case QELImageNoMemory:
+      return "Out of memory.";
+    case QELImageUnsupported:
+      return "This kind of picture is not supported.";
+    case QELImageBadDescriptor:
+      return "The image descriptor is not usable.";
+    case QELImageDamaged:
+      return "The file is damaged or ends early.";
+    default:
+      return "The file is damaged or not a picture.";
+  }
+}
 
 int32_t Picture::Allocate(uint32_t w, uint32_t h, bool asIndexed) {
   if (!SidesFit(w, h)) return QELImageTooLarge;

@@ -1,7 +1,8 @@
 // JPEG through libjpeg-turbo: grey files as indices with a grey palette, the
-// rest as B, G, R; written from B, G, R at a quality of 1 to 100. The
-// library reports errors by a jump back to the call, so the functions that
-// set the jump hold no objects that need destroying.
+// rest as B, G, R (CMYK and YCCK files through their CMYK samples, stored
+// inverted when the file carries the Adobe marker); written from B, G, R at a
+// quality of 1 to 100. The library reports errors by a jump back to the call,
+// so the functions that set the jump hold no objects that need destroying.
 // clang-format off
 #include <cstddef>
 #include <cstdio>
@@ -21,13 +22,14 @@ struct ErrorJump {
   jpeg_error_mgr manager;  // first: the library's pointer is also ours
   jmp_buf jump;
   bool truncated;
+  uint32_t rowsRead;
 };
 
 void OnError(j_common_ptr c) {
   std::longjmp(reinterpret_cast<ErrorJump*>(c->err)->jump, 1);
 }
-// Warnings are not printed; data that ends early fails the load (the library
-// would fill the rest with grey).
+// Warnings are not printed; data that ends early makes a damaged picture (the
+// library fills the rest as if the missing data were flat).
 void OnMessage(j_common_ptr c, int level) {
   if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF)
     reinterpret_cast<ErrorJump*>(c->err)->truncated = true;
@@ -38,6 +40,7 @@ jpeg_error_mgr* Errors(ErrorJump* e) {
   e->manager.error_exit = OnError;
   e->manager.emit_message = OnMessage;
   e->truncated = false;
+  e->rowsRead = 0;
   return &e->manager;
 }
 
@@ -47,7 +50,7 @@ int32_t Decode(const std::vector<uint8_t>& bytes, Picture* p, bool headerOnly) {
   d.err = Errors(&errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&d);
-    return QELImageBadData;
+    return errors.rowsRead ? QELImageDamaged : QELImageBadData;
   }
   jpeg_create_decompress(&d);
   jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
@@ -73,15 +76,23 @@ int32_t Decode(const std::vector<uint8_t>& bytes, Picture* p, bool headerOnly) {
     jpeg_destroy_decompress(&d);
     return e;
   }
-  d.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
+  const bool cmyk = d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK;
+  d.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&d);
   while (d.output_scanline < d.output_height) {
     JSAMPROW row = p->Row(d.output_scanline);
-    jpeg_read_scanlines(&d, &row, 1);
+    if (jpeg_read_scanlines(&d, &row, 1) != 1) break;
+    if (cmyk) CmykToBgr(row, p->width, d.saw_Adobe_marker);
+    if (!errors.truncated) errors.rowsRead = d.output_scanline;
   }
-  jpeg_finish_decompress(&d);
+  if (d.output_scanline < d.output_height) errors.truncated = true;
+  // A progressive file is read whole before its first row: cut short, every
+  // row still comes, with less detail.
+  if (errors.truncated && d.progressive_mode) errors.rowsRead = d.output_scanline;
+  jpeg_abort_decompress(&d);
   jpeg_destroy_decompress(&d);
-  return errors.truncated ? QELImageBadData : 0;
+  if (!errors.truncated) return 0;
+  return errors.rowsRead ? QELImageDamaged : QELImageBadData;
 }
 
 int32_t Encode(FILE* f, const Picture& p, const std::vector<uint8_t>& bgrx, int quality) {

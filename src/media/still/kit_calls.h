@@ -26,10 +26,17 @@ inline int32_t OwnInfo(MemoryDecoder decode, const char* name, QELImageInfo* inf
   return Info(ReadOwn(decode, name, &p, true), p, info);
 }
 
+// A damaged picture is delivered too (the rows that decoded) and keeps its
+// result, so the caller can tell it from a whole one.
+inline int32_t Deliver(int32_t status, const Picture& p, QELImage* image, QELImage* alpha) {
+  if (status != 0 && status != QELImageDamaged) return status;
+  const int32_t delivered = DeliverPicture(p, image, alpha);
+  return delivered ? delivered : status;
+}
+
 inline int32_t OwnLoad(MemoryDecoder decode, const char* name, QELImage* image, QELImage* alpha) {
   Picture p;
-  const int32_t status = ReadOwn(decode, name, &p, false);
-  return status ? status : DeliverPicture(p, image, alpha);
+  return Deliver(ReadOwn(decode, name, &p, false), p, image, alpha);
 }
 
 inline int32_t LibInfo(FileReader read, const char* name, QELImageInfo* info) {
@@ -39,8 +46,7 @@ inline int32_t LibInfo(FileReader read, const char* name, QELImageInfo* info) {
 
 inline int32_t LibLoad(FileReader read, const char* name, QELImage* image, QELImage* alpha) {
   Picture p;
-  const int32_t status = read(name, &p, false);
-  return status ? status : DeliverPicture(p, image, alpha);
+  return Deliver(read(name, &p, false), p, image, alpha);
 }
 
 template <typename Save>

@@ -91,15 +91,16 @@ int32_t DecodePcx(const uint8_t* d, size_t n, Picture* p, bool headerOnly) {
     }
   }
   if (headerOnly) return 0;
-  // A run codes at most 63 bytes in two: refuse data too short before allocating.
-  if (uint64_t(perLine) * planes * h > uint64_t(n - 128) * (d[2] == 1 ? 63 : 1))
-    return QELImageBadData;
+  // A run codes at most 63 bytes in two: data too short for one scan line is
+  // refused before allocating.
+  if (uint64_t(perLine) * planes > uint64_t(n - 128) * (d[2] == 1 ? 63 : 1)) return QELImageBadData;
   if (int32_t e = p->Allocate(w, h, indexed)) return e;
   RunReader in{d + 128, n - 128, 0, d[2] == 1};
   std::vector<uint8_t> line(size_t(perLine) * planes);
   for (uint32_t y = 0; y < h; ++y) {
+    // A file cut short keeps the scan lines it holds.
     for (auto& b : line)
-      if (!in.Next(&b)) return QELImageBadData;
+      if (!in.Next(&b)) return y ? QELImageDamaged : QELImageBadData;
     uint8_t* o = p->Row(y);
     for (uint32_t x = 0; x < w; ++x) {
       if (bpp == 1) {

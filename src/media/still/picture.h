@@ -52,6 +52,13 @@ int32_t DeliverPicture(const Picture& p, QELImage* image, QELImage* alpha);
 // as indices with their palette, 24-bit as B, G, R words, 32-bit with alpha.
 int32_t PictureFromImage(const QELImage* image, Picture* p);
 
+// CMYK samples of a row (in place, 4 bytes a pixel) into B, G, R, 0. Adobe's
+// JPEG files store them inverted (255 is no ink).
+void CmykToBgr(uint8_t* row, uint32_t width, bool inverted);
+
+// What a kit result means, for reports: "The file is damaged." and the like.
+const char* StatusText(int32_t status);
+
 // Little-endian helpers for the own-code formats.
 inline uint32_t Le16(const uint8_t* p) {
   return p[0] | (p[1] << 8);

@@ -1,6 +1,7 @@
 // TGA: colour-mapped (types 1, 9), true-colour (2, 10) and grey (3, 11)
 // images, 8-, 15-, 16-, 24- and 32-bit pixels, either row order, run-length
 // packets that may run across rows.
+#include <algorithm>
 #include <cstring>
 
 #include "media/still/codecs.h"
@@ -64,32 +65,40 @@ int32_t DecodeTga(const uint8_t* d, size_t n, Picture* p, bool headerOnly) {
   const uint8_t* s = d + dataAt;
   const size_t avail = n - dataAt;
   const size_t total = size_t(w) * h;
-  // The smallest data that can cover the picture, checked before allocating.
-  if ((rle ? (total + 127) / 128 * (1 + bytes) : total * bytes) > avail) return QELImageBadData;
+  // The smallest data that can cover one row, checked before allocating; a
+  // file cut short (or a packet running past the picture) keeps the whole
+  // rows before it, the rest stays 0.
+  if ((rle ? (size_t(w) + 127) / 128 * (1 + bytes) : size_t(w) * bytes) > avail)
+    return QELImageBadData;
   if (int32_t e = p->Allocate(w, h, p->indexed)) return e;
   std::vector<uint8_t> stream(total * bytes);
+  size_t decoded = total;  // pixels
   if (!rle) {
-    if (stream.size() > avail) return QELImageBadData;
-    std::memcpy(stream.data(), s, stream.size());
+    decoded = std::min(total, avail / bytes);
+    std::memcpy(stream.data(), s, decoded * bytes);
   } else {
     size_t i = 0, k = 0;
     while (k < total) {
-      if (i >= avail) return QELImageBadData;
+      if (i >= avail) break;
       const uint8_t head = s[i++];
       const size_t count = (head & 0x7F) + 1;
-      if (count > total - k) return QELImageBadData;
+      if (count > total - k) break;
       if (head & 0x80) {
-        if (i + bytes > avail) return QELImageBadData;
+        if (i + bytes > avail) break;
         for (size_t c = 0; c < count; ++c) std::memcpy(&stream[(k + c) * bytes], s + i, bytes);
         i += bytes;
       } else {
-        if (i + count * bytes > avail) return QELImageBadData;
+        if (i + count * bytes > avail) break;
         std::memcpy(&stream[k * bytes], s + i, count * bytes);
         i += count * bytes;
       }
       k += count;
     }
+    decoded = k;
   }
+  if (decoded < w) return QELImageBadData;
+  if (decoded < total)
+    std::memset(stream.data() + decoded / w * w * bytes, 0, (total - decoded / w * w) * bytes);
   const bool topDown = desc & 0x20, mirrored = desc & 0x10;
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* r = stream.data() + size_t(topDown ? y : h - 1 - y) * w * bytes;
@@ -104,7 +113,7 @@ int32_t DecodeTga(const uint8_t* d, size_t n, Picture* p, bool headerOnly) {
     if (!p->hasAlpha && !p->indexed)
       for (uint32_t x = 0; x < w; ++x) o[x * 4 + 3] = 0;
   }
-  return 0;
+  return decoded < total ? QELImageDamaged : 0;
 }
 
 std::vector<uint8_t> EncodeTga(const Picture& p, bool rle) {

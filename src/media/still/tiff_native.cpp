@@ -1,6 +1,9 @@
-// TIFF through libtiff. Strip images of 8-bit RGB (with or without an extra
-// alpha sample), 1-, 4- and 8-bit palettes and 8-bit grey are read line by
-// line as stored; every other form goes through the library's RGBA reader.
+// TIFF through libtiff. Palette and 8-bit grey strip images are read line by
+// line as indices; RGB and grey images of 8 or 16 bits per sample (with or
+// without an extra alpha sample, in strips or tiles, interleaved or one plane
+// per sample) are read block by block with their samples as stored, so an
+// unassociated alpha stays unassociated; every other form goes through the
+// library's RGBA reader.
 #include <tiffio.h>
 
 #include <cstring>
@@ -27,27 +30,104 @@ struct Tiff {
   }
 };
 
-int32_t ReadLines(TIFF* t, Picture* p, uint32_t bps, uint32_t spp) {
+// Rows read before a read failed count as a damaged picture; none as bad data.
+int32_t Damage(uint64_t rowsRead) {
+  return rowsRead ? QELImageDamaged : QELImageBadData;
+}
+
+int32_t ReadLines(TIFF* t, Picture* p, uint32_t bps) {
   const tmsize_t lineBytes = TIFFScanlineSize(t);
-  if (lineBytes <= 0 || uint64_t(lineBytes) < (uint64_t(p->width) * bps * spp + 7) / 8)
+  if (lineBytes <= 0 || uint64_t(lineBytes) < (uint64_t(p->width) * bps + 7) / 8)
     return QELImageBadData;
   std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
   for (uint32_t y = 0; y < p->height; ++y) {
-    if (TIFFReadScanline(t, line.data(), y, 0) < 0) return QELImageBadData;
+    if (TIFFReadScanline(t, line.data(), y, 0) < 0) return Damage(y);
     uint8_t* o = p->Row(y);
-    for (uint32_t x = 0; x < p->width; ++x) {
-      if (p->indexed) {
-        o[x] = bps == 8   ? line[x]
-               : bps == 4 ? ((x & 1) ? line[x / 2] & 15 : line[x / 2] >> 4)
-                          : (line[x / 8] >> (7 - (x & 7))) & 1;
-      } else {
-        const uint8_t* s = &line[size_t(x) * spp];
-        o[x * 4] = s[2], o[x * 4 + 1] = s[1], o[x * 4 + 2] = s[0];
-        o[x * 4 + 3] = p->hasAlpha ? s[3] : 0;
+    for (uint32_t x = 0; x < p->width; ++x)
+      o[x] = bps == 8   ? line[x]
+             : bps == 4 ? ((x & 1) ? line[x / 2] & 15 : line[x / 2] >> 4)
+                        : (line[x / 8] >> (7 - (x & 7))) & 1;
+  }
+  return 0;
+}
+
+// The direct forms: where each sample of a decoded block goes in the picture.
+struct Samples {
+  uint32_t bps, spp;        // bits per sample (8 or 16), samples per pixel
+  uint32_t colour;          // colour samples: 3 (RGB) or 1 (grey)
+  bool separate;            // one plane per sample
+  uint32_t blockW, blockH;  // a tile, or a strip of the image's width
+};
+
+// 8 bits of a stored sample; 16-bit samples come in the machine's order.
+uint8_t Sample8(const uint8_t* block, size_t index, uint32_t bps) {
+  if (bps == 8) return block[index];
+  uint16_t v;
+  std::memcpy(&v, block + index * 2, 2);
+  return uint8_t((uint32_t(v) * 255 + 32767) / 65535);
+}
+
+// Copies one decoded block of plane `plane` (0 when interleaved) whose top-left
+// pixel is (bx, by) into the picture.
+void PlaceBlock(const Samples& s, const uint8_t* block, uint32_t plane, uint32_t bx, uint32_t by,
+                Picture* p) {
+  const uint32_t perPixel = s.separate ? 1 : s.spp;
+  for (uint32_t y = 0; y < s.blockH && by + y < p->height; ++y) {
+    uint8_t* o = p->Row(by + y);
+    for (uint32_t x = 0; x < s.blockW && bx + x < p->width; ++x) {
+      const size_t at = (size_t(y) * s.blockW + x) * perPixel;
+      uint8_t* px = o + size_t(bx + x) * 4;
+      for (uint32_t k = 0; k < perPixel; ++k) {
+        const uint32_t sample = s.separate ? plane : k;
+        const uint8_t v = Sample8(block, at + k, s.bps);
+        if (sample < s.colour) {
+          if (s.colour == 1)
+            px[0] = px[1] = px[2] = v;
+          else
+            px[2 - sample] = v;  // R, G, B into B, G, R
+        } else if (sample == s.colour && p->hasAlpha) {
+          px[3] = v;
+        }
       }
     }
   }
-  return 0;
+}
+
+int32_t ReadBlocks(TIFF* t, Picture* p, Samples s) {
+  const bool tiled = TIFFIsTiled(t);
+  uint32_t rowsPerStrip = p->height;
+  if (tiled) {
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &s.blockW);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &s.blockH);
+  } else {
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    s.blockW = p->width;
+    s.blockH = rowsPerStrip < p->height ? rowsPerStrip : p->height;
+  }
+  if (s.blockW == 0 || s.blockH == 0) return QELImageBadData;
+  const uint64_t need = uint64_t(s.blockW) * s.blockH * (s.separate ? 1 : s.spp) * (s.bps / 8);
+  const tmsize_t blockBytes = tiled ? TIFFTileSize(t) : TIFFStripSize(t);
+  if (blockBytes <= 0 || uint64_t(blockBytes) < need) return QELImageBadData;
+  std::vector<uint8_t> block(static_cast<size_t>(blockBytes));
+  uint64_t rowsRead = 0;
+  bool damaged = false;
+  for (uint32_t plane = 0; plane < (s.separate ? s.spp : 1); ++plane)
+    for (uint32_t by = 0; by < p->height; by += s.blockH)
+      for (uint32_t bx = 0; bx < p->width; bx += s.blockW) {
+        const tmsize_t got =
+            tiled ? TIFFReadEncodedTile(t, TIFFComputeTile(t, bx, by, 0, uint16_t(plane)),
+                                        block.data(), blockBytes)
+                  : TIFFReadEncodedStrip(t, TIFFComputeStrip(t, by, uint16_t(plane)), block.data(),
+                                         blockBytes);
+        if (got < 0) {
+          damaged = true;
+          continue;
+        }
+        if (uint64_t(got) < need) std::memset(block.data() + got, 0, size_t(need - uint64_t(got)));
+        PlaceBlock(s, block.data(), plane, bx, by, p);
+        rowsRead += s.blockH;
+      }
+  return damaged ? Damage(rowsRead) : 0;
 }
 
 }  // namespace
@@ -81,6 +161,10 @@ int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
   const bool grey = (photometric == PHOTOMETRIC_MINISBLACK) && spp == 1 && bps == 8;
   const bool alpha = extraCount > 0 && extra &&
                      (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+  const uint32_t colour = photometric == PHOTOMETRIC_RGB ? 3 : 1;
+  const bool direct = (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK) &&
+                      (bps == 8 || bps == 16) && spp >= colour && spp <= colour + extraCount &&
+                      spp <= 8;
   p->width = w, p->height = h;
   p->indexed = (palette || grey) && strips;
   p->hasAlpha = !p->indexed && alpha;
@@ -100,9 +184,9 @@ int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
   }
   if (headerOnly) return 0;
   if (int32_t e = p->Allocate(w, h, p->indexed)) return e;
-  if (p->indexed) return ReadLines(t, p, bps, 1);
-  if (strips && photometric == PHOTOMETRIC_RGB && bps == 8 && (spp == 3 || (spp == 4 && alpha)))
-    return ReadLines(t, p, 8, spp);
+  if (p->indexed) return ReadLines(t, p, bps);
+  if (direct)
+    return ReadBlocks(t, p, Samples{bps, spp, colour, planar == PLANARCONFIG_SEPARATE, 0, 0});
   std::vector<uint32_t> raster(size_t(w) * h);
   if (!TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
     return QELImageBadData;

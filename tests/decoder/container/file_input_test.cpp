@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "decoder/container/file_input.h"
-#include "decoder/base/memory.h"
-#include "decoder/base/timer.h"
+#include "common/memory.h"
+#include "common/timer.h"
 #include "temp_dir.h"
 
 namespace {
@@ -104,6 +104,8 @@ TEST(FileInput, SkipsInsideTheRingAndSeeksOutsideIt) {
   EXPECT_EQ(t.in.logicalPosition, 5100u);
 }
 
+// The bytes read ahead before a short read are still delivered; nothing more
+// is read, and a jump outside the ring delivers nothing.
 TEST(FileInput, ShortReadSetsErrorForGood) {
   // The stream end says 400000 bytes; the file has 300000.
   Input t(300000, 4, 400000);
@@ -114,7 +116,13 @@ TEST(FileInput, ShortReadSetsErrorForGood) {
   t.FillAll();
   EXPECT_EQ(t.in.error, 1u);
   EXPECT_EQ(VexaFileInputNeed(&job, 6), 0u);
-  std::vector<uint8_t> got(100);
+  std::vector<uint8_t> got(400000);
+  ASSERT_EQ(t.in.ops.ReadFrame(&t.in, 0, 44, got.data(), 100), 100u);
+  EXPECT_EQ(std::memcmp(got.data(), t.bytes.data() + 44, 100), 0);
+  const uint32_t readBefore = t.in.bytesRead;
+  ASSERT_EQ(t.in.ops.ReadFrame(&t.in, 0, 1000, got.data(), 400000 - 1000), 299000u);
+  EXPECT_EQ(std::memcmp(got.data(), t.bytes.data() + 1000, 299000), 0);
+  EXPECT_EQ(t.in.bytesRead, readBefore);
   EXPECT_EQ(t.in.ops.ReadFrame(&t.in, 0, 44, got.data(), 100), 0u);
   EXPECT_EQ(t.in.ops.BackgroundRead(&t.in), 0u);
 }

@@ -7,6 +7,7 @@
 #include "container_builder.h"
 #include "decoder/container/index_scan.h"
 #include "decoder/container/vexa_file_format.h"
+#include "kernel_check.h"
 
 namespace {
 
@@ -212,8 +213,10 @@ TEST(VexaFrame, PlaneFraming) {
 namespace {
 
 TEST(VexaIndex, VectorScanEqualsPlain) {
-  std::mt19937 rng(21);
-  for (int round = 0; round < 300; ++round) {
+  const uint32_t one[1] = {0};
+  VexaIndexSums probe{};
+  if (!VexaIndexSumsSse2(one, 0, 0, 1, &probe)) GTEST_SKIP() << "no SSE2 version";
+  vexatest::RandomTrials(21, 300, [](std::mt19937& rng, int) {
     const uint32_t count = rng() % 200;
     const uint32_t fps = 1 + rng() % 40;
     std::vector<uint32_t> index(count + 1 + 64);
@@ -226,11 +229,11 @@ TEST(VexaIndex, VectorScanEqualsPlain) {
     const size_t runs = count > fps ? count - fps : 0;
     VexaIndexSums plain{}, vector{};
     VexaIndexSumsPlain(index.data(), count, runs, fps, &plain);
-    if (!VexaIndexSumsSse2(index.data(), count, runs, fps, &vector)) GTEST_SKIP() << "no SSE2 version";
-    ASSERT_EQ(plain.bad != 0, vector.bad != 0) << round;
-    ASSERT_EQ(plain.keys & 1, vector.keys & 1) << round;
-    ASSERT_EQ(plain.peak, vector.peak) << round;
-  }
+    ASSERT_TRUE(VexaIndexSumsSse2(index.data(), count, runs, fps, &vector));
+    ASSERT_EQ(plain.bad != 0, vector.bad != 0);
+    ASSERT_EQ(plain.keys & 1, vector.keys & 1);
+    ASSERT_EQ(plain.peak, vector.peak);
+  });
 }
 
 }  // namespace

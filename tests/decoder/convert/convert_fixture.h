@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "convert_model.h"
+#include "common/features.h"
 #include "decoder/convert/copy_pixels.h"
-#include "decoder/base/features.h"
+#include "kernel_check.h"
 
 struct TestFrame {
   model::Frame m;
@@ -60,8 +61,8 @@ inline bool UseVector(bool on) {
   return true;
 }
 
-constexpr size_t kGuard = 64;
-constexpr uint8_t kFill = 0xCD;
+constexpr size_t kGuard = vexatest::kGuardBytes;
+constexpr uint8_t kFill = vexatest::kGuardFill;
 
 // A destination buffer with guard bytes on both sides.
 struct TestDest {

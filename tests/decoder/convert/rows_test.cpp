@@ -10,11 +10,12 @@
 #include "decoder/convert/rgb32.h"
 #include "decoder/convert/select.h"
 #include "decoder/convert/yuv422.h"
+#include "kernel_check.h"
 
 namespace {
 
-// Every writer: plain and SSE2 give the same bytes for every length, and
-// neither writes past what it reports.
+// Every writer: plain and SSE2 give the same bytes for every length, at every
+// alignment of the destination, and neither writes past what it reports.
 TEST(RowWriters, PlainAndSse2AreByteForByteEqual) {
   if (!UseVector(true)) GTEST_SKIP() << "no SSE2";
   struct Pair {
@@ -22,31 +23,33 @@ TEST(RowWriters, PlainAndSse2AreByteForByteEqual) {
     uint32_t unit;  // bytes of one intermediate pixel
     const char* name;
   } pairs[] = {
-      {VexaRowCopy, VexaRowCopySse2, 4, "copy"},
-      {VexaRowCopyDouble, VexaRowCopyDoubleSse2, 4, "copy double"},
+      {VexaRowCopyBytes, VexaRowCopyBytesSse2, 1, "copy"},
+      {VexaRowDoublePixels<4>, VexaRowDoublePixelsSse2<4>, 4, "32-bit double"},
+      {VexaRowDoublePixels<2>, VexaRowDoublePixelsSse2<2>, 2, "16-bit double"},
+      {VexaRowDoublePixels<1>, VexaRowDoublePixelsSse2<1>, 1, "byte double"},
       {VexaRowPack24, VexaRowPack24Sse2, 4, "pack24"},
       {VexaRowPack24Double, VexaRowPack24DoubleSse2, 4, "pack24 double"},
-      {VexaRow16Copy, VexaRow16CopySse2, 2, "16 copy"},
-      {VexaRow16Double, VexaRow16DoubleSse2, 2, "16 double"},
-      {VexaRow8Copy, VexaRow8CopySse2, 1, "8 copy"},
-      {VexaRow8Double, VexaRow8DoubleSse2, 1, "8 double"},
-      {VexaRow422Copy, VexaRow422CopySse2, 2, "422 copy"},
       {VexaRowYuy2Double, VexaRowYuy2DoubleSse2, 2, "yuy2 double"},
       {VexaRowUyvyDouble, VexaRowUyvyDoubleSse2, 2, "uyvy double"},
   };
   std::mt19937 rng(4);
   std::vector<uint8_t> in(600);
-  for (auto& b : in) b = uint8_t(rng());
+  vexatest::FillRandom(rng, in.data(), in.size());
   VexaRowContext ctx{};
   for (const Pair& p : pairs)
     for (uint32_t n = 0; n <= 70; ++n) {
-      std::vector<uint8_t> a(2 * 600 + 2 * kGuard, kFill), b = a;
+      SCOPED_TRACE(::testing::Message() << p.name << ", " << n << " pixels");
       const uint8_t* start = in.data() + 3;
-      uint8_t* ea = p.plain(&ctx, a.data() + kGuard + 1, start, start + n * p.unit);
-      uint8_t* eb = p.sse2(&ctx, b.data() + kGuard + 1, start, start + n * p.unit);
-      ASSERT_EQ(ea - a.data(), eb - b.data()) << p.name << " " << n;
-      ASSERT_EQ(a, b) << p.name << " " << n;
-      for (size_t i = size_t(ea - a.data()); i < a.size(); ++i) ASSERT_EQ(a[i], kFill) << p.name;
+      const uint8_t* end = start + n * p.unit;
+      const size_t written = 2 * (end - start);  // at most twice the intermediate row
+      vexatest::GuardedBuffer a(2 * 600, n % 16), b(2 * 600, n % 16);
+      const uint8_t* endPlain = p.plain(&ctx, a.data(), start, end);
+      const uint8_t* endSse2 = p.sse2(&ctx, b.data(), start, end);
+      ASSERT_EQ(endPlain - a.data(), endSse2 - b.data());
+      ASSERT_LE(size_t(endPlain - a.data()), written);
+      ASSERT_TRUE(vexatest::SameBytes(a, b));
+      for (const uint8_t* q = endPlain; q < a.data() + a.size(); ++q)
+        ASSERT_EQ(*q, vexatest::kGuardFill) << "past the reported end";
     }
 }
 

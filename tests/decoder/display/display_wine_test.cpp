@@ -242,6 +242,48 @@ TEST_F(DisplayWine, PrimarySurfaceShowsTheFrame) {
   VexaDisplayClose(d);
 }
 
+// The overlay styles under wine: our side holds the frame (the surface locks
+// with its own pitch and receives the converted pixels, packed or planar),
+// while wine's DirectDraw reports no visible overlay and never puts one on
+// the screen, which shows only the colour key there.
+TEST_F(DisplayWine, OverlaySurfaceHoldsTheConvertedFrame) {
+  TestWindow w(kWidth, kHeight);
+  for (uint32_t style : {3u, 4u, 5u}) {
+    SCOPED_TRACE(style);
+    VexaDisplay* d = VexaDisplayOpen(w.hwnd, kWidth, kHeight, style);
+    ASSERT_NE(d, nullptr) << VexaDisplayGetErrorText();
+    const uint32_t format = d->displayFlags & 15;
+    CopyInto(d, frame);
+    ASSERT_EQ(VexaDisplayLock(d), 1u);
+    const int32_t pitch = d->lockedPitch;
+    ASSERT_GE(pitch, int32_t(format == kVexaYv12 ? kWidth : 2 * kWidth));
+    std::vector<uint8_t> want(size_t(pitch) * kHeight * 2, 0);
+    VexaCopyDestination to{want.data(), pitch, kHeight, 0, 0, want.size()};
+    VexaCopyToPixels(SourceOf(frame), to, 0, 0, kWidth, kHeight, format | kVexaCopyEverything);
+    // Rows of each plane: packed pixels, or Y then the two chroma planes.
+    struct Plane {
+      size_t offset, pitch, rows, bytes;
+    };
+    std::vector<Plane> planes;
+    if (format == kVexaYv12) {
+      const size_t chroma = size_t(pitch) * kHeight, half = size_t(pitch) / 2;
+      planes = {{0, size_t(pitch), kHeight, kWidth},
+                {chroma, half, kHeight / 2, kWidth / 2},
+                {chroma + half * (kHeight / 2), half, kHeight / 2, kWidth / 2}};
+    } else {
+      planes = {{0, size_t(pitch), kHeight, 2 * kWidth}};
+    }
+    for (const Plane& p : planes)
+      for (size_t y = 0; y < p.rows; ++y)
+        ASSERT_EQ(std::memcmp(d->lockedPointer + p.offset + y * p.pitch,
+                              want.data() + p.offset + y * p.pitch, p.bytes),
+                  0)
+            << "plane at " << p.offset << " row " << y;
+    VexaDisplayUnlock(d);
+    VexaDisplayClose(d);
+  }
+}
+
 }  // namespace
 
 namespace {

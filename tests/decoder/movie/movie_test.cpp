@@ -1,3 +1,5 @@
+#include "decoder/movie/movie.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "caller_input.h"
 #include "container_builder.h"
-#include "decoder/movie/movie.h"
-#include "decoder/movie/step.h"
 #include "decoder/container/service_threads.h"
 #include "decoder/container/vexa_file_format.h"
+#include "decoder/movie/step.h"
 #include "temp_dir.h"
 
 namespace {
@@ -327,54 +329,6 @@ TEST(MovieOpen, OneShotSettings) {
   m = VexaMovieOpen(name.c_str(), kVexaOpenOneShotInput);
   EXPECT_EQ(g_constructorCalls, 1);
   VexaMovieClose(m);
-}
-
-// A caller's file input, made the way a caller makes one: its constructor
-// clears the record and fills the seven operations, nothing more. It reads a
-// byte vector or a stdio file; its own state is kept beside the record.
-struct CallerInput {
-  const std::vector<uint8_t>* bytes;  // null: read the file
-  std::FILE* file;
-  uint32_t position;
-  int closes;
-  int frameReads;
-};
-CallerInput* g_callerInput = nullptr;
-
-uint32_t CallerRead(VexaFileInput* in, uint32_t offset, void* out, uint32_t n) {
-  CallerInput* s = g_callerInput;
-  if (offset != kVexaNoOffset) s->position = offset;
-  uint32_t got = 0;
-  if (s->bytes) {
-    const size_t size = s->bytes->size();
-    got = s->position >= size ? 0 : static_cast<uint32_t>(std::min<size_t>(n, size - s->position));
-    std::memcpy(out, s->bytes->data() + s->position, got);
-  } else if (std::fseek(s->file, s->position, SEEK_SET) == 0) {
-    got = static_cast<uint32_t>(std::fread(out, 1, n, s->file));
-  }
-  s->position += got;
-  if (got < n) in->error = 1;
-  return got;
-}
-uint32_t CallerReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* out, uint32_t n) {
-  ++g_callerInput->frameReads;
-  return CallerRead(in, offset, out, n);
-}
-uint32_t CallerBufferSize(VexaFileInput*, uint32_t) { return 8192; }
-void CallerSetBuffer(VexaFileInput*, void*, uint32_t, uint32_t, uint32_t) {}
-uint32_t CallerBackground(VexaFileInput*) { return 0; }
-void CallerClose(VexaFileInput*) { ++g_callerInput->closes; }
-uint32_t CallerSuspend(VexaFileInput*, uint32_t) { return 0; }
-
-int CallerInputOpen(VexaFileInput* in, const void*, uint32_t) {
-  std::memset(in, 0, sizeof(*in));
-  in->ops = VexaFileInputOps{CallerRead,       CallerReadFrame, CallerBufferSize, CallerSetBuffer,
-                             CallerBackground, CallerClose,     CallerSuspend};
-  return 1;
-}
-int FailingInputOpen(VexaFileInput*, const void*, uint32_t) {
-  VexaSetErrorText("The caller's input has its own text.");
-  return 0;
 }
 
 // The length of a caller's input is unknown: it opens, reads and preloads

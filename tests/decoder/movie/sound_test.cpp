@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/movie/sound_step.h"
 #include "decoder/movie/step.h"
 #include "decoder/sound_out/sound_fake.h"

@@ -11,7 +11,7 @@
 #include "container_builder.h"
 #include "decoder/convert/copy_pixels.h"
 #include "decoder/convert/pixel_formats.h"
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/video/frame.h"
 #include "plane_assembler.h"
 #include "temp_dir.h"
@@ -406,19 +406,29 @@ TEST_F(MovieStep, WithSoundEightHundredMillisecondsLateResynchronises) {
   EXPECT_NE(VexaMovieShouldWait(m), 0u);
 }
 
+// A file one byte short: the frames read whole decode, the last one stops
+// the movie for good (also back at frame 1, which is in memory).
 TEST_F(MovieStep, AReadErrorStopsDecodingForGood) {
-  VexaMovie* m = Open(4);
-  ASSERT_NE(m, nullptr);
-  ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
-  VexaMovieNextFrame(m);
-  m->fileInput.error = 1;  // what a short read leaves
+  std::vector<uint8_t> cut = PlaneMovie(4).Build();
+  cut.pop_back();
+  vexatest::TempDir dir;
+  ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("cut.vxa"), cut.data(), cut.size()));
+  movie_ = VexaMovieOpen(dir.File("cut.vxa").c_str(), 0);
+  VexaMovie* m = movie_;
+  ASSERT_NE(m, nullptr) << VexaGetErrorText();
+  for (int frame = 1; frame <= 3; ++frame) {
+    EXPECT_EQ(VexaMovieDecodeFrame(m), 0u) << frame;
+    VexaMovieNextFrame(m);
+  }
   EXPECT_EQ(VexaMovieDecodeFrame(m), 1u);
   EXPECT_EQ(m->stopFlag, 1u);
-  EXPECT_EQ(m->framesDecoded, 1u);
+  EXPECT_EQ(m->framesDecoded, 3u);
   EXPECT_EQ(m->fileInput.mainBusy, 0u);
-  m->fileInput.error = 0;  // the stop flag stays
-  EXPECT_EQ(VexaMovieDecodeFrame(m), 1u);
   EXPECT_EQ(VexaMovieShouldWait(m), 0u);
+  VexaMovieNextFrame(m);
+  EXPECT_EQ(m->currentFrame, 1);
+  EXPECT_EQ(VexaMovieDecodeFrame(m), 1u);
+  EXPECT_EQ(m->framesDecoded, 3u);
 }
 
 TEST_F(MovieStep, EveryCallOnANullMovieDoesNothing) {

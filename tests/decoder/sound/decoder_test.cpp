@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "decoder/base/memory.h"
+#include "common/memory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/movie/movie.h"
 #include "decoder/sound_out/sound_dsound.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "decoder/sound/decoder.h"
-#include "encoder/sound_encoder.h"
+#include "encoder/sound/sound_encoder.h"
 
 namespace vexatest {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "decoder/base/timer.h"
+#include "common/timer.h"
 #include "decoder/sound_out/sound_fake.h"
 
 namespace {

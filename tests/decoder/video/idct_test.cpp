@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/quant.h"
+#include "kernel_check.h"
 
 namespace {
 
@@ -94,8 +94,8 @@ TEST(Idct, Sse2FormsEqualThePlainOnes) {
   const VexaIdctFunctions& vec = *VexaIdctSse2;
   EXPECT_EQ(&VexaIdctSelect(VexaEnabledFeatures()), VexaIdctSse2);
   EXPECT_EQ(&VexaIdctSelect(VexaEnabledFeatures() & ~kVexaFeatureSSE2), &VexaIdctPlain);
-  std::mt19937 rng(21);
-  for (int trial = 0; trial < 5000; ++trial) {
+  constexpr uint32_t kPitch = 24;  // the bytes between the block's rows must stay as they are
+  vexatest::RandomTrials(21, 5000, [&](std::mt19937& rng, int trial) {
     int16_t coef[64] = {};
     const int mode = trial % 4;  // sparse small, dense small, full range, DC only
     for (int p = 0; p < 64; ++p) {
@@ -106,27 +106,23 @@ TEST(Idct, Sse2FormsEqualThePlainOnes) {
     }
     const uint32_t q = rng() % 16;
     const uint32_t* table = VexaDequantTables[trial & 1][q];
-    // Guard bytes around every destination.
-    uint8_t a[24 * 24], b[24 * 24], src[8 * 8];
-    for (auto& v : src) v = static_cast<uint8_t>(rng());
-    for (int form = 0; form < 3; ++form) {
-      std::fill(a, a + sizeof a, 0xA5);
-      std::fill(b, b + sizeof b, 0xA5);
-      uint8_t* da = a + 24 * 4 + 4;
-      uint8_t* db = b + 24 * 4 + 4;
-      if (form == 0) {
-        plain.put(coef, table, da, 24);
-        vec.put(coef, table, db, 24);
-      } else if (form == 1) {
-        plain.putDoubled(coef, table, da, 24);
-        vec.putDoubled(coef, table, db, 24);
-      } else {
-        plain.add(coef, q, da, 24, src, 8);
-        vec.add(coef, q, db, 24, src, 8);
-      }
-      ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "trial " << trial << " form " << form;
-    }
-  }
+    uint8_t src[8 * 8];
+    vexatest::FillRandom(rng, src, sizeof src);
+    // The 8x8 block, and the 16x16 block of the doubled form.
+    const size_t bytes = 7 * kPitch + 8, doubled = 15 * kPitch + 16, misalign = trial % 16;
+    ASSERT_TRUE(vexatest::PlainEqualsVector(
+        bytes, misalign, [&](uint8_t* d) { plain.put(coef, table, d, kPitch); },
+        [&](uint8_t* d) { vec.put(coef, table, d, kPitch); }))
+        << "put";
+    ASSERT_TRUE(vexatest::PlainEqualsVector(
+        doubled, misalign, [&](uint8_t* d) { plain.putDoubled(coef, table, d, kPitch); },
+        [&](uint8_t* d) { vec.putDoubled(coef, table, d, kPitch); }))
+        << "put doubled";
+    ASSERT_TRUE(vexatest::PlainEqualsVector(
+        bytes, misalign, [&](uint8_t* d) { plain.add(coef, q, d, kPitch, src, 8); },
+        [&](uint8_t* d) { vec.add(coef, q, d, kPitch, src, 8); }))
+        << "add";
+  });
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "decoder/base/features.h"
+#include "common/features.h"
 #include "decoder/video/idct.h"
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"

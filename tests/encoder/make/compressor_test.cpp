@@ -289,6 +289,46 @@ TEST(Compressor, SoundCoversTheVideoWhateverTheReaderDoes) {
   }
 }
 
+// Below 4/3 frames per second a frame outlasts the 0.75 s lead: the last
+// frame's packets still bring each track up to the whole total.
+TEST(Compressor, SlowMoviesCarryTheirWholeSound) {
+  struct Case {
+    uint32_t frames, num, den, rate, channels;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 44100, 2},   // one frame of a second: 176,400 bytes
+      {6, 1, 2, 22050, 1},   // two seconds a frame
+      {3, 4, 3, 48000, 2},   // at the lead's own rate
+      {5, 25, 1, 32000, 1},  // the usual case, unchanged
+  };
+  for (const Case& k : cases) {
+    vexatest::TempDir dir;
+    Recording rec;
+    Sine s;
+    s.rate = k.rate;
+    s.channels = k.channels;
+    Clip c;
+    c.width = c.height = 16;
+    c.frames = k.frames;
+    c.num = k.num;
+    c.den = k.den;
+    c.tracks = {maketest::Track(&s, 1)};
+    const std::string out = dir.File("slow.vxa");
+    Encode(out, c);
+    ASSERT_TRUE(rec.progress.errors.empty()) << rec.progress.errors[0];
+    Decoded d = maketest::DecodeFile(out);
+    ASSERT_TRUE(d.opened) << d.error;
+    ASSERT_EQ(d.sound.size(), 1u);
+    const uint64_t total = ExpectedSoundBytes(k.rate, k.channels, k.frames, k.num, k.den);
+    EXPECT_EQ(d.sound[0].size() * 2, total) << k.frames << " frames at " << k.num << "/" << k.den;
+    // The tone itself to the end, not silence put in where the reader was
+    // never asked.
+    const size_t n = d.sound[0].size();
+    EXPECT_GT(SoundSnr(d.sound[0], s, n - n / 8, n, k.channels == 2), 12.0)
+        << k.frames << " frames";
+  }
+}
+
 TEST(Compressor, RefusesArgumentsNoReaderAccepts) {
   vexatest::TempDir dir;
   Sine s;

@@ -3,6 +3,7 @@
 // our decoder frame by frame, and decoded again by vexahost itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +24,13 @@ std::string HostPath() {
   return p;
 }
 
-int Host(const std::vector<std::string>& args) { return maketest::RunProgram(HostPath(), args); }
+int Host(const std::vector<std::string>& args, std::string* output = nullptr) {
+  return maketest::RunProgram(HostPath(), args, output);
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 constexpr uint32_t kW = 72, kH = 40, kFrames = 24;
 
@@ -49,18 +56,27 @@ I420 Frame(uint32_t t) {
   return f;
 }
 
-void WriteY4m(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fprintf(f, "YUV4MPEG2 W%u H%u F24:1 Ip A1:1 C420jpeg\n", kW, kH);
-  for (uint32_t t = 0; t < kFrames; ++t) {
+// A Y4M clip of `frames` pictures; colour is the header's C tag ("" for none).
+std::vector<uint8_t> Y4m(uint32_t frames = kFrames, const std::string& colour = "C420jpeg") {
+  std::string header =
+      "YUV4MPEG2 W" + std::to_string(kW) + " H" + std::to_string(kH) + " F24:1 Ip A1:1";
+  if (!colour.empty()) header += " " + colour;
+  std::vector<uint8_t> f(header.begin(), header.end());
+  f.push_back('\n');
+  for (uint32_t t = 0; t < frames; ++t) {
     I420 p = Frame(t);
-    std::fputs("FRAME\n", f);
-    std::fwrite(p.y.data(), 1, p.y.size(), f);
-    std::fwrite(p.u.data(), 1, p.u.size(), f);
-    std::fwrite(p.v.data(), 1, p.v.size(), f);
+    const char* marker = "FRAME\n";
+    f.insert(f.end(), marker, marker + 6);
+    f.insert(f.end(), p.y.begin(), p.y.end());
+    f.insert(f.end(), p.u.begin(), p.u.end());
+    f.insert(f.end(), p.v.begin(), p.v.end());
   }
-  std::fclose(f);
+  return f;
+}
+constexpr size_t kY4mFrameBytes = 6 + kW * kH * 3 / 2;
+
+void WriteY4m(const std::string& name, const std::vector<uint8_t>& bytes = Y4m()) {
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
 }
 
 void WriteWav(const std::string& name, const maketest::Sine& s, uint32_t frames) {
@@ -147,6 +163,29 @@ TEST(VexaHost, EncodesAClipWithTwoTracksThatOurDecoderPlays) {
   EXPECT_EQ(std::memcmp(&wav[44], d.sound[1].data(), d.sound[1].size() * 2), 0);
 }
 
+// A top-down 32-bit BMP file of a kW x kH BGRA picture, and its name in the
+// folder "bmp" of dir.
+std::vector<uint8_t> Bmp(const std::vector<uint8_t>& bgra) {
+  std::vector<uint8_t> bmp(54, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kW);
+  put32(22, static_cast<uint32_t>(-static_cast<int32_t>(kH)));  // top-down rows
+  bmp[26] = 1;
+  bmp[28] = 32;
+  bmp.insert(bmp.end(), bgra.begin(), bgra.end());
+  return bmp;
+}
+std::string BmpName(const vexatest::TempDir& dir, uint32_t t) {
+  std::filesystem::create_directory(dir.File("bmp"));
+  char name[32];
+  std::snprintf(name, sizeof name, "bmp/f%03u.bmp", t);
+  return dir.File(name);
+}
+
 TEST(VexaHost, SameBytesForOneAndEightWorkersAndForEveryInputKind) {
   vexatest::TempDir dir;
   // The same pictures as raw BGRA and as a folder of 32-bit BMP files.
@@ -156,20 +195,8 @@ TEST(VexaHost, SameBytesForOneAndEightWorkersAndForEveryInputKind) {
     std::vector<uint8_t> p = maketest::Picture(kW, kH, t);
     for (size_t i = 3; i < p.size(); i += 4) p[i] = 255;
     raw.insert(raw.end(), p.begin(), p.end());
-    std::vector<uint8_t> bmp(54, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, kW);
-    put32(22, static_cast<uint32_t>(-static_cast<int32_t>(kH)));  // top-down rows
-    bmp[26] = 1;
-    bmp[28] = 32;
-    bmp.insert(bmp.end(), p.begin(), p.end());
-    char name[32];
-    std::snprintf(name, sizeof name, "bmp/f%03u.bmp", t);
-    ASSERT_TRUE(vexatest::WriteFileBytes(dir.File(name), bmp.data(), bmp.size()));
+    const std::vector<uint8_t> bmp = Bmp(p);
+    ASSERT_TRUE(vexatest::WriteFileBytes(BmpName(dir, t), bmp.data(), bmp.size()));
   }
   ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("clip.bgra"), raw.data(), raw.size()));
   const std::string size = std::to_string(kW) + "x" + std::to_string(kH);
@@ -286,9 +313,13 @@ TEST(VexaHost, RefusesBadCommandLinesAndKeepsThePreviousOutput) {
       {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "0"},
       {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--kbps", "0"},
       {"encode", dir.File("missing.y4m"), out},
-      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--wav", dir.File("none.wav")},
+      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--wav",
+       dir.File("none.wav")},
       {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--track-id", "1"},
       {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--workers", "33"},
+      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--lookahead", "0"},
+      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--lookahead", "1"},
+      {"encode", dir.File("tiny.bgra"), out, "--size", "2x2", "--fps", "25", "--lookahead", "65"},
       {"decode", dir.File("tiny.bgra"), "--i420", dir.File("x.yuv")},
       {"frobnicate"},
   };
@@ -296,7 +327,13 @@ TEST(VexaHost, RefusesBadCommandLinesAndKeepsThePreviousOutput) {
     EXPECT_NE(Host(args), 0) << args[0] << " " << (args.size() > 3 ? args[3] : "");
     EXPECT_EQ(maketest::ReadFile(out).size(), 8u);
   }
-  EXPECT_EQ(Host({"--help"}), 0);
+  EXPECT_EQ(Host({"encode", dir.File("tiny.bgra"), dir.File("two.vxa"), "--size", "2x2", "--fps",
+                  "25", "--lookahead", "2"}),
+            0);
+  // The help says how steep the sound levels are, and the default.
+  std::string help;
+  EXPECT_EQ(Host({"--help"}, &help), 0);
+  EXPECT_TRUE(Has(help, "steep") && Has(help, "0-10") && Has(help, "default 0")) << help;
 }
 
 // mix: a track added to a video-only file, then removed again; the pictures
@@ -320,6 +357,265 @@ TEST(VexaHost, MixAddsAndRemovesTracks) {
   EXPECT_NE(Host({"mix", dir.File("sound.vxa"), dir.File("x.vxa")}), 0);  // nothing to do
   EXPECT_NE(Host({"mix", dir.File("clip.y4m"), dir.File("x.vxa"), "--remove", "1"}), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.File("x.vxa")));
+}
+
+uint32_t FileWord(const std::string& name, size_t at) {
+  return maketest::Word(maketest::ReadFile(name), at);
+}
+
+size_t Y4mHeaderBytes(const std::vector<uint8_t>& y4m) {
+  return static_cast<size_t>(std::find(y4m.begin(), y4m.end(), '\n') - y4m.begin()) + 1;
+}
+
+TEST(VexaHost, GrayAndAlphaAddTheirOptions) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), out = dir.File("out.vxa");
+  WriteY4m(clip, Y4m(3));
+  struct Case {
+    std::vector<std::string> options;
+    uint32_t headerFlags;
+  } cases[] = {{{}, 0},
+               {{"--gray"}, 0x20000},
+               {{"--alpha"}, 0x100000},
+               {{"--gray", "--alpha"}, 0x120000},
+               {{"--alpha", "--gray"}, 0x120000}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"encode", clip, out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(Host(args), 0);
+    EXPECT_EQ(FileWord(out, 36), c.headerFlags) << c.options.size();
+  }
+}
+
+TEST(VexaHost, ReadsOnlyEightBit420Y4mAndNamesWhatItRefuses) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), out = dir.File("out.vxa");
+  const struct {
+    const char* colour;
+    bool read;
+  } cases[] = {{"", true},      {"C420jpeg", true}, {"C420paldv", true}, {"C420mpeg2", true},
+               {"C420", true},  {"C420p10", false}, {"C420p12", false},  {"C444", false},
+               {"C422", false}, {"Cmono", false}};
+  for (const auto& c : cases) {
+    WriteY4m(clip, Y4m(2, c.colour));
+    std::filesystem::remove(out);
+    std::string said;
+    const int code = Host({"encode", clip, out}, &said);
+    if (c.read) {
+      EXPECT_EQ(code, 0) << c.colour << ": " << said;
+      EXPECT_TRUE(std::filesystem::exists(out)) << c.colour;
+    } else {
+      EXPECT_EQ(code, 2) << c.colour;
+      EXPECT_TRUE(Has(said, c.colour)) << said;
+      EXPECT_FALSE(std::filesystem::exists(out)) << c.colour;
+    }
+  }
+}
+
+// A broken input ends the movie where it breaks: the run fails and says how
+// many frames the file holds, and the file holds them.
+TEST(VexaHost, AFailedInputReadFailsTheEncodeAndKeepsTheFramesBefore) {
+  vexatest::TempDir dir;
+  std::vector<uint8_t> y4m = Y4m(10);
+  y4m[Y4mHeaderBytes(y4m) + 3 * kY4mFrameBytes] = 'X';  // frame 4's marker
+  WriteY4m(dir.File("marker.y4m"), y4m);
+  for (uint32_t t = 0; t < 5; ++t) {
+    std::vector<uint8_t> bmp = Bmp(maketest::Picture(kW, kH, t));
+    if (t == 2) bmp.resize(40);  // the third picture is broken
+    ASSERT_TRUE(vexatest::WriteFileBytes(BmpName(dir, t), bmp.data(), bmp.size()));
+  }
+  const struct {
+    std::string input;
+    uint32_t kept;
+  } cases[] = {{dir.File("marker.y4m"), 3}, {dir.File("bmp"), 2}};
+  for (const auto& c : cases) {
+    const std::string out = dir.File("out.vxa");
+    std::string said;
+    EXPECT_EQ(Host({"encode", c.input, out, "--fps", "24"}, &said), 1) << said;
+    EXPECT_TRUE(Has(said, "frame " + std::to_string(c.kept + 1))) << said;
+    EXPECT_TRUE(Has(said, "holds the " + std::to_string(c.kept) + " frames")) << said;
+    maketest::Decoded d = maketest::DecodeFile(out);
+    ASSERT_TRUE(d.opened) << d.error;
+    EXPECT_EQ(d.frames, c.kept);
+  }
+}
+
+// An output that is an input is refused, whatever its spelling, and nothing
+// is written.
+TEST(VexaHost, NoOutputIsOneOfItsInputs) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    wav = dir.File("a.wav");
+  WriteY4m(clip, Y4m(4));
+  maketest::Sine tone;
+  WriteWav(wav, tone, 22050);
+  ASSERT_EQ(Host({"encode", clip, movie, "--wav", wav, "--track-id", "3"}), 0);
+  std::filesystem::create_directory(dir.File("sub"));
+  const std::string tmpInput = dir.File("made.vxa.tmp");
+  WriteY4m(tmpInput, Y4m(4));
+  std::error_code ec;
+  std::filesystem::create_hard_link(clip, dir.File("link.y4m"), ec);
+  std::vector<std::vector<std::string>> cases = {
+      {"encode", clip, clip},
+      {"encode", clip, dir.path() + "/sub/../clip.y4m"},
+      {"encode", clip, movie, "--wav", movie},
+      {"encode", clip, wav, "--wav", wav},
+      {"encode", tmpInput, dir.File("made.vxa")},  // written as made.vxa.tmp
+      {"decode", movie, "--y4m", movie},
+      {"decode", movie, "--i420", dir.path() + "/./movie.vxa"},
+      {"decode", movie, "--y4m", dir.File("t3.wav"), "--wav-prefix", dir.File("t")},
+      {"mix", movie, wav, "--wav", wav},
+      {"mix", dir.File("made.vxa.tmp"), dir.File("made.vxa"), "--remove", "3"},
+  };
+  if (!ec) cases.push_back({"encode", clip, dir.File("link.y4m")});
+  const std::vector<uint8_t> clipBytes = maketest::ReadFile(clip),
+                             movieBytes = maketest::ReadFile(movie),
+                             wavBytes = maketest::ReadFile(wav);
+  for (const auto& args : cases) {
+    std::string said;
+    EXPECT_EQ(Host(args, &said), 2) << args[0] << " " << args[2];
+    EXPECT_TRUE(Has(said, "input") || Has(said, "same file")) << said;
+    EXPECT_EQ(maketest::ReadFile(clip), clipBytes);
+    EXPECT_EQ(maketest::ReadFile(movie), movieBytes);
+    EXPECT_EQ(maketest::ReadFile(wav), wavBytes);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("t3.wav")));
+  }
+  // mix reads its whole input before it replaces its output: in place is fine.
+  ASSERT_EQ(Host({"mix", movie, movie, "--remove", "3"}), 0);
+  maketest::Decoded d = maketest::DecodeFile(movie);
+  ASSERT_TRUE(d.opened) << d.error;
+  EXPECT_EQ(d.frames, 4u);
+  EXPECT_TRUE(d.trackIds.empty());
+}
+
+TEST(VexaHost, MissingFolderOrAFolderAsOutputIsRefusedAtOnce) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa");
+  WriteY4m(clip, Y4m(4));
+  ASSERT_EQ(Host({"encode", clip, movie}), 0);
+  std::filesystem::create_directory(dir.File("sub"));
+  const std::string missing = dir.File("none");
+  const struct {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {{"encode", clip, missing + "/out.vxa"}, missing},
+      {{"encode", clip, dir.File("sub")}, dir.File("sub")},
+      {{"decode", movie, "--y4m", missing + "/out.y4m"}, missing},
+      {{"decode", movie, "--i420", dir.File("sub")}, dir.File("sub")},
+      {{"mix", movie, missing + "/out.vxa", "--remove", "1"}, missing},
+      {{"mix", movie, dir.File("sub"), "--remove", "1"}, dir.File("sub")},
+  };
+  for (const auto& c : cases) {
+    std::string said;
+    EXPECT_EQ(Host(c.args, &said), 2) << c.args[0] << " " << c.named;
+    EXPECT_TRUE(Has(said, c.named)) << said;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("sub.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+  }
+}
+
+TEST(VexaHost, EveryTrackHasItsOwnIdAndItsOwnFile) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), a = dir.File("a.wav"), out = dir.File("out.vxa");
+  WriteY4m(clip, Y4m(4));
+  maketest::Sine tone;
+  WriteWav(a, tone, 22050);
+  const std::vector<std::vector<std::string>> refused = {
+      {"encode", clip, out, "--wav", a, "--track-id", "3", "--wav", a, "--track-id", "3"},
+      {"encode", clip, out, "--wav", a, "--track-id", "1", "--wav",
+       a},  // the second's default id is 1
+      {"mix", clip, out, "--wav", a, "--track-id", "2", "--remove", "2"},
+  };
+  for (const auto& args : refused) {
+    std::string said;
+    EXPECT_EQ(Host(args, &said), 2) << said;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  // A file that has two tracks of one id (the library takes them): decode
+  // writes each into a file of its own.
+  maketest::Sine low, high;
+  high.hz = 1500;
+  const VexaTrackDescriptor tracks[2] = {maketest::Track(&low, 3), maketest::Track(&high, 3)};
+  VexaCompressor* h = VexaMake(out.c_str(), 16 * 4, 16, 16, 6, 0, 0, 6, 1, 2, tracks, 4, nullptr);
+  ASSERT_NE(h, nullptr);
+  for (uint32_t i = 0; i < 6; ++i)
+    VexaMakePutVideo(h, 500, 2000, 0, maketest::Picture(16, 16, i).data());
+  ASSERT_GT(VexaMakeClose(h, 0), 0u);
+  std::string said;
+  ASSERT_EQ(Host({"decode", out, "--wav-prefix", dir.File("t")}, &said), 0) << said;
+  const maketest::Decoded d = maketest::DecodeFile(out);
+  const std::vector<uint8_t> first = maketest::ReadFile(dir.File("t3.wav")),
+                             second = maketest::ReadFile(dir.File("t3-1.wav"));
+  ASSERT_EQ(first.size(), 44 + d.sound[0].size() * 2);
+  ASSERT_EQ(second.size(), 44 + d.sound[1].size() * 2);
+  EXPECT_EQ(std::memcmp(&first[44], d.sound[0].data(), d.sound[0].size() * 2), 0);
+  EXPECT_EQ(std::memcmp(&second[44], d.sound[1].data(), d.sound[1].size() * 2), 0);
+}
+
+TEST(VexaHost, DecodeSaysWhatItNeedsAndWhatItWrote) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    y4m = dir.File("out.y4m");
+  WriteY4m(clip);
+  ASSERT_EQ(Host({"encode", clip, movie}), 0);
+  std::string said;
+  EXPECT_EQ(Host({"decode", movie}, &said), 2);
+  EXPECT_TRUE(Has(said, "--y4m") && Has(said, "--wav-prefix")) << said;
+
+  // A cut movie: the frames before the cut, and how many they are.
+  std::vector<uint8_t> bytes = maketest::ReadFile(movie);
+  bytes.resize(bytes.size() * 2 / 3);
+  ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("cut.vxa"), bytes.data(), bytes.size()));
+  EXPECT_EQ(Host({"decode", dir.File("cut.vxa"), "--y4m", y4m}, &said), 1);
+  const std::vector<uint8_t> back = maketest::ReadFile(y4m);
+  const size_t written = (back.size() - Y4mHeaderBytes(back)) / kY4mFrameBytes;
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, kFrames);
+  EXPECT_TRUE(Has(
+      said, std::to_string(written) + " of " + std::to_string(kFrames) + " frames were written"))
+      << said;
+
+  // A gray movie whose header says width 0 holds no picture: no file.
+  ASSERT_EQ(Host({"encode", clip, movie, "--gray"}), 0);
+  bytes = maketest::ReadFile(movie);
+  const uint32_t zero = 0;
+  std::memcpy(&bytes[20], &zero, 4);
+  ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("empty.vxa"), bytes.data(), bytes.size()));
+  std::filesystem::remove(y4m);
+  EXPECT_EQ(Host({"decode", dir.File("empty.vxa"), "--y4m", y4m}, &said), 1);
+  EXPECT_TRUE(Has(said, "holds no picture")) << said;
+  EXPECT_FALSE(std::filesystem::exists(y4m));
+}
+
+// What the host leaves out or adds without changing what it writes, it says
+// in one warning line.
+TEST(VexaHost, WarnsOfWhatItLeavesOutOrAdds) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    wav = dir.File("half.wav");
+  std::vector<uint8_t> y4m = Y4m(5);
+  y4m.resize(y4m.size() - 100);  // the last frame is cut
+  WriteY4m(clip, y4m);
+  maketest::Sine tone;
+  WriteWav(wav, tone, 22050 / 8);  // 0.125 s for 4 frames at 24 per second
+  std::string said;
+  ASSERT_EQ(Host({"encode", clip, movie, "--wav", wav}, &said), 0) << said;
+  auto warnings = [&] {
+    size_t n = 0;
+    for (size_t at = 0; (at = said.find("warning:", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(warnings(), 2u) << said;
+  EXPECT_TRUE(Has(said, "4 whole frames")) << said;
+  EXPECT_TRUE(Has(said, "0.04 s of silence")) << said;  // 1/6 s of video, 0.125 s of sound
+  maketest::Decoded d = maketest::DecodeFile(movie);
+  EXPECT_EQ(d.frames, 4u);
+
+  ASSERT_EQ(Host({"mix", movie, dir.File("same.vxa"), "--remove", "9"}, &said), 0) << said;
+  EXPECT_EQ(warnings(), 1u) << said;
+  EXPECT_TRUE(Has(said, "--remove 9")) << said;
+  EXPECT_EQ(maketest::ReadFile(dir.File("same.vxa")), maketest::ReadFile(movie));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "decoder/video/tables.h"
-#include "encoder/video/plane_encoder.h"
+#include "encoder/video/writing/plane_encoder.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The sound-track re-muxer over files made by our compressor: added,
 // replaced and removed tracks, the pictures and untouched packets copied
 // byte for byte, delays, rates, magics, and malformed or missing inputs.
+#include "encoder/mix/mix.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +12,7 @@
 #include <random>
 
 #include "decoder/container/vexa_file_format.h"
-#include "encoder/make/compressor.h"
-#include "encoder/mix/mix.h"
+#include "encoder/make/file_writer.h"
 #include "encoder/mix/mix_input.h"
 #include "make_fixture.h"
 #include "temp_dir.h"
@@ -221,6 +222,44 @@ TEST(VexaMix, DelayGivesLeadingSilence) {
   }
 }
 
+// A track added to a movie of two seconds a frame still covers all of it.
+TEST(VexaMix, SlowMovieGetsItsWholeSound) {
+  vexatest::TempDir dir;
+  Recording rec;
+  const std::string in = dir.File("slow.vxa"), out = dir.File("mixed.vxa");
+  VexaCompressor* h = VexaMake(in.c_str(), kW * 4, kW, kH, 6, 0, 0, 1, 2, 0, nullptr, 4, nullptr);
+  ASSERT_NE(h, nullptr);
+  for (uint32_t i = 0; i < 6; ++i)
+    VexaMakePutVideo(h, 1500, 6000, 0, maketest::Picture(kW, kH, i).data());
+  ASSERT_GT(VexaMakeClose(h, 0), 0u);
+  Sine s;
+  std::vector<VexaTrackDescriptor> d = {maketest::Track(&s, 4)};
+  ASSERT_GT(Mix(in, out, d), 0u);
+  maketest::Decoded got = maketest::DecodeFile(out);
+  ASSERT_TRUE(got.opened) << got.error;
+  ASSERT_EQ(got.sound.size(), 1u);
+  EXPECT_EQ(got.sound[0].size(), 22050u * 12);  // 12 s of mono
+  EXPECT_GT(Snr(got.sound[0], s), 15.0);
+}
+
+// The 4 GB limit's text names the frame the movie would end before.
+TEST(VexaMix, SizeLimitSaysWhereTheMovieEnds) {
+  vexatest::TempDir dir;
+  Recording rec;
+  const std::string& in = SilentClip();  // made under the usual limit
+  VexaMakeFileLayer small = VexaMakeFiles();
+  small.sizeLimit = 200;  // less than the fixed area and the first frame
+  VexaMakeSetFileLayer(&small);
+  Sine s;
+  std::vector<VexaTrackDescriptor> d = {maketest::Track(&s, 4)};
+  EXPECT_EQ(Mix(in, dir.File("out.vxa"), d), 0u);
+  VexaMakeSetFileLayer(nullptr);
+  char text[160];
+  std::snprintf(text, sizeof text, kVexaMakeTextSizeLimit, 1u);
+  EXPECT_EQ(rec.progress.errors, std::vector<std::string>{text});
+  EXPECT_EQ(std::string(text).find('%'), std::string::npos);
+}
+
 TEST(VexaMix, InterposedReaderGivesSilenceThenTheHostsSound) {
   Sine s;
   VexaMakeTrack t{};
@@ -285,9 +324,14 @@ TEST(VexaMix, BadInputsFailWithTheirTextAndLeaveNoFile) {
       {"index falls", with([&](auto& b) { put(b, index + 8, Word(b, index + 4)); }),
        kVexaTextBadFrameSizes},
       {"frame beyond largest", with([&](auto& b) { put(b, 12, 8); }), kVexaTextBadFrameSizes},
-      {"frame in the fixed area", with([&](auto& b) { put(b, index, 44); }), kVexaTextBadFrameSizes},
-      {"packet past its frame",
-       with([&](auto& b) { put(b, Word(b, index) & ~1u, 0x7FFFFFFF); }), kVexaMixTextBadPacket},
+      {"largest frame beyond the file", with([&](auto& b) {
+         put(b, 12, uint32_t(b.size()) + 100), put(b, 4, uint32_t(b.size()) + 100);
+       }),
+       kVexaTextCorruptHeader},
+      {"frame in the fixed area", with([&](auto& b) { put(b, index, 44); }),
+       kVexaTextBadFrameSizes},
+      {"packet past its frame", with([&](auto& b) { put(b, Word(b, index) & ~1u, 0x7FFFFFFF); }),
+       kVexaMixTextBadPacket},
   };
   for (const Case& c : cases) {
     Recording rec;

@@ -1,0 +1,91 @@
+// The Vexa file writer's pieces that need no compressor, shared by the
+// compressor and the sound-track re-muxer: the track record and its sound
+// packets, the fixed area's parts, the temporary name and the output put in
+// its place, the file layer, the worker setting and the library's texts.
+#pragma once
+#include <cstdint>
+
+#include "decoder/container/vexa_file_format.h"
+#include "vexamake.h"
+
+struct QELFile;
+struct VexaAudioEncoder;
+
+constexpr uint32_t kVexaMakeNameBytes = 256;  // 255 characters and the terminator
+
+// One sound track's writer state (the descriptor's fields, the encoder and the
+// running totals). Byte totals are 64-bit: long movies pass 4 G sound bytes.
+struct VexaMakeTrack {
+  uint32_t id;
+  uint32_t rate;
+  uint32_t bits;        // 16, or 8 for anything else
+  uint32_t channels;    // 2, or 1 for anything else
+  uint64_t inputTotal;  // reader bytes so far (halved for 8-bit tracks); starts at 45
+  uint64_t codedTotal;  // coded sound bytes so far; starts at 10
+  uint32_t flags;       // VexaTrackFlags
+  uint32_t largestDecoded;
+  uint32_t lead;            // 0.75 s of sound in bytes
+  uint32_t bytesPerSecond;  // rate x channels x 2
+  uint64_t remaining;       // bytes still to deliver
+  uint64_t delivered;       // decoded bytes put into packets
+  uint32_t frames;          // the movie's frames: the last one's packet takes what is left
+  uint32_t level;           // compression modulo 100
+  VexaAudioEncoder* encoder;
+  uint32_t silence;  // leading silence still to give (the re-muxer's; 0 here)
+  void* userData;
+  void* outerUserData;  // the re-muxer's interposed caller data (null here)
+  VexaAudioReadCallback reader;
+  VexaAudioReadCallback outerReader;
+};
+
+// ---- library settings (settings.cpp)
+// The worker count of the trial pools (1..32); the processor count is asked
+// for on the first call.
+uint32_t VexaMakeWorkers();
+
+// ---- the file layer (file_layer.cpp): what the compressor does with files,
+// replaceable by tests.
+struct VexaMakeFileLayer {
+  QELFile* (*create)(const char* name);  // shared for reading while written
+  uint32_t (*erase)(const char* name);   // 0 done, 1 no such file, 2 other error
+  uint32_t (*rename)(const char* newName, const char* existingName);  // 0 done
+  uint64_t sizeLimit;  // a frame whose end would pass this is not written
+};
+const VexaMakeFileLayer& VexaMakeFiles();
+// Null restores the system's layer.
+void VexaMakeSetFileLayer(const VexaMakeFileLayer* layer);
+
+// ---- the container (container_writer.cpp); the pieces take what they write,
+// so the sound-track re-muxer can use them for its own output.
+// The 44-byte header.
+void VexaMakePutHeader(QELFile* out, const VexaFileHeader& header);
+// The three track tables: largest decoded, flags, ids, each in track order.
+void VexaMakePutTrackTables(QELFile* out, const VexaMakeTrack* tracks, uint32_t count);
+void VexaMakePutWords(QELFile* out, const uint32_t* words, uint32_t count);
+// Replaces the word at offset pos of the file (in the write buffer when it is
+// still there) and leaves the position where it was.
+void VexaMakePatchWord(QELFile* out, uint64_t pos, uint32_t value);
+// The temporary name: name + ".tmp"; false when it does not fit.
+bool VexaMakeTempName(const char* name, char* temp);
+// Puts the finished temporary file in place of the output name; false (the
+// reason reported through progress, kind 2) when it keeps its temporary name.
+bool VexaMakeReplaceOutput(const char* outputName, const char* tempName,
+                           VexaProgressCallback progress, void* record);
+
+// ---- sound (audio_writer.cpp)
+// Fills the track; false when its encoder could not be made.
+bool VexaMakeOpenTrack(const VexaTrackDescriptor* d, VexaMakeTrack* t, uint32_t frames,
+                       uint32_t numerator, uint32_t denominator);
+uint32_t VexaMakeWriteAudio(VexaMakeTrack* t, QELFile* out, uint32_t frame, uint32_t numerator,
+                            uint32_t denominator, void* context);
+// Most bytes the packet of the frame can take (for the size limit).
+uint64_t VexaMakeAudioPacketBound(const VexaMakeTrack* t, uint32_t frame, uint32_t numerator,
+                                  uint32_t denominator);
+
+// Texts.
+extern const char kVexaMakeTextTempFile[];
+extern const char kVexaMakeTextOutOfMemory[];
+extern const char kVexaMakeTextRename[];
+extern const char kVexaMakeTextOverwrite[];  // two %s: output name, temporary name
+extern const char kVexaMakeTextWriteFailed[];
+extern const char kVexaMakeTextSizeLimit[];

@@ -1,0 +1,19 @@
+// The colour split of a pattern block as a kernel family: the plain search
+// (VexaTryBlockPattern, block_trials.cpp) and an SSE2 version that costs each
+// split with four sums of absolute differences instead of 64 steps; and the
+// mapping of the samples to the two colours.
+#pragma once
+#include <cstdint>
+
+struct VexaPatternFunctions {
+  // sorted: 64 values ascending. The best split into a lower and an upper
+  // colour (medians of the two sides); false when all values are equal.
+  bool (*split)(const uint8_t* sorted, uint32_t* lower, uint32_t* upper);
+  // VexaMapPattern of 64 samples: each the nearer colour (ties to the upper).
+  void (*map)(const uint8_t* in, uint32_t lower, uint32_t upper, uint8_t* out);
+};
+
+extern const VexaPatternFunctions VexaPatternPlain;
+// The SSE2 version, when this build has it (null otherwise).
+extern const VexaPatternFunctions* const VexaPatternSse2;
+const VexaPatternFunctions& VexaPatternSelect(uint32_t enabledFeatures);

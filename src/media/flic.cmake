@@ -1,8 +1,0 @@
-# The Flic reader and writer.
-add_library(vexa_flic STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/flic/flic_decode.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/flic/flic_read.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/flic/flic_encode.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/flic/flic_write.cpp)
-target_link_libraries(vexa_flic PUBLIC vexa_util_file vexa_util_player vexa_platform)
-vexa_deliver(qelutil LIBS vexa_flic)

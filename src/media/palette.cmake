@@ -1,8 +1,0 @@
-# Colour reduction and palette building, nearest-colour search and remap.
-add_library(vexa_palette STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/palette/colour_search.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/palette/palette_split.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/palette/palette_reduce.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/palette/palette_match.cpp)
-target_link_libraries(vexa_palette PUBLIC vexa_platform)
-vexa_deliver(qelutil LIBS vexa_palette)

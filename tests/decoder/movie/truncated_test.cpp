@@ -1,0 +1,142 @@
+// Movies cut short: every frame that lies wholly inside the bytes read is
+// delivered and decoded, whichever way the movie reads its file; the movie
+// stops at the first frame that reaches past them.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "caller_input.h"
+#include "container_builder.h"
+#include "decoder/movie/movie.h"
+#include "decoder/movie/step.h"
+#include "temp_dir.h"
+
+namespace {
+
+using vexatest::ContainerBuilder;
+
+// 120 frames of varied sizes, some larger than a ring slot: about 4 MB, so a
+// ring of 384 KB is refilled many times before the end.
+ContainerBuilder CutMovie() {
+  ContainerBuilder b;
+  std::mt19937 rng(29);
+  for (uint32_t i = 0; i < 120; ++i) {
+    const uint32_t size = (i % 7 == 3) ? 150000 + rng() % 100000 : 4 + rng() % 30000;
+    b.AddFrame(size, i % 10 == 0, 29);
+  }
+  return b;
+}
+
+// A constructor of the caller's that hands the open to the library's own: the
+// movie then knows no length of its file.
+const char* g_wrappedName = nullptr;
+int WrappingInputOpen(VexaFileInput* in, const void*, uint32_t flags) {
+  return VexaFileInputOpen(in, g_wrappedName, flags);
+}
+
+enum class Source { kName, kHandle, kCallerBytes, kCallerWrapped };
+
+struct Path {
+  const char* what;
+  Source source;
+  uint32_t flags;
+  uint32_t readBuffer;  // 0: the movie's own choice
+};
+
+const Path kPaths[] = {
+    {"preloaded", Source::kName, kVexaOpenPreload, 0},
+    {"ring and read thread", Source::kName, 0, 300000},
+    {"ring without a read thread", Source::kName, kVexaOpenNoReadThread, 300000},
+    {"ring without the first fill", Source::kName, kVexaOpenNoInitialFill, 300000},
+    {"the movie's own ring", Source::kName, 0, 0},
+    {"by handle, ring", Source::kHandle, 0, 300000},
+    {"by handle, preloaded", Source::kHandle, kVexaOpenPreload, 0},
+    {"caller's input", Source::kCallerBytes, 0, 0},
+    {"caller's input, preloaded", Source::kCallerBytes, kVexaOpenPreload, 0},
+    {"caller's constructor over a file, ring", Source::kCallerWrapped, 0, 300000},
+    {"caller's constructor over a file, preloaded", Source::kCallerWrapped, kVexaOpenPreload, 0},
+};
+
+// Plays the movie once through as a player does (decode, step on) and
+// returns the frames decoded; each must be the frame written, in order. The
+// decodes read ahead as they go (the planes are noise; no picture is checked).
+uint32_t FramesShown(VexaMovie* m, const ContainerBuilder& b, const std::string& what) {
+  uint32_t shown = 0;
+  for (uint32_t n = 1; n <= m->frameCount; ++n) {
+    if (VexaMovieDecodeFrame(m) == 0) {
+      ++shown;
+      EXPECT_EQ(m->currentFrame, static_cast<int32_t>(shown)) << what;
+      const auto& want = b.frames[static_cast<size_t>(m->currentFrame) - 1].bytes;
+      EXPECT_EQ(std::vector<uint8_t>(m->frameData, m->frameData + m->currentFrameSize), want)
+          << what << " frame " << m->currentFrame;
+    }
+    VexaMovieNextFrame(m);
+  }
+  VexaPlaybackSummary summary{};
+  VexaMovieSummary(m, &summary);
+  EXPECT_EQ(summary.words[9], shown) << what;
+  return shown;
+}
+
+TEST(MovieTruncated, EveryFrameWhollyInTheFileIsShown) {
+  const ContainerBuilder b = CutMovie();
+  const std::vector<uint8_t> whole = b.Build();
+  // Frame ends in the file.
+  std::vector<uint32_t> ends;
+  uint32_t at = b.IndexOffset() + 4 * (static_cast<uint32_t>(b.frames.size()) + 1);
+  for (const auto& f : b.frames) ends.push_back(at += static_cast<uint32_t>(f.bytes.size()));
+  const uint32_t size = static_cast<uint32_t>(whole.size());
+  const uint32_t cuts[] = {size - 1, size / 2, ends[60], ends[88] - 5000, ends[118] + 1};
+  vexatest::TempDir dir;
+  const std::string name = dir.File("cut.vxa");
+  for (uint32_t cut : cuts) {
+    const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + cut);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    uint32_t inFile = 0;
+    while (inFile < ends.size() && ends[inFile] <= cut) ++inFile;
+    for (const Path& p : kPaths) {
+      const std::string what = std::string(p.what) + ", cut at " + std::to_string(cut);
+      uint32_t flags = p.flags;
+      if (p.readBuffer) {
+        VexaSetNextReadBuffer(p.readBuffer);
+        flags |= kVexaOpenOneShotBuffer;
+      }
+      VexaMovie* m = nullptr;
+      plat::File* handle = nullptr;
+      CallerInput caller{};
+      switch (p.source) {
+        case Source::kName:
+          m = VexaMovieOpen(name.c_str(), flags);
+          break;
+        case Source::kHandle:
+          handle = plat::FileOpen(name.c_str(), plat::kFileRead, plat::FileShare::kRead,
+                                  plat::FileMode::kOpenExisting);
+          ASSERT_NE(handle, nullptr);
+          m = VexaMovieOpen(reinterpret_cast<const void*>(plat::FileNative(handle)),
+                            flags | kVexaOpenHandle);
+          break;
+        case Source::kCallerBytes:
+          caller.bytes = &bytes;
+          g_callerInput = &caller;
+          VexaSetNextFileInput(CallerInputOpen);
+          m = VexaMovieOpen("not a file name", flags | kVexaOpenOneShotInput);
+          break;
+        case Source::kCallerWrapped:
+          g_wrappedName = name.c_str();
+          VexaSetNextFileInput(WrappingInputOpen);
+          m = VexaMovieOpen("not a file name", flags | kVexaOpenOneShotInput);
+          break;
+      }
+      ASSERT_NE(m, nullptr) << what << ": " << VexaGetErrorText();
+      EXPECT_EQ(FramesShown(m, b, what), inFile) << what;
+      EXPECT_EQ(m->stopFlag, 1u) << what;
+      VexaMovieClose(m);
+      if (handle) plat::FileClose(handle);
+      g_callerInput = nullptr;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+vexa_test(media_still_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/still_own_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/still_images.cpp
+          LIBS vexa_still vexa_alloc)
+vexa_test(media_still_forms_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/still_forms_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/still_images.cpp ${CMAKE_CURRENT_LIST_DIR}/cmyk_jpeg.cpp
+          LIBS vexa_still vexa_alloc)
+target_compile_definitions(media_still_forms_test PRIVATE
+  VEXA_STILL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+if(NOT VEXA_WINDOWS)
+  find_package(JPEG REQUIRED)
+  target_link_libraries(media_still_forms_test PRIVATE JPEG::JPEG)
+endif()

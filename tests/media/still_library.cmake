@@ -1,9 +1,0 @@
-vexa_test(media_still_library_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/still_library_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/still_images.cpp
-          LIBS vexa_still vexa_alloc)
-target_compile_definitions(media_still_library_test PRIVATE
-  VEXA_STILL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
-# Writes tests/media/fixtures/<native|wic> (run by hand with each build).
-add_executable(make_still_fixtures ${CMAKE_CURRENT_LIST_DIR}/make_still_fixtures.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/still_images.cpp)
-target_link_libraries(make_still_fixtures PRIVATE vexa_still vexa_alloc)
