@@ -12,10 +12,10 @@
 #include "common/features.h"
 #include "common/memory.h"
 #include "encoder/video/rate/bit_allocation.h"
-#include "encoder/video/search/plane_trials.h"
-#include "encoder/video/writing/plane_write.h"
 #include "encoder/video/rate/rate_model.h"
+#include "encoder/video/search/plane_trials.h"
 #include "encoder/video/search/worker_pool.h"
+#include "encoder/video/writing/plane_write.h"
 
 uint32_t VexaPlaneSquaredError(uint32_t rows, const uint8_t* source, const uint8_t* recon,
                                uint32_t width);
@@ -211,8 +211,8 @@ uint32_t VexaPlaneSquaredError(uint32_t rows, const uint8_t* source, const uint8
   return sum;
 }
 
-uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const source[4],
-                                uint32_t key, uint32_t budget, uint32_t planeSizes[4],
+uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const source[4], uint32_t key,
+                                uint32_t budget, uint32_t planeSizes[4],
                                 uint32_t squaredErrors[4]) {
   VexaFrameCoder& c = *coder;
   for (uint32_t k = 0; k < 4; ++k) planeSizes[k] = squaredErrors[k] = 0;

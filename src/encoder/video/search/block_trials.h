@@ -7,13 +7,13 @@
 
 #include "decoder/video/idct.h"
 #include "encoder/video/kernels/block_distance.h"
-#include "encoder/video/search/block_record.h"
-#include "encoder/video/writing/coef_bits.h"
 #include "encoder/video/kernels/doubled_distance.h"
 #include "encoder/video/kernels/fdct.h"
 #include "encoder/video/kernels/fill_colour.h"
 #include "encoder/video/kernels/pattern_split.h"
 #include "encoder/video/kernels/run_grouper.h"
+#include "encoder/video/search/block_record.h"
+#include "encoder/video/writing/coef_bits.h"
 
 // The kernel versions a pass uses, chosen once from the enabled feature word.
 struct VexaTrialKernels {

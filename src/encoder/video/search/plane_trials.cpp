@@ -63,7 +63,8 @@ void VexaBlockTrialItem(void* arg, uint32_t i) {
     std::fill_n(residue, 64, 0);
   } else {
     VexaReadBlock(t.reference + at, t.width, C);
-    const ptrdiff_t moved = static_cast<ptrdiff_t>(at) + static_cast<ptrdiff_t>(r.dy) * t.width + r.dx;
+    const ptrdiff_t moved =
+        static_cast<ptrdiff_t>(at) + static_cast<ptrdiff_t>(r.dy) * t.width + r.dx;
     VexaReadBlock(t.reference + moved, t.width, M);
     VexaBlockResidue(S, 8, M, 8, residue);
   }
@@ -105,7 +106,8 @@ void VexaMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t w
   const int rows = bottom - top + 1, cols = right - left + 1;
   for (int iy = 0; iy < rows; ++iy) {
     const int oy = iy <= bottom ? iy : top + (iy - bottom - 1);
-    const uint8_t* refRow = reference + static_cast<ptrdiff_t>(static_cast<int>(y) + oy) * width + x;
+    const uint8_t* refRow =
+        reference + static_cast<ptrdiff_t>(static_cast<int>(y) + oy) * width + x;
     for (int ix = 0; ix < cols; ++ix) {
       const int ox = ix <= right ? ix : left + (ix - right - 1);
       const uint32_t s = sad(block, refRow + ox, width, best);
@@ -168,7 +170,8 @@ void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, const 
 }
 
 void VexaRunMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t width,
-                         uint32_t height, VexaBlockRecord* records, const VexaPlaneTrialSetup& setup) {
+                         uint32_t height, VexaBlockRecord* records,
+                         const VexaPlaneTrialSetup& setup) {
   uint16_t* box = setup.boxSums;
   void* own = nullptr;
   const uint64_t boxBytes = (uint64_t{width} * height + 32) * 2;

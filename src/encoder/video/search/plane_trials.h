@@ -12,8 +12,8 @@
 struct VexaWorkerPool;
 
 struct VexaPlaneTrialSetup {
-  uint32_t workers;   // 1 to 32, the caller included
-  uint32_t features;  // the enabled feature word
+  uint32_t workers;                // 1 to 32, the caller included
+  uint32_t features;               // the enabled feature word
   VexaWorkerPool* pool = nullptr;  // kept threads; null: threads made per pass
   // Scratch of width x height + 32 entries for the motion search's box sums
   // of the reference (null: the search makes its own).
@@ -31,7 +31,8 @@ void VexaHalfPlaneTrials(const uint8_t* plane, const uint8_t* reference, uint32_
                          const VexaPlaneTrialSetup& setup);
 
 void VexaRunMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t width,
-                         uint32_t height, VexaBlockRecord* records, const VexaPlaneTrialSetup& setup);
+                         uint32_t height, VexaBlockRecord* records,
+                         const VexaPlaneTrialSetup& setup);
 void VexaRunBlockTrials(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                         uint32_t height, VexaBlockRecord* records, bool key, const uint32_t est[8],
                         const VexaPlaneTrialSetup& setup);
@@ -64,8 +65,9 @@ void VexaScaledTrialItem(void* trials, uint32_t area);
 // The motion search of the 8x8 block at (x, y): within plus or minus 15, the
 // first offset in scan order with the least sum of absolute differences.
 void VexaMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t width,
-                      uint32_t height, uint32_t x, uint32_t y, uint32_t (*sad)(const uint8_t*,
-                      const uint8_t*, uint32_t, uint32_t), int8_t* dx, int8_t* dy);
+                      uint32_t height, uint32_t x, uint32_t y,
+                      uint32_t (*sad)(const uint8_t*, const uint8_t*, uint32_t, uint32_t),
+                      int8_t* dx, int8_t* dy);
 // The same search, each row of offsets summed by the kernel's sadRow against
 // the best so far and then taken in the same order: a position is passed over
 // when the distance of its reference block's sum (box, VexaBoxSums of the

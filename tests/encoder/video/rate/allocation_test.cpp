@@ -1,6 +1,4 @@
 // The greedy allocation and the multi-resolution merge on hand-made records.
-#include "encoder/video/rate/bit_allocation.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "decoder/video/tables.h"
+#include "encoder/video/rate/bit_allocation.h"
 
 namespace {
 
@@ -59,9 +58,8 @@ TEST(BitAllocation, Budgets) {
 }
 
 TEST(BitAllocation, EqualSlopesServeTheLaterRecordFirst) {
-  std::vector<VexaBlockRecord> records = {Record({{0, 100}, {2048, 0}}),
-                                          Record({{0, 100}, {2048, 0}}),
-                                          Record({{0, 100}, {2048, 0}})};
+  std::vector<VexaBlockRecord> records = {
+      Record({{0, 100}, {2048, 0}}), Record({{0, 100}, {2048, 0}}), Record({{0, 100}, {2048, 0}})};
   VexaAllocateBits(1, records.data(), 3);
   EXPECT_EQ(Chosen(records), (std::vector<int>{0, 0, 1}));
   VexaAllocateBits(2, records.data(), 3);
@@ -100,9 +98,11 @@ TEST(BitAllocation, TreeEqualsAPlainScan) {
       const auto& r = records[i];
       const int c = chosen[i];
       if (c + 1 >= r.count) continue;
-      const double s = static_cast<double>(static_cast<int32_t>(r.distortions[c] - r.distortions[c + 1])) /
-                       static_cast<double>(r.rates[c + 1] - r.rates[c]);
-      if (s >= best) {  // among equals the later record: it was inserted later... unless re-inserted
+      const double s =
+          static_cast<double>(static_cast<int32_t>(r.distortions[c] - r.distortions[c + 1])) /
+          static_cast<double>(r.rates[c + 1] - r.rates[c]);
+      if (s >=
+          best) {  // among equals the later record: it was inserted later... unless re-inserted
         best = s;
         pick = static_cast<int>(i);
       }

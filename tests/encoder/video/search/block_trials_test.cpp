@@ -33,12 +33,13 @@ Trial TryBlock(const uint8_t S[64], const uint8_t C[64], bool key) {
   int8_t residue[64];
   VexaBlockResidue(S, 8, C, 8, residue);
   VexaBlockCandidate list[kVexaBlockTrialCapacity];
-  const uint32_t n =
-      VexaTryBlock(S, C, C, residue, key, kEst, VexaTrialKernelsSelect(0), list);
+  const uint32_t n = VexaTryBlock(S, C, C, residue, key, kEst, VexaTrialKernelsSelect(0), list);
   return {std::vector<VexaBlockCandidate>(list, list + n)};
 }
 
-void Fill(uint8_t* b, uint32_t n, uint8_t v) { std::memset(b, v, n); }
+void Fill(uint8_t* b, uint32_t n, uint8_t v) {
+  std::memset(b, v, n);
+}
 
 TEST(BlockTrials, TheSingleBlockCases) {
   uint8_t S[64], C[64];
@@ -231,9 +232,11 @@ TEST(MotionSearch, RowSearchFindsWhatTheAbandoningSearchFinds) {
   std::mt19937 rng(31);
   for (const Plane& pl : {Plane{48, 40, 0}, Plane{24, 16, 1}, Plane{64, 48, 2}, Plane{8, 24, 1}}) {
     std::vector<uint8_t> ref(pl.w * pl.h), plane(pl.w * pl.h);
-    for (auto& v : ref) v = static_cast<uint8_t>(pl.kind == 2 ? 100 + 50 * (rng() % 40 == 0) : rng());
+    for (auto& v : ref)
+      v = static_cast<uint8_t>(pl.kind == 2 ? 100 + 50 * (rng() % 40 == 0) : rng());
     for (uint32_t i = 0; i < plane.size(); ++i)
-      plane[i] = pl.kind == 0 ? ref[(i + 5 * pl.w + 2) % ref.size()] : static_cast<uint8_t>(pl.kind == 2 ? 100 : rng());
+      plane[i] = pl.kind == 0 ? ref[(i + 5 * pl.w + 2) % ref.size()]
+                              : static_cast<uint8_t>(pl.kind == 2 ? 100 : rng());
     std::vector<uint16_t> box(pl.w * pl.h + 32);
     VexaBoxSums(ref.data(), pl.w, pl.h, box.data());
     for (const VexaBlockDistanceFunctions* f : {&VexaBlockDistancePlain, VexaBlockDistanceSse2}) {
@@ -241,7 +244,8 @@ TEST(MotionSearch, RowSearchFindsWhatTheAbandoningSearchFinds) {
       for (uint32_t by = 0; by < pl.h / 8; ++by)
         for (uint32_t bx = 0; bx < pl.w / 8; ++bx) {
           int8_t dx = 0, dy = 0, rx = 1, ry = 1;
-          VexaMotionSearch(plane.data(), ref.data(), pl.w, pl.h, 8 * bx, 8 * by, VexaBlockDistancePlain.sad, &dx, &dy);
+          VexaMotionSearch(plane.data(), ref.data(), pl.w, pl.h, 8 * bx, 8 * by,
+                           VexaBlockDistancePlain.sad, &dx, &dy);
           VexaMotionSearchRows(plane.data(), ref.data(), box.data(), pl.w, pl.h, 8 * bx, 8 * by, *f,
                                &rx, &ry);
           ASSERT_EQ(dx, rx) << pl.w << "x" << pl.h << " block " << bx << "," << by;

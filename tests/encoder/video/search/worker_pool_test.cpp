@@ -34,7 +34,7 @@ TEST(WorkerPool, EveryItemOncePerPass) {
   ASSERT_NE(kept, nullptr);
   const struct {
     uint32_t items, workers, threads;  // threads beside the caller
-  } cases[] = {{0, 4, 0},  {1, 8, 0},  {5, 1, 0},   {5, 0, 0},    {5, 8, 4},
+  } cases[] = {{0, 4, 0},  {1, 8, 0},  {5, 1, 0},      {5, 0, 0},      {5, 8, 4},
                {64, 2, 1}, {64, 8, 7}, {1000, 32, 31}, {1000, 40, 31}, {1000, 3, 2}};
   for (int round = 0; round < 3; ++round)  // the kept threads serve later passes too
     for (const auto& c : cases) {
