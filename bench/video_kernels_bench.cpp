@@ -14,12 +14,12 @@
 #include "decoder/video/tables.h"
 #include "encoder/video/kernels/block_distance.h"
 #include "encoder/video/kernels/block_helpers.h"
-#include "encoder/video/writing/coef_bits.h"
 #include "encoder/video/kernels/doubled_distance.h"
 #include "encoder/video/kernels/fdct.h"
 #include "encoder/video/kernels/fill_colour.h"
 #include "encoder/video/kernels/pattern_split.h"
 #include "encoder/video/kernels/run_grouper.h"
+#include "encoder/video/writing/coef_bits.h"
 
 namespace {
 
@@ -171,14 +171,16 @@ void BM_FillColour256(benchmark::State& state) {
   Label(state);
 }
 
-// The row sums of one row of the motion search: 31 offsets.
+// The row sums of one row of the motion search: 31 offsets, none passed over
+// (no limit, and box sums equal to the block's).
 void BM_SadRow(benchmark::State& state) {
   const auto& f = Pick(state.range(0) != 0, VexaBlockDistancePlain, VexaBlockDistanceSse2);
   const Inputs& in = Data();
-  uint32_t i = 0, out[31], least = 0;
+  static const uint16_t box[32] = {};
+  uint32_t i = 0, out[32], least = 0;
   for (auto _ : state) {
     const uint8_t* ref = &in.plane[96 * (i % 40) + 24];
-    least += f.sadRow(&in.blocks[64 * (i % kBlocks)], ref, 96, -15, 15, 0xFFFFFFFFu, out);
+    least += f.sadRow(&in.blocks[64 * (i % kBlocks)], ref, 96, -15, 15, 0xFFFFFFFFu, box, 0, out);
     ++i;
   }
   benchmark::DoNotOptimize(least);

@@ -117,30 +117,13 @@ struct Coder {
 
 constexpr uint32_t kKeyInterval = 60;
 
-// Seconds per stage, from the stage texts of the progress callback.
-struct StageClock {
-  std::vector<std::pair<std::string, double>> stages;
-  std::chrono::steady_clock::time_point last;
-  std::string current;
-  void Mark(const char* text) {
-    const auto now = std::chrono::steady_clock::now();
-    if (!current.empty()) Add(current, std::chrono::duration<double>(now - last).count());
-    current = text ? text : "";
-    last = now;
-  }
-  void Add(const std::string& name, double s) {
-    for (auto& st : stages)
-      if (st.first == name) {
-        st.second += s;
-        return;
-      }
-    stages.emplace_back(name, s);
-  }
-};
-StageClock* gClock = nullptr;
+// The frame runs as one pass whose stages overlap (the texts come in order,
+// each before the calling thread's first item of its stage), so the texts
+// time no stage: they are counted, as the host sees them.
+uint32_t gTexts = 0;
 
-int32_t VEXA_CALLBACK OnStage(int32_t, void*, const char* text) {
-  if (gClock) gClock->Mark(text);
+int32_t VEXA_CALLBACK OnStage(int32_t, void*, const char*) {
+  ++gTexts;
   return 0;
 }
 
@@ -159,7 +142,6 @@ Run Encode(const Clip& clip, uint32_t workers, double bpp, FILE* recon) {
     const std::clock_t cpuStart = std::clock();
     run.bytes += coder.Compress(t % kKeyInterval == 0, budget, &run.hash);
     run.cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    if (gClock) gClock->Mark(nullptr);
     run.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (recon) coder.WriteRecon(recon);
   }
@@ -198,18 +180,13 @@ int main(int argc, char** argv) {
   std::printf("clip %s %ux%u, %zu frames\n", argv[1], clip.width, clip.height, clip.frames.size());
   uint64_t hash = 0;
   for (double wk : workers) {
-    StageClock clock;
-    gClock = &clock;
+    gTexts = 0;
     const Run r = Encode(clip, static_cast<uint32_t>(wk), speedBpp, nullptr);
-    gClock = nullptr;
     if (hash && r.hash != hash) std::printf("MISMATCH: %g workers wrote other bytes\n", wk);
     hash = r.hash;
-    std::printf("speed workers=%g fps=%.2f cpu_fps=%.2f bpp=%.4f hash=%016llx\n", wk,
+    std::printf("speed workers=%g fps=%.2f cpu_fps=%.2f bpp=%.4f hash=%016llx texts=%u\n", wk,
                 clip.frames.size() / r.seconds, clip.frames.size() / r.cpuSeconds,
-                r.bytes * 8.0 / pixels,
-                static_cast<unsigned long long>(r.hash));
-    for (const auto& st : clock.stages)
-      std::printf("  stage %-34s %6.1f ms/frame\n", st.first.c_str(), 1000 * st.second / clip.frames.size());
+                r.bytes * 8.0 / pixels, static_cast<unsigned long long>(r.hash), gTexts);
     std::fflush(stdout);
   }
   for (double bpp : bpps) {

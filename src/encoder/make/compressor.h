@@ -18,6 +18,7 @@ constexpr uint32_t kVexaMakeFileBuffer = 0x20000;
 constexpr uint32_t kVexaMakeCheckpointBytes = 200000;
 constexpr uint32_t kVexaMakeCheckpointMs = 60000;
 constexpr uint32_t kVexaMakeCheckpointWaitMs = 250;
+constexpr uint32_t kVexaMakePictureParts = 64;  // parts of a picture weighed side by side
 
 // One place of the look-ahead queue.
 struct VexaQueueSlot {
@@ -73,6 +74,7 @@ struct VexaCompressor {
   uint8_t closing;
   uint32_t flushers;
   uint32_t audioContextIsRecord;  // reserved for the re-muxer (0)
+  uint32_t* pictureCounts;        // scratch of the picture weighing: 257 words per part
 };
 
 #if defined(_WIN32) && defined(__i386__)
@@ -92,10 +94,25 @@ void VexaMakeSplitPlanes(const uint8_t* pixels, int32_t pitch, uint32_t width, u
                          uint32_t paddedWidth, uint32_t paddedHeight, uint32_t chromaWidth,
                          uint32_t chromaHeight, uint8_t* y, uint8_t* cr, uint8_t* cb,
                          uint8_t* alpha);
+// The same in pieces, for bands of rows side by side: the rows firstRow ..
+// endRow - 1 (firstRow even; the chroma row of a pair with them), then the
+// padding rows below the picture.
+void VexaMakeSplitRows(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
+                       uint32_t paddedWidth, uint32_t chromaWidth, uint8_t* y, uint8_t* cr,
+                       uint8_t* cb, uint8_t* alpha, uint32_t firstRow, uint32_t endRow);
+void VexaMakePadPlanes(uint32_t height, uint32_t paddedWidth, uint32_t paddedHeight,
+                       uint32_t chromaWidth, uint32_t chromaHeight, uint8_t* y, uint8_t* cr,
+                       uint8_t* cb, uint8_t* alpha);
 // The complexity of a queued picture (key: 1.5 x the planes' entropy; else
 // the changed-pixel entropy against the picture before).
 uint32_t VexaFrameComplexity(const VexaCompressor* c, uint8_t* const planes[4],
                              uint8_t* const before[4], bool key);
+// A picture put into a queue slot: split into its planes and weighed, on the
+// compressor's trial threads (bands of rows, then parts of each plane's
+// samples); the same planes and complexity as VexaMakeSplitPlanes and
+// VexaFrameComplexity.
+void VexaMakeQueuePicture(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const before[4],
+                          const uint8_t* pixels);
 
 // ---- the writers' lock (writer_lock.cpp)
 void VexaMakeWritersLock(VexaCompressor* c);

@@ -146,6 +146,7 @@ VEXA_EXTERN_C VexaCompressor* VEXA_WINAPI VexaMake(const char* output, int32_t p
     VexaGroupAllocAdd(&c.coder.output[k], c.coder.outputBytes[k]);
   }
   VexaGroupAllocAdd(&c.tracks, trackCount * static_cast<uint32_t>(sizeof(VexaMakeTrack)));
+  VexaGroupAllocAdd(&c.pictureCounts, kVexaMakePictureParts * 257 * 4);
   void* block = VexaGroupAllocCommit(sizeof(VexaCompressor));
   if (!block) return Fail(&c, nullptr, kVexaMakeTextOutOfMemory, nullptr);
 
@@ -197,9 +198,6 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMakePutVideo(VexaCompressor* c, uint32_t targ
   if (!c || !pixels || c->cancel || c->failure) return;
   if (c->framesWritten + c->queued >= c->totalFrames) return;
   VexaQueueSlot& slot = c->slots[c->queued];
-  VexaMakeSplitPlanes(static_cast<const uint8_t*>(pixels), c->pitch, c->width, c->height,
-                      c->paddedWidth, c->paddedHeight, c->chromaWidth, c->chromaHeight,
-                      slot.planes[0], slot.planes[1], slot.planes[2], slot.planes[3]);
   slot.target = target;
   slot.ceiling = ceiling;
   bool key = keyRequest != 0;
@@ -213,7 +211,7 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMakePutVideo(VexaCompressor* c, uint32_t targ
   const bool first = c->framesWritten + c->queued == 0;
   slot.key = key || first;
   uint8_t* const* before = c->queued ? c->slots[c->queued - 1].planes : c->previous;
-  slot.complexity = VexaFrameComplexity(c, slot.planes, before, slot.key);
+  VexaMakeQueuePicture(c, &slot, before, static_cast<const uint8_t*>(pixels));
   ++c->queued;
   const bool last = c->framesWritten + c->queued == c->totalFrames;
   if (c->queued == c->lookAhead || last) {

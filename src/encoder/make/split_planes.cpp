@@ -27,12 +27,12 @@ void PadRows(uint8_t* plane, uint32_t width, uint32_t real, uint32_t padded) {
 
 }  // namespace
 
-void VexaMakeSplitPlanes(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
-                         uint32_t paddedWidth, uint32_t paddedHeight, uint32_t chromaWidth,
-                         uint32_t chromaHeight, uint8_t* y, uint8_t* cr, uint8_t* cb,
-                         uint8_t* alpha) {
-  const uint32_t realChromaWidth = (width + 1) / 2, realChromaHeight = (height + 1) / 2;
-  for (uint32_t r = 0; r < height; r += 2) {
+void VexaMakeSplitRows(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
+                       uint32_t paddedWidth, uint32_t chromaWidth, uint8_t* y, uint8_t* cr,
+                       uint8_t* cb, uint8_t* alpha, uint32_t firstRow, uint32_t endRow) {
+  const uint32_t realChromaWidth = (width + 1) / 2;
+  if (endRow > height) endRow = height;
+  for (uint32_t r = firstRow & ~1u; r < endRow; r += 2) {
     const uint8_t* top = pixels + static_cast<ptrdiff_t>(r) * pitch;
     const uint8_t* bottom = r + 1 < height ? top + pitch : top;  // odd height: the row with itself
     uint8_t* y0 = y + static_cast<size_t>(r) * paddedWidth;
@@ -76,8 +76,23 @@ void VexaMakeSplitPlanes(const uint8_t* pixels, int32_t pitch, uint32_t width, u
     PadRow(crRow, realChromaWidth, chromaWidth);
     PadRow(cbRow, realChromaWidth, chromaWidth);
   }
+}
+
+void VexaMakePadPlanes(uint32_t height, uint32_t paddedWidth, uint32_t paddedHeight,
+                       uint32_t chromaWidth, uint32_t chromaHeight, uint8_t* y, uint8_t* cr,
+                       uint8_t* cb, uint8_t* alpha) {
+  const uint32_t realChromaHeight = (height + 1) / 2;
   PadRows(y, paddedWidth, height, paddedHeight);
   PadRows(alpha, paddedWidth, height, paddedHeight);
   PadRows(cr, chromaWidth, realChromaHeight, chromaHeight);
   PadRows(cb, chromaWidth, realChromaHeight, chromaHeight);
+}
+
+void VexaMakeSplitPlanes(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
+                         uint32_t paddedWidth, uint32_t paddedHeight, uint32_t chromaWidth,
+                         uint32_t chromaHeight, uint8_t* y, uint8_t* cr, uint8_t* cb,
+                         uint8_t* alpha) {
+  VexaMakeSplitRows(pixels, pitch, width, height, paddedWidth, chromaWidth, y, cr, cb, alpha, 0,
+                    height);
+  VexaMakePadPlanes(height, paddedWidth, paddedHeight, chromaWidth, chromaHeight, y, cr, cb, alpha);
 }

@@ -215,6 +215,93 @@ TEST(VexaHost, SameBytesForOneAndEightWorkersAndForEveryInputKind) {
   EXPECT_TRUE(one == maketest::ReadFile(dir.File("bmp.vxa")));
 }
 
+// A photograph-like BGRA clip in integer arithmetic only (the same pixels on
+// every build): smooth value noise that pans, fine grain, a moving two-colour
+// checkerboard, a flat patch, stripes, and an alpha plane with a moving disc.
+// 184x120 leaves an odd block column and an odd block row outside the areas.
+constexpr uint32_t kHashW = 184, kHashH = 120, kHashFrames = 12;
+
+uint32_t Mix(uint32_t v) {
+  v ^= v >> 16;
+  v *= 0x7feb352du;
+  v ^= v >> 15;
+  v *= 0x846ca68bu;
+  return v ^ (v >> 16);
+}
+
+// Value noise on a lattice of 16 pixels, bilinear between lattice values.
+uint32_t Smooth(uint32_t x, uint32_t y, uint32_t seed) {
+  const uint32_t gx = x / 16, gy = y / 16, fx = x % 16, fy = y % 16;
+  auto at = [&](uint32_t i, uint32_t j) { return Mix(i * 7919u + j * 104729u + seed) & 255; };
+  const uint32_t top = at(gx, gy) * (16 - fx) + at(gx + 1, gy) * fx;
+  const uint32_t bottom = at(gx, gy + 1) * (16 - fx) + at(gx + 1, gy + 1) * fx;
+  return (top * (16 - fy) + bottom * fy) / 256;
+}
+
+std::vector<uint8_t> HashClip() {
+  std::vector<uint8_t> clip;
+  for (uint32_t t = 0; t < kHashFrames; ++t)
+    for (uint32_t y = 0; y < kHashH; ++y)
+      for (uint32_t x = 0; x < kHashW; ++x) {
+        const uint32_t grain = Mix(x + 1000 * y + 1000003 * t) % 7;
+        const uint32_t u = x + 3 * t, v = y + t;  // the pan
+        uint32_t c[3];
+        for (uint32_t k = 0; k < 3; ++k) c[k] = Smooth(u, v, 17 * k + 1) * 3 / 4 + grain + 20;
+        const uint32_t sx = 20 + 4 * t, sy = 30 + 2 * t;
+        if (x >= sx && x < sx + 32 && y >= sy && y < sy + 24)
+          c[0] = c[1] = c[2] = ((x - sx) / 4 + (y - sy) / 4) % 2 ? 230 : 35;
+        else if (x >= 130 && y >= 80 && y < 112)
+          c[0] = 70, c[1] = 140, c[2] = 200;
+        else if (x >= 100 && x < 124 && y < 40)
+          c[1] = (x / 3) % 2 ? 200 : 60;
+        const int32_t dx = static_cast<int32_t>(x) - 90 - 5 * static_cast<int32_t>(t);
+        const int32_t dy = static_cast<int32_t>(y) - 60;
+        const uint32_t d2 = static_cast<uint32_t>(dx * dx + dy * dy);
+        const uint32_t alpha = d2 < 400 ? 255 : d2 < 900 ? 255 - (d2 - 400) / 2 : (x * 5 + y) & 63;
+        clip.insert(clip.end(), {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]),
+                                 static_cast<uint8_t>(c[2]), static_cast<uint8_t>(alpha)});
+      }
+  return clip;
+}
+
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+// The whole compressor (look-ahead rate control, every plane kind, key and
+// inter frames) writes these bytes whatever its worker count and build.
+TEST(VexaHost, FixedClipHashForEveryWorkerCount) {
+  vexatest::TempDir dir;
+  const std::vector<uint8_t> clip = HashClip();
+  ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("hash.bgra"), clip.data(), clip.size()));
+  const std::string size = std::to_string(kHashW) + "x" + std::to_string(kHashH);
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    uint64_t hash;
+  };
+  const Case cases[] = {
+      {"colour and alpha",
+       {"--alpha", "--kbps", "160", "--key", "5", "--lookahead", "4"},
+       0x1d8af904bf9a289bull},
+      {"gray, generous", {"--gray", "--kbps", "900", "--key", "0"}, 0x8afe14eb88f73a1full},
+  };
+  for (const Case& c : cases)
+    for (const char* workers : {"1", "2", "8", "32"}) {
+      const std::string out = dir.File(std::string("w") + workers + ".vxa");
+      std::vector<std::string> args = {
+          "encode", dir.File("hash.bgra"), out,    "--size", size, "--fps",
+          "25",     "--workers",           workers};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      ASSERT_EQ(Host(args), 0) << c.what;
+      EXPECT_EQ(Fnv1a(maketest::ReadFile(out)), c.hash)
+          << c.what << ", " << workers << " workers: 0x" << std::hex
+          << Fnv1a(maketest::ReadFile(out));
+    }
+}
+
 TEST(VexaHost, RefusesBadCommandLinesAndKeepsThePreviousOutput) {
   vexatest::TempDir dir;
   const std::string out = dir.File("keep.vxa");

@@ -1,9 +1,11 @@
-// The picture split and the complexity estimates.
+// The picture split and the complexity estimates, and both on the trial
+// threads in bands and parts.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "encoder/make/compressor.h"
+#include "encoder/video/search/worker_pool.h"
 #include "make_fixture.h"
 
 namespace {
@@ -88,6 +90,71 @@ TEST(Complexity, BusierPicturesWeighMore) {
   c.gray = 0;
   c.alpha = 1;
   EXPECT_GT(VexaFrameComplexity(&c, b, f, true), key);
+}
+
+// A queued picture split in bands of rows and weighed in parts on the trial
+// threads gets the planes and the complexity of the plain split and weighing:
+// odd and large sizes (several bands and parts), key and inter pictures, gray
+// and alpha, one worker and many, kept threads and none.
+TEST(Complexity, QueuedPictureOnTheThreadsEqualsThePlainSplit) {
+  struct Size {
+    uint32_t w, h;
+  };
+  VexaWorkerPool* pool = VexaWorkerPoolCreate();
+  ASSERT_NE(pool, nullptr);
+  const uint32_t saved = VexaMakeSetMaxCPUs(0);  // refused: reads the count
+  std::vector<uint32_t> counts(kVexaMakePictureParts * 257);
+  for (const Size size : {Size{37, 23}, Size{2, 1}, Size{1000, 330}})
+    for (uint32_t options = 0; options < 3; ++options) {
+      VexaCompressor c{};
+      c.width = size.w;
+      c.height = size.h;
+      c.pitch = static_cast<int32_t>(size.w * 4);
+      c.paddedWidth = (size.w + 7) & ~7u;
+      c.paddedHeight = (size.h + 7) & ~7u;
+      c.chromaWidth = (((size.w + 1) / 2) + 7) & ~7u;
+      c.chromaHeight = (((size.h + 1) / 2) + 7) & ~7u;
+      c.gray = options == 1;
+      c.alpha = options == 2;
+      const size_t yp = size_t{c.paddedWidth} * c.paddedHeight,
+                   cp = size_t{c.chromaWidth} * c.chromaHeight;
+      std::vector<uint8_t> plain[4], queued[4], before[4];
+      for (int k = 0; k < 4; ++k) {
+        const size_t n = k == 1 || k == 2 ? cp : yp;
+        plain[k].assign(n, 0);
+        queued[k].assign(n, 0);
+        before[k].assign(n, static_cast<uint8_t>(60 + k));
+      }
+      for (uint32_t frame = 0; frame < 2; ++frame) {
+        const std::vector<uint8_t> picture = maketest::Picture(size.w, size.h, 3 + frame);
+        uint8_t* const p[4] = {plain[0].data(), plain[1].data(), plain[2].data(), plain[3].data()};
+        uint8_t* const b[4] = {before[0].data(), before[1].data(), before[2].data(),
+                               before[3].data()};
+        VexaMakeSplitPlanes(picture.data(), c.pitch, c.width, c.height, c.paddedWidth,
+                            c.paddedHeight, c.chromaWidth, c.chromaHeight, p[0], p[1], p[2], p[3]);
+        const bool key = frame == 0;
+        const uint32_t complexity = VexaFrameComplexity(&c, p, b, key);
+        for (uint32_t workers : {1u, 3u, 8u})
+          for (VexaWorkerPool* kept : {static_cast<VexaWorkerPool*>(nullptr), pool}) {
+            VexaMakeSetMaxCPUs(workers);
+            c.coder.pool = kept;
+            c.pictureCounts = counts.data();
+            VexaQueueSlot slot{};
+            slot.key = key;
+            for (int k = 0; k < 4; ++k) {
+              std::fill(queued[k].begin(), queued[k].end(), 0xEE);
+              slot.planes[k] = queued[k].data();
+            }
+            VexaMakeQueuePicture(&c, &slot, b, picture.data());
+            for (int k = 0; k < 4; ++k)
+              ASSERT_EQ(queued[k], plain[k]) << size.w << "x" << size.h << " plane " << k;
+            ASSERT_EQ(slot.complexity, complexity)
+                << size.w << "x" << size.h << " options " << options;
+          }
+      }
+    }
+  VexaMakeSetMaxCPUs(saved);
+  VexaWorkerPoolClose(pool);
 }
 
 }  // namespace

@@ -49,110 +49,93 @@ uint32_t SseSse2(const uint8_t* a, const uint8_t* b, uint32_t n) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
 }
 
-// Two positions eight apart per psadbw: 16 reference bytes of a row against
-// the block row in both halves give the sums at ox (low) and ox + 8 (high).
-// Sixteen positions base .. base + 15 go together, eight sums kept over the
-// rows; a window of 16 or more is covered by such groups, the last one moved
-// back to end at right (a position summed twice gets the same sum). A
-// narrower window pairs what it can and sums the rest alone. The least sum is
-// kept in the two 16-bit lanes that psadbw fills (a sum is at most 16320);
-// the groups' sums are written out only when it is below the limit, and a
-// group that has reached the limit part way keeps its partial sums.
+// Distances of 16-bit lanes (all below 2^15).
+inline __m128i AbsDiff16(__m128i a, __m128i b) {
+  return _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a));
+}
+
+// 0 for the 32 lanes before, 0x7FFF for the 32 from the end of a row.
+alignas(16) constexpr uint16_t kPastRow[64] = {
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0x7FFF,
+    0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF,
+    0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF,
+    0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF};
+
+inline int LowestBit(uint32_t m) {
+  return __builtin_ctz(m);
+}
+
+// The bounds of all positions first, eight at a time, and the mask of those
+// below the limit: a row without one is done. The others are summed two
+// positions eight apart per psadbw (16 reference bytes of a row against the
+// block row in both halves give the sums at i, low, and i + 8, high) when
+// either bound is below the limit; a position whose partner lies past the
+// row is summed alone.
 uint32_t SadRowSse2(const uint8_t* block, const uint8_t* ref, uint32_t pitch, int left, int right,
-                    uint32_t limit, uint32_t* out) {
-  const __m128i unused = _mm_set_epi16(0x7FFF, 0x7FFF, 0x7FFF, 0, 0x7FFF, 0x7FFF, 0x7FFF, 0);
-  __m128i least = _mm_set1_epi16(0x7FFF);
-  uint32_t single = 0xFFFFFFFFu;
-  const size_t p = pitch;
-  if (right - left + 1 >= 16) {
-    // The first two groups wait for the least sum (a window of the search is at
-    // most 31 wide); any further ones are written at once.
-    __m128i kept[2][8];
-    int bases[2], groups = 0;
-    for (int base = left;; base += 16) {
-      if (base > right - 15) base = right - 15;
-      __m128i sums[8];
-      for (int j = 0; j < 8; ++j) sums[j] = _mm_setzero_si128();
-      const uint8_t* at = ref + base;
-      // Row by row, so the eight sums stay in registers. After every two rows
-      // a group whose sums have all reached the limit stops: no sum of it can
-      // come below the limit.
-      __m128i m = unused;
-#pragma GCC unroll 1
-      for (int y = 0; y < 8; ++y, at += p) {
-        const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * y));
-        const __m128i row = _mm_unpacklo_epi64(r, r);
-#pragma GCC unroll 8
-        for (int j = 0; j < 8; ++j)
-          sums[j] = _mm_add_epi64(
-              sums[j],
-              _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j)), row));
-        if (y == 1 || y == 3 || y == 5 || y == 7) {
-          // The lanes psadbw leaves 0 take 0x7FFF after the minimum of the eight.
-          m = _mm_or_si128(
-              _mm_min_epi16(
-                  _mm_min_epi16(_mm_min_epi16(sums[0], sums[1]), _mm_min_epi16(sums[2], sums[3])),
-                  _mm_min_epi16(_mm_min_epi16(sums[4], sums[5]), _mm_min_epi16(sums[6], sums[7]))),
-              unused);
-          if (y < 7) {
-            const __m128i half = _mm_min_epi16(m, _mm_srli_si128(m, 8));
-            if ((static_cast<uint32_t>(_mm_cvtsi128_si32(half)) & 0xFFFF) >= limit) break;
-          }
-        }
-      }
-      least = _mm_min_epi16(least, m);
-      if (groups < 2) {
-        for (int j = 0; j < 8; ++j) kept[groups][j] = sums[j];
-        bases[groups++] = base;
-      } else {
-        for (int j = 0; j < 8; ++j) {
-          out[base + j - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(sums[j]));
-          out[base + j + 8 - left] =
-              static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums[j], 8)));
-        }
-      }
-      if (base == right - 15) break;
-    }
-    least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
-    const uint32_t paired = static_cast<uint32_t>(_mm_cvtsi128_si32(least)) & 0xFFFF;
-    if (paired < limit)
-      for (int g = 0; g < groups; ++g)
-        for (int j = 0; j < 8; ++j) {
-          out[bases[g] + j - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(kept[g][j]));
-          out[bases[g] + j + 8 - left] =
-              static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(kept[g][j], 8)));
-        }
-    return paired;
-  } else {
-    __m128i rows[8];
-    for (int y = 0; y < 8; ++y) {
-      const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * y));
-      rows[y] = _mm_unpacklo_epi64(r, r);
-    }
-    for (int ox = left; ox < left + 8 && ox <= right; ++ox) {
-      const uint8_t* at = ref + ox;
-      if (ox + 8 <= right) {
-        __m128i d = _mm_setzero_si128();
-        for (int y = 0; y < 8; ++y)
-          d = _mm_add_epi64(
-              d,
-              _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + y * p)), rows[y]));
-        out[ox - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(d));
-        out[ox + 8 - left] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(d, 8)));
-        least = _mm_min_epi16(least, _mm_or_si128(d, unused));
-      } else {
-        __m128i d = _mm_setzero_si128();
-        for (int y = 0; y < 8; y += 2)
-          d = _mm_add_epi64(d, _mm_sad_epu8(TwoRows(at + y * p, pitch),
-                                            _mm_unpackhi_epi64(rows[y], rows[y + 1])));
-        out[ox - left] = Sum(d);
-        if (out[ox - left] < single) single = out[ox - left];
-      }
-    }
+                    uint32_t limit, const uint16_t* box, uint32_t blockSum, uint32_t* out) {
+  const int count = right - left + 1;  // 1 to 31
+  const __m128i own = _mm_set1_epi16(static_cast<int16_t>(blockSum));
+  const __m128i below = _mm_set1_epi16(static_cast<int16_t>(limit < 0x7FFF ? limit : 0x7FFF));
+  __m128i bounds[4];
+  for (int v = 0; v < 4; ++v) {
+    const __m128i past =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPastRow + 32 - count + 8 * v));
+    bounds[v] = _mm_or_si128(
+        AbsDiff16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(box + 8 * v)), own), past);
   }
-  least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
-  const uint32_t paired = static_cast<uint32_t>(_mm_cvtsi128_si32(least)) & 0xFFFF;
-  return paired < single ? paired : single;
+  // Bit i: position i's bound is below the limit.
+  const uint32_t lower =
+      static_cast<uint32_t>(_mm_movemask_epi8(
+          _mm_packs_epi16(_mm_cmplt_epi16(bounds[0], below), _mm_cmplt_epi16(bounds[1], below)))) |
+      static_cast<uint32_t>(_mm_movemask_epi8(
+          _mm_packs_epi16(_mm_cmplt_epi16(bounds[2], below), _mm_cmplt_epi16(bounds[3], below))))
+          << 16;
+  if (lower == 0) return limit;
+  const __m128i zero = _mm_setzero_si128();
+  for (int v = 0; v < 4 && 8 * v < count; ++v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v), _mm_unpacklo_epi16(bounds[v], zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * v + 4),
+                     _mm_unpackhi_epi16(bounds[v], zero));
+  }
+  const uint32_t valid = count == 32 ? 0xFFFFFFFFu : (1u << count) - 1;
+  const uint32_t pairs = 0x00FF00FFu & (valid >> 8);  // first positions of pairs
+  const uint32_t lone = 0x00FF00FFu & valid & ~pairs;
+  __m128i rows[8];
+  for (int y = 0; y < 8; ++y) {
+    const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * y));
+    rows[y] = _mm_unpacklo_epi64(r, r);
+  }
+  const size_t p = pitch;
+  ref += left;
+  uint32_t smallest = 0xFFFFFFFFu;
+  for (uint32_t m = (lower | lower >> 8) & pairs; m; m &= m - 1) {
+    const int i = LowestBit(m);
+    const uint8_t* at = ref + i;
+    __m128i d = _mm_setzero_si128();
+    for (int y = 0; y < 8; ++y)
+      d = _mm_add_epi64(
+          d, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + y * p)), rows[y]));
+    const uint32_t a = static_cast<uint32_t>(_mm_cvtsi128_si32(d));
+    const uint32_t c = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(d, 8)));
+    out[i] = a;
+    out[i + 8] = c;
+    smallest = a < smallest ? a : smallest;
+    smallest = c < smallest ? c : smallest;
+  }
+  for (uint32_t m = lower & lone; m; m &= m - 1) {
+    const int i = LowestBit(m);
+    const uint8_t* at = ref + i;
+    __m128i d = _mm_setzero_si128();
+    for (int y = 0; y < 8; y += 2)
+      d = _mm_add_epi64(
+          d, _mm_sad_epu8(TwoRows(at + y * p, pitch), _mm_unpackhi_epi64(rows[y], rows[y + 1])));
+    const uint32_t s = Sum(d);
+    out[i] = s;
+    smallest = s < smallest ? s : smallest;
+  }
+  return smallest;
 }
 
 const VexaBlockDistanceFunctions kSse2 = {SadSse2, SseSse2, SadRowSse2};

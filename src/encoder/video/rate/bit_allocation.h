@@ -37,8 +37,13 @@ VexaSlopeNode* VexaSlopeTreeTakeMax(VexaSlopeTree* tree);
 void VexaSlopeTreeFree(VexaSlopeTree* tree);
 
 // Chooses one candidate per record under budget bytes and fills the chosen
-// words. The budget in 1/256 bit saturates at 0x7fffffff.
+// words. The budget in 1/256 bit saturates at 0x7fffffff. The pending steps
+// wait in a binary heap of the tree's order (the greatest slope first, among
+// equal slopes the one inserted last); VexaAllocateBitsTree walks the tree
+// itself and is the reference (and the fallback when the heap's one array
+// cannot be had).
 void VexaAllocateBits(uint32_t budget, VexaBlockRecord* records, uint32_t count);
+void VexaAllocateBitsTree(uint32_t budget, VexaBlockRecord* records, uint32_t count);
 // Shortens a record's list to its lower convex hull.
 void VexaHullRecord(VexaBlockRecord* record);
 
@@ -56,6 +61,16 @@ void VexaMergeScaled(const VexaMergePlanes& planes, VexaBlockRecord* blocks, Vex
                      uint32_t budget);
 
 inline constexpr uint8_t kVexaKeepFourBlocks = 15;
+
+// The merge in pieces, for planes and area rows side by side: the first pass
+// over one area row of one plane (blocks and areas: the plane's own records),
+// the rate of a plane's blocks outside every area, then the allocation over
+// all areas and the marks, given the unmerged rate of all planes.
+void VexaMergeAreaRow(const VexaBlockRecord* blocks, VexaBlockRecord* areas, uint32_t width,
+                      uint32_t height, uint32_t areaRow);
+uint64_t VexaUnmergedRate(const VexaBlockRecord* blocks, uint32_t width, uint32_t height);
+void VexaMergeFinish(const VexaMergePlanes& planes, VexaBlockRecord* blocks, VexaBlockRecord* areas,
+                     uint32_t budget, uint64_t unmerged);
 
 // Sets every record's choice to its first (cheapest) candidate, undoing any
 // Scaled marks: the smallest coding of a plane.

@@ -11,3 +11,11 @@ uint32_t VexaPlaneEntropy(const uint8_t* plane, uint32_t bytes);
 // modulo 256) of the changed samples, per changed sample; 0 when nothing
 // changed.
 uint32_t VexaChangedPixelEntropy(const uint8_t* plane, const uint8_t* previous, uint32_t bytes);
+
+// The same in pieces, for parts of a plane side by side: counts of bytes
+// samples (or of the changed samples' differences) added into hist (hist[256]
+// their number), then the entropy per counted sample of the summed counts.
+void VexaPlaneEntropyCounts(const uint8_t* plane, uint32_t bytes, uint32_t hist[257]);
+void VexaChangedPixelCounts(const uint8_t* plane, const uint8_t* previous, uint32_t bytes,
+                            uint32_t hist[257]);
+uint32_t VexaEntropyPerSample(const uint32_t hist[257]);

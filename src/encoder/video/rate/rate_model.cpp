@@ -66,28 +66,32 @@ void VexaRateModelEstimate(VexaRateModel* model) {
   }
 }
 
-void VexaPlaneStatistic(const uint8_t* plane, VexaRateModel* model, const uint8_t* reference,
-                        uint32_t width, uint32_t rows) {
+void VexaPlaneStatisticCounts(const uint8_t* plane, const uint8_t* reference, uint32_t width,
+                              uint32_t firstRow, uint32_t endRow, uint32_t hist[257]) {
+  if (firstRow >= endRow || width == 0) return;
+  const size_t begin = size_t{firstRow} * width, end = size_t{endRow} * width;
+  // The value remembered before the band: the pixel before it, or before the
+  // plane's first pixel that pixel minus 1 (so the first pixel differs).
+  uint32_t previous = begin ? plane[begin - 1] : static_cast<uint8_t>(plane[0] - 1);
+  uint32_t n = 0;
+  for (size_t i = begin; i < end; ++i) {
+    const uint32_t v = plane[i];
+    if (v != previous) {
+      const int d = reference ? static_cast<int>(v) - reference[i] : 2;
+      if (d > 1 || d < -1) {
+        ++hist[v];
+        ++n;
+      }
+    }
+    previous = v;
+  }
+  hist[256] += n;
+}
+
+void VexaPlaneStatisticFinish(VexaRateModel* model, const uint32_t hist[257], uint32_t rows) {
   uint32_t* w = model->words;
   uint32_t* g = w + VexaRateGroup(kVexaRateColor);
-  uint32_t hist[257] = {};
-  const size_t total = size_t{width} * rows;
-  uint32_t n = 0;
-  if (total) {
-    uint32_t previous = static_cast<uint8_t>(plane[0] - 1);
-    for (size_t i = 0; i < total; ++i) {
-      const uint32_t v = plane[i];
-      if (v != previous) {
-        const int d = reference ? static_cast<int>(v) - reference[i] : 2;
-        if (d > 1 || d < -1) {
-          ++hist[v];
-          ++n;
-        }
-      }
-      previous = v;
-    }
-  }
-  hist[256] = n;
+  const uint32_t n = hist[256];
   uint32_t a = g[kVexaRateMin];
   // 64-bit product: a busy plane of a few million pixels overflows 32 bits.
   if (n && rows) a = static_cast<uint32_t>(uint64_t{VexaEntropyBytes(hist)} * 2048 / n);
@@ -98,6 +102,13 @@ void VexaPlaneStatistic(const uint8_t* plane, VexaRateModel* model, const uint8_
   w[kVexaRateOffset] = static_cast<uint32_t>(r2) - a;
   w[kVexaRateCorrection] = static_cast<uint32_t>(r2) >> 8;
   w[kVexaRateDivisor] = 1;
+}
+
+void VexaPlaneStatistic(const uint8_t* plane, VexaRateModel* model, const uint8_t* reference,
+                        uint32_t width, uint32_t rows) {
+  uint32_t hist[257] = {};
+  VexaPlaneStatisticCounts(plane, reference, width, 0, rows, hist);
+  VexaPlaneStatisticFinish(model, hist, rows);
 }
 
 void VexaRateModelObserve(VexaRateModel* model, const VexaBundleSpend& s) {

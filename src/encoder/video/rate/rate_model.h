@@ -32,6 +32,13 @@ inline constexpr uint32_t kVexaRateCorrection = 30, kVexaRateOffset = 31, kVexaR
 // correction learnt from the last frame.
 void VexaPlaneStatistic(const uint8_t* plane, VexaRateModel* model, const uint8_t* reference,
                         uint32_t width, uint32_t rows);
+// The same in pieces, for bands of rows side by side: the counted pixels of
+// rows firstRow .. endRow - 1 added into hist (hist[256]: their number), each
+// band remembering the pixel before it; then r2 and its words from the counts
+// of all rows.
+void VexaPlaneStatisticCounts(const uint8_t* plane, const uint8_t* reference, uint32_t width,
+                              uint32_t firstRow, uint32_t endRow, uint32_t hist[257]);
+void VexaPlaneStatisticFinish(VexaRateModel* model, const uint32_t hist[257], uint32_t rows);
 // Feeds the model with what one plane cost (bundles of more than 10 values).
 void VexaRateModelObserve(VexaRateModel* model, const VexaBundleSpend& spend);
 // End of frame: the correction becomes the observed cost per colour value

@@ -7,13 +7,13 @@
 
 #include "decoder/video/idct.h"
 #include "encoder/video/kernels/block_distance.h"
-#include "encoder/video/search/block_record.h"
-#include "encoder/video/writing/coef_bits.h"
 #include "encoder/video/kernels/doubled_distance.h"
 #include "encoder/video/kernels/fdct.h"
 #include "encoder/video/kernels/fill_colour.h"
 #include "encoder/video/kernels/pattern_split.h"
 #include "encoder/video/kernels/run_grouper.h"
+#include "encoder/video/search/block_record.h"
+#include "encoder/video/writing/coef_bits.h"
 
 // The kernel versions a pass uses, chosen once from the enabled feature word.
 struct VexaTrialKernels {
@@ -40,8 +40,11 @@ uint32_t VexaTryBlock(const uint8_t S[64], const uint8_t C[64], const uint8_t M[
                       const int8_t residue[64], bool key, const uint32_t est[8],
                       const VexaTrialKernels& k, VexaBlockCandidate list[kVexaBlockTrialCapacity]);
 // The pattern of a sorted block: the best split into a lower and an upper
-// colour (medians of the two sides). False when all values are equal.
+// colour (medians of the two sides). False when all values are equal. The
+// costs of the splits come from prefix sums; the plain version adds every
+// distance and is the reference of the tests.
 bool VexaTryBlockPattern(const uint8_t sorted[64], uint32_t* lower, uint32_t* upper);
+bool VexaTryBlockPatternPlain(const uint8_t sorted[64], uint32_t* lower, uint32_t* upper);
 // The trials stored in a record: thinned to 32, rates plus r0.
 void VexaStoreBlockCandidates(VexaBlockRecord* record, VexaBlockCandidate* list, uint32_t n,
                               const uint32_t est[8]);

@@ -3,41 +3,55 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "common/memory.h"
 #include "encoder/video/kernels/block_helpers.h"
 #include "encoder/video/search/block_trials.h"
 #include "encoder/video/search/worker_pool.h"
 
 namespace {
 
-// The arguments of one pass, on the caller's stack; read-only to the items.
-struct PlaneTask {
-  const uint8_t* plane;
-  const uint8_t* reference;
-  uint32_t width, height;
-  VexaBlockRecord* records;
-  bool key;
-  const uint32_t* est;
-  VexaTrialKernels kernels;
-};
-
-PlaneTask MakeTask(const uint8_t* plane, const uint8_t* reference, uint32_t width, uint32_t height,
-                   VexaBlockRecord* records, bool key, const uint32_t* est, uint32_t features) {
-  return {plane, reference, width, height, records, key, est, VexaTrialKernelsSelect(features)};
+VexaPlaneTrials MakeTask(const uint8_t* plane, const uint8_t* reference, uint32_t width,
+                         uint32_t height, VexaBlockRecord* records, bool key, const uint32_t* est,
+                         uint32_t features, uint16_t* box = nullptr) {
+  return {
+      plane, reference, width, height, records, records, key, est, VexaTrialKernelsSelect(features),
+      box};
 }
 
-void MotionItem(void* arg, uint32_t i) {
-  const PlaneTask& t = *static_cast<PlaneTask*>(arg);
+// The abandoning search, for a pass without box sums.
+void PlainMotionItem(void* arg, uint32_t i) {
+  const VexaPlaneTrials& t = *static_cast<VexaPlaneTrials*>(arg);
   const uint32_t perRow = t.width / 8;
-  VexaBlockRecord& r = t.records[i];
-  VexaMotionSearchRows(t.plane, t.reference, t.width, t.height, 8 * (i % perRow), 8 * (i / perRow),
-                       *t.kernels.distance, &r.dx, &r.dy);
+  VexaBlockRecord& r = t.blocks[i];
+  VexaMotionSearch(t.plane, t.reference, t.width, t.height, 8 * (i % perRow), 8 * (i / perRow),
+                   t.kernels.distance->sad, &r.dx, &r.dy);
 }
 
-void BlockItem(void* arg, uint32_t i) {
-  const PlaneTask& t = *static_cast<PlaneTask*>(arg);
+}  // namespace
+
+uint32_t VexaBoxSumsItems(uint32_t height) {
+  return height < 8 ? 0 : (height - 7 + kVexaBoxRowsPerItem - 1) / kVexaBoxRowsPerItem;
+}
+
+void VexaBoxSumsItem(void* arg, uint32_t i) {
+  const VexaPlaneTrials& t = *static_cast<VexaPlaneTrials*>(arg);
+  const uint32_t first = i * kVexaBoxRowsPerItem;
+  VexaBoxSums(t.reference, t.width, t.height, t.box, first, first + kVexaBoxRowsPerItem);
+}
+
+void VexaMotionItem(void* arg, uint32_t i) {
+  const VexaPlaneTrials& t = *static_cast<VexaPlaneTrials*>(arg);
+  const uint32_t perRow = t.width / 8;
+  VexaBlockRecord& r = t.blocks[i];
+  VexaMotionSearchRows(t.plane, t.reference, t.box, t.width, t.height, 8 * (i % perRow),
+                       8 * (i / perRow), *t.kernels.distance, &r.dx, &r.dy);
+}
+
+void VexaBlockTrialItem(void* arg, uint32_t i) {
+  const VexaPlaneTrials& t = *static_cast<VexaPlaneTrials*>(arg);
   const uint32_t perRow = t.width / 8;
   const uint32_t x = 8 * (i % perRow), y = 8 * (i / perRow);
-  VexaBlockRecord& r = t.records[i];
+  VexaBlockRecord& r = t.blocks[i];
   const size_t at = size_t{y} * t.width + x;
   uint8_t S[64], C[64], M[64];
   int8_t residue[64];
@@ -49,7 +63,8 @@ void BlockItem(void* arg, uint32_t i) {
     std::fill_n(residue, 64, 0);
   } else {
     VexaReadBlock(t.reference + at, t.width, C);
-    const ptrdiff_t moved = static_cast<ptrdiff_t>(at) + static_cast<ptrdiff_t>(r.dy) * t.width + r.dx;
+    const ptrdiff_t moved =
+        static_cast<ptrdiff_t>(at) + static_cast<ptrdiff_t>(r.dy) * t.width + r.dx;
     VexaReadBlock(t.reference + moved, t.width, M);
     VexaBlockResidue(S, 8, M, 8, residue);
   }
@@ -58,8 +73,8 @@ void BlockItem(void* arg, uint32_t i) {
   VexaStoreBlockCandidates(&r, list, n, t.est);
 }
 
-void ScaledItem(void* arg, uint32_t i) {
-  const PlaneTask& t = *static_cast<PlaneTask*>(arg);
+void VexaScaledTrialItem(void* arg, uint32_t i) {
+  const VexaPlaneTrials& t = *static_cast<VexaPlaneTrials*>(arg);
   const uint32_t perRow = t.width / 16;
   const uint32_t x = 16 * (i % perRow), y = 16 * (i / perRow);
   const size_t at = size_t{y} * t.width + x;
@@ -71,10 +86,8 @@ void ScaledItem(void* arg, uint32_t i) {
   VexaHalveBlock(A, 16, H);
   VexaBlockCandidate list[kVexaAreaTrialCapacity];
   const uint32_t n = VexaTryScaledBlock(A, C, H, t.key, t.est, t.kernels, list);
-  VexaStoreScaledCandidates(&t.records[i], list, n, t.est);
+  VexaStoreScaledCandidates(&t.areas[i], list, n, t.est);
 }
-
-}  // namespace
 
 void VexaMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                       uint32_t height, uint32_t x, uint32_t y,
@@ -93,7 +106,8 @@ void VexaMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t w
   const int rows = bottom - top + 1, cols = right - left + 1;
   for (int iy = 0; iy < rows; ++iy) {
     const int oy = iy <= bottom ? iy : top + (iy - bottom - 1);
-    const uint8_t* refRow = reference + static_cast<ptrdiff_t>(static_cast<int>(y) + oy) * width + x;
+    const uint8_t* refRow =
+        reference + static_cast<ptrdiff_t>(static_cast<int>(y) + oy) * width + x;
     for (int ix = 0; ix < cols; ++ix) {
       const int ox = ix <= right ? ix : left + (ix - right - 1);
       const uint32_t s = sad(block, refRow + ox, width, best);
@@ -113,8 +127,8 @@ void VexaMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t w
   *dy = static_cast<int8_t>(bestY);
 }
 
-void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, uint32_t width,
-                          uint32_t height, uint32_t x, uint32_t y,
+void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, const uint16_t* box,
+                          uint32_t width, uint32_t height, uint32_t x, uint32_t y,
                           const VexaBlockDistanceFunctions& distance, int8_t* dx, int8_t* dy) {
   constexpr int kRange = 15;
   const int top = std::max(-kRange, -static_cast<int>(y));
@@ -123,14 +137,19 @@ void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, uint32
   const int right = std::min(kRange, static_cast<int>(width) - static_cast<int>(x) - 8);
   uint8_t block[64];
   VexaReadBlock(plane + size_t{y} * width + x, width, block);
-  uint32_t best = 0x7ffffff, sums[2 * kRange + 1];
+  uint32_t blockSum = 0;
+  for (uint32_t i = 0; i < 64; ++i) blockSum += block[i];
+  uint32_t best = 0x7ffffff, sums[2 * kRange + 2];
   int bestX = 0, bestY = 0;
   const int rows = bottom - top + 1, cols = right - left + 1;
   for (int iy = 0; iy < rows; ++iy) {
     const int oy = iy <= bottom ? iy : top + (iy - bottom - 1);
-    const uint8_t* refRow = reference + static_cast<ptrdiff_t>(static_cast<int>(y) + oy) * width + x;
-    // A row whose least sum is not below the best has no offset that replaces it.
-    if (distance.sadRow(block, refRow, width, left, right, best, sums) >= best) continue;
+    const ptrdiff_t at = static_cast<ptrdiff_t>(static_cast<int>(y) + oy) * width + x;
+    // Positions of sums the best or more (bounded or abandoned) cannot
+    // replace it, and a row of them is passed over.
+    if (distance.sadRow(block, reference + at, width, left, right, best, box + at + left, blockSum,
+                        sums) >= best)
+      continue;
     for (int ix = 0; ix < cols; ++ix) {
       const int ox = ix <= right ? ix : left + (ix - right - 1);
       const uint32_t s = sums[ox - left];
@@ -151,23 +170,38 @@ void VexaMotionSearchRows(const uint8_t* plane, const uint8_t* reference, uint32
 }
 
 void VexaRunMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_t width,
-                         uint32_t height, VexaBlockRecord* records, const VexaPlaneTrialSetup& setup) {
-  PlaneTask task = MakeTask(plane, reference, width, height, records, false, nullptr, setup.features);
-  VexaRunPool((width / 8) * (height / 8), setup.workers, MotionItem, &task, setup.pool);
+                         uint32_t height, VexaBlockRecord* records,
+                         const VexaPlaneTrialSetup& setup) {
+  uint16_t* box = setup.boxSums;
+  void* own = nullptr;
+  const uint64_t boxBytes = (uint64_t{width} * height + 32) * 2;
+  if (!box && boxBytes < 0x7FFFFFFFu)
+    box = static_cast<uint16_t*>(own = utilmalloc(static_cast<uint32_t>(boxBytes)));
+  VexaPlaneTrials task =
+      MakeTask(plane, reference, width, height, records, false, nullptr, setup.features, box);
+  const uint32_t blocks = (width / 8) * (height / 8);
+  if (box) {
+    VexaRunPool(VexaBoxSumsItems(height), setup.workers, VexaBoxSumsItem, &task, setup.pool);
+    VexaRunPool(blocks, setup.workers, VexaMotionItem, &task, setup.pool);
+  } else {
+    VexaRunPool(blocks, setup.workers, PlainMotionItem, &task, setup.pool);
+  }
+  utilfree(own);
 }
 
 void VexaRunBlockTrials(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                         uint32_t height, VexaBlockRecord* records, bool key, const uint32_t est[8],
                         const VexaPlaneTrialSetup& setup) {
-  PlaneTask task = MakeTask(plane, reference, width, height, records, key, est, setup.features);
-  VexaRunPool((width / 8) * (height / 8), setup.workers, BlockItem, &task, setup.pool);
+  VexaPlaneTrials task =
+      MakeTask(plane, reference, width, height, records, key, est, setup.features);
+  VexaRunPool((width / 8) * (height / 8), setup.workers, VexaBlockTrialItem, &task, setup.pool);
 }
 
 void VexaRunScaledTrials(const uint8_t* plane, const uint8_t* reference, uint32_t width,
                          uint32_t height, VexaBlockRecord* areas, bool key, const uint32_t est[8],
                          const VexaPlaneTrialSetup& setup) {
-  PlaneTask task = MakeTask(plane, reference, width, height, areas, key, est, setup.features);
-  VexaRunPool((width / 16) * (height / 16), setup.workers, ScaledItem, &task, setup.pool);
+  VexaPlaneTrials task = MakeTask(plane, reference, width, height, areas, key, est, setup.features);
+  VexaRunPool((width / 16) * (height / 16), setup.workers, VexaScaledTrialItem, &task, setup.pool);
 }
 
 void VexaFullPlaneTrials(const uint8_t* plane, const uint8_t* reference, uint32_t width,

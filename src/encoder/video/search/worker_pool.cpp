@@ -11,22 +11,27 @@ namespace {
 constexpr uint32_t kMaxThreads = 31;  // beside the caller
 constexpr uint32_t kStackBytes = 256 * 1024;
 
-struct Pass {
+// What every thread of a pass runs: work(job, thread), thread 0 the caller.
+struct Job {
+  void (*work)(Job* job, uint32_t thread);
+};
+
+// A plain pass: items from one counter.
+struct Pass : Job {
   uint32_t items;
   std::atomic<uint32_t> next;  // the only shared write: taken by fetch-and-add
   VexaPoolItem item;
   void* task;
 };
 
-void RunItems(Pass* pass) {
+void RunItems(Job* job, uint32_t) {
+  Pass* pass = static_cast<Pass*>(job);
   for (;;) {
     const uint32_t i = pass->next.fetch_add(1, std::memory_order_relaxed);
     if (i >= pass->items) return;
     pass->item(pass->task, i);
   }
 }
-
-void WorkOnce(void* arg) { RunItems(static_cast<Pass*>(arg)); }
 
 uint32_t ThreadsFor(uint32_t items, uint32_t workers) {
   if (workers < 1) workers = 1;
@@ -35,13 +40,27 @@ uint32_t ThreadsFor(uint32_t items, uint32_t workers) {
   return workers - 1;
 }
 
-// Threads made for this pass alone.
-uint32_t RunWithNewThreads(Pass* pass, uint32_t threads) {
+struct Start {
+  Job* job;
+  uint32_t thread;
+};
+
+void WorkOnce(void* arg) {
+  const Start* s = static_cast<const Start*>(arg);
+  s->job->work(s->job, s->thread);
+}
+
+// Threads made for this pass alone; thread i + 1 is the i-th made.
+uint32_t RunWithNewThreads(Job* job, uint32_t threads) {
   plat::Thread* made[kMaxThreads];
+  Start starts[kMaxThreads];
   uint32_t started = 0;
-  for (uint32_t i = 0; i < threads; ++i)
-    if (plat::Thread* t = plat::ThreadCreate(WorkOnce, pass, kStackBytes, false)) made[started++] = t;
-  RunItems(pass);
+  for (uint32_t i = 0; i < threads; ++i) {
+    starts[started] = {job, started + 1};
+    if (plat::Thread* t = plat::ThreadCreate(WorkOnce, &starts[started], kStackBytes, false))
+      made[started++] = t;
+  }
+  job->work(job, 0);
   for (uint32_t i = 0; i < started; ++i) {
     plat::ThreadJoin(made[i], plat::kWaitForever);
     plat::ThreadClose(made[i]);
@@ -56,9 +75,10 @@ struct Parked;
 struct VexaWorkerPool {
   std::atomic<bool> busy{false};
   bool quit = false;
-  Pass* pass = nullptr;
+  Job* job = nullptr;
   std::atomic<uint32_t> remaining{0};  // threads of the pass still working
   plat::AutoEvent finished;            // set by the last of them
+  plat::AutoEvent callerWake;          // the caller's sleep in a staged pass
   Parked* threads[kMaxThreads] = {};
   uint32_t count = 0;
 };
@@ -67,8 +87,10 @@ namespace {
 
 struct Parked {
   VexaWorkerPool* owner;
-  plat::Thread* thread;
-  plat::AutoEvent go;  // a pass (or the end) is waiting
+  uint32_t thread;  // 1 .. kMaxThreads
+  plat::Thread* handle;
+  plat::AutoEvent go;    // a pass (or the end) is waiting
+  plat::AutoEvent wake;  // its sleep in a staged pass
 };
 
 void ParkedMain(void* arg) {
@@ -77,7 +99,7 @@ void ParkedMain(void* arg) {
   for (;;) {
     self->go.Wait(plat::kWaitForever);
     if (pool->quit) return;
-    RunItems(pool->pass);
+    pool->job->work(pool->job, self->thread);
     if (pool->remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) pool->finished.Set();
   }
 }
@@ -85,15 +107,35 @@ void ParkedMain(void* arg) {
 // Makes parked threads until the pool has wanted of them (or one fails).
 void Grow(VexaWorkerPool* pool, uint32_t wanted) {
   while (pool->count < wanted) {
-    Parked* p = new (std::nothrow) Parked{pool, nullptr, {}};
+    Parked* p = new (std::nothrow) Parked{pool, pool->count + 1, nullptr, {}, {}};
     if (!p) return;
-    p->thread = plat::ThreadCreate(ParkedMain, p, kStackBytes, false);
-    if (!p->thread) {
+    p->handle = plat::ThreadCreate(ParkedMain, p, kStackBytes, false);
+    if (!p->handle) {
       delete p;
       return;
     }
     pool->threads[pool->count++] = p;
   }
+}
+
+// Takes the pool for one pass; false when it is absent or running another.
+bool TakePool(VexaWorkerPool* pool) {
+  return pool && !pool->busy.exchange(true, std::memory_order_acquire);
+}
+
+// Runs the job on the caller and on up to threads kept threads of a taken
+// pool, then gives the pool back; returns the threads used.
+uint32_t RunOnKeptThreads(VexaWorkerPool* pool, Job* job, uint32_t threads) {
+  Grow(pool, threads);
+  const uint32_t used = pool->count < threads ? pool->count : threads;
+  pool->job = job;
+  pool->remaining.store(used, std::memory_order_relaxed);
+  for (uint32_t i = 0; i < used; ++i) pool->threads[i]->go.Set();
+  job->work(job, 0);
+  if (used) pool->finished.Wait(plat::kWaitForever);
+  pool->job = nullptr;
+  pool->busy.store(false, std::memory_order_release);
+  return used;
 }
 
 }  // namespace
@@ -105,8 +147,8 @@ void VexaWorkerPoolClose(VexaWorkerPool* pool) {
   pool->quit = true;
   for (uint32_t i = 0; i < pool->count; ++i) pool->threads[i]->go.Set();
   for (uint32_t i = 0; i < pool->count; ++i) {
-    plat::ThreadJoin(pool->threads[i]->thread, plat::kWaitForever);
-    plat::ThreadClose(pool->threads[i]->thread);
+    plat::ThreadJoin(pool->threads[i]->handle, plat::kWaitForever);
+    plat::ThreadClose(pool->threads[i]->handle);
     delete pool->threads[i];
   }
   delete pool;
@@ -114,22 +156,121 @@ void VexaWorkerPoolClose(VexaWorkerPool* pool) {
 
 uint32_t VexaRunPool(uint32_t items, uint32_t workers, VexaPoolItem item, void* task,
                      VexaWorkerPool* pool) {
-  Pass pass{items, {0}, item, task};
+  Pass pass;
+  pass.work = RunItems;
+  pass.items = items;
+  pass.next.store(0, std::memory_order_relaxed);
+  pass.item = item;
+  pass.task = task;
   const uint32_t threads = ThreadsFor(items, workers);
   if (threads == 0) {
-    RunItems(&pass);
+    RunItems(&pass, 0);
     return 0;
   }
-  if (!pool || pool->busy.exchange(true, std::memory_order_acquire))
-    return RunWithNewThreads(&pass, threads);
-  Grow(pool, threads);
-  const uint32_t used = pool->count < threads ? pool->count : threads;
-  pool->pass = &pass;
-  pool->remaining.store(used, std::memory_order_relaxed);
-  for (uint32_t i = 0; i < used; ++i) pool->threads[i]->go.Set();
-  RunItems(&pass);
-  if (used) pool->finished.Wait(plat::kWaitForever);
-  pool->pass = nullptr;
-  pool->busy.store(false, std::memory_order_release);
+  if (TakePool(pool)) return RunOnKeptThreads(pool, &pass, threads);
+  return RunWithNewThreads(&pass, threads);
+}
+
+namespace {
+
+// A staged pass: items numbered through all stages, a finished count per
+// stage, and the threads asleep until some stage is done.
+struct StagePass : Job {
+  const VexaPoolStage* stages;
+  uint32_t count;
+  uint32_t first[kVexaMaxPoolStages + 1];  // number of each stage's first item
+  std::atomic<uint32_t> next;
+  std::atomic<uint32_t> finished[kVexaMaxPoolStages];
+  plat::AutoEvent* events[kMaxThreads + 1];  // each thread's sleep
+  plat::RecursiveMutex sleepLock;            // guards the sleepers
+  plat::AutoEvent* sleepers[kMaxThreads + 1];
+  uint32_t sleeping;
+  void (*announce)(void*, uint32_t);
+  void* context;
+  uint32_t announced;  // stages announced (the caller's)
+
+  bool Done(uint32_t s) const {
+    return finished[s].load(std::memory_order_acquire) == stages[s].items;
+  }
+  void Announce(uint32_t upTo) {
+    for (; announced <= upTo && announced < count; ++announced)
+      if (announce) announce(context, announced);
+  }
+};
+
+// Sleeps until every stage of the mask is done. A stage's last item wakes all
+// sleepers; each looks again and sleeps on while its stages are unfinished.
+void WaitForStages(StagePass* sp, uint32_t mask, uint32_t thread) {
+  for (uint32_t s = 0; mask; ++s, mask >>= 1) {
+    if (!(mask & 1)) continue;
+    while (!sp->Done(s)) {
+      {
+        plat::MutexLock hold(sp->sleepLock);
+        if (sp->Done(s)) break;
+        sp->sleepers[sp->sleeping++] = sp->events[thread];
+      }
+      sp->events[thread]->Wait(plat::kWaitForever);
+    }
+  }
+}
+
+void WakeSleepers(StagePass* sp) {
+  plat::MutexLock hold(sp->sleepLock);
+  for (uint32_t i = 0; i < sp->sleeping; ++i) sp->sleepers[i]->Set();
+  sp->sleeping = 0;
+}
+
+void RunStageItems(Job* job, uint32_t thread) {
+  StagePass* sp = static_cast<StagePass*>(job);
+  const uint32_t total = sp->first[sp->count];
+  uint32_t s = 0;
+  for (;;) {
+    const uint32_t i = sp->next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= total) break;
+    while (i >= sp->first[s + 1]) ++s;  // a thread's items only rise
+    if (thread == 0) sp->Announce(s);
+    const VexaPoolStage& stage = sp->stages[s];
+    if (const uint32_t after = stage.after & ((1u << s) - 1)) WaitForStages(sp, after, thread);
+    stage.item(stage.task, i - sp->first[s]);
+    if (sp->finished[s].fetch_add(1, std::memory_order_acq_rel) + 1 == stage.items)
+      WakeSleepers(sp);
+  }
+}
+
+}  // namespace
+
+uint32_t VexaRunStages(const VexaPoolStage* stages, uint32_t count, uint32_t workers,
+                       VexaWorkerPool* pool, void (*announce)(void*, uint32_t), void* context) {
+  if (count > kVexaMaxPoolStages) count = kVexaMaxPoolStages;
+  StagePass sp;
+  sp.work = RunStageItems;
+  sp.stages = stages;
+  sp.count = count;
+  sp.first[0] = 0;
+  for (uint32_t s = 0; s < count; ++s) {
+    sp.first[s + 1] = sp.first[s] + stages[s].items;
+    sp.finished[s].store(0, std::memory_order_relaxed);
+  }
+  sp.next.store(0, std::memory_order_relaxed);
+  sp.sleeping = 0;
+  sp.announce = announce;
+  sp.context = context;
+  sp.announced = 0;
+  const uint32_t threads = ThreadsFor(sp.first[count], workers);
+  uint32_t used = 0;
+  if (threads == 0) {
+    RunStageItems(&sp, 0);
+  } else if (TakePool(pool)) {
+    // The threads are made first, so that each one's event is known.
+    Grow(pool, threads);
+    sp.events[0] = &pool->callerWake;
+    for (uint32_t i = 0; i < pool->count; ++i) sp.events[i + 1] = &pool->threads[i]->wake;
+    used = RunOnKeptThreads(pool, &sp, threads);
+  } else {
+    plat::AutoEvent own[kMaxThreads + 1];
+    for (uint32_t i = 0; i <= kMaxThreads; ++i) sp.events[i] = &own[i];
+    used = RunWithNewThreads(&sp, threads);
+  }
+  sp.Announce(count - 1);
   return used;
 }

@@ -22,3 +22,28 @@ void VexaWorkerPoolClose(VexaWorkerPool* pool);  // ends and joins its threads
 // item. Returns the threads that worked beside the caller.
 uint32_t VexaRunPool(uint32_t items, uint32_t workers, VexaPoolItem item, void* task,
                      VexaWorkerPool* pool = nullptr);
+
+// One stage of a staged pass: item(task, 0 .. items - 1), none of them begun
+// before every stage of the mask after (bit s: stage s, an earlier one) has
+// finished all its items.
+struct VexaPoolStage {
+  uint32_t items;
+  VexaPoolItem item;
+  void* task;
+  uint32_t after;
+};
+inline constexpr uint32_t kVexaMaxPoolStages = 32;
+
+// Runs the stages (at most kVexaMaxPoolStages) as one pass: their items are
+// taken in stage order from one counter, so the threads move on to later
+// stages while the last items of earlier ones finish, and a thread whose next
+// item must wait for unfinished stages sleeps until they are done. With one
+// worker every item runs on the caller, stage after stage. announce(context,
+// s), when given, runs on the calling thread once for every stage s in order:
+// before the caller's first item of stage s or of a later one, and at the end
+// for the stages still unannounced. Threads as VexaRunPool; returns the
+// threads that worked beside the caller.
+uint32_t VexaRunStages(const VexaPoolStage* stages, uint32_t count, uint32_t workers,
+                       VexaWorkerPool* pool,
+                       void (*announce)(void* context, uint32_t stage) = nullptr,
+                       void* context = nullptr);

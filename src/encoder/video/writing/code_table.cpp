@@ -1,5 +1,6 @@
 #include "encoder/video/writing/code_table.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "decoder/video/tables.h"
@@ -161,7 +162,20 @@ uint64_t VexaCostCodeTable(uint32_t t, const uint32_t counts[16], const uint8_t 
   return best;
 }
 
-void VexaChooseCodeTable(const uint32_t counts[16], VexaBitWriter& w, VexaValueCodes& codes) {
+namespace {
+
+void WriteChoice(const VexaTableDescription& best, VexaBitWriter& w, VexaValueCodes& codes) {
+  WriteDescription(best, w);
+  for (uint32_t s = 0; s < 16; ++s) {
+    const VexaCode& c = VexaCodeTables[best.table][s];
+    codes.length[best.order[s]] = c.length;
+    codes.bits[best.order[s]] = VexaCodeStreamBits(c);
+  }
+}
+
+}  // namespace
+
+void VexaChooseCodeTablePlain(const uint32_t counts[16], VexaBitWriter& w, VexaValueCodes& codes) {
   uint8_t ranking[16];
   VexaRankByCount(counts, ranking);
   VexaTableDescription best{}, d;
@@ -173,12 +187,55 @@ void VexaChooseCodeTable(const uint32_t counts[16], VexaBitWriter& w, VexaValueC
       best = d;
     }
   }
-  WriteDescription(best, w);
-  for (uint32_t s = 0; s < 16; ++s) {
-    const VexaCode& c = VexaCodeTables[best.table][s];
-    codes.length[best.order[s]] = c.length;
-    codes.bits[best.order[s]] = VexaCodeStreamBits(c);
+  WriteChoice(best, w, codes);
+}
+
+void VexaChooseCodeTable(const uint32_t counts[16], VexaBitWriter& w, VexaValueCodes& codes) {
+  uint8_t ranking[16];
+  VexaRankByCount(counts, ranking);
+  uint64_t total = 0;
+  for (uint32_t v = 0; v < 16; ++v) total += counts[v];
+  // Table 0 costs 4 bits a value; without counts it costs nothing and every
+  // other table its description at least, so it is chosen at once (half the
+  // tables of a plane, mostly unused colour contexts).
+  uint64_t bestCost = 4 * total;
+  uint32_t bestTable = 0;
+  if (total) {
+    // The explicit lists' orders are the same for every table: their counts
+    // by symbol once, then each table's cost is a sum of products.
+    uint32_t listCounts[8][16];
+    for (uint32_t k = 0; k < 8; ++k) {
+      bool listed[16] = {};
+      for (uint32_t i = 0; i <= k; ++i) {
+        listCounts[k][i] = counts[ranking[i]];
+        listed[ranking[i]] = true;
+      }
+      for (uint32_t v = 0, slot = k + 1; v < 16; ++v)
+        if (!listed[v]) listCounts[k][slot++] = counts[v];
+    }
+    for (uint32_t t = 1; t < 16; ++t) {
+      uint8_t length[16];
+      for (uint32_t s = 0; s < 16; ++s) length[ranking[s]] = VexaCodeTables[t][s].length;
+      const MergeOrders m = BuildMergeOrders(length);
+      uint64_t best = ~uint64_t{0};
+      for (uint32_t depth = 0; depth < 4; ++depth)
+        best = std::min(best, m.decisionsUpTo[depth] + 2 + Sum(t, counts, m.order[depth]));
+      for (uint32_t k = 0; k < 8; ++k) {
+        uint64_t sum = 7 + 4 * k;
+        for (uint32_t s = 0; s < 16; ++s)
+          sum += uint64_t{VexaCodeTables[t][s].length} * listCounts[k][s];
+        best = std::min(best, sum);
+      }
+      if (best < bestCost) {
+        bestCost = best;
+        bestTable = t;
+      }
+    }
   }
+  // The winner's description as the table's own costing makes it.
+  VexaTableDescription d;
+  VexaCostCodeTable(bestTable, counts, ranking, d);
+  WriteChoice(d, w, codes);
 }
 
 uint32_t VexaEntropyBytes(const uint32_t counts[257]) {

@@ -32,8 +32,12 @@ void VexaRankByCount(const uint32_t counts[16], uint8_t ranking[16]);
 uint64_t VexaCostCodeTable(uint32_t t, const uint32_t counts[16], const uint8_t ranking[16],
                            VexaTableDescription& description);
 // Chooses the cheapest table (the smaller number among equals), writes its
-// description and sets the codes of the sixteen values.
+// description and sets the codes of the sixteen values. The tables' costs
+// share the explicit lists' counts and only the winner's description is
+// made; the plain version costs every table with VexaCostCodeTable and is the
+// reference of the tests.
 void VexaChooseCodeTable(const uint32_t counts[16], VexaBitWriter& w, VexaValueCodes& codes);
+void VexaChooseCodeTablePlain(const uint32_t counts[16], VexaBitWriter& w, VexaValueCodes& codes);
 
 // Estimated bytes of an order-0 code for a 256-value histogram whose total is
 // counts[256]: the sum of n * min(32, log2(total / n)) over the non-zero

@@ -1,12 +1,12 @@
 // The greedy allocation and the multi-resolution merge on hand-made records.
-#include "encoder/video/rate/bit_allocation.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "decoder/video/tables.h"
+#include "encoder/video/rate/bit_allocation.h"
 
 namespace {
 
@@ -58,9 +58,8 @@ TEST(BitAllocation, Budgets) {
 }
 
 TEST(BitAllocation, EqualSlopesServeTheLaterRecordFirst) {
-  std::vector<VexaBlockRecord> records = {Record({{0, 100}, {2048, 0}}),
-                                          Record({{0, 100}, {2048, 0}}),
-                                          Record({{0, 100}, {2048, 0}})};
+  std::vector<VexaBlockRecord> records = {
+      Record({{0, 100}, {2048, 0}}), Record({{0, 100}, {2048, 0}}), Record({{0, 100}, {2048, 0}})};
   VexaAllocateBits(1, records.data(), 3);
   EXPECT_EQ(Chosen(records), (std::vector<int>{0, 0, 1}));
   VexaAllocateBits(2, records.data(), 3);
@@ -99,9 +98,11 @@ TEST(BitAllocation, TreeEqualsAPlainScan) {
       const auto& r = records[i];
       const int c = chosen[i];
       if (c + 1 >= r.count) continue;
-      const double s = static_cast<double>(static_cast<int32_t>(r.distortions[c] - r.distortions[c + 1])) /
-                       static_cast<double>(r.rates[c + 1] - r.rates[c]);
-      if (s >= best) {  // among equals the later record: it was inserted later... unless re-inserted
+      const double s =
+          static_cast<double>(static_cast<int32_t>(r.distortions[c] - r.distortions[c + 1])) /
+          static_cast<double>(r.rates[c + 1] - r.rates[c]);
+      if (s >=
+          best) {  // among equals the later record: it was inserted later... unless re-inserted
         best = s;
         pick = static_cast<int>(i);
       }
@@ -115,6 +116,43 @@ TEST(BitAllocation, TreeEqualsAPlainScan) {
   // Ties between a re-inserted step and an older one break by insertion time
   // in the tree and by index in the scan; random doubles tie rarely.
   EXPECT_GE(same, records.size() - 4);
+}
+
+// The heap of steps chooses what the tree chooses, record for record, on
+// lists whose slopes tie often (whole-number steps and drops), lists of one
+// candidate and empty ones, at budgets from nothing to saturated.
+TEST(BitAllocation, HeapEqualsTheTree) {
+  std::mt19937 rng(8);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<VexaBlockRecord> records(round == 0 ? 1 : 200 + rng() % 3000);
+    for (auto& r : records) {
+      r = VexaBlockRecord{};
+      uint32_t rate = rng() % 4000, d = 50000 + rng() % 1000;
+      const uint32_t n = rng() % 10 == 0 ? rng() % 2 : 1 + rng() % 32;
+      for (uint32_t i = 0; i < n; ++i) {
+        r.rates[i] = rate;
+        r.distortions[i] = d;
+        r.types[i] = static_cast<uint8_t>(i % 10);
+        r.parameters[i] = static_cast<uint16_t>(rng());
+        ++r.count;
+        rate += 256 * (1 + rng() % (round & 1 ? 4 : 40));
+        d -= std::min<uint32_t>(d, 256 * (rng() % 6));  // drops of 0 too: slope 0
+      }
+    }
+    for (uint32_t budget : {0u, 1u, 100u, 5000u, 40000u, 1u << 20}) {
+      auto heap = records, tree = records;
+      VexaAllocateBits(budget, heap.data(), static_cast<uint32_t>(heap.size()));
+      VexaAllocateBitsTree(budget, tree.data(), static_cast<uint32_t>(tree.size()));
+      for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(heap[i].chosen, tree[i].chosen)
+            << "round " << round << " budget " << budget << " record " << i;
+        ASSERT_EQ(heap[i].chosenRate, tree[i].chosenRate);
+        ASSERT_EQ(heap[i].chosenDistortion, tree[i].chosenDistortion);
+        ASSERT_EQ(heap[i].chosenParameter, tree[i].chosenParameter);
+        ASSERT_EQ(heap[i].chosenType, tree[i].chosenType);
+      }
+    }
+  }
 }
 
 // A gray plane of 16 x 24 (three block rows, one area row) with alpha of the

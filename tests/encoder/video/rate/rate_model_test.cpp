@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -99,6 +100,36 @@ TEST(RateModel, PlaneStatisticAndFeedback) {
   VexaRateModelFeedback(&m[0]);
   EXPECT_EQ(static_cast<int32_t>(w[kVexaRateCorrection]),
             static_cast<int32_t>((uint64_t{1} << 34) / ((1u << 20) + 1)) - static_cast<int32_t>(a));
+}
+
+// Bands of rows counted apart add up to the whole plane's counts: runs of
+// equal pixels and pixels near the reference across the band edges, with and
+// without a reference, bands of one row and of many.
+TEST(RateModel, PlaneStatisticInBandsEqualsTheWholePlane) {
+  std::mt19937 rng(3);
+  const uint32_t w = 24, h = 20;
+  std::vector<uint8_t> plane(w * h), ref(w * h);
+  for (size_t i = 0; i < plane.size(); ++i) {
+    plane[i] = static_cast<uint8_t>(rng() % 3 ? plane[i ? i - 1 : 0] : rng());
+    ref[i] = static_cast<uint8_t>(plane[i] + rng() % 5 - 2);
+  }
+  const uint8_t* const references[] = {nullptr, ref.data()};
+  for (const uint8_t* reference : references)
+    for (uint32_t band : {1u, 3u, 7u, 20u}) {
+      uint32_t whole[257] = {}, bands[257] = {};
+      VexaPlaneStatisticCounts(plane.data(), reference, w, 0, h, whole);
+      for (uint32_t first = 0; first < h; first += band)
+        VexaPlaneStatisticCounts(plane.data(), reference, w, first, std::min(h, first + band),
+                                 bands);
+      for (uint32_t v = 0; v < 257; ++v)
+        ASSERT_EQ(bands[v], whole[v]) << "band " << band << " value " << v;
+      VexaRateModel a[4], b[4];
+      VexaRateModelStart(a);
+      VexaRateModelStart(b);
+      VexaPlaneStatistic(plane.data(), &a[0], reference, w, h);
+      VexaPlaneStatisticFinish(&b[0], bands, h);
+      for (uint32_t k = 0; k < 83; ++k) ASSERT_EQ(a[0].words[k], b[0].words[k]) << "word " << k;
+    }
 }
 
 TEST(PlaneEntropy, BusierPicturesScoreHigher) {

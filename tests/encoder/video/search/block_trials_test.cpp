@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -32,12 +33,13 @@ Trial TryBlock(const uint8_t S[64], const uint8_t C[64], bool key) {
   int8_t residue[64];
   VexaBlockResidue(S, 8, C, 8, residue);
   VexaBlockCandidate list[kVexaBlockTrialCapacity];
-  const uint32_t n =
-      VexaTryBlock(S, C, C, residue, key, kEst, VexaTrialKernelsSelect(0), list);
+  const uint32_t n = VexaTryBlock(S, C, C, residue, key, kEst, VexaTrialKernelsSelect(0), list);
   return {std::vector<VexaBlockCandidate>(list, list + n)};
 }
 
-void Fill(uint8_t* b, uint32_t n, uint8_t v) { std::memset(b, v, n); }
+void Fill(uint8_t* b, uint32_t n, uint8_t v) {
+  std::memset(b, v, n);
+}
 
 TEST(BlockTrials, TheSingleBlockCases) {
   uint8_t S[64], C[64];
@@ -91,6 +93,26 @@ TEST(BlockTrials, PatternLowerColourIncludesTheFirstUpperValue) {
   EXPECT_EQ(upper, 20u);
   Fill(d, 64, 9);
   EXPECT_FALSE(VexaTryBlockPattern(d, &lower, &upper));
+}
+
+// The split costs from prefix sums choose what the plain sums choose, on
+// blocks of two, a few and many values, runs of equal values and ties.
+TEST(BlockTrials, PatternFromPrefixSumsEqualsThePlainSearch) {
+  std::mt19937 rng(41);
+  for (int round = 0; round < 4000; ++round) {
+    uint8_t d[64];
+    const uint32_t kinds = 1 + rng() % (round % 4 == 0 ? 3 : 64);
+    for (auto& v : d)
+      v = static_cast<uint8_t>(round % 3 == 0 ? 100 + rng() % kinds
+                                              : (rng() % kinds) * (256 / kinds));
+    std::sort(d, d + 64);
+    uint32_t l1 = 1000, u1 = 1000, l2 = 1000, u2 = 1000;
+    const bool a = VexaTryBlockPattern(d, &l1, &u1);
+    const bool b = VexaTryBlockPatternPlain(d, &l2, &u2);
+    ASSERT_EQ(a, b) << round;
+    ASSERT_EQ(l1, l2) << round;
+    ASSERT_EQ(u1, u2) << round;
+  }
 }
 
 TEST(BlockTrials, RecordsAddTheBlockTypeCosts) {
@@ -210,16 +232,22 @@ TEST(MotionSearch, RowSearchFindsWhatTheAbandoningSearchFinds) {
   std::mt19937 rng(31);
   for (const Plane& pl : {Plane{48, 40, 0}, Plane{24, 16, 1}, Plane{64, 48, 2}, Plane{8, 24, 1}}) {
     std::vector<uint8_t> ref(pl.w * pl.h), plane(pl.w * pl.h);
-    for (auto& v : ref) v = static_cast<uint8_t>(pl.kind == 2 ? 100 + 50 * (rng() % 40 == 0) : rng());
+    for (auto& v : ref)
+      v = static_cast<uint8_t>(pl.kind == 2 ? 100 + 50 * (rng() % 40 == 0) : rng());
     for (uint32_t i = 0; i < plane.size(); ++i)
-      plane[i] = pl.kind == 0 ? ref[(i + 5 * pl.w + 2) % ref.size()] : static_cast<uint8_t>(pl.kind == 2 ? 100 : rng());
+      plane[i] = pl.kind == 0 ? ref[(i + 5 * pl.w + 2) % ref.size()]
+                              : static_cast<uint8_t>(pl.kind == 2 ? 100 : rng());
+    std::vector<uint16_t> box(pl.w * pl.h + 32);
+    VexaBoxSums(ref.data(), pl.w, pl.h, box.data());
     for (const VexaBlockDistanceFunctions* f : {&VexaBlockDistancePlain, VexaBlockDistanceSse2}) {
       if (!f) continue;
       for (uint32_t by = 0; by < pl.h / 8; ++by)
         for (uint32_t bx = 0; bx < pl.w / 8; ++bx) {
           int8_t dx = 0, dy = 0, rx = 1, ry = 1;
-          VexaMotionSearch(plane.data(), ref.data(), pl.w, pl.h, 8 * bx, 8 * by, VexaBlockDistancePlain.sad, &dx, &dy);
-          VexaMotionSearchRows(plane.data(), ref.data(), pl.w, pl.h, 8 * bx, 8 * by, *f, &rx, &ry);
+          VexaMotionSearch(plane.data(), ref.data(), pl.w, pl.h, 8 * bx, 8 * by,
+                           VexaBlockDistancePlain.sad, &dx, &dy);
+          VexaMotionSearchRows(plane.data(), ref.data(), box.data(), pl.w, pl.h, 8 * bx, 8 * by, *f,
+                               &rx, &ry);
           ASSERT_EQ(dx, rx) << pl.w << "x" << pl.h << " block " << bx << "," << by;
           ASSERT_EQ(dy, ry) << pl.w << "x" << pl.h << " block " << bx << "," << by;
         }
@@ -227,43 +255,80 @@ TEST(MotionSearch, RowSearchFindsWhatTheAbandoningSearchFinds) {
   }
 }
 
-// sadRow against the plain whole sums at every offset of windows of every
-// width from 1 to 31 (partners eight apart, and lone positions at the end):
-// exact where they are below the limit, at least the limit elsewhere, and
-// the least sum it returns.
-TEST(DistanceKernels, RowSumsEqualThePlainSums) {
-  if (!VexaBlockDistanceSse2) GTEST_SKIP() << "no SSE2 version in this build";
+// sadRow at every offset of windows of every width from 1 to 31 (partners
+// eight apart, and lone positions at the end): with no limit and no bound the
+// whole sums; with a limit and the reference's box sums every sum below the
+// limit exact and every other value the position's bound or sum, at least the
+// limit; the smallest sum returned when it is below the limit.
+TEST(DistanceKernels, RowSumsBelowTheLimitAreExact) {
   const uint32_t pitch = 56;
   std::vector<uint8_t> ref(pitch * 8), block(64);
+  std::vector<uint16_t> box(pitch * 8 + 32);
   vexatest::RandomTrials(23, 40, [&](std::mt19937& rng, int round) {
     for (auto& v : ref) v = static_cast<uint8_t>(round & 1 ? rng() : 255 * (rng() & 1));
-    for (auto& v : block) v = static_cast<uint8_t>(round & 2 ? rng() : 0);
+    for (auto& v : block) v = static_cast<uint8_t>(round & 2 ? rng() : 100 + rng() % 40);
+    VexaBoxSums(ref.data(), pitch, 8, box.data());
+    uint32_t blockSum = 0;
+    for (uint8_t v : block) blockSum += v;
     for (int width = 1; width <= 31; ++width) {
       const int left = -static_cast<int>(rng() % 16);
       const int right = left + width - 1;
       const uint8_t* at = ref.data() + 16;  // the window from 16 + left to 16 + right + 7
       if (16 + right + 8 > static_cast<int>(pitch)) continue;
-      // No limit, and limits below and above the least sum.
-      for (uint32_t limit : {0xFFFFFFFFu, 0u, static_cast<uint32_t>(rng() % 9000)}) {
-        uint32_t plain[31], vector[31];
-        const uint32_t plainLeast =
-            VexaBlockDistancePlain.sadRow(block.data(), at, pitch, left, right, limit, plain);
-        const uint32_t vectorLeast =
-            VexaBlockDistanceSse2->sadRow(block.data(), at, pitch, left, right, limit, vector);
-        uint32_t least = 0xFFFFFFFFu;
-        for (int i = 0; i < width; ++i) {
-          ASSERT_EQ(plain[i], VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu));
-          // Sums from the limit up need only stay there.
-          ASSERT_TRUE(vectorLeast >= limit ||
-                      (plain[i] < limit ? vector[i] == plain[i] : vector[i] >= limit))
-              << "width " << width << " at " << i;
-          least = plain[i] < least ? plain[i] : least;
+      uint32_t exact[31];
+      uint16_t same[32];
+      for (int i = 0; i < width; ++i) {
+        exact[i] = VexaBlockDistancePlain.sad(block.data(), at + left + i, pitch, 0xFFFFFFFFu);
+        same[i] = static_cast<uint16_t>(blockSum);
+      }
+      const uint32_t limits[] = {0xFFFFFFFFu, static_cast<uint32_t>(1 + rng() % 6000),
+                                 exact[rng() % width] + (round & 1)};
+      for (const VexaBlockDistanceFunctions* f : {&VexaBlockDistancePlain, VexaBlockDistanceSse2}) {
+        if (!f) continue;
+        for (uint32_t limit : limits) {
+          const bool bounded = limit != 0xFFFFFFFFu;
+          uint32_t out[32];
+          const uint32_t least = f->sadRow(block.data(), at, pitch, left, right, limit,
+                                           bounded ? box.data() + 16 + left : same, blockSum, out);
+          uint32_t want = 0xFFFFFFFFu;
+          for (int i = 0; i < width; ++i) want = std::min(want, exact[i]);
+          if (want >= limit) {
+            EXPECT_GE(least, limit) << "width " << width;
+            continue;
+          }
+          for (int i = 0; i < width; ++i) {
+            if (exact[i] < limit)
+              ASSERT_EQ(out[i], exact[i]) << "width " << width << " at " << i << " limit " << limit;
+            else
+              ASSERT_TRUE(out[i] >= limit && out[i] <= exact[i])
+                  << "width " << width << " at " << i;
+          }
+          EXPECT_EQ(least, want) << "width " << width;
         }
-        ASSERT_EQ(plainLeast, least) << "width " << width;
-        ASSERT_TRUE(least < limit ? vectorLeast == least : vectorLeast >= limit) << "width " << width;
       }
     }
   });
+}
+
+TEST(DistanceKernels, BoxSumsOfEveryBlock) {
+  std::mt19937 rng(29);
+  for (const uint32_t w : {8u, 24u, 1104u}) {
+    const uint32_t h = w > 100 ? 16 : 24;
+    std::vector<uint8_t> plane(w * h);
+    for (auto& v : plane) v = static_cast<uint8_t>(rng() % 3 ? 255 : rng());
+    std::vector<uint16_t> box(w * h + 32, 0), bands(w * h + 32, 0);
+    VexaBoxSums(plane.data(), w, h, box.data());
+    for (uint32_t first = 0; first < h; first += 3)  // in bands of three rows
+      VexaBoxSums(plane.data(), w, h, bands.data(), first, first + 3);
+    for (uint32_t y = 0; y + 8 <= h; ++y)
+      for (uint32_t x = 0; x + 8 <= w; ++x) {
+        uint32_t sum = 0;
+        for (uint32_t r = 0; r < 8; ++r)
+          for (uint32_t c = 0; c < 8; ++c) sum += plane[(y + r) * w + x + c];
+        ASSERT_EQ(box[y * w + x], sum) << w << "x" << h << " at " << x << "," << y;
+        ASSERT_EQ(bands[y * w + x], sum) << w << "x" << h << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST(DistanceKernels, VectorEqualsPlainOnRandomRows) {

@@ -1,12 +1,16 @@
 // The trial passes' thread pool: every item runs exactly once per pass, with
 // threads made for the pass or kept from pass to pass, whatever the worker
-// count, and a pass that finds its kept threads busy makes its own.
+// count, and a pass that finds its kept threads busy makes its own. A staged
+// pass begins no item before the stages it waits for are done, and announces
+// its stages in order on the calling thread.
+#include "encoder/video/search/worker_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
-
-#include "encoder/video/search/worker_pool.h"
 
 namespace {
 
@@ -30,7 +34,7 @@ TEST(WorkerPool, EveryItemOncePerPass) {
   ASSERT_NE(kept, nullptr);
   const struct {
     uint32_t items, workers, threads;  // threads beside the caller
-  } cases[] = {{0, 4, 0},  {1, 8, 0},  {5, 1, 0},   {5, 0, 0},    {5, 8, 4},
+  } cases[] = {{0, 4, 0},  {1, 8, 0},  {5, 1, 0},      {5, 0, 0},      {5, 8, 4},
                {64, 2, 1}, {64, 8, 7}, {1000, 32, 31}, {1000, 40, 31}, {1000, 3, 2}};
   for (int round = 0; round < 3; ++round)  // the kept threads serve later passes too
     for (const auto& c : cases) {
@@ -62,6 +66,77 @@ TEST(WorkerPool, BusyKeptThreadsLeaveThePassItsOwn) {
   Nested n{kept, &inner};
   VexaRunPool(6, 3, NestedItem, &n, kept);
   for (const Counts& c : inner) ExpectEachOnce(c, "nested pass", 4);
+  VexaWorkerPoolClose(kept);
+}
+
+// Stage s's items check that every stage they wait for has finished all its
+// items; some items take longer, so that threads catch up with unfinished
+// stages and sleep.
+struct Staged {
+  std::vector<VexaPoolStage> stages;
+  std::vector<Counts> counts;
+  std::vector<std::atomic<uint32_t>> finished;
+  std::atomic<uint32_t> early{0};
+  std::vector<uint32_t> announced;
+  std::thread::id caller;
+  std::atomic<uint32_t> callerItemsBeforeAnnounce{0};
+  explicit Staged(uint32_t n) : finished(n) {}
+};
+
+struct StageTask {
+  Staged* all;
+  uint32_t stage;
+};
+
+void StagedItem(void* task, uint32_t i) {
+  const StageTask* t = static_cast<const StageTask*>(task);
+  Staged& a = *t->all;
+  for (uint32_t s = 0; s < t->stage; ++s)
+    if ((a.stages[t->stage].after >> s & 1) &&
+        a.finished[s].load(std::memory_order_acquire) != a.stages[s].items)
+      a.early.fetch_add(1);
+  if (std::this_thread::get_id() == a.caller && a.announced.size() <= t->stage)
+    a.callerItemsBeforeAnnounce.fetch_add(1);
+  if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  a.counts[t->stage].runs[i].fetch_add(1, std::memory_order_relaxed);
+  a.finished[t->stage].fetch_add(1, std::memory_order_acq_rel);
+}
+
+void Announce(void* context, uint32_t stage) {
+  auto* a = static_cast<Staged*>(context);
+  EXPECT_EQ(std::this_thread::get_id(), a->caller);
+  a->announced.push_back(stage);
+}
+
+TEST(WorkerPool, StagesWaitForTheStagesTheyFollow) {
+  VexaWorkerPool* kept = VexaWorkerPoolCreate();
+  ASSERT_NE(kept, nullptr);
+  // items and the stages waited for, as in a frame: independent stages, a
+  // one-item stage after many, an empty stage, and one after all.
+  const struct {
+    uint32_t items, after;
+  } plan[] = {{3, 0}, {40, 0},   {25, 0},        {60, 0b110},    {1, 0b1000},
+              {0, 0}, {30, 0b1}, {1, 0b1010000}, {4, 0b10000000}};
+  const uint32_t n = sizeof plan / sizeof plan[0];
+  for (uint32_t workers : {1u, 2u, 8u, 32u})
+    for (VexaWorkerPool* pool : {static_cast<VexaWorkerPool*>(nullptr), kept}) {
+      Staged a(n);
+      a.caller = std::this_thread::get_id();
+      std::vector<StageTask> tasks(n);
+      for (uint32_t s = 0; s < n; ++s) {
+        a.counts.emplace_back(plan[s].items);
+        tasks[s] = {&a, s};
+      }
+      for (uint32_t s = 0; s < n; ++s)
+        a.stages.push_back({plan[s].items, StagedItem, &tasks[s], plan[s].after});
+      VexaRunStages(a.stages.data(), n, workers, pool, Announce, &a);
+      for (uint32_t s = 0; s < n; ++s) ExpectEachOnce(a.counts[s], "staged", workers);
+      EXPECT_EQ(a.early.load(), 0u) << workers << " workers";
+      EXPECT_EQ(a.callerItemsBeforeAnnounce.load(), 0u) << workers << " workers";
+      std::vector<uint32_t> order(n);
+      for (uint32_t s = 0; s < n; ++s) order[s] = s;
+      EXPECT_EQ(a.announced, order) << workers << " workers";
+    }
   VexaWorkerPoolClose(kept);
 }
 

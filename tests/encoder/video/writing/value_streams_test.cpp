@@ -181,6 +181,33 @@ TEST(CodeTable, DescriptionsReadBackAndCodesDecode) {
   }
 }
 
+// The chooser that shares the explicit lists' counts writes the plain
+// chooser's description and codes: skewed, flat, sparse and tied counts.
+TEST(CodeTable, SharedCostsChooseAsThePlainChooser) {
+  std::mt19937 rng(10);
+  for (int trial = 0; trial < 5000; ++trial) {
+    uint32_t counts[16];
+    const uint32_t shape = trial % 6;
+    for (uint32_t v = 0; v < 16; ++v)
+      counts[v] = shape == 0   ? (v < 3 ? 1 + rng() % 3 : 0)
+                  : shape == 1 ? 5
+                  : shape == 2 ? (rng() % 4 == 0 ? rng() % 100000 : 0)
+                  : shape == 3 ? 1u << (rng() % 12)
+                               : (rng() % (shape == 4 ? 50 : 5000)) * (rng() % 3 ? 1 : 0);
+    Rig a, b;
+    VexaValueCodes ca{}, cb{};
+    VexaChooseCodeTable(counts, a.w, ca);
+    VexaChooseCodeTablePlain(counts, b.w, cb);
+    const uint32_t n = static_cast<uint32_t>(VexaBitWriterCount(b.w));
+    ASSERT_EQ(VexaBitWriterCount(a.w), n) << trial;
+    ASSERT_EQ(a.Bits(0, n), b.Bits(0, n)) << trial;
+    for (uint32_t v = 0; v < 16; ++v) {
+      ASSERT_EQ(ca.length[v], cb.length[v]) << trial;
+      ASSERT_EQ(ca.bits[v], cb.bits[v]) << trial;
+    }
+  }
+}
+
 // Random values of every bundle through the decoder's chunk readers.
 TEST(ChunkWriters, RandomChunksReadBackThroughTheDecoder) {
   std::mt19937 rng(12);
