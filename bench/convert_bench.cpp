@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "decoder/convert/copy_pixels.h"
 #include "common/features.h"
+#include "decoder/convert/copy_pixels.h"
 
 double MeasureMemcpy(int rounds);
 
@@ -61,8 +61,10 @@ void BM_Copy(benchmark::State& state) {
   const uint32_t format = uint32_t(state.range(0));
   const bool vector = state.range(1) != 0, changed = state.range(2) != 0;
   const uint32_t w = uint32_t(state.range(3)), h = uint32_t(state.range(4));
-  if (vector) VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);
-  else VexaControlPlatformFeatures(0, kVexaFeatureSSE2);
+  if (vector)
+    VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);
+  else
+    VexaControlPlatformFeatures(0, kVexaFeatureSSE2);
   if (vector && !(VexaEnabledFeatures() & kVexaFeatureSSE2)) {
     state.SkipWithError("no SSE2");
     return;
@@ -91,9 +93,10 @@ void BM_Copy(benchmark::State& state) {
   // Changed-area copies convert half the picture; the rate counts the frame.
   const double pixels = double(w) * h;
   const double bytes = pixels * bpp * (format == 15 ? 1.5 : 1.0);
-  state.counters["Mpx/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["of_memcpy"] =
-      benchmark::Counter(bytes / memcpyBytesPerSecond, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpx/s"] =
+      benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["of_memcpy"] = benchmark::Counter(bytes / memcpyBytesPerSecond,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
   VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);
 }
 

@@ -31,9 +31,11 @@ const Clip& TheClip() {
       std::vector<uint8_t> p = background;
       // Three objects moving at different speeds.
       for (uint32_t o = 0; o < 3; ++o) {
-        const uint32_t ox = (f * (7 + o * 5) + o * 150) % (kWidth - 96), oy = (f * (3 + o * 2) + o * 100) % (kHeight - 72);
+        const uint32_t ox = (f * (7 + o * 5) + o * 150) % (kWidth - 96),
+                       oy = (f * (3 + o * 2) + o * 100) % (kHeight - 72);
         for (uint32_t y = oy; y < oy + 72; ++y)
-          for (uint32_t x = ox; x < ox + 96; ++x) p[y * kWidth + x] = static_cast<uint8_t>(128 + o * 40 + ((x + y + f) & 7));
+          for (uint32_t x = ox; x < ox + 96; ++x)
+            p[y * kWidth + x] = static_cast<uint8_t>(128 + o * 40 + ((x + y + f) & 7));
       }
       c.frames.push_back(std::move(p));
       std::vector<uint8_t> palette;

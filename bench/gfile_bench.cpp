@@ -27,8 +27,8 @@ void MakeFrames() {
     g_frames[f].resize(kW * kH);
     for (uint32_t y = 0; y < kH; ++y)
       for (uint32_t x = 0; x < kW; ++x)
-        g_frames[f][y * kW + x] = ((x * 3 + f * 17) & 255) << 16 | ((y * 5 + x) & 255) << 8 |
-                                  ((x ^ y) + f) % 251;
+        g_frames[f][y * kW + x] =
+            ((x * 3 + f * 17) & 255) << 16 | ((y * 5 + x) & 255) << 8 | ((x ^ y) + f) % 251;
   }
 }
 
@@ -50,8 +50,12 @@ int Fetch(GFile* g) {
   g->currentBits = 32;
   return kGFileFetchOk;
 }
-bool No(GFile*, const char*) { return false; }
-void Close(GFile* g) { g->aviStream = nullptr; }
+bool No(GFile*, const char*) {
+  return false;
+}
+void Close(GFile* g) {
+  g->aviStream = nullptr;
+}
 const GFileReaders kMemory = {No, No, No, No, Open, No, Fetch, Close};
 
 std::string TempDir() {
@@ -75,23 +79,31 @@ void RunGet(benchmark::State& state, uint32_t flags, int32_t scale, uint32_t fpp
   MakeFrames();
   GFileSetReaders(&kMemory);
   static const std::string name = SourceName();
-  GFile* g = GFileOpen(name.c_str(), flags, 0, 0, 0, 0, scale, scale, 0, 0, 0, 0, 0, 0, fpp, 0,
-                       256, 0, 2, pass24, nullptr, nullptr, nullptr);
+  GFile* g = GFileOpen(name.c_str(), flags, 0, 0, 0, 0, scale, scale, 0, 0, 0, 0, 0, 0, fpp, 0, 256,
+                       0, 2, pass24, nullptr, nullptr, nullptr);
   if (!g) {
     state.SkipWithError("open failed");
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(GFileGet(g, median, 0, 0, 100, 1.0f, 0));
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                             benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   GFileClose(g);
   GFileSetReaders(nullptr);
 }
 
-void BM_TrueColourMitchellTo320x240(benchmark::State& s) { RunGet(s, 0, -1500, 0, 2, 0); }
-void BM_TrueColourUnscaled(benchmark::State& s) { RunGet(s, 0, 0, 0, 2, 0); }
-void BM_PalettisedPaletteEvery30(benchmark::State& s) { RunGet(s, 1, 0, 30, 2, 0); }
-void BM_Pass24WithMedian(benchmark::State& s) { RunGet(s, 0, 0, 0, 1, 1); }
+void BM_TrueColourMitchellTo320x240(benchmark::State& s) {
+  RunGet(s, 0, -1500, 0, 2, 0);
+}
+void BM_TrueColourUnscaled(benchmark::State& s) {
+  RunGet(s, 0, 0, 0, 2, 0);
+}
+void BM_PalettisedPaletteEvery30(benchmark::State& s) {
+  RunGet(s, 1, 0, 30, 2, 0);
+}
+void BM_Pass24WithMedian(benchmark::State& s) {
+  RunGet(s, 0, 0, 0, 1, 1);
+}
 
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<uint32_t> a(kW * kH, 7), b(kW * kH);
@@ -106,8 +118,8 @@ void BM_OpenSequenceOf1000(benchmark::State& state) {
   std::filesystem::create_directories(dir);
   // 8x8 24-bit BMP files frame0001.bmp .. frame1000.bmp.
   std::vector<uint8_t> bmp(54 + 8 * 24, 0);
-  const uint8_t head[54] = {'B', 'M', 246, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                            8,   0,   0,   0, 8, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 192, 0};
+  const uint8_t head[54] = {'B', 'M', 246, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,   0,
+                            8,   0,   0,   0, 8, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 192, 0};
   std::memcpy(bmp.data(), head, 54);
   for (int i = 1; i <= 1000; ++i) {
     char name[64];
@@ -119,8 +131,8 @@ void BM_OpenSequenceOf1000(benchmark::State& state) {
   }
   const std::string pattern = dir + "/frame????.bmp*1-1000";
   for (auto _ : state) {
-    GFile* g = GFileOpen(pattern.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 2,
-                         2, nullptr, nullptr, nullptr);
+    GFile* g = GFileOpen(pattern.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 2, 2,
+                         nullptr, nullptr, nullptr);
     if (!g) state.SkipWithError("open failed");
     GFileClose(g);
   }

@@ -85,7 +85,8 @@ BENCHMARK(BM_ReadMillionEntryIndexInOneRead)->Unit(benchmark::kMillisecond);
 void BM_OpenMillionEntryIndexFromMemory(benchmark::State& state) {
   const std::string& name = MillionIndexFile();
   std::vector<uint8_t> image(std::filesystem::file_size(name));
-  plat::File* f = plat::FileOpen(name.c_str(), plat::kFileRead, plat::FileShare::kRead, plat::FileMode::kOpenExisting);
+  plat::File* f = plat::FileOpen(name.c_str(), plat::kFileRead, plat::FileShare::kRead,
+                                 plat::FileMode::kOpenExisting);
   uint32_t got = 0;
   plat::FileRead(f, image.data(), static_cast<uint32_t>(image.size()), &got);
   plat::FileClose(f);
@@ -117,7 +118,8 @@ void BM_SequentialFramesPlainRead(benchmark::State& state) {
   const std::string& name = SequentialFile();
   VexaMovie* m = VexaMovieOpen(name.c_str(), kVexaOpenNoReadThread);
   std::vector<uint32_t> sizes;
-  for (uint32_t i = 0; i < m->frameCount; ++i) sizes.push_back((m->frameIndex[i + 1] & ~1u) - (m->frameIndex[i] & ~1u));
+  for (uint32_t i = 0; i < m->frameCount; ++i)
+    sizes.push_back((m->frameIndex[i + 1] & ~1u) - (m->frameIndex[i] & ~1u));
   const uint32_t first = m->frameIndex[0] & ~1u;
   VexaMovieClose(m);
   std::vector<uint8_t> buffer(64 * 1024);

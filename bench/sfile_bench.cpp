@@ -36,8 +36,8 @@ struct Files {
   std::vector<uint8_t> pcm = Tone();
   std::string wav = dir.File("tone.wav"), raw = dir.File("tone.raw");
   Files() {
-    std::vector<uint8_t> w = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't',
-                              ' ', 16, 0, 0, 0, 1, 0, 2, 0};
+    std::vector<uint8_t> w = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W', 'A', 'V', 'E',
+                              'f', 'm', 't', ' ', 16, 0, 0, 0, 1,   0,   2,   0};
     auto word = [&w](uint32_t v) {
       for (int i = 0; i < 4; ++i) w.push_back(uint8_t(v >> (8 * i)));
     };
@@ -57,8 +57,8 @@ Files& Shared() {
 }
 
 void RealTime(benchmark::State& state) {
-  state.counters["x_real_time"] =
-      benchmark::Counter(double(kSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] = benchmark::Counter(double(kSeconds) * double(state.iterations()),
+                                                     benchmark::Counter::kIsRate);
 }
 
 void BM_SFileConvert(benchmark::State& state) {
@@ -94,8 +94,8 @@ void BM_CSFilePut(benchmark::State& state) {
   for (auto _ : state) {
     CSFile* c = raw ? CSFileOpen(Shared().raw.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                  kRate * 8 + 3, 0, nullptr)
-                    : CSFileOpen(Shared().wav.c_str(), quality, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 0, nullptr);
+                    : CSFileOpen(Shared().wav.c_str(), quality, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 nullptr);
     QELFile* f = QELFileCreate(1 << 16, out.c_str());
     CSFileSetOutput(c, f);
     do {

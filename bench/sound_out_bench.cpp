@@ -64,7 +64,9 @@ std::vector<Packet> Packets(uint32_t flags) {
 // A device that takes 50 ms at a time and keeps nothing.
 std::vector<uint8_t> g_device(kPerSecond / 20);
 uint64_t g_taken = 0;
-uint32_t Ready(VexaSoundOutput*) { return 1; }
+uint32_t Ready(VexaSoundOutput*) {
+  return 1;
+}
 uint32_t Lock(VexaSoundOutput*, uint8_t** memory, uint32_t* bytes) {
   *memory = g_device.data();
   *bytes = static_cast<uint32_t>(g_device.size());
@@ -110,7 +112,8 @@ void BM_SoundOutput(benchmark::State& state) {
     VexaSoundServiceOutputs(&out, 1, frame + 1);  // the end drains
     VexaAudioDecoderClose(out.decoder);
   }
-  state.counters["x_realtime"] = benchmark::Counter(double(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(double(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
   state.SetLabel(flags ? "DCT kind" : "real-DFT kind");
 }
 
@@ -124,7 +127,8 @@ void BM_SoundOutputCopyAnchor(benchmark::State& state) {
       benchmark::DoNotOptimize(dst.data());
     }
   }
-  state.counters["x_realtime"] = benchmark::Counter(double(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(double(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

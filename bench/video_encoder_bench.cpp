@@ -12,8 +12,8 @@
 #include "common/features.h"
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
-#include "encoder/video/writing/coef_writer.h"
 #include "encoder/video/kernels/fdct.h"
+#include "encoder/video/writing/coef_writer.h"
 #include "encoder/video/writing/plane_encoder.h"
 
 namespace {

@@ -7,16 +7,16 @@
 //   bench_video_search CLIP.y4m OUTDIR [frames] [speed-bpp] [bpp,bpp,...] [workers,...]
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "encoder/video/compress_frame.h"
-#include "encoder/video/writing/plane_write.h"
 #include "encoder/video/search/worker_pool.h"
+#include "encoder/video/writing/plane_write.h"
 
 namespace {
 
@@ -45,7 +45,9 @@ bool ReadY4m(const char* path, uint32_t maxFrames, Clip& clip) {
   return clip.width && !clip.frames.empty();
 }
 
-uint32_t Pad8(uint32_t v) { return (v + 7) & ~7u; }
+uint32_t Pad8(uint32_t v) {
+  return (v + 7) & ~7u;
+}
 
 int32_t VEXA_CALLBACK OnStage(int32_t kind, void* record, const char* text);
 

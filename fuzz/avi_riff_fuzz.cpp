@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int32_t bytes = 0;
       AviStreamRead(v, start + i, 1, nullptr, 0, &bytes, nullptr);
       std::vector<uint8_t> sample(bytes > 0 && bytes < (1 << 20) ? bytes : 1);
-      AviStreamRead(v, start + i, 1, sample.data(), static_cast<int32_t>(sample.size()), nullptr, nullptr);
+      AviStreamRead(v, start + i, 1, sample.data(), static_cast<int32_t>(sample.size()), nullptr,
+                    nullptr);
       if (const auto* dib = static_cast<const uint8_t*>(AviStreamGetFrame(g, start + i))) {
         AviBitmapHeader h;
         __builtin_memcpy(&h, dib, sizeof h);

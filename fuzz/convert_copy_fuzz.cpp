@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/features.h"
 #include "decoder/convert/changed_rects.h"
 #include "decoder/convert/copy_pixels.h"
-#include "common/features.h"
 
 namespace {
 
@@ -39,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t destH = in.Take(1), dx = in.Take(1), dy = in.Take(1);
   const uint32_t sizeChoice = in.Take(2);
   const uint32_t planeResult = in.Take(1), quarter = in.Take(1), features = in.Take(1);
-  if (features & 1) VexaControlPlatformFeatures(0, kVexaFeatureSSE2);
-  else VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);
+  if (features & 1)
+    VexaControlPlatformFeatures(0, kVexaFeatureSSE2);
+  else
+    VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);
 
   // Planes as the movie builds them: sizes rounded to 8, chroma pitch to 16.
   auto up = [](uint32_t v, uint32_t k) { return (v + k - 1) / k * k; };

@@ -64,7 +64,8 @@ std::string TempName(const char* what) {
   while (at < size && frames.size() < 8) {
     const uint8_t flag = data[at++];
     if ((flag & 1) || frames.empty()) {
-      for (size_t i = 0; i < 768; ++i) palette[i] = at < size ? data[(at + i) % size] : static_cast<uint8_t>(i);
+      for (size_t i = 0; i < 768; ++i)
+        palette[i] = at < size ? data[(at + i) % size] : static_cast<uint8_t>(i);
       at += 16;
     }
     if (!(flag & 2)) {
@@ -86,7 +87,8 @@ std::string TempName(const char* what) {
     const size_t k = f % frames.size();
     if (!QELFlicGetNext(in, buffer.data())) __builtin_trap();
     for (uint32_t y = 0; y < height; ++y)
-      if (std::memcmp(buffer.data() + y * in->pitch, frames[k].data() + y * width, width)) __builtin_trap();
+      if (std::memcmp(buffer.data() + y * in->pitch, frames[k].data() + y * width, width))
+        __builtin_trap();
     if (std::memcmp(QELFlicGetPalette(in), palettes[k].data(), 768)) __builtin_trap();
   }
   QELFlicClose(in);

@@ -1,13 +1,13 @@
 // Fuzz target for the host's input readers: the first byte picks the kind
 // (Y4M or raw BGRA picture file, a folder holding one BMP file, a WAV file),
 // the rest is the file; a few pictures or some sound are read from it.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "host.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 std::string Scratch() {
   static const std::string dir = [] {
-    auto p = std::filesystem::temp_directory_path() / ("vexa-fuzz-host-" + std::to_string(::getpid()));
+    auto p =
+        std::filesystem::temp_directory_path() / ("vexa-fuzz-host-" + std::to_string(::getpid()));
     std::filesystem::create_directories(p / "bmp");
     return p.string();
   }();
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vexahost::WavSound wav;
     if (vexahost::OpenWav(name, &wav, &error)) {
       std::vector<uint8_t> buffer(4096);
-      for (int i = 0; i < 64 && wav.Read(buffer.data(), static_cast<uint32_t>(buffer.size())) > 0; ++i) {
+      for (int i = 0; i < 64 && wav.Read(buffer.data(), static_cast<uint32_t>(buffer.size())) > 0;
+           ++i) {
       }
     }
     return 0;

@@ -15,12 +15,17 @@ namespace {
 
 std::string TempName() {
   std::error_code ec;
-  std::filesystem::path dir = std::filesystem::exists("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                                     : std::filesystem::temp_directory_path(ec);
-  return (dir / ("vexa_fuzz_movie_" + std::to_string(reinterpret_cast<uintptr_t>(&ec) & 0xFFFF) + ".vxa")).string();
+  std::filesystem::path dir = std::filesystem::exists("/dev/shm", ec)
+                                  ? std::filesystem::path("/dev/shm")
+                                  : std::filesystem::temp_directory_path(ec);
+  return (dir /
+          ("vexa_fuzz_movie_" + std::to_string(reinterpret_cast<uintptr_t>(&ec) & 0xFFFF) + ".vxa"))
+      .string();
 }
 
-bool Selected(void*, uint32_t track) { return (track & 1) == 0; }
+bool Selected(void*, uint32_t track) {
+  return (track & 1) == 0;
+}
 void Sink(void* context, const VexaAudioPacket& p) {
   auto* sum = static_cast<uint32_t*>(context);
   for (uint32_t i = 0; i < p.dataBytes; i += 64) *sum += p.data[i];
@@ -31,7 +36,8 @@ void ReadEveryFrame(VexaMovie* m) {
   uint32_t sum = 0;
   for (uint32_t n = 1; n <= m->frameCount; ++n) {
     VexaMovieReadFrame(m, n);
-    const uint32_t planes = VexaWalkAudioPackets(m->frameData, m->currentFrameSize, m->trackCount, Selected, Sink, &sum);
+    const uint32_t planes = VexaWalkAudioPackets(m->frameData, m->currentFrameSize, m->trackCount,
+                                                 Selected, Sink, &sum);
     VexaPlaneFraming f;
     VexaLocatePlanes(m->frameData, m->currentFrameSize, planes, m->flags, m->headerFlags, &f);
     if (f.yPresent && f.yBytes) sum += m->frameData[f.yOffset + f.yBytes - 1];

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> pixels(size_t{pitch} * h.height), palette(768);
     bool paletteRead = false;
     for (uint32_t i = 0; i <= h.frames && i < 4096; ++i)
-      if (vexa::media::RawFrameReadNext(f, h, pixels.data(), pitch, palette.data(),
-                                        &paletteRead) == vexa::media::RawFrameResult::kEnded)
+      if (vexa::media::RawFrameReadNext(f, h, pixels.data(), pitch, palette.data(), &paletteRead) ==
+          vexa::media::RawFrameResult::kEnded)
         break;
   }
   QELFileClose(f);

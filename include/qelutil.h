@@ -65,8 +65,8 @@ char* VEXA_WINAPI GetTempName(char* out, const char* directory, const char* pref
 int32_t VEXA_WINAPI MakeFrameRate(int32_t code);
 uint64_t VEXA_WINAPI qelfilesize(const char* name);
 uint32_t VEXA_WINAPI overwrite(const char* name, uint32_t useDialog);
-intptr_t VEXA_WINAPI CopyData(void* window, uintptr_t sender, uint32_t identifier,
-                              uint32_t bytes, const void* data);
+intptr_t VEXA_WINAPI CopyData(void* window, uintptr_t sender, uint32_t identifier, uint32_t bytes,
+                              const void* data);
 uint32_t VEXA_WINAPI CheckForDup(const char* output, const char* input);
 char* VEXA_WINAPI CommaNum(char* text, uint64_t value);
 
@@ -298,8 +298,8 @@ void VEXA_WINAPI GFileCommandLine(char* text, uint32_t* flags, int32_t* inRateNu
                                   int32_t* windowX, int32_t* windowY, int32_t* outputWidth,
                                   int32_t* outputHeight, int32_t* firstFrame, int32_t* lastFrame,
                                   int32_t* framesPerPalette, int32_t* paletteFirst,
-                                  int32_t* paletteColours, int32_t* dollar, uint8_t* d,
-                                  uint8_t* t, char* paletteFile);
+                                  int32_t* paletteColours, int32_t* dollar, uint8_t* d, uint8_t* t,
+                                  char* paletteFile);
 
 /* ---- Sound input ----
    rate 0, bits other than 8 or 16 and channels other than 1 or 2 take the
@@ -309,8 +309,7 @@ void VEXA_WINAPI GFileCommandLine(char* text, uint32_t* flags, int32_t* inRateNu
 typedef struct SFile SFile;
 SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
                              int32_t start, int32_t end, int32_t track, uint32_t rawFormat,
-                             uint32_t rawOffsetLow, uint32_t rawOffsetHigh,
-                             MediaCallback callback);
+                             uint32_t rawOffsetLow, uint32_t rawOffsetHigh, MediaCallback callback);
 /* Converted bytes, whole output blocks, never more than asked. */
 uint32_t VEXA_WINAPI SFileGet(SFile* sfile, void* buffer, uint32_t bytes);
 void VEXA_WINAPI SFileReset(SFile* sfile);
@@ -365,8 +364,7 @@ QELOFlic* VEXA_WINAPI QELOFlicCreate(const char* name, uint32_t width, uint32_t 
                                      int32_t period);
 /* pixels: height rows of width bytes; palette: 768 bytes or null for no
    change (the first frame needs one). 1 written, 0 no file or a write error. */
-uint32_t VEXA_WINAPI QELOFlicPutNext(QELOFlic* flic, const uint8_t* pixels,
-                                     const uint8_t* palette);
+uint32_t VEXA_WINAPI QELOFlicPutNext(QELOFlic* flic, const uint8_t* pixels, const uint8_t* palette);
 /* Writes the ring frame back to frame 1, patches the header and closes; the
    final file size, 0 when no file was open. */
 uint32_t VEXA_WINAPI QELOFlicClose(QELOFlic* flic);
@@ -378,8 +376,8 @@ uint32_t VEXA_WINAPI QELOFlicClose(QELOFlic* flic);
    installed. The callback gets (text, kind) with kind 4 for the warnings. */
 typedef struct QTFile QTFile;
 typedef struct QTSFile QTSFile;
-QTFile* VEXA_WINAPI QTFileOpen(const char* name, uint32_t rateNumerator,
-                               uint32_t rateDenominator, MediaCallback callback);
+QTFile* VEXA_WINAPI QTFileOpen(const char* name, uint32_t rateNumerator, uint32_t rateDenominator,
+                               MediaCallback callback);
 uint32_t VEXA_WINAPI QTFileGet(QTFile* file);
 void VEXA_WINAPI QTFileGoto(QTFile* file, uint32_t frame);
 void VEXA_WINAPI QTFileClose(QTFile* file);
@@ -459,9 +457,9 @@ typedef struct OGFile {
    (B, G, R, unused) and 24-bit output. The parent window owns the AVI
    compression dialog. Null on failure (reported through the callback). */
 OGFile* VEXA_WINAPI OGFileCreate(void* parent, const char* path, uint32_t frames,
-                                 uint32_t rateNumerator, uint32_t rateDenominator,
-                                 uint32_t width, uint32_t height, uint32_t inputPitch,
-                                 MediaCallback callback, uint32_t flags, uint32_t depth);
+                                 uint32_t rateNumerator, uint32_t rateDenominator, uint32_t width,
+                                 uint32_t height, uint32_t inputPitch, MediaCallback callback,
+                                 uint32_t flags, uint32_t depth);
 /* pixels: height rows, top first, inputPitch pixels apart; palette: 256 x
    red, green, blue (8-bit input; null keeps the last one). */
 void VEXA_WINAPI OGFilePut(OGFile* writer, const void* pixels, const uint8_t* palette);

@@ -50,8 +50,8 @@ typedef struct VexaTrackDescriptor {
 /* The handle; its first five words may be read at any time. */
 typedef struct VexaCompressor VexaCompressor;
 typedef struct VexaCompressorStatus {
-  uint32_t failure;       /* 1 once a frame failed: the close discards the output */
-  uint32_t totalFrames;   /* as given to VexaMake */
+  uint32_t failure;     /* 1 once a frame failed: the close discards the output */
+  uint32_t totalFrames; /* as given to VexaMake */
   uint32_t framesWritten;
   uint32_t fileSize;      /* low 32 bits of the output's size */
   uint32_t progressFrame; /* frame being compressed; all ones during stage texts */

@@ -6,14 +6,14 @@ namespace {
 
 // The grouped-allocation plan. Not locked: one thread registers and commits.
 struct VexaAllocPlan {
-  uint64_t total;     // bytes registered so far (padded sizes)
-  uint32_t count;     // parts registered so far
-  void** slots[32];   // the first 32 parts' slots live here...
-  uint32_t sizes[32]; // ...and their padded sizes
-  void*** slotArray;  // the arrays in use: the static ones or a grown block
+  uint64_t total;      // bytes registered so far (padded sizes)
+  uint32_t count;      // parts registered so far
+  void** slots[32];    // the first 32 parts' slots live here...
+  uint32_t sizes[32];  // ...and their padded sizes
+  void*** slotArray;   // the arrays in use: the static ones or a grown block
   uint32_t* sizeArray;
   uint32_t capacity;
-  bool failed;        // a registration was refused; the next commit fails
+  bool failed;  // a registration was refused; the next commit fails
 };
 
 VexaAllocPlan g_plan = {0, 0, {}, {}, g_plan.slots, g_plan.sizes, 32, false};
@@ -83,4 +83,6 @@ void* VexaGroupAllocCommit(uint32_t extra, void** end) {
   return block;
 }
 
-uint32_t VexaGroupAllocCapacity() { return g_plan.capacity; }
+uint32_t VexaGroupAllocCapacity() {
+  return g_plan.capacity;
+}

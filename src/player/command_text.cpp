@@ -6,7 +6,9 @@ const char kPlayerTextCutMessage[] =
     "The command text is too long: only its first %u characters are used.";
 
 namespace {
-bool IsBlank(char c) { return static_cast<signed char>(c) <= 32; }
+bool IsBlank(char c) {
+  return static_cast<signed char>(c) <= 32;
+}
 }  // namespace
 
 bool PlayerCopyBounded(char* dest, uint32_t cap, const char* src) {

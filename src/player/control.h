@@ -7,7 +7,9 @@
 #include "player/player_state.h"
 
 // The screensaver run modes (1 and 2) follow the screensaver rules.
-inline bool PlayerInRunMode(const PlayerState& s) { return s.saverMode == 1 || s.saverMode == 2; }
+inline bool PlayerInRunMode(const PlayerState& s) {
+  return s.saverMode == 1 || s.saverMode == 2;
+}
 
 // The password check of a screensaver run (true: passed); null passes.
 using PlayerPasswordCheck = bool (*)(PlayerState& s);

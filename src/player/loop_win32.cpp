@@ -154,8 +154,8 @@ void PlayerShowLogo() {
       s.blackScreen = 0;
     }
     // The logo is shown at its own size: no scale kinds.
-    VexaDisplay* next = VexaDisplayOpen(s.window, logo->width, logo->height,
-                                        s.displayFlags & ~0xFF000000u);
+    VexaDisplay* next =
+        VexaDisplayOpen(s.window, logo->width, logo->height, s.displayFlags & ~0xFF000000u);
     if (!next) {
       PlayerCloseMovie();
       return;

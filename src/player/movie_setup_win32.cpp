@@ -1,8 +1,8 @@
 // The per-movie set-up: one-shot settings, the open by the name's form, the
 // sizing, the display surface and the window's place.
-#include <cstring>
-
 #include <windows.h>
+
+#include <cstring>
 // windows.h first: mmsystem.h needs its types.
 #include <mmsystem.h>
 
@@ -116,7 +116,8 @@ bool PlayerSetUpNextMovie(bool first) {
     s.movie = VexaMovieOpen(name.path, s.openFlags);
   } else {
     const bool own = name.kind == PlayerNameKind::kOwnFile;
-    HANDLE h = OpenAt(name.path, name.offset, own ? "Error opening EXE file." : "Error opening file.");
+    HANDLE h =
+        OpenAt(name.path, name.offset, own ? "Error opening EXE file." : "Error opening file.");
     if (h) {
       s.fileHandle = h;
       s.movie = VexaMovieOpen(h, s.openFlags | kVexaOpenHandle);

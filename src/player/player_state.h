@@ -29,7 +29,7 @@ struct PlayerState {
   int32_t rateNum, rateDen;  // -1/-1: not given
   int32_t soundTrackId;
   int32_t readSpeed;
-  int32_t readBufferSize;  // -1: default
+  int32_t readBufferSize;     // -1: default
   uint32_t disabledControls;  // 1 pause and step, 2 skip, 4 quit
   uint32_t windowStyle;       // 0 caption, 1 no caption, 2 no frame
   uint32_t topmost;

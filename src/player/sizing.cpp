@@ -57,7 +57,8 @@ void PlayerSizeMovie(PlayerState& s, uint32_t* width, uint32_t* height, uint32_t
   s.displayFlags &= ~kVexaDisplayOpenScaleKinds;
 }
 
-int32_t PlayerCentre(uint32_t windowSize, uint32_t screenSize, int32_t clientOffset, bool roundTo4) {
+int32_t PlayerCentre(uint32_t windowSize, uint32_t screenSize, int32_t clientOffset,
+                     bool roundTo4) {
   if (windowSize > screenSize) return -clientOffset;
   int32_t p = static_cast<int32_t>((screenSize - windowSize) / 2);
   return roundTo4 ? p & ~3 : p;

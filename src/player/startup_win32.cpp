@@ -89,7 +89,8 @@ int PlayerMain(HINSTANCE instance, const char* tail) {
     s.saverMode = PlayerParseSaverArgs(tail);
     if (s.saverMode == 0) return 0;
     if (s.saverMode == 3) {
-      MessageBoxA(nullptr, "There are no settings for this screensaver.", "Vexa Video Player", MB_OK);
+      MessageBoxA(nullptr, "There are no settings for this screensaver.", "Vexa Video Player",
+                  MB_OK);
       return 0;
     }
     if (s.saverMode <= 2) {
@@ -117,9 +118,9 @@ int PlayerMain(HINSTANCE instance, const char* tail) {
   DWORD exStyle = 0;
   if (s.windowStyle != 2) exStyle |= WS_EX_DLGMODALFRAME;
   if (s.topmost) exStyle |= WS_EX_TOPMOST;
-  HWND window = CreateWindowExA(exStyle, "VexaWin", "Vexa Video Player", style, CW_USEDEFAULT,
-                                CW_USEDEFAULT, 32, 32, reinterpret_cast<HWND>(s.parentWindow),
-                                nullptr, instance, nullptr);
+  HWND window =
+      CreateWindowExA(exStyle, "VexaWin", "Vexa Video Player", style, CW_USEDEFAULT, CW_USEDEFAULT,
+                      32, 32, reinterpret_cast<HWND>(s.parentWindow), nullptr, instance, nullptr);
   if (!window) {
     MessageBoxA(nullptr, "Error creating window.", "Windows", MB_OK | MB_ICONERROR);
     return 1;

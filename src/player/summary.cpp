@@ -15,7 +15,9 @@ struct Tenths {
   }
 };
 
-uint64_t Ratio(uint64_t num, uint64_t den) { return den == 0 ? 0 : num / den; }
+uint64_t Ratio(uint64_t num, uint64_t den) {
+  return den == 0 ? 0 : num / den;
+}
 
 }  // namespace
 

@@ -14,7 +14,9 @@ const uint32_t kPlayerDepthCodes[7] = {16, 24, 32, 8, 1, 2, 3};
 
 namespace {
 
-uint32_t Flag(char* t, char letter) { return GetSwitch(t, static_cast<uint8_t>(letter)); }
+uint32_t Flag(char* t, char letter) {
+  return GetSwitch(t, static_cast<uint8_t>(letter));
+}
 
 }  // namespace
 

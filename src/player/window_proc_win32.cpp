@@ -8,7 +8,9 @@
 
 namespace {
 
-bool CheckPassword(PlayerState& s) { return PlayerVerifySaverPassword(s); }
+bool CheckPassword(PlayerState& s) {
+  return PlayerVerifySaverPassword(s);
+}
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "common/features.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,7 +26,9 @@ TEST(Features, DecodingOfTheIdentificationBits) {
         << c.edx << " " << c.extMax;
 }
 
-uint32_t DetectFull() { return 0xD; }
+uint32_t DetectFull() {
+  return 0xD;
+}
 
 TEST(Features, EnabledWordAndControl) {
   VexaFeatureWords w = {0, 0};

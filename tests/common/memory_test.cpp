@@ -1,3 +1,5 @@
+#include "common/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "common/memory.h"
-
 namespace {
 
-uint8_t BackOffset(void* p) { return static_cast<uint8_t*>(p)[-1]; }
+uint8_t BackOffset(void* p) {
+  return static_cast<uint8_t*>(p)[-1];
+}
 
 TEST(Utilmalloc, RefusesZeroAndAllOnesAndAlignsEverythingElse) {
   EXPECT_EQ(utilmalloc(0), nullptr);

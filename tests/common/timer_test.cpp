@@ -1,16 +1,24 @@
-#include <gtest/gtest.h>
-
 #include "common/timer.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 // A fake pair of clocks: a 1 MHz counter and a tick count, set by the test.
 uint64_t g_counter, g_frequency;
 uint32_t g_tick, g_mmtime;
-uint64_t Frequency() { return g_frequency; }
-uint64_t Counter() { return g_counter; }
-uint32_t Tick() { return g_tick; }
-uint32_t MmTime() { return g_mmtime; }
+uint64_t Frequency() {
+  return g_frequency;
+}
+uint64_t Counter() {
+  return g_counter;
+}
+uint32_t Tick() {
+  return g_tick;
+}
+uint32_t MmTime() {
+  return g_mmtime;
+}
 const VexaTimerSource kFake = {Frequency, Counter, Tick, MmTime};
 
 class TimerTest : public ::testing::Test {

@@ -11,8 +11,8 @@
 #include "kavrin/output.h"
 #include "kavrin_test_util.h"
 #include "kavrin_writer.h"
-#include "temp_dir.h"
 #include "platform/file.h"
+#include "temp_dir.h"
 
 using kavrintest::OpenedStream;
 using vexatest::KavrinWriter;

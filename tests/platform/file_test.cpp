@@ -1,8 +1,9 @@
+#include "platform/file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/file.h"
 #include "temp_dir.h"
 
 namespace {
@@ -13,8 +14,8 @@ using plat::FileShare;
 TEST(File, WriteSeekReadAndShortReadAtEnd) {
   vexatest::TempDir dir;
   std::string name = dir.File("a.bin");
-  plat::File* f = plat::FileOpen(name.c_str(), plat::kFileRead | plat::kFileWrite,
-                                 FileShare::kRead, FileMode::kCreateAlways);
+  plat::File* f = plat::FileOpen(name.c_str(), plat::kFileRead | plat::kFileWrite, FileShare::kRead,
+                                 FileMode::kCreateAlways);
   ASSERT_NE(f, nullptr);
   const char text[] = "0123456789";
   uint32_t n = 0;

@@ -1,9 +1,10 @@
 // The Linux profile: an ini file read like win.ini.
+#include "platform/profile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "platform/profile.h"
 #include "temp_dir.h"
 
 namespace {
@@ -31,9 +32,9 @@ TEST(Profile, IniFileLikeWinIni) {
       {"QEL Video Tools", "JPEGLevel", 85},  // spaces around '=' and CR/LF ends
       {"qel VIDEO tools", "jpeglevel", 85},  // names in any case
       {"QEL Video Tools", "Negative", -12},
-      {"QEL Video Tools", "Empty", 0},       // present but empty: no digits
-      {"QEL Video Tools", "Late", 7},        // the section may appear again
-      {"QEL Video Tools", "Stray", -1},      // a key before any section belongs to none
+      {"QEL Video Tools", "Empty", 0},   // present but empty: no digits
+      {"QEL Video Tools", "Late", 7},    // the section may appear again
+      {"QEL Video Tools", "Stray", -1},  // a key before any section belongs to none
       {"QEL Video Tools", "Missing", -1},
       {"Nowhere", "JPEGLevel", -1},
       {"Other", "JPEGLevel", 1},

@@ -1,10 +1,11 @@
+#include "platform/sync.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/sync.h"
 #include "platform/thread.h"
 
 namespace {
@@ -33,7 +34,9 @@ class Holder {
   std::atomic<bool> held_{false}, release_{false};
 };
 
-uint32_t NowMs() { return static_cast<uint32_t>(plat::PerfCounter() * 1000 / plat::PerfFrequency()); }
+uint32_t NowMs() {
+  return static_cast<uint32_t>(plat::PerfCounter() * 1000 / plat::PerfFrequency());
+}
 
 TEST(RecursiveMutex, TakesTwiceOnOneThreadAndRefusesOthers) {
   plat::RecursiveMutex m;

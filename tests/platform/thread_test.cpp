@@ -1,13 +1,15 @@
+#include "platform/thread.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "platform/thread.h"
-
 namespace {
 
-void Count(void* arg) { ++*static_cast<std::atomic<int>*>(arg); }
+void Count(void* arg) {
+  ++*static_cast<std::atomic<int>*>(arg);
+}
 
 TEST(Thread, SuspendedThreadRunsOnlyAfterResume) {
   std::atomic<int> runs{0};

@@ -1,15 +1,16 @@
 // The playback rules on a real movie (made by the test-side container
 // builder): keys, single step, quit and the logo, list passes, the
 // screensaver's mouse rule and the idle counter.
+#include "player/control.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "container_builder.h"
-#include "plane_assembler.h"
 #include "decoder/movie/movie.h"
-#include "player/control.h"
+#include "plane_assembler.h"
 
 namespace {
 

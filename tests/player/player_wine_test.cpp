@@ -2,8 +2,8 @@
 // clips made by the test-side container builder, finds its window and its
 // message boxes, posts keys and mouse moves, reads the picture back from the
 // screen and checks the exit codes.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,8 +49,9 @@ std::vector<uint8_t> Clip(uint32_t frames) {
 }
 
 void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 std::vector<uint8_t> Read(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -136,7 +137,9 @@ struct Player {
   }
 };
 
-std::string PlayerExe() { return VEXAPLAY_EXE; }
+std::string PlayerExe() {
+  return VEXAPLAY_EXE;
+}
 
 // Screen pixels (BGR) of a rectangle.
 std::vector<uint32_t> Capture(int x, int y, int w, int h) {
@@ -534,8 +537,8 @@ TEST_F(PlayerWine, ScreensaverPreviewRunsInTheGivenWindow) {
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "PreviewPanel";
   RegisterClassA(&wc);
-  HWND parent = CreateWindowExA(0, "PreviewPanel", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                                40, 40, 152, 112, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND parent = CreateWindowExA(0, "PreviewPanel", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 40,
+                                40, 152, 112, nullptr, nullptr, wc.hInstance, nullptr);
   ASSERT_NE(parent, nullptr);
   Player p(Dir() + "preview.scr", "/p " + std::to_string(reinterpret_cast<uintptr_t>(parent)));
   HWND child = nullptr;

@@ -1,8 +1,9 @@
+#include "player/sizing.h"
+
 #include <gtest/gtest.h>
 
 #include "decoder/display/display.h"
 #include "decoder/movie/movie.h"
-#include "player/sizing.h"
 
 namespace {
 
@@ -19,10 +20,9 @@ TEST(PlayerSizing, ScaleSizeKinds) {
     int32_t n, den;
     uint32_t d, result, kind;
   } cases[] = {
-      {0, 0, 320, 320, 0},       {320, 1, 320, 320, 0},  {640, 1, 320, 640, 8},
-      {160, 1, 320, 160, 2},     {400, 1, 320, 400, 4},  {300, 1, 320, 300, 1},
-      {-2, 1, 320, 640, 8},      {-3, 2, 320, 480, 4},   {-1, 1, 320, 1280, 8},
-      {-2, 0, 320, 320, 0},      {5, 0, 320, 320, 0},
+      {0, 0, 320, 320, 0},   {320, 1, 320, 320, 0}, {640, 1, 320, 640, 8}, {160, 1, 320, 160, 2},
+      {400, 1, 320, 400, 4}, {300, 1, 320, 300, 1}, {-2, 1, 320, 640, 8},  {-3, 2, 320, 480, 4},
+      {-1, 1, 320, 1280, 8}, {-2, 0, 320, 320, 0},  {5, 0, 320, 320, 0},
   };
   for (const Case& c : cases) {
     PlayerState s = Screen(1280, 1024);

@@ -1,5 +1,7 @@
 // The switch table into PlayerState, the command text bounds, the saver
 // arguments and the name forms.
+#include "player/switches.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "decoder/movie/movie.h"
 #include "player/command_text.h"
 #include "player/names.h"
-#include "player/switches.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ TEST(PlayerCommandText, SaverModuleAndArguments) {
   struct {
     const char* tail;
     uint32_t mode;
-  } cases[] = {{"", 1}, {"/s", 2}, {"-S", 2}, {"/c:1234", 3}, {"/p 1234", 1234}, {"/p", 0},
-               {"/x", 1}};
+  } cases[] = {{"", 1},           {"/s", 2}, {"-S", 2}, {"/c:1234", 3},
+               {"/p 1234", 1234}, {"/p", 0}, {"/x", 1}};
   for (auto& c : cases) EXPECT_EQ(PlayerParseSaverArgs(c.tail), c.mode) << c.tail;
 }
 

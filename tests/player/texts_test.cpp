@@ -1,17 +1,17 @@
 // Golden texts of the summary and the statistics line; the version-check dates.
+#include "player/texts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "player/texts.h"
 
 namespace {
 
 TEST(PlayerTexts, Summary) {
   VexaPlaybackSummary sum{};
-  uint32_t w[31] = {320, 240, 2000, 30000, 1001, 30, 1, 15, 60, 60, 0, 2, 1, 100, 50, 400,
-                    200, 20, 30, 123456, 40, 25, 7, 9, 150000, 5000, 900000, 65536, 60000,
-                    180000, 3};
+  uint32_t w[31] = {320, 240, 2000,   30000, 1001,   30,    1,     15,     60,     60, 0,
+                    2,   1,   100,    50,    400,    200,   20,    30,     123456, 40, 25,
+                    7,   9,   150000, 5000,  900000, 65536, 60000, 180000, 3};
   for (int i = 0; i < 31; ++i) sum.words[i] = w[i];
   char text[kPlayerSummaryBytes];
   ASSERT_TRUE(PlayerFormatSummary(text, sizeof text, sum, {"DIBSection", 1024, 768, 32}));
@@ -26,7 +26,8 @@ TEST(PlayerTexts, Summary) {
         "Slowest frame: 7 (25.0 frames/sec)\nSecond slowest frame: 9 (40.0 frames/sec)\n",
         "Average data rate: 150000\nAverage frame size: 5000\n",
         "Peak data rate: 180000 bytes/sec (frame: 3)\n\n",
-        "Total memory used: 900000\nTotal input memory: 65536\nHighest input memory used: 60000\n\n",
+        "Total memory used: 900000\nTotal input memory: 65536\nHighest input memory used: "
+        "60000\n\n",
         "Blitting style: DIBSection\nVideo mode: 1024 x 768 at 32 bits\n"})
     EXPECT_NE(t.find(line), std::string::npos) << line << "\n---\n" << t;
   EXPECT_EQ(t.back(), '\n');

@@ -15,21 +15,26 @@ uint32_t GetWord(const std::vector<uint8_t>& bytes, size_t offset) {
   return v;
 }
 
-void AppendWord(std::vector<uint8_t>& bytes, uint32_t value) { PutWord(bytes, bytes.size(), value); }
+void AppendWord(std::vector<uint8_t>& bytes, uint32_t value) {
+  PutWord(bytes, bytes.size(), value);
+}
 
 static void AppendPadded(std::vector<uint8_t>& out, const std::vector<uint8_t>& data) {
   out.insert(out.end(), data.begin(), data.end());
   while (out.size() % 4) out.push_back(0);
 }
 
-void AppendAudioPacket(std::vector<uint8_t>& frame, uint32_t decodedBytes, const std::vector<uint8_t>& data) {
+void AppendAudioPacket(std::vector<uint8_t>& frame, uint32_t decodedBytes,
+                       const std::vector<uint8_t>& data) {
   const uint32_t padded = static_cast<uint32_t>((data.size() + 3) & ~size_t{3});
   AppendWord(frame, 4 + padded);
   AppendWord(frame, decodedBytes);
   AppendPadded(frame, data);
 }
 
-void AppendEmptyPacket(std::vector<uint8_t>& frame) { AppendWord(frame, 0); }
+void AppendEmptyPacket(std::vector<uint8_t>& frame) {
+  AppendWord(frame, 0);
+}
 
 void AppendPlaneData(std::vector<uint8_t>& frame, const std::vector<uint8_t>* alpha,
                      const std::vector<uint8_t>& y, const std::vector<uint8_t>& chroma1,
@@ -65,7 +70,8 @@ std::vector<uint8_t> ContainerBuilder::Build() const {
   out.reserve(1024);
   const uint32_t fixed = kHeaderBytes + 12 * tracksN + 4 * (length + 1);
   uint32_t largest = 0;
-  for (const auto& f : frames) largest = std::max<uint32_t>(largest, static_cast<uint32_t>(f.bytes.size()));
+  for (const auto& f : frames)
+    largest = std::max<uint32_t>(largest, static_cast<uint32_t>(f.bytes.size()));
   AppendWord(out, magic);
   AppendWord(out, 0);  // size, below
   AppendWord(out, count);

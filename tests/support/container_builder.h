@@ -24,7 +24,7 @@ class ContainerBuilder {
   uint32_t width = 32, height = 16;
   uint32_t rateNumerator = 30, rateDenominator = 1;
   uint32_t headerFlags = 0;
-  uint32_t indexLength = 0;  // 0: as many as there are frames
+  uint32_t indexLength = 0;    // 0: as many as there are frames
   uint32_t gapAfterIndex = 0;  // bytes between the index and frame 0 (a multiple of 4)
   bool sizeUpToDate = true;    // false: the size word stays 0
   std::vector<ContainerTrack> tracks;
@@ -44,7 +44,8 @@ void PutWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t value);
 uint32_t GetWord(const std::vector<uint8_t>& bytes, size_t offset);
 void AppendWord(std::vector<uint8_t>& bytes, uint32_t value);
 // A sound packet: L, D and the data (padded to words); an empty packet is L = 0.
-void AppendAudioPacket(std::vector<uint8_t>& frame, uint32_t decodedBytes, const std::vector<uint8_t>& data);
+void AppendAudioPacket(std::vector<uint8_t>& frame, uint32_t decodedBytes,
+                       const std::vector<uint8_t>& data);
 void AppendEmptyPacket(std::vector<uint8_t>& frame);
 // Plane data of the current layout: alpha (when given) and Y with size words,
 // then the chroma planes. Each plane is padded to words.

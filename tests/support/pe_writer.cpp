@@ -64,7 +64,8 @@ std::vector<uint8_t> Resources(const PeStrings& spec) {
 
 std::vector<uint8_t> BuildPe(const PeStrings& spec, const std::vector<uint8_t>& appended) {
   std::vector<uint8_t> rsrc = Resources(spec);
-  uint32_t rawSize = (static_cast<uint32_t>(rsrc.size()) + kFileAlign - 1) / kFileAlign * kFileAlign;
+  uint32_t rawSize =
+      (static_cast<uint32_t>(rsrc.size()) + kFileAlign - 1) / kFileAlign * kFileAlign;
   uint32_t optionalSize = spec.pe32Plus ? 240 : 224;
   std::vector<uint8_t> b(kFileAlign + rawSize);
   b[0] = 'M';
@@ -74,7 +75,7 @@ std::vector<uint8_t> BuildPe(const PeStrings& spec, const std::vector<uint8_t>& 
   std::memcpy(&b[pe], "PE\0\0", 4);
   uint32_t coff = pe + 4;
   Put16(b, coff, spec.pe32Plus ? 0x8664 : 0x14C);
-  Put16(b, coff + 2, 1);                        // sections
+  Put16(b, coff + 2, 1);  // sections
   Put16(b, coff + 16, optionalSize);
   Put16(b, coff + 18, spec.pe32Plus ? 0x2022 : 0x2102);  // executable DLL-like image
   uint32_t opt = coff + 20;
@@ -85,14 +86,14 @@ std::vector<uint8_t> BuildPe(const PeStrings& spec, const std::vector<uint8_t>& 
   } else {
     Put32(b, opt + 28, 0x10000000);
   }
-  Put32(b, opt + 32, 0x1000);      // section alignment
-  Put32(b, opt + 36, kFileAlign);  // file alignment
-  Put16(b, opt + 40, 4);           // OS version
-  Put16(b, opt + 48, 4);           // subsystem version
+  Put32(b, opt + 32, 0x1000);                                       // section alignment
+  Put32(b, opt + 36, kFileAlign);                                   // file alignment
+  Put16(b, opt + 40, 4);                                            // OS version
+  Put16(b, opt + 48, 4);                                            // subsystem version
   Put32(b, opt + 56, kSectionRva + ((rawSize + 0xFFF) & ~0xFFFu));  // size of image
-  Put32(b, opt + 60, kFileAlign);                                     // size of headers
-  Put16(b, opt + 68, 2);                                              // GUI subsystem
-  Put32(b, dirs - 4, 16);                                             // directory count
+  Put32(b, opt + 60, kFileAlign);                                   // size of headers
+  Put16(b, opt + 68, 2);                                            // GUI subsystem
+  Put32(b, dirs - 4, 16);                                           // directory count
   Put32(b, dirs + 16, kSectionRva);
   Put32(b, dirs + 20, static_cast<uint32_t>(rsrc.size()));
   uint32_t sec = opt + optionalSize;

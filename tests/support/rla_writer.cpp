@@ -28,7 +28,8 @@ std::vector<uint8_t> RlaChannel(const std::vector<uint8_t>& bytes) {
     }
     size_t n = 1;
     while (x + n < bytes.size() && n < 128 &&
-           !(x + n + 2 < bytes.size() && bytes[x + n] == bytes[x + n + 1] && bytes[x + n] == bytes[x + n + 2]))
+           !(x + n + 2 < bytes.size() && bytes[x + n] == bytes[x + n + 1] &&
+             bytes[x + n] == bytes[x + n + 2]))
       ++n;
     out.push_back(static_cast<uint8_t>(-static_cast<int32_t>(n)));
     out.insert(out.end(), bytes.begin() + x, bytes.begin() + x + n);
@@ -49,7 +50,8 @@ std::vector<std::vector<uint8_t>> RlaWordChannels(const std::vector<uint32_t>& w
 
 std::vector<uint8_t> BuildRla(const RlaImage& im) {
   std::vector<uint8_t> f(740 + 4 * im.height, 0);
-  const int32_t right = static_cast<int32_t>(im.width) - 1, top = static_cast<int32_t>(im.height) - 1;
+  const int32_t right = static_cast<int32_t>(im.width) - 1,
+                top = static_cast<int32_t>(im.height) - 1;
   for (size_t at : {size_t{0}, size_t{8}}) {
     Be16(f, at, 0);
     Be16(f, at + 2, right);

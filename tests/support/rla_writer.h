@@ -13,7 +13,7 @@ struct RlaImage {
   uint32_t width = 4, height = 3;
   bool bottomUp = true;  // active bottom < active top: scanlines stored bottom row first
   bool matte = false;
-  std::string program;   // program text: letters after '(' name the auxiliary channels
+  std::string program;  // program text: letters after '(' name the auxiliary channels
   int16_t colourChannels = 3, colourBits = 8, matteBits = 8, revision = -2;
   // Pixel (x, y) counted from the top: red, green, blue, matte.
   std::function<uint8_t(uint32_t x, uint32_t y, int channel)> colour;

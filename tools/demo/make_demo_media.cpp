@@ -23,7 +23,9 @@ void Word32(std::FILE* f, uint32_t v) {
   Word16(f, v >> 16);
 }
 
-uint8_t Clamp(double v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); }
+uint8_t Clamp(double v) {
+  return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v + 0.5);
+}
 
 }  // namespace
 

@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<uint8_t> px = Draw();
-  VexaCompressor* h = VexaMake(argv[1], int32_t(kW * 4), kW, kH, 1, 0, 0, 30, 1, 0, nullptr, 2,
-                               Report);
+  VexaCompressor* h =
+      VexaMake(argv[1], int32_t(kW * 4), kW, kH, 1, 0, 0, 30, 1, 0, nullptr, 2, Report);
   if (!h) return 1;
   VexaMakePutVideo(h, 14848, 4 * 14848, 1, px.data());
   const uint64_t size = VexaMakeClose(h, 0);

@@ -53,7 +53,8 @@ int Encode(int argc, char** argv) {
     if (a == "--size") {
       unsigned w = 0, h = 0;
       char extra = 0;
-      if (!value || std::sscanf(value, "%ux%u%c", &w, &h, &extra) != 2) return Refuse("--size takes WxH");
+      if (!value || std::sscanf(value, "%ux%u%c", &w, &h, &extra) != 2)
+        return Refuse("--size takes WxH");
       width = w;
       height = h;
       ++i;
@@ -184,7 +185,8 @@ int Encode(int argc, char** argv) {
     return 1;
   }
   if (g_failed) return 1;
-  std::fprintf(stderr, "vexahost: %u frames, %llu bytes\n", put, static_cast<unsigned long long>(size));
+  std::fprintf(stderr, "vexahost: %u frames, %llu bytes\n", put,
+               static_cast<unsigned long long>(size));
   return 0;
 }
 

@@ -97,7 +97,8 @@ int MixTracks(int argc, char** argv) {
       tracks.push_back(t);
       ++i;
     } else if (a == "--track-id" || a == "--compression") {
-      if (tracks.empty() || tracks.back().wav.empty()) return Refuse(a + " follows the --wav it belongs to");
+      if (tracks.empty() || tracks.back().wav.empty())
+        return Refuse(a + " follows the --wav it belongs to");
       if (!number(0xFFFFFFFFu)) return Refuse(a + " takes a number");
       (a == "--track-id" ? tracks.back().id : tracks.back().compression) = static_cast<uint32_t>(v);
     } else if (a.size() > 1 && a[0] == '-') {

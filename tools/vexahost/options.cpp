@@ -7,7 +7,8 @@
 namespace vexahost {
 
 int32_t VEXA_WINAPI ReadSound(void*, void* userData, void* buffer, uint32_t bytes) {
-  return static_cast<int32_t>(static_cast<WavSound*>(userData)->Read(static_cast<uint8_t*>(buffer), bytes));
+  return static_cast<int32_t>(
+      static_cast<WavSound*>(userData)->Read(static_cast<uint8_t*>(buffer), bytes));
 }
 
 bool ParseFraction(const char* text, uint32_t* n, uint32_t* d) {

@@ -9,9 +9,13 @@ namespace vexahost {
 
 namespace {
 
-uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+uint8_t Clamp255(int32_t v) {
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
-bool ReadAll(std::FILE* f, void* data, size_t bytes) { return std::fread(data, 1, bytes, f) == bytes; }
+bool ReadAll(std::FILE* f, void* data, size_t bytes) {
+  return std::fread(data, 1, bytes, f) == bytes;
+}
 
 class Y4mSource : public PictureSource {
  public:
@@ -69,7 +73,9 @@ class RawSource : public PictureSource {
   }
 };
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 // Reads an uncompressed 24- or 32-bit BMP into BGRA (alpha 255 for 24 bits).
 bool LoadBmp(const std::string& name, uint32_t* w, uint32_t* h, std::vector<uint8_t>& bgra,
@@ -82,7 +88,8 @@ bool LoadBmp(const std::string& name, uint32_t* w, uint32_t* h, std::vector<uint
   std::vector<uint8_t> data;
   uint8_t chunk[65536];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + got);
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    data.insert(data.end(), chunk, chunk + got);
   std::fclose(f);
   if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') {
     *error = name + " is not a BMP file";
@@ -93,8 +100,8 @@ bool LoadBmp(const std::string& name, uint32_t* w, uint32_t* h, std::vector<uint
   const int32_t height = static_cast<int32_t>(Le32(&data[22]));
   const uint32_t bits = data[28] | data[29] << 8;
   const uint32_t compression = Le32(&data[30]);
-  if (width <= 0 || height == 0 || height == INT32_MIN || width > 32767 || (bits != 24 && bits != 32) ||
-      (compression != 0 && !(compression == 3 && bits == 32))) {
+  if (width <= 0 || height == 0 || height == INT32_MIN || width > 32767 ||
+      (bits != 24 && bits != 32) || (compression != 0 && !(compression == 3 && bits == 32))) {
     *error = name + ": only uncompressed 24- and 32-bit BMP files are read";
     return false;
   }
@@ -160,7 +167,8 @@ bool ParseY4mHeader(const std::string& header, Y4mSource* s, std::string* error)
       const size_t colon = value.find(':');
       if (colon != std::string::npos) {
         s->rateNumerator = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-        s->rateDenominator = static_cast<uint32_t>(std::strtoul(value.c_str() + colon + 1, nullptr, 10));
+        s->rateDenominator =
+            static_cast<uint32_t>(std::strtoul(value.c_str() + colon + 1, nullptr, 10));
       }
     }
     // Only the 8-bit 4:2:0 forms (they differ in where chroma sits, which
@@ -207,7 +215,8 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input, uint3
     auto s = std::make_unique<BmpFolderSource>();
     for (const auto& e : fs::directory_iterator(input, ec)) {
       std::string ext = e.path().extension().string();
-      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+      std::transform(ext.begin(), ext.end(), ext.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
       if (e.is_regular_file(ec) && ext == ".bmp") s->names.push_back(e.path().string());
     }
     std::sort(s->names.begin(), s->names.end());
@@ -231,7 +240,8 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input, uint3
   if (got == 9 && std::memcmp(magic, "YUV4MPEG2", 9) == 0) {
     std::string header = "YUV4MPEG2";
     int ch;
-    while ((ch = std::fgetc(f)) != EOF && ch != '\n' && header.size() < 4096) header.push_back(static_cast<char>(ch));
+    while ((ch = std::fgetc(f)) != EOF && ch != '\n' && header.size() < 4096)
+      header.push_back(static_cast<char>(ch));
     auto s = std::make_unique<Y4mSource>();
     s->file = f;
     if (!ParseY4mHeader(header, s.get(), error)) return nullptr;

@@ -13,7 +13,8 @@ FARPROC Export(const char* name) {
   static HMODULE library = LoadLibraryA("vexamake.dll");
   FARPROC f = library ? GetProcAddress(library, name) : nullptr;
   if (!f) {
-    std::fprintf(stderr, "vexahost: vexamake.dll %s\n", library ? "lacks an export" : "cannot be loaded");
+    std::fprintf(stderr, "vexahost: vexamake.dll %s\n",
+                 library ? "lacks an export" : "cannot be loaded");
     std::exit(3);
   }
   return f;

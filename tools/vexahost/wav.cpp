@@ -9,8 +9,12 @@ namespace vexahost {
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint32_t Le16(const uint8_t* p) {
+  return p[0] | p[1] << 8;
+}
 void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -29,7 +33,8 @@ bool OpenWav(const std::string& name, WavSound* wav, std::string* error) {
   }
   wav->file = f;
   uint8_t riff[12];
-  if (std::fread(riff, 1, 12, f) != 12 || std::memcmp(riff, "RIFF", 4) || std::memcmp(riff + 8, "WAVE", 4)) {
+  if (std::fread(riff, 1, 12, f) != 12 || std::memcmp(riff, "RIFF", 4) ||
+      std::memcmp(riff + 8, "WAVE", 4)) {
     *error = name + " is not a WAV file";
     return false;
   }
@@ -92,7 +97,8 @@ uint32_t WavSound::Read(uint8_t* out, uint32_t bytes) {
 bool WavWriter::Open(const std::string& name, uint32_t rate, uint32_t channels) {
   file_ = std::fopen(name.c_str(), "wb");
   if (!file_) return false;
-  uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
+  uint8_t h[44] = {'R', 'I', 'F', 'F', 0,   0,  0, 0, 'W', 'A', 'V',
+                   'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,   1,   0};
   h[22] = static_cast<uint8_t>(channels);
   Put32(h + 24, rate);
   Put32(h + 28, rate * channels * 2);

@@ -15,7 +15,9 @@ void Unlock(VexaFileInput* in) {
   if (in->unlock) in->unlock(in);
 }
 
-uint32_t Min(uint64_t a, uint64_t b) { return static_cast<uint32_t>(a < b ? a : b); }
+uint32_t Min(uint64_t a, uint64_t b) {
+  return static_cast<uint32_t>(a < b ? a : b);
+}
 
 // The ring is emptied: everything read so far has been delivered or dropped.
 void EmptyRing(VexaFileInput* in) {
@@ -54,13 +56,15 @@ uint32_t ReadHeader(VexaFileInput* in, uint32_t offset, void* destination, uint3
   EmptyRing(in);
   const uint32_t started = QELTimerRead();
   uint32_t got = 0;
-  if (!VexaFileInputLoad(&in->error) && !plat::FileRead(in->file, destination, bytes, &got)) got = 0;
+  if (!VexaFileInputLoad(&in->error) && !plat::FileRead(in->file, destination, bytes, &got))
+    got = 0;
   if (got < bytes) VexaFileInputStore(&in->error, 1);
   VexaFileInputAdd(&in->readMs, QELTimerRead() - started);
   VexaFileInputAdd(&in->bytesRead, got);
   in->filePosition += got;
   in->logicalPosition = in->filePosition;
-  const uint32_t left = in->streamEnd > in->logicalPosition ? in->streamEnd - in->logicalPosition : 0;
+  const uint32_t left =
+      in->streamEnd > in->logicalPosition ? in->streamEnd - in->logicalPosition : 0;
   VexaFileInputStore(&in->target, Min(in->ringSize, left));
   Unlock(in);
   return got;
@@ -139,7 +143,8 @@ uint32_t ReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* destinati
   }
   in->frameReadMs += QELTimerRead() - started;
   const uint32_t held = VexaFileInputLoad(&in->held);
-  const uint32_t left = in->streamEnd > in->logicalPosition ? in->streamEnd - in->logicalPosition : 0;
+  const uint32_t left =
+      in->streamEnd > in->logicalPosition ? in->streamEnd - in->logicalPosition : 0;
   uint32_t target = Min(left, in->ringSize);
   if (static_cast<uint64_t>(held) + kVexaSlotBytes > target) target = held < target ? held : target;
   VexaFileInputStore(&in->target, target);
@@ -148,7 +153,8 @@ uint32_t ReadFrame(VexaFileInput* in, uint32_t, uint32_t offset, void* destinati
 }
 
 uint32_t BufferSize(VexaFileInput*, uint32_t wanted) {
-  uint64_t size = (static_cast<uint64_t>(wanted) + kVexaSlotBytes - 1) / kVexaSlotBytes * kVexaSlotBytes;
+  uint64_t size =
+      (static_cast<uint64_t>(wanted) + kVexaSlotBytes - 1) / kVexaSlotBytes * kVexaSlotBytes;
   if (size < 2 * kVexaSlotBytes) size = 2 * kVexaSlotBytes;
   size += 4096;
   return size > 0xFFFE0000u ? 0xFFFE0000u : static_cast<uint32_t>(size);
@@ -235,10 +241,18 @@ uint32_t Suspend(VexaFileInput* in, uint32_t flags) {
   return VexaFileInputLoad(&in->suspended);
 }
 
-void LockJob(VexaFileInput* in) { VexaServiceJobLock(&in->readAheadJob); }
-int TryLockJob(VexaFileInput* in) { return VexaServiceJobTryLock(&in->readAheadJob); }
-void UnlockJob(VexaFileInput* in) { VexaServiceJobUnlock(&in->readAheadJob); }
-void YieldJob(VexaFileInput*) { plat::YieldThread(); }
+void LockJob(VexaFileInput* in) {
+  VexaServiceJobLock(&in->readAheadJob);
+}
+int TryLockJob(VexaFileInput* in) {
+  return VexaServiceJobTryLock(&in->readAheadJob);
+}
+void UnlockJob(VexaFileInput* in) {
+  VexaServiceJobUnlock(&in->readAheadJob);
+}
+void YieldJob(VexaFileInput*) {
+  plat::YieldThread();
+}
 
 }  // namespace
 
@@ -268,17 +282,26 @@ int VexaFileInputOpen(VexaFileInput* in, const void* source, uint32_t flags) {
   }
   const int64_t size = plat::FileSize(in->file);
   if (size >= 0) in->available = static_cast<uint64_t>(size) > in->base ? size - in->base : 0;
-  in->ops = VexaFileInputOps{ReadHeader, ReadFrame, BufferSize, SetBuffer, BackgroundRead, Close, Suspend};
+  in->ops = VexaFileInputOps{ReadHeader,     ReadFrame, BufferSize, SetBuffer,
+                             BackgroundRead, Close,     Suspend};
   return 1;
 }
 
 namespace {
-uint32_t NoHeader(VexaFileInput*, uint32_t, void*, uint32_t) { return 0; }
-uint32_t NoFrame(VexaFileInput*, uint32_t, uint32_t, void*, uint32_t) { return 0; }
+uint32_t NoHeader(VexaFileInput*, uint32_t, void*, uint32_t) {
+  return 0;
+}
+uint32_t NoFrame(VexaFileInput*, uint32_t, uint32_t, void*, uint32_t) {
+  return 0;
+}
 void NoBuffer(VexaFileInput*, void*, uint32_t, uint32_t, uint32_t) {}
-uint32_t NoRead(VexaFileInput*) { return 0; }
+uint32_t NoRead(VexaFileInput*) {
+  return 0;
+}
 void NoClose(VexaFileInput*) {}
-uint32_t NoSuspend(VexaFileInput*, uint32_t) { return 0; }
+uint32_t NoSuspend(VexaFileInput*, uint32_t) {
+  return 0;
+}
 }  // namespace
 
 void VexaFileInputNone(VexaFileInput* in) {

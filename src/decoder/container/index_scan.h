@@ -13,6 +13,8 @@ struct VexaIndexSums {
 
 // count words are checked against the word after each; runs (at most
 // count - fps, or 0) differences are taken.
-void VexaIndexSumsPlain(const uint32_t* index, size_t count, size_t runs, size_t fps, VexaIndexSums* sums);
+void VexaIndexSumsPlain(const uint32_t* index, size_t count, size_t runs, size_t fps,
+                        VexaIndexSums* sums);
 // False when the processor build has no SSE2 version (sums untouched).
-bool VexaIndexSumsSse2(const uint32_t* index, size_t count, size_t runs, size_t fps, VexaIndexSums* sums);
+bool VexaIndexSumsSse2(const uint32_t* index, size_t count, size_t runs, size_t fps,
+                       VexaIndexSums* sums);

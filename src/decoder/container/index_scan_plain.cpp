@@ -1,6 +1,7 @@
 #include "decoder/container/index_scan.h"
 
-void VexaIndexSumsPlain(const uint32_t* index, size_t count, size_t runs, size_t fps, VexaIndexSums* sums) {
+void VexaIndexSumsPlain(const uint32_t* index, size_t count, size_t runs, size_t fps,
+                        VexaIndexSums* sums) {
   const uint32_t* next = index + 1;
   const uint32_t* ahead = index + (runs ? fps : 0);
   uint32_t bad = 0, keys = 1, peak = 0;

@@ -6,8 +6,8 @@
 namespace {
 
 // One block of four words: order, key marks and the running maximum p.
-__attribute__((target("sse2"))) inline void Step(const uint32_t* at, size_t fps, __m128i bias, __m128i& good,
-                                                  __m128i& keys, __m128i& p) {
+__attribute__((target("sse2"))) inline void Step(const uint32_t* at, size_t fps, __m128i bias,
+                                                 __m128i& good, __m128i& keys, __m128i& p) {
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + fps));
@@ -20,8 +20,8 @@ __attribute__((target("sse2"))) inline void Step(const uint32_t* at, size_t fps,
 
 // Unsigned comparisons as signed ones of biased words; four running maxima
 // so that the loop is not held up by one dependency chain.
-__attribute__((target("sse2"))) void Sums(const uint32_t* index, size_t count, size_t runs, size_t fps,
-                                           VexaIndexSums* sums) {
+__attribute__((target("sse2"))) void Sums(const uint32_t* index, size_t count, size_t runs,
+                                          size_t fps, VexaIndexSums* sums) {
   const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
   __m128i good = _mm_set1_epi32(-1), keys = _mm_set1_epi32(-1);
   __m128i p0 = bias, p1 = bias, p2 = bias, p3 = bias;  // biased 0
@@ -58,13 +58,16 @@ __attribute__((target("sse2"))) void Sums(const uint32_t* index, size_t count, s
 
 }  // namespace
 
-bool VexaIndexSumsSse2(const uint32_t* index, size_t count, size_t runs, size_t fps, VexaIndexSums* sums) {
+bool VexaIndexSumsSse2(const uint32_t* index, size_t count, size_t runs, size_t fps,
+                       VexaIndexSums* sums) {
   Sums(index, count, runs, fps, sums);
   return true;
 }
 
 #else
 
-bool VexaIndexSumsSse2(const uint32_t*, size_t, size_t, size_t, VexaIndexSums*) { return false; }
+bool VexaIndexSumsSse2(const uint32_t*, size_t, size_t, size_t, VexaIndexSums*) {
+  return false;
+}
 
 #endif

@@ -33,7 +33,8 @@ uint32_t Round(VexaServiceThread* t) {
     VexaServiceJob* round[kVexaServiceRoundJobs];
     plat::RecursiveMutex* mutexes[kVexaServiceRoundJobs];
     int count = 0;
-    for (VexaServiceJob* job = head; job && count < kVexaServiceRoundJobs; job = job->nextByPriority)
+    for (VexaServiceJob* job = head; job && count < kVexaServiceRoundJobs;
+         job = job->nextByPriority)
       round[count++] = job;
     if (count == 0) return served;
     VexaServiceJob* taken = nullptr;
@@ -51,8 +52,10 @@ uint32_t Round(VexaServiceThread* t) {
       if (got < 0) {
         // Nothing free within 1 ms; a job after the locked ones without a
         // mutex can still be served.
-        if (withMutex < count) taken = round[withMutex];
-        else continue;
+        if (withMutex < count)
+          taken = round[withMutex];
+        else
+          continue;
       } else {
         taken = owners[got];
       }
@@ -160,8 +163,10 @@ VexaServiceThread* VexaServiceThreadCreate(int rate) {
 
 void VexaServiceThreadStart(VexaServiceThread* t) {
   const uint32_t before = t->state.exchange(kVexaServiceRunning);
-  if (before == kVexaServiceCreated) plat::ThreadResume(t->thread);
-  else if (before == kVexaServiceHeld) t->mutex->Unlock();
+  if (before == kVexaServiceCreated)
+    plat::ThreadResume(t->thread);
+  else if (before == kVexaServiceHeld)
+    t->mutex->Unlock();
 }
 
 bool VexaServiceJobAdd(VexaServiceJob* job, VexaServiceThread* t, VexaServiceNeed need,

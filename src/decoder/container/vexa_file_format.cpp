@@ -1,9 +1,9 @@
 #include "decoder/container/vexa_file_format.h"
 
+#include <cstddef>
+
 #include "common/features.h"
 #include "decoder/container/index_scan.h"
-
-#include <cstddef>
 
 const char kVexaTextNotVexa[] = "Not a Vexa file.";
 const char kVexaTextCorruptHeader[] = "The file has a corrupt header.";
@@ -22,11 +22,13 @@ void VexaHeaderFromBytes(const uint8_t bytes[kVexaHeaderBytes], VexaFileHeader* 
 }
 
 bool VexaMagicKnown(uint32_t magic) {
-  return magic == kVexaMagicI || magic == kVexaMagicH || magic == kVexaMagicG || magic == kVexaMagicF;
+  return magic == kVexaMagicI || magic == kVexaMagicH || magic == kVexaMagicG ||
+         magic == kVexaMagicF;
 }
 
 uint32_t VexaMagicFlags(uint32_t magic) {
-  if (magic == kVexaMagicF || magic == kVexaMagicG) return kVexaFlagOldLayout | kVexaFlagSwappedChroma;
+  if (magic == kVexaMagicF || magic == kVexaMagicG)
+    return kVexaFlagOldLayout | kVexaFlagSwappedChroma;
   if (magic == kVexaMagicH) return kVexaFlagOldLayout;
   return 0;
 }
@@ -55,7 +57,8 @@ bool VexaScanIndex(const uint32_t* index, uint32_t frameCount, uint32_t fps, Vex
   const size_t runs = frameCount > fps ? count - fps : 0;
   const uint32_t* ahead = index + (runs ? fps : 0);
   VexaIndexSums sums;
-  if (!(VexaEnabledFeatures() & kVexaFeatureSSE2) || !VexaIndexSumsSse2(index, count, runs, fps, &sums))
+  if (!(VexaEnabledFeatures() & kVexaFeatureSSE2) ||
+      !VexaIndexSumsSse2(index, count, runs, fps, &sums))
     VexaIndexSumsPlain(index, count, runs, fps, &sums);
   const uint32_t bad = sums.bad, keys = sums.keys & 1;
   uint32_t peak = sums.peak;

@@ -55,11 +55,11 @@ constexpr uint32_t kVexaTrackRealDft = 0x80000000;
 constexpr uint32_t kVexaFrameKeyMark = 1;
 
 // The reader's error texts.
-extern const char kVexaTextNotVexa[];          // "Not a Vexa file."
-extern const char kVexaTextCorruptHeader[];    // "The file has a corrupt header."
-extern const char kVexaTextNoFrames[];         // "The file doesn't contain any compressed frames yet."
-extern const char kVexaTextHeaderRead[];       // "Error reading Vexa header."
-extern const char kVexaTextBadFrameSizes[];    // "This file has bad frame size data."
+extern const char kVexaTextNotVexa[];        // "Not a Vexa file."
+extern const char kVexaTextCorruptHeader[];  // "The file has a corrupt header."
+extern const char kVexaTextNoFrames[];    // "The file doesn't contain any compressed frames yet."
+extern const char kVexaTextHeaderRead[];  // "Error reading Vexa header."
+extern const char kVexaTextBadFrameSizes[];  // "This file has bad frame size data."
 
 // Reads the 11 little-endian words of a header from 44 bytes.
 void VexaHeaderFromBytes(const uint8_t bytes[kVexaHeaderBytes], VexaFileHeader* header);
@@ -89,18 +89,19 @@ struct VexaIndexScan {
 // (the file has bad frame size data).
 bool VexaScanIndex(const uint32_t* index, uint32_t frameCount, uint32_t fps, VexaIndexScan* scan);
 
-
 // Offset and size of frame n (0-based) from the index, key marks cleared.
-inline uint32_t VexaFrameOffset(const uint32_t* index, uint32_t i) { return index[i] & ~kVexaFrameKeyMark; }
+inline uint32_t VexaFrameOffset(const uint32_t* index, uint32_t i) {
+  return index[i] & ~kVexaFrameKeyMark;
+}
 inline uint32_t VexaFrameSize(const uint32_t* index, uint32_t i) {
   return (index[i + 1] & ~kVexaFrameKeyMark) - (index[i] & ~kVexaFrameKeyMark);
 }
 
 // One track's sound packet inside a frame.
 struct VexaAudioPacket {
-  uint32_t track;          // index into the track tables
-  uint32_t decodedBytes;   // D: bytes of 16-bit sound the packet decodes to
-  const uint8_t* data;     // the L - 4 bytes of coded sound frames
+  uint32_t track;         // index into the track tables
+  uint32_t decodedBytes;  // D: bytes of 16-bit sound the packet decodes to
+  const uint8_t* data;    // the L - 4 bytes of coded sound frames
   uint32_t dataBytes;
 };
 // Called for each packet with L > 0 whose words and data lie inside the frame.
@@ -125,10 +126,10 @@ struct VexaPlaneFraming {
   uint32_t alphaBytes;   // A - 4
   bool yPresent;
   uint32_t yOffset;
-  uint32_t yBytes;       // current layout: Y - 4; old layout: to the frame's end
-  bool chromaKnown;      // current layout, not gray: chromaOffset is valid
+  uint32_t yBytes;   // current layout: Y - 4; old layout: to the frame's end
+  bool chromaKnown;  // current layout, not gray: chromaOffset is valid
   uint32_t chromaOffset;
 };
 // movieFlags: gray 0x20000, old layout 0x8000; headerFlags: the file's.
 void VexaLocatePlanes(const uint8_t* frame, uint32_t frameBytes, uint32_t planeStart,
-                            uint32_t movieFlags, uint32_t headerFlags, VexaPlaneFraming* framing);
+                      uint32_t movieFlags, uint32_t headerFlags, VexaPlaneFraming* framing);

@@ -23,11 +23,11 @@ struct VexaChangedRectSource {
   // mapPitch bytes per block row, (decodedHeight + 15) / 16 rows.
   const uint8_t* map;
   uint32_t mapPitch;
-  uint32_t width, height;                // displayed size: rectangles are clipped to it
+  uint32_t width, height;  // displayed size: rectangles are clipped to it
   uint32_t decodedWidth, decodedHeight;
-  uint32_t movieFlags;                   // 0x80000: never skip
-  uint32_t lastCopyFlags;                // its scale mode scales the rectangles
-  bool skipped;                          // the frame's copy was skipped
+  uint32_t movieFlags;     // 0x80000: never skip
+  uint32_t lastCopyFlags;  // its scale mode scales the rectangles
+  bool skipped;            // the frame's copy was skipped
 };
 
 // flags: the surface's display flags (0x4000000 no rectangles, 0x8000000 one

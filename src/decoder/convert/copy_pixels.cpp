@@ -27,17 +27,23 @@ struct CopyJob {
   uint32_t chunk;           // largest count for one converter call
   const uint8_t* map;
   uint32_t mapPitch;
-  bool halvedRows;          // mode 6: the picture row of row r is 2r
+  bool halvedRows;  // mode 6: the picture row of row r is 2r
 };
 
 alignas(16) uint8_t g_intermediate[512 + 64];
 alignas(16) uint8_t g_greyRow[512 + 64];
 
-bool DoublesRows(uint32_t mode) { return mode == 1 || mode == 4; }
-bool Interlaces(uint32_t mode) { return mode == 2 || mode == 5 || mode == 6; }
+bool DoublesRows(uint32_t mode) {
+  return mode == 1 || mode == 4;
+}
+bool Interlaces(uint32_t mode) {
+  return mode == 2 || mode == 5 || mode == 6;
+}
 
 // Even rows in [a, b).
-uint32_t EvenRows(uint32_t a, uint32_t b) { return (b + 1) / 2 - (a + 1) / 2; }
+uint32_t EvenRows(uint32_t a, uint32_t b) {
+  return (b + 1) / 2 - (a + 1) / 2;
+}
 
 // Chroma samples a run from the rectangle's left edge to runX has consumed.
 uint32_t ChromaOffset(const CopyJob& job, uint32_t runX) {
@@ -45,8 +51,7 @@ uint32_t ChromaOffset(const CopyJob& job, uint32_t runX) {
   return runX / 2;
 }
 
-void ConvertRun(const CopyJob& job, VexaRowContext& ctx, uint32_t r, uint32_t runX,
-                uint32_t runN) {
+void ConvertRun(const CopyJob& job, VexaRowContext& ctx, uint32_t r, uint32_t runX, uint32_t runN) {
   const VexaConverterState& st = *job.st;
   const uint32_t row = job.y + r;
   const ptrdiff_t chromaRow = ptrdiff_t(row / 2);
@@ -222,8 +227,8 @@ uint32_t VexaCopyToPixels(const VexaCopySource& src, const VexaCopyDestination& 
   const ptrdiff_t p = ptrdiff_t(dst.pitch);
   job.rowStep = Interlaces(job.mode) ? 2 * p : p;
   job.rowAdvance = DoublesRows(job.mode) ? 2 * job.rowStep : job.rowStep;
-  uint8_t* first = dst.pixels + (bottomUp ? ptrdiff_t(H - 1 - dst.y) * ptrdiff_t(P)
-                                          : ptrdiff_t(dst.y) * p) +
+  uint8_t* first = dst.pixels +
+                   (bottomUp ? ptrdiff_t(H - 1 - dst.y) * ptrdiff_t(P) : ptrdiff_t(dst.y) * p) +
                    ptrdiff_t(dst.x) * bpp;
   job.dest = first;
   if (job.yv12) {

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool Is32(uint32_t flags) { return (flags & 15) >= 3 && (flags & 15) <= 6; }
+bool Is32(uint32_t flags) {
+  return (flags & 15) >= 3 && (flags & 15) <= 6;
+}
 
 int SelectRgbSse2(VexaConverterState& st, uint32_t flags, bool alpha) {
   return Is32(flags) ? VexaSelectRgbSse2(st, flags, alpha) : 0;
@@ -16,5 +18,5 @@ int SelectRgb(VexaConverterState& st, uint32_t flags, bool alpha) {
 
 }  // namespace
 
-const VexaConverterSelector kVexaConverterSelectors[] = {
-    VexaSelectRgb32AlphaSse2, SelectRgbSse2, VexaSelectRgb32Alpha, SelectRgb, nullptr};
+const VexaConverterSelector kVexaConverterSelectors[] = {VexaSelectRgb32AlphaSse2, SelectRgbSse2,
+                                                         VexaSelectRgb32Alpha, SelectRgb, nullptr};

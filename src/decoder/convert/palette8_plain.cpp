@@ -12,8 +12,8 @@ uint32_t VexaRowPalette8(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   const int dr0 = ctx->dither[0][0], dr1 = ctx->dither[0][1];
   const int dg0 = ctx->dither[1][0], dg1 = ctx->dither[1][1];
   const int db0 = ctx->dither[2][0], db1 = ctx->dither[2][1];
-  auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
-                  uint8_t* d, int odd) {
+  auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*, uint8_t* d,
+                  int odd) {
     int cv = ct[*v], cu = ct[*u], l = lt[*y];
     *d = r[l + (odd ? dr1 : dr0) + 4 * cv - 2] | g[l + (odd ? dg1 : dg0) - cu - 2 * cv + 1] |
          b[l + (odd ? db1 : db0) + 5 * cu - 1];

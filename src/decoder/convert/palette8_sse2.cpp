@@ -15,8 +15,8 @@ inline uint8_t Pack(const VexaChannelLayout& l, Sse2Rgb c) {
 uint32_t VexaRowPalette8Sse2(VexaRowContext* ctx, uint32_t n, uint32_t x) {
   const VexaChannelLayout l = ctx->state->layout;
   const Sse2Words w = WordsOf(ctx);
-  auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
-                  uint8_t* d, int odd) { *d = Pack(l, Sse2Pixel(w, *y, *u, *v, odd)); };
+  auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*, uint8_t* d,
+                  int odd) { *d = Pack(l, Sse2Pixel(w, *y, *u, *v, odd)); };
   auto pair = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
                   uint8_t* d) {
     d[0] = Pack(l, Sse2Pixel(w, y[0], *u, *v, 0));

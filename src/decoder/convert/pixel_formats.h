@@ -48,7 +48,9 @@ constexpr uint32_t kVexaCopyOneRect = 0x8000000;  // changed rectangles: one bou
 constexpr uint32_t kVexaCopyScaleMask = 0x70000000;
 constexpr uint32_t kVexaCopyEverything = 0x80000000u;
 
-constexpr uint32_t VexaScaleModeOf(uint32_t flags) { return (flags >> 28) & 7; }
+constexpr uint32_t VexaScaleModeOf(uint32_t flags) {
+  return (flags >> 28) & 7;
+}
 
 // Bytes of one output pixel (YV12: of the luma plane).
 constexpr uint32_t VexaPixelFormatBytes(uint32_t format) {

@@ -34,8 +34,8 @@ uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
     int cv = ct[*v], cu = ct[*u];
     int rv = 4 * cv - 2, gv = -cu - 2 * cv + 1, bu = 5 * cu - 1;
     int y0 = lt[y[0]] + d0, y1 = lt[y[1]] + d1;
-    uint32_t px = (r[y0 + rv] | g[y0 + gv] | b[y0 + bu]) |
-                  (r[y1 + rv] | g[y1 + gv] | b[y1 + bu]) << 16;
+    uint32_t px = (r[y0 + rv] | g[y0 + gv] | b[y0 + bu]) | (r[y1 + rv] | g[y1 + gv] | b[y1 + bu])
+                                                               << 16;
     if (kAlpha) px |= ((uint32_t(a[0]) | uint32_t(a[1]) << 16) << aShift) & aMask;
     std::memcpy(d, &px, 4);
   };

@@ -6,7 +6,9 @@
 
 namespace {
 
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void Store32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
 
 template <bool kAlpha>
 uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
@@ -93,5 +95,6 @@ uint8_t* VexaRowPack24Double(VexaRowContext*, uint8_t* dest, const uint8_t* star
   return dest;
 }
 
-const VexaRgb32Rows kVexaRgb32RowsPlain = {VexaRowRgb32,      VexaRowRgb32Alpha, VexaRowCopy,
-                                           VexaRowCopyDouble, VexaRowPack24,     VexaRowPack24Double};
+const VexaRgb32Rows kVexaRgb32RowsPlain = {VexaRowRgb32,  VexaRowRgb32Alpha,
+                                           VexaRowCopy,   VexaRowCopyDouble,
+                                           VexaRowPack24, VexaRowPack24Double};

@@ -5,7 +5,9 @@
 
 namespace {
 
-inline void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void Put32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
 
 template <bool kAlpha>
 uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
@@ -16,9 +18,8 @@ uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
     return (blueLow ? (r << 16 | b) : (b << 16 | r)) | g << 8 | a << 24;
   };
   auto lone = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
-                  uint8_t* d, int odd) {
-    Put32(d, pack(Sse2Pixel(w, *y, *u, *v, odd), kAlpha ? *a : 0));
-  };
+                  uint8_t* d,
+                  int odd) { Put32(d, pack(Sse2Pixel(w, *y, *u, *v, odd), kAlpha ? *a : 0)); };
   auto pair = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
                   uint8_t* d) {
     for (int i = 0; i < 2; ++i)
@@ -134,6 +135,6 @@ uint8_t* VexaRowPack24DoubleSse2(VexaRowContext*, uint8_t* dest, const uint8_t* 
   return dest;
 }
 
-const VexaRgb32Rows kVexaRgb32RowsSse2 = {VexaRowRgb32Sse2,      VexaRowRgb32AlphaSse2,
-                                          VexaRowCopySse2,       VexaRowCopyDoubleSse2,
-                                          VexaRowPack24Sse2,     VexaRowPack24DoubleSse2};
+const VexaRgb32Rows kVexaRgb32RowsSse2 = {VexaRowRgb32Sse2,  VexaRowRgb32AlphaSse2,
+                                          VexaRowCopySse2,   VexaRowCopyDoubleSse2,
+                                          VexaRowPack24Sse2, VexaRowPack24DoubleSse2};

@@ -12,17 +12,17 @@ struct VexaConverterState;
 // alpha pointers and writes through dest (and, for YV12, destV and destU),
 // advancing each by what it consumed or wrote.
 struct VexaRowContext {
-  uint8_t* dest;             // destination of the current call, or the intermediate row
-  const uint8_t* luma;       // the alpha plane when the alpha is shown as the picture
-  const uint8_t* chroma1;    // V: first chroma (second when swapped)
-  const uint8_t* chroma2;    // U
-  const uint8_t* alpha;      // uses the luma pitch
-  uint8_t* destV;            // YV12: V and U destinations of the current call
+  uint8_t* dest;           // destination of the current call, or the intermediate row
+  const uint8_t* luma;     // the alpha plane when the alpha is shown as the picture
+  const uint8_t* chroma1;  // V: first chroma (second when swapped)
+  const uint8_t* chroma2;  // U
+  const uint8_t* alpha;    // uses the luma pitch
+  uint8_t* destV;          // YV12: V and U destinations of the current call
   uint8_t* destU;
-  ptrdiff_t rowStep;         // destination row step s (negative for a bottom-up buffer)
-  ptrdiff_t chromaRowStep;   // YV12: the second pass of a doubled row writes chroma here
-  uint32_t sourceRow;        // current source row, absolute: chooses YV12 chroma rows
-  int32_t dither[3][4];      // red, green, blue groups, words w0..w3
+  ptrdiff_t rowStep;        // destination row step s (negative for a bottom-up buffer)
+  ptrdiff_t chromaRowStep;  // YV12: the second pass of a doubled row writes chroma here
+  uint32_t sourceRow;       // current source row, absolute: chooses YV12 chroma rows
+  int32_t dither[3][4];     // red, green, blue groups, words w0..w3
   const VexaConverterState* state;
 };
 
@@ -59,20 +59,20 @@ constexpr int32_t kVexaBiasRed = 0x61D0, kVexaBiasGreen = 0x78A7, kVexaBiasBlue 
 // The process-wide converter state: what the selector installed for the
 // current copy. Copies must not run concurrently (no lock).
 struct VexaConverterState {
-  VexaRowConverter converter;        // active row converter (null: nothing converts)
-  VexaRowWriter writer;              // active row writer
+  VexaRowConverter converter;  // active row converter (null: nothing converts)
+  VexaRowWriter writer;        // active row writer
   VexaRowWriter doublingWriter;
-  VexaRowConverter plainConverter;   // what the selector installed
-  VexaRowWriter wrappedWriter;       // wrapped by VexaWriteTwice
-  uint32_t bytesPerPixel;            // of one output pixel
-  uint32_t intermediateShift;        // 2: 32-bit intermediate pixels, 1: 16-bit, 0: bytes
-  bool intermediate;                 // the converter writes into an intermediate row
-  uint32_t destBytesPerPixel;        // twice the output size when the width is doubled
+  VexaRowConverter plainConverter;  // what the selector installed
+  VexaRowWriter wrappedWriter;      // wrapped by VexaWriteTwice
+  uint32_t bytesPerPixel;           // of one output pixel
+  uint32_t intermediateShift;       // 2: 32-bit intermediate pixels, 1: 16-bit, 0: bytes
+  bool intermediate;                // the converter writes into an intermediate row
+  uint32_t destBytesPerPixel;       // twice the output size when the width is doubled
   VexaChannelLayout layout;
   bool layoutSet;
   int32_t dither[3][4];
   // Derived from the layout.
-  uint32_t largestReduction;         // m
+  uint32_t largestReduction;  // m
   uint32_t redShift, greenShift, blueShift, alphaShift, alphaMask, rgbMask;
   // Channel tables: per channel the clamped, reduced and shifted value. The
   // palette format uses the byte tables, every other format the word tables.

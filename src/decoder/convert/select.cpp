@@ -1,46 +1,50 @@
 #include "decoder/convert/select.h"
 
+#include "common/features.h"
 #include "decoder/convert/palette8.h"
+#include "decoder/convert/pixel_formats.h"
 #include "decoder/convert/rgb16.h"
 #include "decoder/convert/rgb32.h"
 #include "decoder/convert/yuv420.h"
 #include "decoder/convert/yuv422.h"
-#include "common/features.h"
-#include "decoder/convert/pixel_formats.h"
 
 namespace {
 
 struct LayoutRow {
-  uint8_t r, g, b;        // positions
-  uint8_t plain[3];       // reductions of the plain converters
-  uint8_t vector[3];      // reductions of the vector converters (12-bit values)
+  uint8_t r, g, b;    // positions
+  uint8_t plain[3];   // reductions of the plain converters
+  uint8_t vector[3];  // reductions of the vector converters (12-bit values)
   uint8_t alphaPosition, alphaReduction;
 };
 
 // Indexed by pixel format (13-15 unused).
 constexpr LayoutRow kLayouts[16] = {
-    {0, 3, 6, {5, 5, 6}, {9, 9, 10}, 0, 0},    // 0 palette
-    {16, 8, 0, {0, 0, 0}, {0, 0, 0}, 24, 0},   // 1
-    {0, 8, 16, {0, 0, 0}, {0, 0, 0}, 24, 0},   // 2
-    {16, 8, 0, {0, 0, 0}, {0, 0, 0}, 24, 0},   // 3
-    {0, 8, 16, {0, 0, 0}, {0, 0, 0}, 24, 0},   // 4
-    {16, 8, 0, {0, 0, 0}, {0, 0, 0}, 24, 0},   // 5
-    {0, 8, 16, {0, 0, 0}, {0, 0, 0}, 24, 0},   // 6
-    {8, 4, 0, {4, 4, 4}, {8, 8, 8}, 12, 4},    // 7
-    {10, 5, 0, {3, 3, 3}, {7, 7, 7}, 15, 7},   // 8
-    {10, 5, 0, {3, 3, 3}, {7, 7, 7}, 15, 7},   // 9
-    {11, 5, 0, {3, 2, 3}, {7, 6, 7}, 0, 0},    // 10
-    {10, 5, 0, {2, 3, 3}, {6, 7, 7}, 0, 0},    // 11
-    {10, 4, 0, {2, 2, 4}, {6, 6, 8}, 0, 0},    // 12
-    {}, {}, {},
+    {0, 3, 6, {5, 5, 6}, {9, 9, 10}, 0, 0},   // 0 palette
+    {16, 8, 0, {0, 0, 0}, {0, 0, 0}, 24, 0},  // 1
+    {0, 8, 16, {0, 0, 0}, {0, 0, 0}, 24, 0},  // 2
+    {16, 8, 0, {0, 0, 0}, {0, 0, 0}, 24, 0},  // 3
+    {0, 8, 16, {0, 0, 0}, {0, 0, 0}, 24, 0},  // 4
+    {16, 8, 0, {0, 0, 0}, {0, 0, 0}, 24, 0},  // 5
+    {0, 8, 16, {0, 0, 0}, {0, 0, 0}, 24, 0},  // 6
+    {8, 4, 0, {4, 4, 4}, {8, 8, 8}, 12, 4},   // 7
+    {10, 5, 0, {3, 3, 3}, {7, 7, 7}, 15, 7},  // 8
+    {10, 5, 0, {3, 3, 3}, {7, 7, 7}, 15, 7},  // 9
+    {11, 5, 0, {3, 2, 3}, {7, 6, 7}, 0, 0},   // 10
+    {10, 5, 0, {2, 3, 3}, {6, 7, 7}, 0, 0},   // 11
+    {10, 4, 0, {2, 2, 4}, {6, 6, 8}, 0, 0},   // 12
+    {},
+    {},
+    {},
 };
 
-bool VectorEnabled() { return (VexaEnabledFeatures() & kVexaFeatureSSE2) != 0; }
+bool VectorEnabled() {
+  return (VexaEnabledFeatures() & kVexaFeatureSSE2) != 0;
+}
 
 bool SetLayout(VexaConverterState& st, uint32_t format, bool vector) {
   const LayoutRow& row = kLayouts[format];
   const uint8_t* red = vector ? row.vector : row.plain;
-  VexaChannelLayout l = {row.r, row.g, row.b, row.alphaPosition, row.alphaReduction,
+  VexaChannelLayout l = {row.r,  row.g,  row.b, row.alphaPosition, row.alphaReduction,
                          red[0], red[1], red[2]};
   return format == kVexaPalette8 || format >= kVexaArgb4444 ? VexaSetPackedLayout(st, l)
                                                             : VexaSetRgbLayout(st, l);
@@ -108,8 +112,7 @@ int SelectRgb16(VexaConverterState& st, uint32_t flags, bool alphaSet, bool vect
   VexaInstallScaleWriters(st, VexaScaleModeOf(flags));
   if (vector) {
     const VexaChannelLayout& l = st.layout;
-    const uint32_t steps[3] = {1u << l.redReduction, 1u << l.greenReduction,
-                               1u << l.blueReduction};
+    const uint32_t steps[3] = {1u << l.redReduction, 1u << l.greenReduction, 1u << l.blueReduction};
     SetVectorDither(st, steps);
   } else {
     VexaBuildClampTables(st);
@@ -145,11 +148,21 @@ int SelectYuv422(VexaConverterState& st, uint32_t flags, bool vector) {
   return 1;
 }
 
-bool IsAlphaFormat32(uint32_t f) { return f == kVexaBgra32 || f == kVexaRgba32; }
-bool IsAlphaFormat16(uint32_t f) { return f == kVexaArgb4444 || f == kVexaArgb1555; }
-bool IsRgb(uint32_t f) { return f >= kVexaBgr24 && f <= kVexaRgba32; }
-bool IsRgb16(uint32_t f) { return f >= kVexaArgb4444 && f <= kVexaRgb664; }
-bool IsYuv422(uint32_t f) { return f == kVexaYuy2 || f == kVexaUyvy; }
+bool IsAlphaFormat32(uint32_t f) {
+  return f == kVexaBgra32 || f == kVexaRgba32;
+}
+bool IsAlphaFormat16(uint32_t f) {
+  return f == kVexaArgb4444 || f == kVexaArgb1555;
+}
+bool IsRgb(uint32_t f) {
+  return f >= kVexaBgr24 && f <= kVexaRgba32;
+}
+bool IsRgb16(uint32_t f) {
+  return f >= kVexaArgb4444 && f <= kVexaRgb664;
+}
+bool IsYuv422(uint32_t f) {
+  return f == kVexaYuy2 || f == kVexaUyvy;
+}
 
 }  // namespace
 

@@ -69,7 +69,7 @@ static inline void Store4(uint8_t* p, __m128i v) {
 
 // Eight pixels (x a multiple of 8): 8 luma, 4 V and 4 U bytes.
 static inline void Sse2Group(const Sse2Words& w, const uint8_t* luma, const uint8_t* v4,
-                            const uint8_t* u4, __m128i& R, __m128i& G, __m128i& B) {
+                             const uint8_t* u4, __m128i& R, __m128i& G, __m128i& B) {
   const __m128i zero = _mm_setzero_si128();
   __m128i Y = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma)), zero);
   __m128i U = _mm_unpacklo_epi8(Load4(u4), zero);
@@ -164,7 +164,7 @@ static inline uint32_t WalkRowSse2(VexaRowContext* ctx, uint32_t n, uint32_t x, 
 // Sixteen pixels (x a multiple of 8): the chroma terms once per sample, then
 // spread to their pixel pairs; R, G, B of pixels 0-7 in [0], 8-15 in [1].
 static inline void Sse2Group16(const Sse2Words& w, const uint8_t* luma, const uint8_t* v8,
-                              const uint8_t* u8, __m128i R[2], __m128i G[2], __m128i B[2]) {
+                               const uint8_t* u8, __m128i R[2], __m128i G[2], __m128i B[2]) {
   const __m128i zero = _mm_setzero_si128();
   __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma));
   __m128i U = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u8)), zero);

@@ -9,9 +9,12 @@ namespace {
 constexpr std::array<uint8_t, 256> MakeLuma() {
   std::array<uint8_t, 256> t{};
   for (int y = 0; y < 256; ++y) {
-    if (y < 16) t[y] = 0;
-    else if (y >= 235) t[y] = 255;
-    else t[y] = static_cast<uint8_t>(((y - 16) * 76392) >> 16);
+    if (y < 16)
+      t[y] = 0;
+    else if (y >= 235)
+      t[y] = 255;
+    else
+      t[y] = static_cast<uint8_t>(((y - 16) * 76392) >> 16);
   }
   return t;
 }
@@ -25,9 +28,13 @@ constexpr std::array<int8_t, 256> MakeChroma() {
   return t;
 }
 
-int Clamp255(int i) { return i < 0 ? 0 : (i > 255 ? 255 : i); }
+int Clamp255(int i) {
+  return i < 0 ? 0 : (i > 255 ? 255 : i);
+}
 
-int NonNegative(int v) { return v < 0 ? 0 : v; }
+int NonNegative(int v) {
+  return v < 0 ? 0 : v;
+}
 
 }  // namespace
 

@@ -53,7 +53,8 @@ template <uint32_t kOut, bool kAlpha, class Lone, class Pair>
 inline uint32_t VexaWalkRow(VexaRowContext* ctx, uint32_t n, uint32_t x, Lone lone, Pair pair) {
   auto four = [&](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t* a,
                   uint8_t* d) {
-    for (int i = 0; i < 4; ++i) pair(y + 2 * i, v + i, u + i, kAlpha ? a + 2 * i : a, d + 2 * i * kOut);
+    for (int i = 0; i < 4; ++i)
+      pair(y + 2 * i, v + i, u + i, kAlpha ? a + 2 * i : a, d + 2 * i * kOut);
   };
   return VexaWalkRow<kOut, kAlpha>(ctx, n, x, lone, pair, four);
 }

@@ -9,13 +9,12 @@ namespace {
 
 template <bool kUyvy>
 uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
-  auto lone = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
-                 uint8_t* d, int odd) {
+  auto lone = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*, uint8_t* d,
+                 int odd) {
     d[kUyvy ? 0 : 1] = odd ? *v : *u;
     d[kUyvy ? 1 : 0] = *y;
   };
-  auto pair = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
-                 uint8_t* d) {
+  auto pair = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*, uint8_t* d) {
     if (kUyvy) {
       d[0] = *u, d[1] = y[0], d[2] = *v, d[3] = y[1];
     } else {

@@ -6,13 +6,12 @@ namespace {
 
 template <bool kUyvy>
 uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
-  auto lone = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
-                 uint8_t* d, int odd) {
+  auto lone = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*, uint8_t* d,
+                 int odd) {
     d[kUyvy ? 0 : 1] = odd ? *v : *u;
     d[kUyvy ? 1 : 0] = *y;
   };
-  auto pair = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*,
-                 uint8_t* d) {
+  auto pair = [](const uint8_t* y, const uint8_t* v, const uint8_t* u, const uint8_t*, uint8_t* d) {
     if (kUyvy) {
       d[0] = *u, d[1] = y[0], d[2] = *v, d[3] = y[1];
     } else {
@@ -33,15 +32,15 @@ uint32_t Convert(VexaRowContext* ctx, uint32_t n, uint32_t x) {
 template <bool kUyvy>
 uint8_t* Double(uint8_t* dest, const uint8_t* start, const uint8_t* end) {
   const __m128i keepFirst = _mm_set1_epi32(kUyvy ? 0x00FFFFFF : static_cast<int>(0xFF00FFFFu));
-  const __m128i keepSecond = _mm_set1_epi32(kUyvy ? static_cast<int>(0xFFFF00FFu)
-                                                  : static_cast<int>(0xFFFFFF00u));
+  const __m128i keepSecond =
+      _mm_set1_epi32(kUyvy ? static_cast<int>(0xFFFF00FFu) : static_cast<int>(0xFFFFFF00u));
   const __m128i lumaByte = _mm_set1_epi32(kUyvy ? 0xFF00 : 0xFF);
   for (; start + 16 <= end; start += 16, dest += 32) {
     __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-    __m128i first = _mm_or_si128(_mm_and_si128(p, keepFirst),
-                                 _mm_slli_epi32(_mm_and_si128(p, lumaByte), 16));
-    __m128i second = _mm_or_si128(_mm_and_si128(p, keepSecond),
-                                  _mm_and_si128(_mm_srli_epi32(p, 16), lumaByte));
+    __m128i first =
+        _mm_or_si128(_mm_and_si128(p, keepFirst), _mm_slli_epi32(_mm_and_si128(p, lumaByte), 16));
+    __m128i second =
+        _mm_or_si128(_mm_and_si128(p, keepSecond), _mm_and_si128(_mm_srli_epi32(p, 16), lumaByte));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_unpacklo_epi32(first, second));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 16), _mm_unpackhi_epi32(first, second));
   }

@@ -1,7 +1,7 @@
 // The DirectDraw binding: DDRAW.DLL and its DirectDrawCreate are loaded at
 // run time; the object, surfaces and clippers are the first interfaces.
-#include <ddraw.h>
 #include <windows.h>
+#include <ddraw.h>
 
 #include "decoder/display/platform_ops.h"
 

@@ -13,8 +13,9 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMovieClose(VexaMovie* m) {
   VexaServiceJob* readJob = m->fileInput.readAheadJob.mutex ? &m->fileInput.readAheadJob : nullptr;
   VexaServiceJob* soundJob = m->soundJob.mutex ? &m->soundJob : nullptr;
   if (readJob || soundJob) {
-    const uint32_t ended = VexaServiceDetachMovie(readJob ? g_vexaReadAheadThread : nullptr,
-                                                  soundJob ? g_vexaSoundThread : nullptr, readJob, soundJob);
+    const uint32_t ended =
+        VexaServiceDetachMovie(readJob ? g_vexaReadAheadThread : nullptr,
+                               soundJob ? g_vexaSoundThread : nullptr, readJob, soundJob);
     if (ended & 1) g_vexaReadAheadThread = nullptr;
     if (ended & 2) g_vexaSoundThread = nullptr;
   }

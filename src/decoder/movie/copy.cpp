@@ -65,8 +65,9 @@ uint32_t VexaMovieCopyRectBounded(VexaMovie* m, uint8_t* dest, int32_t pitch, ui
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieChangedRects(VexaMovie* m, uint32_t flags) {
   if (!m) return 0;
-  const VexaChangedRectSource s{m->changedBlockMap, m->mapPitch,  m->width,
-                                m->height,          m->decodedWidth, m->decodedHeight,
-                                m->flags,           m->lastCopyFlags, m->skipState == kVexaSkipSkipped};
+  const VexaChangedRectSource s{
+      m->changedBlockMap, m->mapPitch,      m->width,
+      m->height,          m->decodedWidth,  m->decodedHeight,
+      m->flags,           m->lastCopyFlags, m->skipState == kVexaSkipSkipped};
   return VexaComputeChangedRects(s, flags, m->changedRects, &m->rectCount);
 }

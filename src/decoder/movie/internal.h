@@ -12,8 +12,8 @@ struct VexaOneShotSettings {
   uint32_t rateDenominator;
   uint32_t trackCount;  // at most kVexaMaxSoundTracks
   uint32_t trackIds[kVexaMaxSoundTracks];
-  uint32_t readSpeed;   // 0xFFFFFFFF: none
-  uint32_t readBuffer;  // 0xFFFFFFFF: none
+  uint32_t readSpeed;                  // 0xFFFFFFFF: none
+  uint32_t readBuffer;                 // 0xFFFFFFFF: none
   VexaFileInputConstructor fileInput;  // null: the library's own
 };
 extern VexaOneShotSettings g_vexaOneShot;

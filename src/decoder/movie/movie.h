@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decoder/convert/changed_rects.h"
+#include "common/api.h"
 #include "decoder/container/file_input.h"
 #include "decoder/container/service_threads.h"
+#include "decoder/convert/changed_rects.h"
 #include "decoder/video/frame.h"
-#include "common/api.h"
 
 struct VexaSoundOutput;  // one sound track's output (the sound output interface)
 
@@ -18,7 +18,7 @@ enum : uint32_t {
   kVexaOpenOneShotRate = 0x1000,
   kVexaOpenPreload = 0x2000,
   kVexaOpenOneShotTracks = 0x4000,
-  kVexaOpenOldLayout = 0x8000,      // set by the open from the magic
+  kVexaOpenOldLayout = 0x8000,       // set by the open from the magic
   kVexaOpenSwappedChroma = 0x10000,  // likewise
   kVexaOpenGray = 0x20000,
   kVexaOpenNeverSkip = 0x80000,
@@ -47,8 +47,8 @@ struct VexaMovie {
   int32_t currentFrame;  // 1-based; -1 until the open reads frame 1
   uint32_t lastFrame;
   uint32_t rateNumerator, rateDenominator;  // playback rate
-  uint32_t stopFlag;  // the file input reported a read error
-  uint32_t flags;     // open flags merged with the file's
+  uint32_t stopFlag;                        // the file input reported a read error
+  uint32_t flags;                           // open flags merged with the file's
   uint32_t headerFlags;
   uint32_t sizeField;
   uint32_t reserved;
@@ -61,8 +61,8 @@ struct VexaMovie {
   uint32_t largestFrame, indexLength, trackCount;
   uint32_t peakBytes, peakFrame;
   uint32_t paused;
-  const uint8_t* frameData;  // the current frame's bytes
-  const uint8_t* memoryData;  // frame 1's bytes when the movie is in memory, else null
+  const uint8_t* frameData;    // the current frame's bytes
+  const uint8_t* memoryData;   // frame 1's bytes when the movie is in memory, else null
   const uint32_t* frameIndex;  // VexaFrameIndex words (little-endian in the file)
   VexaFileInput fileInput;
   uint8_t* ring;
@@ -103,18 +103,19 @@ struct VexaMovie {
   void* planesBlock;  // VexaFramePlanes and the plane buffers, one allocation
   // Beyond the record's fields, for the library's own use:
   uint8_t* bundleBuffers[kVexaBundleCount];
-  uint8_t* frameBuffer;        // largest frame + 1024 bytes (not in memory)
+  uint8_t* frameBuffer;  // largest frame + 1024 bytes (not in memory)
   uint32_t frameBufferBytes;
-  uint64_t memoryBytes;        // bytes readable from memoryData
-  uint32_t fromImage;          // 1: memoryData is the caller's image
-  uint32_t fromMemoryAlloc;    // 1: memoryData is our preload buffer
+  uint64_t memoryBytes;      // bytes readable from memoryData
+  uint32_t fromImage;        // 1: memoryData is the caller's image
+  uint32_t fromMemoryAlloc;  // 1: memoryData is our preload buffer
 };
 
 #if defined(_WIN32) && defined(__i386__)
 // The layout callers read directly.
 static_assert(offsetof(VexaMovie, width) == 0 && offsetof(VexaMovie, height) == 4);
 static_assert(offsetof(VexaMovie, frameCount) == 8 && offsetof(VexaMovie, currentFrame) == 12);
-static_assert(offsetof(VexaMovie, rateNumerator) == 20 && offsetof(VexaMovie, rateDenominator) == 24);
+static_assert(offsetof(VexaMovie, rateNumerator) == 20 &&
+              offsetof(VexaMovie, rateDenominator) == 24);
 static_assert(offsetof(VexaMovie, flags) == 32 && offsetof(VexaMovie, changedRects) == 48);
 static_assert(offsetof(VexaMovie, rectCount) == 176);
 #endif

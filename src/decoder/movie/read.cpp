@@ -1,8 +1,8 @@
 // VexaMovieReadFrame: makes a frame current, from memory or through the file
 // input into the frame buffer.
-#include "decoder/movie/internal.h"
 #include "common/timer.h"
 #include "decoder/container/vexa_file_format.h"
+#include "decoder/movie/internal.h"
 
 namespace {
 constexpr uint32_t kRestartAfterMs = 300000;
@@ -47,7 +47,8 @@ bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
     if (size > m->frameBufferBytes) {
       whole = false;
     } else {
-      const uint32_t got = in->ops.ReadFrame(in, i, VexaFrameOffset(m->frameIndex, i), m->frameBuffer, size);
+      const uint32_t got =
+          in->ops.ReadFrame(in, i, VexaFrameOffset(m->frameIndex, i), m->frameBuffer, size);
       // A frame wholly read plays even after a read error; the first one
       // that reaches past the bytes read stops the movie.
       if (got < size) {

@@ -22,7 +22,9 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaSetErrorText(const char* text) {
   g_errorText[n] = 0;
 }
 
-VEXA_EXTERN_C const char* VEXA_WINAPI VexaGetErrorText() { return g_errorText; }
+VEXA_EXTERN_C const char* VEXA_WINAPI VexaGetErrorText() {
+  return g_errorText;
+}
 
 VEXA_EXTERN_C void VEXA_WINAPI VexaSetNextFrameRate(uint32_t numerator, uint32_t denominator) {
   g_vexaOneShot.rateNumerator = numerator;
@@ -41,7 +43,9 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaSetNextReadSpeed(uint32_t bytesPerSecond) {
   g_vexaOneShot.readSpeed = bytesPerSecond;
 }
 
-VEXA_EXTERN_C void VEXA_WINAPI VexaSetNextReadBuffer(uint32_t bytes) { g_vexaOneShot.readBuffer = bytes; }
+VEXA_EXTERN_C void VEXA_WINAPI VexaSetNextReadBuffer(uint32_t bytes) {
+  g_vexaOneShot.readBuffer = bytes;
+}
 
 VEXA_EXTERN_C void VEXA_WINAPI VexaSetNextFileInput(VexaFileInputConstructor constructor) {
   g_vexaOneShot.fileInput = constructor;

@@ -2,13 +2,15 @@
 // live figures over a window of recent frames. Every division is guarded.
 #include <cstring>
 
-#include "decoder/movie/step.h"
 #include "common/timer.h"
 #include "decoder/container/vexa_file_format.h"
+#include "decoder/movie/step.h"
 
 namespace {
 
-uint32_t Divide(uint64_t a, uint64_t b) { return b ? static_cast<uint32_t>(a / b) : 0; }
+uint32_t Divide(uint64_t a, uint64_t b) {
+  return b ? static_cast<uint32_t>(a / b) : 0;
+}
 
 }  // namespace
 
@@ -38,14 +40,16 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMovieSummary(VexaMovie* m, VexaPlaybackSummar
   w[16] = m->audioMs;
   w[17] = VexaFileInputLoad(&in.idleBackgroundMs);
   w[18] = VexaFileInputLoad(&in.busyBackgroundMs);
-  w[19] = Divide(uint64_t{VexaFileInputLoad(&in.bytesRead)} * 1000, uint64_t{VexaFileInputLoad(&in.readMs)} + 1);
+  w[19] = Divide(uint64_t{VexaFileInputLoad(&in.bytesRead)} * 1000,
+                 uint64_t{VexaFileInputLoad(&in.readMs)} + 1);
   w[20] = m->slowestMs;
   w[21] = m->secondSlowestMs;
   w[22] = m->slowestFrame;
   w[23] = m->secondSlowestFrame;
   const uint32_t first = m->frameCount ? VexaFrameOffset(m->frameIndex, 0) : 0;
   const uint64_t frameBytes = m->sizeField > first ? m->sizeField - first : 0;
-  w[24] = Divide(frameBytes * m->fileRateNumerator, uint64_t{m->frameCount} * m->fileRateDenominator);
+  w[24] =
+      Divide(frameBytes * m->fileRateNumerator, uint64_t{m->frameCount} * m->fileRateDenominator);
   w[25] = Divide(frameBytes, m->frameCount);
   w[26] = m->memoryUsed;
   w[27] = in.ringSize;

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "decoder/movie/internal.h"
-#include "decoder/movie/sound_step.h"
 #include "common/timer.h"
 #include "decoder/container/vexa_file_format.h"
+#include "decoder/movie/internal.h"
+#include "decoder/movie/sound_step.h"
 
 namespace {
 
@@ -63,7 +63,9 @@ void FeedPacket(void* context, const VexaAudioPacket& packet) {
   VexaMovieFeedSoundPacket(m, static_cast<uint32_t>(k), packet);
 }
 
-uint32_t Smaller(uint32_t a, uint32_t b) { return a < b ? a : b; }
+uint32_t Smaller(uint32_t a, uint32_t b) {
+  return a < b ? a : b;
+}
 
 }  // namespace
 
@@ -145,9 +147,10 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieDecodeFrame(VexaMovie* m) {
   m->timingRings[5][r] = VexaFileInputLoad(&in->idleBackgroundMs);
   m->timingRings[6][r] = VexaFileInputLoad(&in->busyBackgroundMs);
   if (m->framesDecoded == 0) {
-    const uint32_t frameMs = m->fileRateNumerator
-                                 ? static_cast<uint32_t>(1000ull * m->fileRateDenominator / m->fileRateNumerator)
-                                 : 0;
+    const uint32_t frameMs =
+        m->fileRateNumerator
+            ? static_cast<uint32_t>(1000ull * m->fileRateDenominator / m->fileRateNumerator)
+            : 0;
     m->timingRings[0][oldIndex] = start - frameMs;
     m->firstDecodeTime = start;
   } else if (m->selectedCount) {
@@ -170,12 +173,13 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieDecodeFrame(VexaMovie* m) {
 
   const uint32_t t2 = QELTimerRead();
   if (m->videoOn && m->framePlanes) {
-    if (!m->keepChangedMap) std::memset(m->changedBlockMap, 0, static_cast<size_t>(m->blockCount) + 16);
+    if (!m->keepChangedMap)
+      std::memset(m->changedBlockMap, 0, static_cast<size_t>(m->blockCount) + 16);
     VexaMovieReadAheadStep(m, 3, 4, !(m->flags & kVexaOpenNoReadThread));
     if (planeStart < m->currentFrameSize)
-      m->planeResult = VexaDecodeVideoFrame(m->framePlanes, m->changedBlockMap, m->mapPitch,
-                                            m->frameData + planeStart, m->frameData + m->currentFrameSize,
-                                            m->bundleBuffers, m->flags, m->headerFlags);
+      m->planeResult = VexaDecodeVideoFrame(
+          m->framePlanes, m->changedBlockMap, m->mapPitch, m->frameData + planeStart,
+          m->frameData + m->currentFrameSize, m->bundleBuffers, m->flags, m->headerFlags);
   }
   if (m->selectedCount) VexaMovieServiceSound(m);
   ++m->framesDecoded;
@@ -261,7 +265,8 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMovieNextFrame(VexaMovie* m) {
   const uint32_t current = static_cast<uint32_t>(m->currentFrame);
   for (uint32_t k = 0; k < m->selectedCount; ++k) {
     uint32_t threshold = 0;
-    if (VexaMovieTakeSoundUnderrun(m, k, &threshold) && current > 1 && current <= threshold) resync = true;
+    if (VexaMovieTakeSoundUnderrun(m, k, &threshold) && current > 1 && current <= threshold)
+      resync = true;
   }
   if (resync) Resync(m);
 

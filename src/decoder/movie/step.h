@@ -43,9 +43,10 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieCopyRect(VexaMovie* movie, uint8_t* 
                                                      uint32_t sh, uint32_t flags);
 // The same with the bytes writable from dest (0: unknown), so that no write
 // leaves a locked surface.
-uint32_t VexaMovieCopyRectBounded(VexaMovie* movie, uint8_t* dest, int32_t pitch, uint32_t destHeight,
-                                  uint32_t dx, uint32_t dy, uint32_t sx, uint32_t sy, uint32_t sw,
-                                  uint32_t sh, uint32_t flags, uint64_t bufferBytes);
+uint32_t VexaMovieCopyRectBounded(VexaMovie* movie, uint8_t* dest, int32_t pitch,
+                                  uint32_t destHeight, uint32_t dx, uint32_t dy, uint32_t sx,
+                                  uint32_t sy, uint32_t sw, uint32_t sh, uint32_t flags,
+                                  uint64_t bufferBytes);
 // Computes the current frame's changed-area rectangles into the movie's
 // rectangle array; returns their count.
 VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieChangedRects(VexaMovie* movie, uint32_t flags);
@@ -55,6 +56,6 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieChangedRects(VexaMovie* movie, uint3
 void VexaMovieSettleTimes(VexaMovie* movie, uint32_t now, bool measure);
 // One read-ahead step when the ring holds less than num/den of the smaller of
 // peak bytes and the read target (memory images and a running background
-// read excluded; den 0: whatever the ring holds): try the read-ahead job's mutex; taken, one BackgroundRead;
-// not taken, a yield when yieldWhenBusy.
+// read excluded; den 0: whatever the ring holds): try the read-ahead job's mutex; taken, one
+// BackgroundRead; not taken, a yield when yieldWhenBusy.
 void VexaMovieReadAheadStep(VexaMovie* movie, uint32_t num, uint32_t den, bool yieldWhenBusy);

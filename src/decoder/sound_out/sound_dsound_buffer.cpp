@@ -385,9 +385,9 @@ uint32_t VexaDirectSoundInitOutput(VexaSoundOutput* out, uint32_t rate, uint32_t
   Silence(out, 0, p->bufferSize);
   // The pre-roll: the whole movie when shorter than the buffer; with no
   // playback rate one write chunk.
-  const uint32_t whole =
-      VexaSoundMovieLengthOf(movie).rateNumerator ? VexaSoundMovieBytes(movie, perSecond)
-                                                  : p->writeChunk;
+  const uint32_t whole = VexaSoundMovieLengthOf(movie).rateNumerator
+                             ? VexaSoundMovieBytes(movie, perSecond)
+                             : p->writeChunk;
   p->preRoll = whole < p->bufferSize ? whole : p->bufferSize;
   p->playing = 0;
   p->writeOffset = 0;

@@ -10,7 +10,12 @@ struct VexaPlane {
   uint32_t pitch;    // Y and alpha: Y width; chroma: chroma width rounded up to 16
 };
 
-enum VexaPlaneSlot { kVexaPlaneY = 0, kVexaPlaneChroma1 = 1, kVexaPlaneChroma2 = 2, kVexaPlaneAlpha = 3 };
+enum VexaPlaneSlot {
+  kVexaPlaneY = 0,
+  kVexaPlaneChroma1 = 1,
+  kVexaPlaneChroma2 = 2,
+  kVexaPlaneAlpha = 3
+};
 
 struct VexaPictureBuffer {
   VexaPlane planes[4];  // indexed by VexaPlaneSlot

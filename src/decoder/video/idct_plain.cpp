@@ -1,8 +1,7 @@
-#include "decoder/video/idct.h"
-
 #include <cstring>
 
 #include "common/features.h"
+#include "decoder/video/idct.h"
 #include "decoder/video/quant.h"
 
 namespace {

@@ -22,8 +22,9 @@ bool VexaMakeOpenTrack(const VexaTrackDescriptor* d, VexaMakeTrack* t, uint32_t 
   t->bytesPerSecond = d->rate * t->channels * 2;
   t->lead = (3 * t->bytesPerSecond) >> 2;
   t->level = d->compression % 100;
-  t->remaining = ((static_cast<uint64_t>(t->bytesPerSecond) * frames * denominator / numerator) + 3) &
-                 ~uint64_t{3};
+  t->remaining =
+      ((static_cast<uint64_t>(t->bytesPerSecond) * frames * denominator / numerator) + 3) &
+      ~uint64_t{3};
   t->frames = frames;
   t->inputTotal = 45;
   t->codedTotal = 10;

@@ -16,7 +16,9 @@ const char kVexaMakeTextOverwrite[] =
 namespace {
 
 // A checkpoint, with the buffer written out and committed to the disk.
-uint32_t FlushNow(VexaCompressor* c, bool final) { return VexaMakeCheckpoint(c, final); }
+uint32_t FlushNow(VexaCompressor* c, bool final) {
+  return VexaMakeCheckpoint(c, final);
+}
 
 }  // namespace
 

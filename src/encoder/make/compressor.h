@@ -47,8 +47,8 @@ struct VexaCompressor {
   uint32_t gray, alpha;
   uint32_t paddedWidth, paddedHeight;  // Y and alpha planes
   uint32_t chromaWidth, chromaHeight;  // Cr and Cb planes
-  uint32_t* frameIndex;     // total frames + 1 words (written under the writers' lock)
-  uint32_t* squaredErrors;  // total frames + 1 words
+  uint32_t* frameIndex;                // total frames + 1 words (written under the writers' lock)
+  uint32_t* squaredErrors;             // total frames + 1 words
   QELFile* output;
   uint32_t trackCount;
   VexaMakeTrack* tracks;
@@ -57,9 +57,9 @@ struct VexaCompressor {
   uint32_t lookAhead;  // L, 2..64
   uint32_t queued;
   VexaQueueSlot slots[kVexaMakeMaxLookAhead];
-  uint8_t* previous[4];  // source planes of the last frame compressed
-  VexaFrameCoder coder;  // references, toggles, output buffers, rate models
-  int32_t budgetCarry;   // VexaBudgetCarry
+  uint8_t* previous[4];   // source planes of the last frame compressed
+  VexaFrameCoder coder;   // references, toggles, output buffers, rate models
+  int32_t budgetCarry;    // VexaBudgetCarry
   uint32_t largestFrame;  // changed under the writers' lock
   uint32_t cancel;
   VexaProgressCallback progress;
@@ -79,11 +79,13 @@ struct VexaCompressor {
 
 #if defined(_WIN32) && defined(__i386__)
 static_assert(offsetof(VexaCompressor, failure) == 0 && offsetof(VexaCompressor, totalFrames) == 4);
-static_assert(offsetof(VexaCompressor, framesWritten) == 8 && offsetof(VexaCompressor, fileSize) == 12);
+static_assert(offsetof(VexaCompressor, framesWritten) == 8 &&
+              offsetof(VexaCompressor, fileSize) == 12);
 static_assert(offsetof(VexaCompressor, progressFrame) == 16);
 static_assert(sizeof(VexaTrackDescriptor) == 28, "seven 32-bit words");
 #endif
-static_assert(offsetof(VexaCompressor, progressFrame) == offsetof(VexaCompressorStatus, progressFrame));
+static_assert(offsetof(VexaCompressor, progressFrame) ==
+              offsetof(VexaCompressorStatus, progressFrame));
 
 // Bytes of a plane's output buffer (output_bytes.cpp): 11/10 of the plane,
 // or what the plane encoder can write for it when that is more.

@@ -14,17 +14,17 @@ void VexaMakePutWords(QELFile* out, const uint32_t* words, uint32_t count) {
   const uint64_t bytes = static_cast<uint64_t>(count) * 4;
   const auto* p = reinterpret_cast<const uint8_t*>(words);
   for (uint64_t done = 0; done < bytes;) {
-    const uint32_t part = bytes - done > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(bytes - done);
+    const uint32_t part =
+        bytes - done > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(bytes - done);
     QELFilePut(out, p + done, part);
     done += part;
   }
 }
 
 void VexaMakePutHeader(QELFile* out, const VexaFileHeader& h) {
-  const uint32_t words[11] = {h.magic,         h.size,           h.frameCount,
-                              h.largestFrame,  h.indexLength,    h.width,
-                              h.height,        h.rateNumerator,  h.rateDenominator,
-                              h.flags,         h.tracks};
+  const uint32_t words[11] = {h.magic,           h.size,  h.frameCount, h.largestFrame,
+                              h.indexLength,     h.width, h.height,     h.rateNumerator,
+                              h.rateDenominator, h.flags, h.tracks};
   VexaMakePutWords(out, words, 11);
 }
 

@@ -17,7 +17,9 @@ const char kVexaMakeTextOutOfMemory[] = "Out of memory!";
 
 namespace {
 
-uint32_t Pad8(uint32_t v) { return (v + 7) & ~7u; }
+uint32_t Pad8(uint32_t v) {
+  return (v + 7) & ~7u;
+}
 
 // The limits a reader of the file holds the header to, and what the sound
 // sizing needs; null when the arguments can make a file, else the text.
@@ -78,20 +80,18 @@ VexaCompressor* Fail(VexaCompressor* c, void* block, const char* text, void* rec
 
 }  // namespace
 
-VEXA_EXTERN_C VexaCompressor* VEXA_WINAPI VexaMake(const char* output, int32_t pitch, uint32_t width,
-                                                  uint32_t height, uint32_t frames,
-                                                  uint32_t keyInterval, uint32_t options,
-                                                  uint32_t rateNumerator, uint32_t rateDenominator,
-                                                  uint32_t trackCount,
-                                                  const VexaTrackDescriptor* descriptors,
-                                                  int32_t lookAhead, VexaProgressCallback progress) {
+VEXA_EXTERN_C VexaCompressor* VEXA_WINAPI
+VexaMake(const char* output, int32_t pitch, uint32_t width, uint32_t height, uint32_t frames,
+         uint32_t keyInterval, uint32_t options, uint32_t rateNumerator, uint32_t rateDenominator,
+         uint32_t trackCount, const VexaTrackDescriptor* descriptors, int32_t lookAhead,
+         VexaProgressCallback progress) {
   VexaCompressor c;  // the record before its allocation exists
   std::memset(&c, 0, sizeof c);
   c.progress = progress;
   char text[256];
-  if (const char* refused = CheckArguments(output, width, height, frames, rateNumerator,
-                                           rateDenominator, trackCount, descriptors, text,
-                                           sizeof text)) {
+  if (const char* refused =
+          CheckArguments(output, width, height, frames, rateNumerator, rateDenominator, trackCount,
+                         descriptors, text, sizeof text)) {
     if (progress) progress(2, &c, refused);
     return nullptr;
   }
@@ -120,7 +120,8 @@ VEXA_EXTERN_C VexaCompressor* VEXA_WINAPI VexaMake(const char* output, int32_t p
   c.scale = options % 100;
   c.gray = (options / 100) % 10 != 0;
   c.alpha = options / 1000 != 0;
-  c.headerFlags = (c.scale << 28) | (c.gray ? kVexaHeaderGray : 0) | (c.alpha ? kVexaHeaderAlpha : 0);
+  c.headerFlags =
+      (c.scale << 28) | (c.gray ? kVexaHeaderGray : 0) | (c.alpha ? kVexaHeaderAlpha : 0);
   c.trackCount = trackCount;
   c.lookAhead = lookAhead < 2 ? 2 : lookAhead > 64 ? 64 : static_cast<uint32_t>(lookAhead);
 
@@ -193,8 +194,8 @@ VEXA_EXTERN_C VexaCompressor* VEXA_WINAPI VexaMake(const char* output, int32_t p
 }
 
 VEXA_EXTERN_C void VEXA_WINAPI VexaMakePutVideo(VexaCompressor* c, uint32_t target,
-                                               uint32_t ceiling, uint32_t keyRequest,
-                                               const void* pixels) {
+                                                uint32_t ceiling, uint32_t keyRequest,
+                                                const void* pixels) {
   if (!c || !pixels || c->cancel || c->failure) return;
   if (c->framesWritten + c->queued >= c->totalFrames) return;
   VexaQueueSlot& slot = c->slots[c->queued];

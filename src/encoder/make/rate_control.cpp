@@ -25,8 +25,8 @@ uint64_t SoundReserve(const VexaCompressor* c, uint32_t framesLeft) {
   uint64_t reserve = 0;
   for (uint32_t t = 0; t < c->trackCount; ++t) {
     const VexaMakeTrack& k = c->tracks[t];
-    const uint64_t window =
-        static_cast<uint64_t>(framesLeft) * k.bytesPerSecond * c->rateDenominator / c->rateNumerator;
+    const uint64_t window = static_cast<uint64_t>(framesLeft) * k.bytesPerSecond *
+                            c->rateDenominator / c->rateNumerator;
     reserve += std::min(k.remaining, window) * k.codedTotal / k.inputTotal;
   }
   return reserve;
@@ -44,7 +44,8 @@ void PutSizedPlane(QELFile* out, const uint8_t* data, uint32_t bytes) {
 bool WriteFrame(VexaCompressor* c, const uint32_t sizes[4], uint64_t* p1, uint64_t* p2) {
   QELFile* out = c->output;
   for (uint32_t t = 0; t < c->trackCount; ++t)
-    VexaMakeWriteAudio(&c->tracks[t], out, c->framesWritten, c->rateNumerator, c->rateDenominator, c);
+    VexaMakeWriteAudio(&c->tracks[t], out, c->framesWritten, c->rateNumerator, c->rateDenominator,
+                       c);
   *p1 = QELFileGetPos(out);
   uint8_t* const* coded = c->coder.output;
   if (c->alpha) PutSizedPlane(out, coded[kVexaPlaneAlpha], sizes[kVexaPlaneAlpha]);
@@ -97,7 +98,8 @@ void VexaMakeCompressGroup(VexaCompressor* c, bool last) {
     VexaQueueSlot& slot = c->slots[j];
     VexaMakeWritersLock(c);
     const uint64_t p0 = QELFileGetPos(c->output);
-    c->frameIndex[c->framesWritten] = static_cast<uint32_t>(p0) | (slot.key ? kVexaFrameKeyMark : 0);
+    c->frameIndex[c->framesWritten] =
+        static_cast<uint32_t>(p0) | (slot.key ? kVexaFrameKeyMark : 0);
     VexaMakeWritersUnlock(c);
 
     if (c->progress) {
@@ -107,7 +109,8 @@ void VexaMakeCompressGroup(VexaCompressor* c, bool last) {
 
     const int64_t a = w - static_cast<int64_t>(SoundReserve(c, q - j));
     uint64_t b = 0;
-    if (a > 0) b = s ? static_cast<uint64_t>(a) * slot.complexity / s : static_cast<uint64_t>(a) / q;
+    if (a > 0)
+      b = s ? static_cast<uint64_t>(a) * slot.complexity / s : static_cast<uint64_t>(a) / q;
     for (VexaRateModel& m : c->coder.models) VexaRateModelEstimate(&m);
     const VexaRateModel* models = c->coder.models;
     uint32_t f = models[kVexaPlaneY].words[0] * yb;
@@ -121,7 +124,8 @@ void VexaMakeCompressGroup(VexaCompressor* c, bool last) {
                                 c->gray ? nullptr : slot.planes[2],
                                 c->alpha ? slot.planes[3] : nullptr};
     uint32_t sizes[4] = {}, errors[4] = {};
-    if (!VexaCompressVideoFrame(&c->coder, source, slot.key, static_cast<uint32_t>(b), sizes, errors)) {
+    if (!VexaCompressVideoFrame(&c->coder, source, slot.key, static_cast<uint32_t>(b), sizes,
+                                errors)) {
       c->failure = 1;
       return;
     }
@@ -150,7 +154,8 @@ void VexaMakeCompressGroup(VexaCompressor* c, bool last) {
     }
     VexaMakeWritersUnlock(c);
     w -= static_cast<int64_t>(used);
-    const int64_t carry = static_cast<int64_t>(c->budgetCarry) + slot.target - static_cast<int64_t>(used);
+    const int64_t carry =
+        static_cast<int64_t>(c->budgetCarry) + slot.target - static_cast<int64_t>(used);
     c->budgetCarry = static_cast<int32_t>(std::clamp<int64_t>(carry, INT32_MIN, INT32_MAX));
     if (!written) {
       c->failure = 1;

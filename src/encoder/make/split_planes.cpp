@@ -11,7 +11,9 @@ inline uint8_t Luma(const uint8_t* p) {
 }
 
 // trunc(v / 2^20) + 128, kept modulo 256 (v may be negative).
-inline uint8_t Chroma(int32_t v) { return static_cast<uint8_t>((v / 1048576) + 128); }
+inline uint8_t Chroma(int32_t v) {
+  return static_cast<uint8_t>((v / 1048576) + 128);
+}
 
 // Repeats the last real byte of a row out to the padded width.
 inline void PadRow(uint8_t* row, uint32_t real, uint32_t padded) {

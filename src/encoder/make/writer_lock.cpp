@@ -10,13 +10,15 @@
 // caller that flushes without pause cannot starve the frame writers.
 #include <atomic>
 
-#include "encoder/make/compressor.h"
 #include "common/timer.h"
+#include "encoder/make/compressor.h"
 #include "platform/thread.h"
 
 namespace {
 
-std::atomic_ref<uint8_t> Count(uint8_t& byte) { return std::atomic_ref<uint8_t>(byte); }
+std::atomic_ref<uint8_t> Count(uint8_t& byte) {
+  return std::atomic_ref<uint8_t>(byte);
+}
 
 }  // namespace
 
@@ -33,14 +35,17 @@ void VexaMakeWritersLock(VexaCompressor* c) {
   if (waiting) Count(c->waitingWriters).fetch_sub(1);
 }
 
-void VexaMakeWritersUnlock(VexaCompressor* c) { Count(c->writers).fetch_sub(1); }
+void VexaMakeWritersUnlock(VexaCompressor* c) {
+  Count(c->writers).fetch_sub(1);
+}
 
 bool VexaMakeCheckpointLock(VexaCompressor* c, uint32_t waitMs) {
   const uint32_t deadline = QELTimerRead() + waitMs;
   auto late = [&] { return static_cast<int32_t>(QELTimerRead() - deadline) > 0; };
   for (;;) {
     uint8_t idle = 0;
-    if (Count(c->waitingWriters).load() == 0 && Count(c->checkpoints).compare_exchange_strong(idle, 1))
+    if (Count(c->waitingWriters).load() == 0 &&
+        Count(c->checkpoints).compare_exchange_strong(idle, 1))
       break;
     if (late()) return false;
     plat::SleepMs(1);
@@ -55,4 +60,6 @@ bool VexaMakeCheckpointLock(VexaCompressor* c, uint32_t waitMs) {
   return true;
 }
 
-void VexaMakeCheckpointUnlock(VexaCompressor* c) { Count(c->checkpoints).store(0); }
+void VexaMakeCheckpointUnlock(VexaCompressor* c) {
+  Count(c->checkpoints).store(0);
+}

@@ -20,7 +20,8 @@ const char kVexaMixTextTempFile[] =
     "  1) mixing to a read-only drive (like a CD-ROM),\n"
     "  2) mixing to a drive that is full (out of disk space), or\n"
     "  3) mixing multiple files to the same Vexa output filename.";
-const char kVexaMixTextTooManyTracks[] = "The mixed Vexa file would have more than 256 sound tracks.";
+const char kVexaMixTextTooManyTracks[] =
+    "The mixed Vexa file would have more than 256 sound tracks.";
 const char kVexaMixTextBadPacket[] = "This file has bad sound packet data.";
 
 namespace {
@@ -95,8 +96,8 @@ VEXA_EXTERN_C int32_t VEXA_WINAPI VexaMixReadAudio(void* context, void* track, v
   t->silence -= zeros;
   uint32_t given = zeros;
   if (given < bytes && t->outerReader) {
-    const int32_t answer =
-        t->outerReader(context, t->outerUserData, static_cast<uint8_t*>(buffer) + given, bytes - given);
+    const int32_t answer = t->outerReader(context, t->outerUserData,
+                                          static_cast<uint8_t*>(buffer) + given, bytes - given);
     // As the packet writer does with any reader: no more than asked, a
     // failure counts for nothing.
     if (answer > 0) given += static_cast<uint32_t>(answer) > bytes - given ? bytes - given : answer;
@@ -107,7 +108,8 @@ VEXA_EXTERN_C int32_t VEXA_WINAPI VexaMixReadAudio(void* context, void* track, v
 VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* outputName,
                                            uint32_t inputOffset, uint32_t rateNumerator,
                                            uint32_t rateDenominator, int32_t delay,
-                                           uint32_t descriptorCount, VexaTrackDescriptor* descriptors,
+                                           uint32_t descriptorCount,
+                                           VexaTrackDescriptor* descriptors,
                                            VexaProgressCallback progress) {
   VexaMixProgress record{0, 0};
   if (descriptorCount == 0 || !inputName || !outputName || !descriptors) return 0;
@@ -125,7 +127,8 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* ou
     return 0;
   }
   VexaFileHeader h = m.in.header;
-  if (rateNumerator && rateDenominator) h.rateNumerator = rateNumerator, h.rateDenominator = rateDenominator;
+  if (rateNumerator && rateDenominator)
+    h.rateNumerator = rateNumerator, h.rateDenominator = rateDenominator;
 
   // Working memory: the frame buffer, the track slots (the input's, then at
   // most 256 added ones), the output's table rows, the input's tables and
@@ -203,7 +206,8 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* ou
   const uint32_t written = outTracks;
 
   char tempName[kVexaMakeNameBytes];
-  if (!VexaMakeTempName(outputName, tempName) || !(m.out = QELFileCreate(kOutputBuffer, tempName))) {
+  if (!VexaMakeTempName(outputName, tempName) ||
+      !(m.out = QELFileCreate(kOutputBuffer, tempName))) {
     Report(progress, &record, kVexaMixTextTempFile);
     return 0;
   }

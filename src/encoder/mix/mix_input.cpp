@@ -36,7 +36,8 @@ const char* VexaMixReadHeader(VexaMixInput* in) {
 const char* VexaMixReadTables(VexaMixInput* in) {
   const VexaFileHeader& h = in->header;
   if (!ReadWords(in->file, in->largestDecoded, h.tracks) ||
-      !ReadWords(in->file, in->trackFlags, h.tracks) || !ReadWords(in->file, in->trackIds, h.tracks) ||
+      !ReadWords(in->file, in->trackFlags, h.tracks) ||
+      !ReadWords(in->file, in->trackIds, h.tracks) ||
       !ReadWords(in->file, in->index, h.indexLength + 1))
     return kVexaTextHeaderRead;
   const uint64_t fileSize = QELFileSize(in->file);

@@ -71,6 +71,5 @@ void VexaRateModelEstimate(VexaRateModel* model);
 // planeSizes and its squared error into squaredErrors (0 for absent planes),
 // flips the reference toggles. Returns 1, or 0 when the work memory could not
 // be had (nothing written, only r2 and its words changed).
-uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const source[4],
-                                uint32_t key, uint32_t budget, uint32_t planeSizes[4],
-                                uint32_t squaredErrors[4]);
+uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const source[4], uint32_t key,
+                                uint32_t budget, uint32_t planeSizes[4], uint32_t squaredErrors[4]);

@@ -123,10 +123,10 @@ struct AviCompressOptions {
   uint32_t interleaveEvery;
 };
 
-struct AviBackend;  // operation table of one back-end
-struct AviFile;     // an open or created file
-struct AviStream;   // a stream of a file
-struct AviGetFrame; // the frame decompressor of a video stream
+struct AviBackend;   // operation table of one back-end
+struct AviFile;      // an open or created file
+struct AviStream;    // a stream of a file
+struct AviGetFrame;  // the frame decompressor of a video stream
 
 // Back-ends. The RIFF back-end exists in every build; the system back-end
 // (AVIFile) only in Windows builds, null elsewhere. The default is the system
@@ -184,8 +184,7 @@ void AviStreamGetFrameClose(AviGetFrame* getFrame);
 bool AviStreamSetFormat(AviStream* stream, int32_t position, const void* format, int32_t size);
 // Writes samples at start (the next sample position); counts may be null.
 bool AviStreamWrite(AviStream* stream, int32_t start, int32_t samples, const void* buffer,
-                    int32_t bytes, uint32_t flags, int32_t* samplesWritten,
-                    int32_t* bytesWritten);
+                    int32_t bytes, uint32_t flags, int32_t* samplesWritten, int32_t* bytesWritten);
 // A stream that compresses into plain with the options' compressor; null
 // when it cannot be made (plain is then written uncompressed by the caller).
 // Uncompressed options give a stream that writes into plain as it is.

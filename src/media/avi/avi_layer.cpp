@@ -19,9 +19,13 @@ const AviBackend* AviCurrentBackend() {
   return AviRiffBackend();
 }
 
-void AviSelectBackend(const AviBackend* backend) { g_selected.store(backend); }
+void AviSelectBackend(const AviBackend* backend) {
+  g_selected.store(backend);
+}
 
-void AviInit() { AviCurrentBackend()->init(); }
+void AviInit() {
+  AviCurrentBackend()->init();
+}
 
 AviFile* AviFileOpen(const char* name, AviOpenMode mode) {
   if (!name) return nullptr;
@@ -91,11 +95,11 @@ bool AviStreamSetFormat(AviStream* stream, int32_t position, const void* format,
 }
 
 bool AviStreamWrite(AviStream* stream, int32_t start, int32_t samples, const void* buffer,
-                    int32_t bytes, uint32_t flags, int32_t* samplesWritten,
-                    int32_t* bytesWritten) {
+                    int32_t bytes, uint32_t flags, int32_t* samplesWritten, int32_t* bytesWritten) {
   int32_t s = 0, b = 0;
-  const bool ok = stream && bytes >= 0 && (buffer || bytes == 0) &&
-                  stream->backend->streamWrite(stream, start, samples, buffer, bytes, flags, &s, &b);
+  const bool ok =
+      stream && bytes >= 0 && (buffer || bytes == 0) &&
+      stream->backend->streamWrite(stream, start, samples, buffer, bytes, flags, &s, &b);
   if (samplesWritten) *samplesWritten = ok ? s : 0;
   if (bytesWritten) *bytesWritten = ok ? b : 0;
   return ok;
@@ -109,7 +113,9 @@ void AviStreamRelease(AviStream* stream) {
   if (stream) stream->backend->streamRelease(stream);
 }
 
-void AviSetSaveOptionsHook(AviSaveOptionsHook hook) { g_saveOptions.store(hook); }
+void AviSetSaveOptionsHook(AviSaveOptionsHook hook) {
+  g_saveOptions.store(hook);
+}
 
 bool AviDefaultSaveOptions(void*, uint32_t, AviStream* stream, AviCompressOptions* options) {
   if (!options) return false;

@@ -133,7 +133,9 @@ void Release(RiffFile* file);
 inline uint32_t Le32(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 inline void Put32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -158,7 +160,8 @@ inline uint32_t ChunkId(uint32_t number, char a, char b) {
   return FourCC(static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10), a, b);
 }
 inline uint32_t TwoCC(char a, char b) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(a)) | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8;
+  return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
+         static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8;
 }
 
 // Bytes of one uncompressed DIB of the header's size, or 0 when the header

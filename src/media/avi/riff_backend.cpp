@@ -10,15 +10,21 @@
 namespace vexa::avi::riff {
 namespace {
 
-RiffFile* AsFile(AviFile* f) { return static_cast<RiffFile*>(f); }
-RiffStream* AsStream(AviStream* s) { return static_cast<RiffStream*>(s); }
+RiffFile* AsFile(AviFile* f) {
+  return static_cast<RiffFile*>(f);
+}
+RiffStream* AsStream(AviStream* s) {
+  return static_cast<RiffStream*>(s);
+}
 // A pass-through stream reads and writes its plain stream.
 RiffStream* Target(AviStream* s) {
   RiffStream* r = AsStream(s);
   while (r->plain) r = r->plain;
   return r;
 }
-RiffStreamData& Data(RiffStream* s) { return s->file->streams[s->number]; }
+RiffStreamData& Data(RiffStream* s) {
+  return s->file->streams[s->number];
+}
 
 void Init() {}
 
@@ -61,7 +67,8 @@ bool FileInfo(AviFile* file, AviFileInfo* info) {
     }
     info->length = s.info.length;
     if (info->scale == 0 && s.info.rate)
-      info->scale = static_cast<uint32_t>(static_cast<uint64_t>(s.info.scale) * 1000000 / s.info.rate);
+      info->scale =
+          static_cast<uint32_t>(static_cast<uint64_t>(s.info.scale) * 1000000 / s.info.rate);
     break;
   }
   std::memcpy(info->fileType, "AVI", 4);
@@ -76,7 +83,9 @@ AviStream* FileCreateStream(AviFile* file, const AviStreamInfo* info) {
   }
 }
 
-void FileRelease(AviFile* file) { Release(AsFile(file)); }
+void FileRelease(AviFile* file) {
+  Release(AsFile(file));
+}
 
 AviStream* StreamOpenFromFile(const char* name, uint32_t type, uint32_t number) {
   RiffFile* f = AsFile(FileOpen(name, kAviOpenRead));
@@ -142,14 +151,16 @@ size_t FirstChunkAtOrAfter(const RiffStreamData& d, uint64_t sample) {
   size_t lo = 0, hi = d.chunks.size();
   while (lo < hi) {
     const size_t mid = (lo + hi) / 2;
-    if (d.chunks[mid].firstSample <= sample) lo = mid + 1;
-    else hi = mid;
+    if (d.chunks[mid].firstSample <= sample)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo ? lo - 1 : 0;
 }
 
-bool StreamRead(AviStream* stream, int32_t start, int32_t samples, void* buffer,
-                int32_t bufferSize, int32_t* bytes, int32_t* samplesRead) {
+bool StreamRead(AviStream* stream, int32_t start, int32_t samples, void* buffer, int32_t bufferSize,
+                int32_t* bytes, int32_t* samplesRead) {
   RiffStream* s = Target(stream);
   if (s->file->writing) return false;
   const RiffStreamData& d = Data(s);
@@ -169,7 +180,8 @@ bool StreamRead(AviStream* stream, int32_t start, int32_t samples, void* buffer,
   }
   uint64_t want = d.info.length - static_cast<uint64_t>(i);
   if (samples >= 0) want = std::min<uint64_t>(want, static_cast<uint64_t>(samples));
-  if (buffer) want = std::min<uint64_t>(want, static_cast<uint64_t>(std::max(bufferSize, 0)) / d.block);
+  if (buffer)
+    want = std::min<uint64_t>(want, static_cast<uint64_t>(std::max(bufferSize, 0)) / d.block);
   want = std::min<uint64_t>(want, INT32_MAX / d.block);
   if (!buffer) {
     *bytes = static_cast<int32_t>(want * d.block);
@@ -316,17 +328,34 @@ void StreamRelease(AviStream* stream) {
 }
 
 constexpr AviBackend kRiffBackend = {
-    "RIFF",           Init,          FileOpen,          FileInfo,        FileCreateStream,
-    FileRelease,      StreamOpenFromFile, StreamInfo,   StreamReadFormat, StreamRead,
-    GetFrameOpen,     GetFrame,      GetFrameClose,     StreamSetFormat, StreamWrite,
-    MakeCompressedStream, StreamRelease,
+    "RIFF",
+    Init,
+    FileOpen,
+    FileInfo,
+    FileCreateStream,
+    FileRelease,
+    StreamOpenFromFile,
+    StreamInfo,
+    StreamReadFormat,
+    StreamRead,
+    GetFrameOpen,
+    GetFrame,
+    GetFrameClose,
+    StreamSetFormat,
+    StreamWrite,
+    MakeCompressedStream,
+    StreamRelease,
 };
 
 }  // namespace
 
-const AviBackend* Backend() { return &kRiffBackend; }
+const AviBackend* Backend() {
+  return &kRiffBackend;
+}
 
-void AddRef(RiffFile* f) { ++f->references; }
+void AddRef(RiffFile* f) {
+  ++f->references;
+}
 
 void Release(RiffFile* f) {
   if (--f->references) return;
@@ -343,5 +372,7 @@ void Release(RiffFile* f) {
 }  // namespace vexa::avi::riff
 
 namespace vexa::avi {
-const AviBackend* AviRiffBackend() { return riff::Backend(); }
+const AviBackend* AviRiffBackend() {
+  return riff::Backend();
+}
 }  // namespace vexa::avi

@@ -161,7 +161,8 @@ void FinishStream(RiffStreamData& s) {
     // The length is the sound the file holds (some writers count writes in
     // the header); a header length of 0 still marks an empty stream.
     s.totalSamples = samples;
-    if (s.info.length) s.info.length = static_cast<uint32_t>(std::min<uint64_t>(samples, UINT32_MAX));
+    if (s.info.length)
+      s.info.length = static_cast<uint32_t>(std::min<uint64_t>(samples, UINT32_MAX));
     if (s.info.sampleSize == 0) s.info.sampleSize = s.block;
   }
 }

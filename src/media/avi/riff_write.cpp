@@ -37,8 +37,8 @@ bool WriteChunk(RiffFile* f, uint32_t id, const void* data, uint32_t size, uint3
       (size && !WriteAt(f, f->writePosition + 8, data, size)) ||
       ((size & 1) && !WriteAt(f, f->writePosition + 8 + size, &pad, 1)))
     return false;
-  f->index.push_back(RiffFile::IndexEntry{
-      id, flags, static_cast<uint32_t>(f->writePosition - kMoviCode), size});
+  f->index.push_back(
+      RiffFile::IndexEntry{id, flags, static_cast<uint32_t>(f->writePosition - kMoviCode), size});
   f->writePosition = after;
   return true;
 }
@@ -139,7 +139,9 @@ std::vector<uint8_t> BuildHeader(const RiffFile* f) {
 }
 
 // Whether the header list, with a JUNK chunk after it, fits before 'movi'.
-bool HeaderFits(const RiffFile* f) { return 12 + BuildHeader(f).size() + 8 <= kWriterMoviList; }
+bool HeaderFits(const RiffFile* f) {
+  return 12 + BuildHeader(f).size() + 8 <= kWriterMoviList;
+}
 
 }  // namespace
 

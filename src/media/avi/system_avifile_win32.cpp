@@ -33,8 +33,12 @@ struct SysGetFrame : AviGetFrame {
   std::vector<uint8_t> dib;  // a frame whose palette needed its full length
 };
 
-PAVIFILE F(AviFile* f) { return static_cast<SysFile*>(f)->p; }
-PAVISTREAM S(AviStream* s) { return static_cast<SysStream*>(s)->p; }
+PAVIFILE F(AviFile* f) {
+  return static_cast<SysFile*>(f)->p;
+}
+PAVISTREAM S(AviStream* s) {
+  return static_cast<SysStream*>(s)->p;
+}
 
 AviStream* Wrap(PAVISTREAM p) {
   auto* s = new (std::nothrow) SysStream;
@@ -55,7 +59,8 @@ void Init() {
 AviFile* FileOpen(const char* name, AviOpenMode mode) {
   Init();
   PAVIFILE p = nullptr;
-  const UINT how = mode == kAviOpenCreateWrite ? OF_CREATE | OF_WRITE : OF_READ | OF_SHARE_DENY_WRITE;
+  const UINT how =
+      mode == kAviOpenCreateWrite ? OF_CREATE | OF_WRITE : OF_READ | OF_SHARE_DENY_WRITE;
   if (AVIFileOpenA(&p, name, how, nullptr) != 0 || !p) return nullptr;
   auto* f = new (std::nothrow) SysFile;
   if (!f) {
@@ -115,8 +120,8 @@ bool StreamInfo(AviStream* stream, AviStreamInfo* info) {
 AviStream* StreamOpenFromFile(const char* name, uint32_t type, uint32_t number) {
   Init();
   PAVISTREAM p = nullptr;
-  if (AVIStreamOpenFromFileA(&p, name, type, static_cast<LONG>(number), OF_READ | OF_SHARE_DENY_WRITE,
-                             nullptr) != 0 ||
+  if (AVIStreamOpenFromFileA(&p, name, type, static_cast<LONG>(number),
+                             OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0 ||
       !p)
     return nullptr;
   AviStream* s = Wrap(p);
@@ -136,8 +141,8 @@ bool StreamReadFormat(AviStream* stream, int32_t position, void* format, int32_t
   return true;
 }
 
-bool StreamRead(AviStream* stream, int32_t start, int32_t samples, void* buffer,
-                int32_t bufferSize, int32_t* bytes, int32_t* samplesRead) {
+bool StreamRead(AviStream* stream, int32_t start, int32_t samples, void* buffer, int32_t bufferSize,
+                int32_t* bytes, int32_t* samplesRead) {
   LONG b = 0, s = 0;
   if (AVIStreamRead(S(stream), start, samples, buffer, buffer ? bufferSize : 0, &b, &s) != 0)
     return false;
@@ -230,17 +235,26 @@ void StreamRelease(AviStream* stream) {
 }
 
 constexpr AviBackend kSystemBackend = {
-    "AVIFile",        Init,          FileOpen,          FileInfo,        FileCreateStream,
-    FileRelease,      StreamOpenFromFile, StreamInfo,   StreamReadFormat, StreamRead,
-    GetFrameOpen,     GetFrame,      GetFrameClose,     StreamSetFormat, StreamWrite,
-    MakeCompressedStream, StreamRelease,
+    "AVIFile",          Init,
+    FileOpen,           FileInfo,
+    FileCreateStream,   FileRelease,
+    StreamOpenFromFile, StreamInfo,
+    StreamReadFormat,   StreamRead,
+    GetFrameOpen,       GetFrame,
+    GetFrameClose,      StreamSetFormat,
+    StreamWrite,        MakeCompressedStream,
+    StreamRelease,
 };
 
-const AviBackend* SystemBackend() { return &kSystemBackend; }
+const AviBackend* SystemBackend() {
+  return &kSystemBackend;
+}
 
 }  // namespace
 
-const AviBackend* AviSystemBackend() { return SystemBackend(); }
+const AviBackend* AviSystemBackend() {
+  return SystemBackend();
+}
 
 bool AviSystemSaveOptions(void* parent, uint32_t flags, AviStream* stream,
                           AviCompressOptions* options) {
@@ -249,8 +263,7 @@ bool AviSystemSaveOptions(void* parent, uint32_t flags, AviStream* stream,
   o.dwQuality = options->quality;
   LPAVICOMPRESSOPTIONS list[1] = {&o};
   PAVISTREAM streams[1] = {S(stream)};
-  const bool accepted =
-      AVISaveOptions(static_cast<HWND>(parent), flags, 1, streams, list) != FALSE;
+  const bool accepted = AVISaveOptions(static_cast<HWND>(parent), flags, 1, streams, list) != FALSE;
   if (accepted) {
     options->type = o.fccType;
     options->handler = o.fccHandler;

@@ -3,7 +3,9 @@
 
 namespace vexa::avi {
 
-const AviBackend* AviSystemBackend() { return nullptr; }
+const AviBackend* AviSystemBackend() {
+  return nullptr;
+}
 
 bool AviSystemSaveOptions(void* parent, uint32_t flags, AviStream* stream,
                           AviCompressOptions* options) {

@@ -1,10 +1,11 @@
 // CSFileOpen, CSFileSetOutput, CSFilePut, CSFileClose: the chunk writer over
 // a sound input, with lead-in, amount, loop and repeat.
+#include "media/csfile/csfile.h"
+
 #include <cstring>
 
 #include "common/memory.h"
 #include "encoder/sound/sound_encoder.h"
-#include "media/csfile/csfile.h"
 #include "media/sfile/sfile.h"
 #include "utility/huffman/huff_encoder.h"
 #include "utility/qel_file/qel_file.h"
@@ -15,7 +16,9 @@ namespace {
 
 constexpr uint64_t kLargestCount = 0xFFFFFFFFull;
 
-uint32_t Block(const CSFile* c) { return c->input->outBlock; }
+uint32_t Block(const CSFile* c) {
+  return c->input->outBlock;
+}
 
 // rate x block x ms / 1000, rounded up to whole blocks; above 32 bits: all ones.
 uint64_t BytesOfMs(uint32_t rate, uint32_t block, uint32_t ms) {
@@ -66,7 +69,9 @@ uint32_t ReadInput(CSFile* c, uint8_t* to, uint32_t n) {
   }
 }
 
-void Fill(const CSFile* c, uint8_t* to, uint32_t n) { std::memset(to, c->fill & 0xFF, n); }
+void Fill(const CSFile* c, uint8_t* to, uint32_t n) {
+  std::memset(to, c->fill & 0xFF, n);
+}
 
 void PutVexaChunk(CSFile* c, uint32_t request) {
   QELFile* out = c->output;
@@ -142,12 +147,11 @@ VEXA_EXTERN_C void VEXA_WINAPI CSFileClose(CSFile* c) {
   utilfree(c);
 }
 
-VEXA_EXTERN_C CSFile* VEXA_WINAPI CSFileOpen(const char* name, uint32_t quality,
-                                             uint32_t loopInput, uint32_t repeat,
-                                             uint32_t leadInMs, uint32_t durationMs,
-                                             uint32_t rate, uint32_t bits, uint32_t channels,
-                                             int32_t start, int32_t end, int32_t track,
-                                             uint32_t rawFormat, uint32_t rawOffset,
+VEXA_EXTERN_C CSFile* VEXA_WINAPI CSFileOpen(const char* name, uint32_t quality, uint32_t loopInput,
+                                             uint32_t repeat, uint32_t leadInMs,
+                                             uint32_t durationMs, uint32_t rate, uint32_t bits,
+                                             uint32_t channels, int32_t start, int32_t end,
+                                             int32_t track, uint32_t rawFormat, uint32_t rawOffset,
                                              MediaCallback callback) {
   auto* c = static_cast<CSFile*>(utilmalloc(sizeof(CSFile)));
   if (!c) return nullptr;
@@ -156,8 +160,8 @@ VEXA_EXTERN_C CSFile* VEXA_WINAPI CSFileOpen(const char* name, uint32_t quality,
     rate = rawFormat / 8;
     bits = channels = 0;
   }
-  c->input = SFileOpen(name, rate, bits, channels, start, end, track, rawFormat, rawOffset, 0,
-                       callback);
+  c->input =
+      SFileOpen(name, rate, bits, channels, start, end, track, rawFormat, rawOffset, 0, callback);
   if (!c->input) {
     utilfree(c);
     return nullptr;
@@ -220,8 +224,10 @@ VEXA_EXTERN_C void VEXA_WINAPI CSFilePut(CSFile* c, uint32_t bytes) {
     if (request > left) request = static_cast<uint32_t>(left);
   }
   if (!c->output || request == 0) return;
-  if (c->vexaEncoder) PutVexaChunk(c, request);
-  else PutPcmChunk(c, request);
+  if (c->vexaEncoder)
+    PutVexaChunk(c, request);
+  else
+    PutPcmChunk(c, request);
 }
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI CSFileCommandline(char* text, uint32_t* level, uint32_t* pSwitch,

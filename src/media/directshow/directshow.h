@@ -11,17 +11,17 @@ class MediaAudioReader;
 }  // namespace vexa::ds
 
 struct DSFile {
-  uint32_t nextFrame;        // index of the frame the next DSFileGet fetches
-  uint32_t width, height;    // height counts rows; the frame is bottom row first
-  uint32_t pitch;            // row step of the frame in bytes
-  uint32_t bits;             // 1, 4, 8, 16, 24 or 32
+  uint32_t nextFrame;      // index of the frame the next DSFileGet fetches
+  uint32_t width, height;  // height counts rows; the frame is bottom row first
+  uint32_t pitch;          // row step of the frame in bytes
+  uint32_t bits;           // 1, 4, 8, 16, 24 or 32
   uint32_t frameCount;
   uint32_t rateNumerator, rateDenominator;
   uint64_t fileSize;
   uint32_t hasAudio;
-  uint32_t alpha;            // 1 for ARGB32
-  uint8_t* palette;          // 256 entries of blue, green, red, 0
-  uint8_t* frame;            // the frame copy; null before a frame was taken
+  uint32_t alpha;    // 1 for ARGB32
+  uint8_t* palette;  // 256 entries of blue, green, red, 0
+  uint8_t* frame;    // the frame copy; null before a frame was taken
   vexa::ds::MediaVideoReader* reader;
 };
 

@@ -5,9 +5,9 @@
 namespace vexa::ds {
 
 bool MpegFrameRate(uint32_t code, uint32_t* numerator, uint32_t* denominator) {
-  static constexpr uint32_t kTable[9][2] = {{0, 0},  {24000, 1001}, {24, 1}, {25, 1},
-                                            {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001},
-                                            {60, 1}};
+  static constexpr uint32_t kTable[9][2] = {{0, 0},  {24000, 1001}, {24, 1},
+                                            {25, 1}, {30000, 1001}, {30, 1},
+                                            {50, 1}, {60000, 1001}, {60, 1}};
   if (code < 1 || code > 8) return false;
   *numerator = kTable[code][0];
   *denominator = kTable[code][1];
@@ -40,9 +40,8 @@ uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t c) {
 int64_t FrameTime(uint32_t index, uint32_t rateNumerator, uint32_t rateDenominator,
                   int64_t duration, uint32_t frames) {
   constexpr uint64_t kMax = uint64_t(INT64_MAX) - 5;
-  uint64_t nominal = rateNumerator ? MulDiv(uint64_t(index) * rateDenominator, 100000000,
-                                            rateNumerator)
-                                   : 0;
+  uint64_t nominal =
+      rateNumerator ? MulDiv(uint64_t(index) * rateDenominator, 100000000, rateNumerator) : 0;
   uint64_t proportional =
       duration > 0 ? MulDiv(uint64_t(duration), uint64_t(index) * 10, std::max<uint32_t>(frames, 1))
                    : 0;

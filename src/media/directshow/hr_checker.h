@@ -11,7 +11,9 @@ class HRChecker {
  public:
   explicit HRChecker(int32_t hr) : hr_(hr) {}
   HRChecker(HRChecker&& o) noexcept
-      : hr_(o.hr_), text_(std::exchange(o.text_, nullptr)), detail_(std::exchange(o.detail_, nullptr)) {}
+      : hr_(o.hr_),
+        text_(std::exchange(o.text_, nullptr)),
+        detail_(std::exchange(o.detail_, nullptr)) {}
   HRChecker(const HRChecker&) = delete;
   HRChecker& operator=(const HRChecker&) = delete;
   ~HRChecker() {
@@ -22,7 +24,7 @@ class HRChecker {
 
  private:
   int32_t hr_;
-  char* text_ = nullptr;    // two owned buffers, null as built
+  char* text_ = nullptr;  // two owned buffers, null as built
   char* detail_ = nullptr;
 };
 

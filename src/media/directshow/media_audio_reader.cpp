@@ -26,9 +26,8 @@ void MediaAudioReader::Open(const char* fileName) {
   BuildGraph(fileName, kMediaTypeAudio, AcceptedSoundTypes());
   ReadConnectedFormat();
   durationCopy = duration_;
-  uint64_t total = duration_ > 0 ? MulDiv(uint64_t(channels) * bits * rate, uint64_t(duration_),
-                                          80000000)
-                                 : 0;
+  uint64_t total =
+      duration_ > 0 ? MulDiv(uint64_t(channels) * bits * rate, uint64_t(duration_), 80000000) : 0;
   totalBytes = remainingBytes = uint32_t(std::min<uint64_t>(total, 0xFFFFFFFFu));
   ended = 0;
   RunGraph();

@@ -3,6 +3,8 @@
 
 namespace vexa::ds {
 
-std::unique_ptr<MediaGraph> MakePlatformGraph() { return nullptr; }
+std::unique_ptr<MediaGraph> MakePlatformGraph() {
+  return nullptr;
+}
 
 }  // namespace vexa::ds

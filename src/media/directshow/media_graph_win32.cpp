@@ -234,6 +234,8 @@ class Win32Graph final : public MediaGraph {
 
 }  // namespace
 
-std::unique_ptr<MediaGraph> MakePlatformGraph() { return std::make_unique<Win32Graph>(); }
+std::unique_ptr<MediaGraph> MakePlatformGraph() {
+  return std::make_unique<Win32Graph>();
+}
 
 }  // namespace vexa::ds

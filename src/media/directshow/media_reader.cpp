@@ -19,7 +19,9 @@ void MediaReader::BuildGraph(const char* fileName, const Guid& majorType,
   }
 }
 
-void MediaReader::RunGraph() { graph_->Run(); }
+void MediaReader::RunGraph() {
+  graph_->Run();
+}
 
 void MediaReader::StopGraph() {
   if (!graph_) return;
@@ -34,7 +36,9 @@ void MediaReader::StopGraph() {
   graph_.reset();
 }
 
-void MediaReader::RequireConnectedType(MediaType* type) { Check(sink_->GetConnectedType(type)); }
+void MediaReader::RequireConnectedType(MediaType* type) {
+  Check(sink_->GetConnectedType(type));
+}
 
 void MediaReader::SeekTo(int64_t time) {
   sink_->SetFlushing(1);
@@ -54,7 +58,9 @@ void MediaReader::Rewind() {
   sampleStart_ = sampleStop_ = 0;
 }
 
-bool MediaReader::FindOutputPin(const Guid& majorType) { return graph_->FindOutputPin(majorType); }
+bool MediaReader::FindOutputPin(const Guid& majorType) {
+  return graph_->FindOutputPin(majorType);
+}
 
 bool MediaReader::FindMpegFormat(const Guid& majorType, const Guid& formatType, MediaType* type) {
   return graph_->FindMpegFormat(majorType, formatType, type);

@@ -32,7 +32,7 @@ class MediaReader {
   std::unique_ptr<MediaGraph> graph_;
   MediaReaderSink* sink_ = nullptr;
   uint32_t seekable_ = 0;
-  int64_t duration_ = 0;  // 100 ns units
+  int64_t duration_ = 0;                      // 100 ns units
   int64_t sampleStart_ = 0, sampleStop_ = 0;  // stream times plus the segment start
 };
 

@@ -9,7 +9,9 @@ namespace vexa::ds {
 constexpr uint32_t kStreamingPollMs = 50;
 constexpr uint32_t kPausePollMs = 2;
 
-MediaReaderFilter::~MediaReaderFilter() { DropSample(); }
+MediaReaderFilter::~MediaReaderFilter() {
+  DropSample();
+}
 
 int32_t MediaReaderFilter::AddAcceptedType(const MediaType* type) {
   if (!type) return kPointerError;
@@ -201,7 +203,9 @@ int32_t MediaReaderFilter::SetFlushing(uint32_t flag) {
   return kOk;
 }
 
-void MediaReaderFilter::Pause() { state_.store(kPaused); }
+void MediaReaderFilter::Pause() {
+  state_.store(kPaused);
+}
 
 void MediaReaderFilter::Inactive() {
   state_.store(kStopped);
@@ -213,6 +217,8 @@ void MediaReaderFilter::BeginFlush() {
   ReleaseWaitingThread();
 }
 
-void MediaReaderFilter::EndFlush() { upstreamFlushing_.store(0); }
+void MediaReaderFilter::EndFlush() {
+  upstreamFlushing_.store(0);
+}
 
 }  // namespace vexa::ds

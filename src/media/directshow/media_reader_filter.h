@@ -43,10 +43,10 @@ class MediaReaderFilter : public MediaReaderSink {
   int32_t Receive(MediaSample* sample);
   int32_t DoRenderSample(MediaSample* sample);  // on the streaming thread
   void EndOfStream();
-  void Run();       // clears the end of stream; samples are taken
-  void Pause();     // samples wait at the pin
-  void Inactive();  // the pin goes inactive: frees a waiting streaming thread,
-                    // and samples are dropped until the next Pause or Run
+  void Run();         // clears the end of stream; samples are taken
+  void Pause();       // samples wait at the pin
+  void Inactive();    // the pin goes inactive: frees a waiting streaming thread,
+                      // and samples are dropped until the next Pause or Run
   void BeginFlush();  // the upstream flush around a seek
   void EndFlush();
   bool StreamingThreadWaiting() const { return streamingWaiting_.load() != 0; }

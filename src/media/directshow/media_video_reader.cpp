@@ -31,7 +31,9 @@ uint64_t FileSizeOf(const char* name) {
 
 }  // namespace
 
-MediaVideoReader::~MediaVideoReader() { DropFrameCopy(); }
+MediaVideoReader::~MediaVideoReader() {
+  DropFrameCopy();
+}
 
 void MediaVideoReader::DropFrameCopy() {
   utilfree(frameCopy);

@@ -345,8 +345,12 @@ class TypeEnum final : public ComObject<TypeEnum, IEnumMediaTypes> {
   int at_;
 };
 
-STDMETHODIMP_(ULONG) MediaReaderPin::AddRef() { return filter_->AddRef(); }
-STDMETHODIMP_(ULONG) MediaReaderPin::Release() { return filter_->Release(); }
+STDMETHODIMP_(ULONG) MediaReaderPin::AddRef() {
+  return filter_->AddRef();
+}
+STDMETHODIMP_(ULONG) MediaReaderPin::Release() {
+  return filter_->Release();
+}
 
 STDMETHODIMP MediaReaderPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
   if (!connector || !type) return E_POINTER;

@@ -8,20 +8,20 @@ namespace {
 bool ReadFile(void* context, uint64_t offset, void* buffer, uint32_t length) {
   auto* f = static_cast<plat::File*>(context);
   uint32_t got = 0;
-  return plat::FileSeek(f, static_cast<int64_t>(offset)) && plat::FileRead(f, buffer, length, &got) &&
-         got == length;
+  return plat::FileSeek(f, static_cast<int64_t>(offset)) &&
+         plat::FileRead(f, buffer, length, &got) && got == length;
 }
 
 }  // namespace
 
 uint32_t ExeOffsetString(const char* name, uint32_t* offset) {
-  plat::File* f = plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead,
-                                 plat::FileMode::kOpenExisting);
+  plat::File* f =
+      plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead, plat::FileMode::kOpenExisting);
   if (!f) return 0;
   std::vector<uint8_t> block;
-  bool found = (ExeFindStringBlock(ReadFile, f, 2, &block) ||
-                ExeFindStringBlock(ReadFile, f, 1, &block)) &&
-               ExeOffsetInBlock(block.data(), block.size(), offset);
+  bool found =
+      (ExeFindStringBlock(ReadFile, f, 2, &block) || ExeFindStringBlock(ReadFile, f, 1, &block)) &&
+      ExeOffsetInBlock(block.data(), block.size(), offset);
   plat::FileClose(f);
   return found ? 1 : 0;
 }

@@ -13,7 +13,9 @@ constexpr uint32_t kStringType = 6;     // the string-table resource type
 constexpr uint32_t kMaxSections = 96;   // the PE limit
 constexpr uint32_t kMaxEntries = 4096;  // per resource directory
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t U32(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
@@ -120,8 +122,7 @@ bool ExeFindStringBlock(ExeReadFn read, void* context, uint32_t block, std::vect
 
   uint32_t typeDir, nameDir, dataEntry;
   if (!FindEntry(area, 0, kStringType, false, &typeDir) || !(typeDir & 0x80000000u)) return false;
-  if (!FindEntry(area, typeDir & 0x7FFFFFFFu, block, false, &nameDir) ||
-      !(nameDir & 0x80000000u))
+  if (!FindEntry(area, typeDir & 0x7FFFFFFFu, block, false, &nameDir) || !(nameDir & 0x80000000u))
     return false;
   if (!FindEntry(area, nameDir & 0x7FFFFFFFu, 0, true, &dataEntry) || (dataEntry & 0x80000000u))
     return false;

@@ -25,12 +25,12 @@ struct QELFlic {
 struct QELOFlic {
   QELFile* file;
   uint32_t width, height;
-  uint32_t error;         // 1 once the file reported a write error (sticky)
-  uint32_t frameCounter;  // frames written, the ring frame included
-  uint8_t* previousFrame; // width x height: the last frame written
-  uint8_t* firstFrame;    // width x height: a copy of frame 1
-  uint8_t* work;          // width x height: chunk encoding buffer
-  uint32_t frame2Offset;  // file offset where frame 2 begins
+  uint32_t error;          // 1 once the file reported a write error (sticky)
+  uint32_t frameCounter;   // frames written, the ring frame included
+  uint8_t* previousFrame;  // width x height: the last frame written
+  uint8_t* firstFrame;     // width x height: a copy of frame 1
+  uint8_t* work;           // width x height: chunk encoding buffer
+  uint32_t frame2Offset;   // file offset where frame 2 begins
   uint8_t previousPalette[768];
   uint8_t firstPalette[768];
 };

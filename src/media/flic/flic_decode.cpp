@@ -43,7 +43,9 @@ struct Picture {
   }
 };
 
-uint8_t Widen64(uint32_t v) { return static_cast<uint8_t>(v * 4 + v / 16); }
+uint8_t Widen64(uint32_t v) {
+  return static_cast<uint8_t>(v * 4 + v / 16);
+}
 
 void DecodePalette(QELFlic* flic, Data d, bool sixBit) {
   const uint32_t packets = d.U16();

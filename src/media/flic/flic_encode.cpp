@@ -14,8 +14,10 @@ struct Out {
   uint32_t n = 0;
   bool full = false;
   void Put8(uint32_t v) {
-    if (n < capacity) p[n++] = static_cast<uint8_t>(v);
-    else full = true;
+    if (n < capacity)
+      p[n++] = static_cast<uint8_t>(v);
+    else
+      full = true;
   }
   void Put16(uint32_t v) {
     Put8(v & 0xFF);
@@ -101,7 +103,9 @@ void DeltaFlcRow(const uint8_t* old, const uint8_t* row, uint32_t words, uint32_
   auto same = [&](uint32_t i, uint32_t j) { return std::memcmp(row + i * 2, row + j * 2, 2) == 0; };
   auto unchangedWord = [&](uint32_t i) { return std::memcmp(old + i * 2, row + i * 2, 2) == 0; };
   // 4 unchanged bytes: two unchanged words.
-  auto unchanged4 = [&](uint32_t i) { return i + 2 <= words && unchangedWord(i) && unchangedWord(i + 1); };
+  auto unchanged4 = [&](uint32_t i) {
+    return i + 2 <= words && unchangedWord(i) && unchangedWord(i + 1);
+  };
   auto equal3 = [&](uint32_t i) { return i + 3 <= words && same(i, i + 1) && same(i, i + 2); };
   for (uint32_t x = 0; x <= last && !out.full;) {
     uint32_t skip = 0;

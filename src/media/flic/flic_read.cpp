@@ -12,7 +12,9 @@ using namespace vexa::flic;
 uint32_t Le32(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t Le16(const uint8_t* p) {
+  return p[0] | p[1] << 8;
+}
 
 QELFile* OpenNamed(const char* name, const char* extension) {
   char full[1024];
@@ -100,7 +102,8 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFlicGetNext(QELFlic* f, uint8_t* buffer) {
   if (QELFileGet(f->file, h, kFrameHeaderBytes) != kFrameHeaderBytes) return 0;
   // A prefix chunk (settings of the program that made the file) is no frame.
   if (Le16(h + 4) == kPrefixType) {
-    const uint64_t next = QELFileGetPos(f->file) + (Le32(h) > kFrameHeaderBytes ? Le32(h) - kFrameHeaderBytes : 0);
+    const uint64_t next =
+        QELFileGetPos(f->file) + (Le32(h) > kFrameHeaderBytes ? Le32(h) - kFrameHeaderBytes : 0);
     QELFileSetPos(f->file, next);
     if (QELFileGet(f->file, h, kFrameHeaderBytes) != kFrameHeaderBytes) return 0;
   }
@@ -111,7 +114,8 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFlicGetNext(QELFlic* f, uint8_t* buffer) {
   if (data) {
     // Only data the file holds is read (and only then allocated).
     const uint64_t at = QELFileGetPos(f->file), end = QELFileSize(f->file);
-    uint8_t* chunk = at <= end && data <= end - at ? static_cast<uint8_t*>(utilmalloc(data)) : nullptr;
+    uint8_t* chunk =
+        at <= end && data <= end - at ? static_cast<uint8_t*>(utilmalloc(data)) : nullptr;
     if (chunk && QELFileGet(f->file, chunk, data) == data) {
       if (DecodeFrameChunks(f, chunk, data, Le16(h + 6), buffer)) result = 2;
     } else if (!chunk) {
@@ -136,7 +140,9 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFlicGoto(QELFlic* f, uint32_t frame, uint8
   return result;
 }
 
-VEXA_EXTERN_C uint8_t* VEXA_WINAPI QELFlicGetPalette(QELFlic* f) { return f ? f->palette : nullptr; }
+VEXA_EXTERN_C uint8_t* VEXA_WINAPI QELFlicGetPalette(QELFlic* f) {
+  return f ? f->palette : nullptr;
+}
 
 VEXA_EXTERN_C const char* VEXA_WINAPI QELFlicGetName(QELFlic* f, char* destination) {
   if (!f || !f->file) return nullptr;

@@ -27,7 +27,9 @@ void FreeWriter(QELOFlic* f) {
   utilfree(f);
 }
 
-bool WriteError(const QELOFlic* f) { return f->file->writeError != 0; }
+bool WriteError(const QELOFlic* f) {
+  return f->file->writeError != 0;
+}
 
 }  // namespace
 

@@ -3,8 +3,8 @@
 // output frame changes least.
 #include <cstring>
 
-#include "media/gfile/internal.h"
 #include "media/gfile/geometry.h"
+#include "media/gfile/internal.h"
 #include "media/palette/palette.h"
 
 namespace vexa::media {
@@ -23,9 +23,15 @@ void CountFrame(const GFile* a, uint64_t* histogram) {
     for (uint32_t x = 0; x < a->visibleWidth; ++x) {
       uint32_t key;
       switch (a->currentBits) {
-        case 16: key = ColourKey555(row[2 * x] | row[2 * x + 1] << 8); break;
-        case 24: key = ColourKey(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
-        case 32: key = ColourKey(row[4 * x + 2], row[4 * x + 1], row[4 * x]); break;
+        case 16:
+          key = ColourKey555(row[2 * x] | row[2 * x + 1] << 8);
+          break;
+        case 24:
+          key = ColourKey(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+          break;
+        case 32:
+          key = ColourKey(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+          break;
         default: {
           const uint8_t* e = a->sourcePalette + 3 * row[x];
           key = ColourKey(e[0], e[1], e[2]);
@@ -43,12 +49,11 @@ void CountFrame(const GFile* a, uint64_t* histogram) {
 }  // namespace
 }  // namespace vexa::media
 
-VEXA_EXTERN_C uint32_t VEXA_WINAPI GFileBestPalette(GFile* a, uint8_t* palette, const uint8_t* frame,
-                                                    uint32_t width, uint32_t height, uint32_t pitch,
-                                                    int32_t leftOffset, int32_t topOffset,
-                                                    uint32_t rightBlank, uint32_t bottomBlank,
-                                                    int32_t median, uint32_t soften, uint32_t levels,
-                                                    int32_t brightness, float gamma, uint32_t darks) {
+VEXA_EXTERN_C uint32_t VEXA_WINAPI
+GFileBestPalette(GFile* a, uint8_t* palette, const uint8_t* frame, uint32_t width, uint32_t height,
+                 uint32_t pitch, int32_t leftOffset, int32_t topOffset, uint32_t rightBlank,
+                 uint32_t bottomBlank, int32_t median, uint32_t soften, uint32_t levels,
+                 int32_t brightness, float gamma, uint32_t darks) {
   using namespace vexa::media;
   if (!a || !palette) return 0;
   bool changed = false;
@@ -73,8 +78,10 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI GFileBestPalette(GFile* a, uint8_t* palette, 
   uint32_t result = 0;
   for (uint32_t i = 0;; ++i) {
     if (a->callback) {
-      const uint64_t current = GFileToOutput(uint64_t{a->framesRead} - a->frameAhead + a->firstFrame,
-                                             a->outRateN, a->outRateD, a->inRateN, a->inRateD) + 1;
+      const uint64_t current =
+          GFileToOutput(uint64_t{a->framesRead} - a->frameAhead + a->firstFrame, a->outRateN,
+                        a->outRateD, a->inRateN, a->inRateD) +
+          1;
       const uint64_t total = GFileToOutput(uint64_t{a->frames} + a->firstFrame, a->outRateN,
                                            a->outRateD, a->inRateN, a->inRateD);
       if (Cancels(GFileReport(a->callback, i == 0 ? 1 : 0, "%s frame %li of %li...",
@@ -106,7 +113,8 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI GFileBestPalette(GFile* a, uint8_t* palette, 
     }
   }
   uint32_t low = 0, high = 0;
-  if (a->systemColours != 2) PaletteReserveSystemColours(palette, a->paletteFirst, a->paletteCount, &low, &high);
+  if (a->systemColours != 2)
+    PaletteReserveSystemColours(palette, a->paletteFirst, a->paletteCount, &low, &high);
   uint32_t usage[256] = {};
   if (frame) {
     // The previous output's pictured part, and its blank border as index 0.

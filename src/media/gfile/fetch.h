@@ -10,7 +10,7 @@ enum class GFileFetchResult {
   kFrame,    // the current frame is set
   kCrashed,  // a platform reader crashed: this output frame keeps the previous output
   kNoMemory,
-  kFailed,   // nothing could be fetched (the current frame stays as it was)
+  kFailed,  // nothing could be fetched (the current frame stays as it was)
 };
 
 // Fetches the next input frame; *paletteChanged tells whether an 8-bit

@@ -40,8 +40,7 @@ void GFileUnpremultiply(const GFileFrame32& s, const GFileFrame32& d) {
     const uint32_t a = p >> 24;
     if (a == 0) return p;
     auto ch = [a](uint32_t c) { return std::min<uint32_t>(c * 255 / a, 255); };
-    return (p & 0xFF000000u) | ch((p >> 16) & 255) << 16 | ch((p >> 8) & 255) << 8 |
-           ch(p & 255);
+    return (p & 0xFF000000u) | ch((p >> 16) & 255) << 16 | ch((p >> 8) & 255) << 8 | ch(p & 255);
   });
 }
 
@@ -101,7 +100,8 @@ void GFileMedian3x3(const GFileFrame32& s, const GFileFrame32& d) {
         uint8_t v[9];
         int k = 0;
         for (const uint32_t* r : {up, in, down})
-          for (uint32_t dx = x - 1; dx <= x + 1; ++dx) v[k++] = static_cast<uint8_t>(r[dx] >> shift);
+          for (uint32_t dx = x - 1; dx <= x + 1; ++dx)
+            v[k++] = static_cast<uint8_t>(r[dx] >> shift);
         std::nth_element(v, v + 4, v + 9);
         result |= uint32_t{v[4]} << shift;
       }

@@ -6,7 +6,8 @@ namespace vexa::media {
 namespace {
 
 uint64_t ScaleOne(int32_t request, uint32_t size) {
-  if (request < -1000) return uint64_t{size} * static_cast<uint64_t>(-1000 - int64_t{request}) / 1000;
+  if (request < -1000)
+    return uint64_t{size} * static_cast<uint64_t>(-1000 - int64_t{request}) / 1000;
   if (request <= -2) return uint64_t{size} * static_cast<uint64_t>(-int64_t{request});
   if (request > 0) return static_cast<uint64_t>(request);
   return size;  // 0, and -1 until the other side is known
@@ -76,7 +77,8 @@ uint64_t GFileToOutput(uint64_t x, uint32_t outN, uint32_t outD, uint32_t inN, u
   return q;  // the quotient fits: callers cap it
 }
 
-uint32_t GFileOutputFrames(uint32_t frames, uint32_t outN, uint32_t outD, uint32_t inN, uint32_t inD) {
+uint32_t GFileOutputFrames(uint32_t frames, uint32_t outN, uint32_t outD, uint32_t inN,
+                           uint32_t inD) {
   uint64_t n = GFileToOutput(frames, outN, outD, inN, inD);
   if (n == 0) n = 1;
   if (n > 0xFFFFFFFFull) n = 0xFFFFFFFFull;

@@ -22,7 +22,8 @@ struct GFileAxis {
 GFileAxis GFileWindowAxis(int32_t request, uint32_t output, uint32_t scaled);
 
 // Output frames at the output rate for `frames` input frames: at least 1.
-uint32_t GFileOutputFrames(uint32_t frames, uint32_t outN, uint32_t outD, uint32_t inN, uint32_t inD);
+uint32_t GFileOutputFrames(uint32_t frames, uint32_t outN, uint32_t outD, uint32_t inN,
+                           uint32_t inD);
 // x x outN x inD / (inN x outD) in 64 bits (0 when a factor below is 0).
 uint64_t GFileToOutput(uint64_t x, uint32_t outN, uint32_t outD, uint32_t inN, uint32_t inD);
 

@@ -8,7 +8,9 @@ namespace vexa::media {
 
 // Reports through the record's callback (null: nothing); the answer.
 int32_t GFileReport(MediaCallback callback, uint32_t kind, const char* format, ...);
-inline bool Cancels(int32_t answer) { return (answer & 0xFF) != 0; }
+inline bool Cancels(int32_t answer) {
+  return (answer & 0xFF) != 0;
+}
 
 // Case-blind comparison of the name's extension (with its dot) to ext.
 bool GFileExtensionIs(const char* name, const char* ext);
@@ -39,8 +41,8 @@ GFile* GFileOpenNested(const char* name, uint32_t flags, int32_t inN, int32_t in
 constexpr uint32_t kGFileMaxNesting = 8;
 
 // The pipeline's frame step (get.cpp), used by lists and palette analysis.
-bool GFileStepFrame(GFile* g, int32_t median, uint32_t soften, uint32_t levels,
-                    int32_t brightness, float gamma, uint32_t darks);
+bool GFileStepFrame(GFile* g, int32_t median, uint32_t soften, uint32_t levels, int32_t brightness,
+                    float gamma, uint32_t darks);
 
 // Recomputes the visible window of g against a scaled size (lists).
 void GFileComputeWindow(GFile* g, uint32_t scaledWidth, uint32_t scaledHeight);

@@ -27,7 +27,8 @@ uint32_t Pixel32(const GFile* g, const uint8_t* row, uint32_t x) {
       std::memcpy(&p, row + 4 * x, 4);
       return g->keepAlpha ? p : (p & 0x00FFFFFFu);
     }
-    case 24: return row[3 * x] | row[3 * x + 1] << 8 | uint32_t{row[3 * x + 2]} << 16;
+    case 24:
+      return row[3 * x] | row[3 * x + 1] << 8 | uint32_t{row[3 * x + 2]} << 16;
     case 16: {
       const uint32_t v = row[2 * x] | row[2 * x + 1] << 8;
       return ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
@@ -95,9 +96,8 @@ void GFileWriteOutput(GFile* g, GFileConverter c) {
         break;
       case GFileConverter::kNearest:
         for (uint32_t x = 0; x < g->visibleWidth; ++x)
-          out[x] = static_cast<uint8_t>(NearestPaletteIndex(g->outputPalette, g->paletteFirst,
-                                                            g->paletteCount, KeyOf(g, in, x),
-                                                            g->colourCache));
+          out[x] = static_cast<uint8_t>(NearestPaletteIndex(
+              g->outputPalette, g->paletteFirst, g->paletteCount, KeyOf(g, in, x), g->colourCache));
         break;
     }
     out += g->outputPitch;

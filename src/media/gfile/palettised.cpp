@@ -5,7 +5,6 @@
 #include "media/gfile/internal.h"
 #include "media/palette/palette.h"
 
-
 namespace vexa::media {
 namespace {
 
@@ -31,11 +30,11 @@ bool OpenAnalysis(GFile* g) {
                   "Analyzing colors in", g->callback);
     g->analysisReadsPaletteFile = 1;
   } else {
-    a = GFileOpen(g->name, g->normalisedFlags | g->halveFlags, g->inRateRequestN,
-                  g->inRateRequestD, g->outRateRequestN, g->outRateRequestD,
-                  g->scaleWidthRequest, g->scaleHeightRequest, g->windowRequestX,
-                  g->windowRequestY, static_cast<int32_t>(g->outputWidth),
-                  static_cast<int32_t>(g->outputHeight), static_cast<int32_t>(g->firstFrame + 1),
+    a = GFileOpen(g->name, g->normalisedFlags | g->halveFlags, g->inRateRequestN, g->inRateRequestD,
+                  g->outRateRequestN, g->outRateRequestD, g->scaleWidthRequest,
+                  g->scaleHeightRequest, g->windowRequestX, g->windowRequestY,
+                  static_cast<int32_t>(g->outputWidth), static_cast<int32_t>(g->outputHeight),
+                  static_cast<int32_t>(g->firstFrame + 1),
                   static_cast<int32_t>(g->firstFrame + g->frames), g->framesPerPalette,
                   g->paletteFirstRequest, g->paletteColours, 0, g->systemColours, g->pass24,
                   nullptr, "Analyzing colors in", g->callback);
@@ -63,8 +62,8 @@ bool RemapTo(GFile* g, bool changed, GFileConverter* converter) {
 
 bool GFilePreparePalette(GFile* g, const GFileFilterArgs& f, bool sourceChanged,
                          GFileConverter* converter) {
-  const bool build = g->paletteFile[0] || g->paletteMode != 0 || g->currentBits > 8 ||
-                     g->framesPerPalette < 32000;
+  const bool build =
+      g->paletteFile[0] || g->paletteMode != 0 || g->currentBits > 8 || g->framesPerPalette < 32000;
   if (!build) {
     std::memcpy(g->outputPalette, g->sourcePalette, 768);
     g->paletteUpdated = 1;
@@ -81,7 +80,8 @@ bool GFilePreparePalette(GFile* g, const GFileFilterArgs& f, bool sourceChanged,
     } else {
       const uint32_t lo = g->paletteFirstRequest, hi = lo + g->paletteColours;
       std::memcpy(g->outputPalette, g->sourcePalette, 3 * lo);
-      if (hi < 256) std::memcpy(g->outputPalette + 3 * hi, g->sourcePalette + 3 * hi, 3 * (256 - hi));
+      if (hi < 256)
+        std::memcpy(g->outputPalette + 3 * hi, g->sourcePalette + 3 * hi, 3 * (256 - hi));
     }
     if (g->systemColours == 1) PutSystemColours(g->outputPalette);
     g->paletteUpdated = 1;

@@ -39,10 +39,14 @@ uint32_t Read32Premultiplied(const uint8_t* row, uint32_t x) {
 
 ResamplePixelReader ReaderFor(uint32_t bits, bool premultiply) {
   switch (bits) {
-    case 32: return premultiply ? Read32Premultiplied : ResampleRead32;
-    case 24: return Read24;
-    case 16: return Read16;
-    default: return Read8;
+    case 32:
+      return premultiply ? Read32Premultiplied : ResampleRead32;
+    case 24:
+      return Read24;
+    case 16:
+      return Read16;
+    default:
+      return Read8;
   }
 }
 
@@ -58,7 +62,7 @@ bool EnsureWorkFrames(GFile* g) {
 // The work frame that does not hold the current frame.
 uint32_t* Other(GFile* g) {
   return reinterpret_cast<uint8_t*>(g->workFrame[0]) == g->currentBase ? g->workFrame[1]
-                                                                        : g->workFrame[0];
+                                                                       : g->workFrame[0];
 }
 
 void MakeCurrent(GFile* g, uint32_t* frame, uint32_t width) {
@@ -116,8 +120,7 @@ void GFileSetWindowPointer(GFile* g) {
 }
 
 bool GFileSetupScaling(GFile* g, uint32_t a, uint32_t v) {
-  const uint32_t sw = g->scaledWidth, sh = g->scaledHeight, w = g->sourceWidth,
-                 h = g->sourceHeight;
+  const uint32_t sw = g->scaledWidth, sh = g->scaledHeight, w = g->sourceWidth, h = g->sourceHeight;
   const uint32_t hd = static_cast<uint32_t>(uint64_t{sw > w ? sw - w : w - sw} * 25600 / w);
   const uint32_t vd = static_cast<uint32_t>(uint64_t{sh > h ? sh - h : h - sh} * 25600 / h);
   uint32_t low = a & 0xFFFF, high = a >> 16;
@@ -156,8 +159,8 @@ bool GFileRunPipeline(GFile* g, const GFileFilterArgs& f) {
   if (g->secondPass) {
     uint32_t* out = Other(g);
     ResampleApply(g->secondPass, reinterpret_cast<uint8_t*>(out),
-                  static_cast<int32_t>(g->secondPass->newWidth * 4), g->currentBase,
-                  g->framePitch, ReaderFor(g->currentBits, premultiply && !scaled && g->currentBits == 32));
+                  static_cast<int32_t>(g->secondPass->newWidth * 4), g->currentBase, g->framePitch,
+                  ReaderFor(g->currentBits, premultiply && !scaled && g->currentBits == 32));
     MakeCurrent(g, out, g->secondPass->newWidth);
     scaled = true;
   }
@@ -165,21 +168,28 @@ bool GFileRunPipeline(GFile* g, const GFileFilterArgs& f) {
   const bool gamma = std::fabs(f.gamma - 1.0f) > 0.0001f;
   const bool filters = (premultiply && !scaled) || deinterlace || gamma || f.darks || f.levels ||
                        f.brightness != 100 || f.median || unpremultiply;
-  if (filters && (g->currentBits != 32 || g->framePitch != static_cast<int32_t>(g->scaledWidth * 4)))
+  if (filters &&
+      (g->currentBits != 32 || g->framePitch != static_cast<int32_t>(g->scaledWidth * 4)))
     Widen(g);
   if (premultiply && !scaled) Step(g, GFilePremultiply);
   if (deinterlace)
-    Step(g, [&](const GFileFrame32& s, const GFileFrame32& d) { GFileDeinterlace(s, d, g->deinterlace); });
-  if (gamma) Step(g, [&](const GFileFrame32& s, const GFileFrame32& d) { GFileGamma(s, d, f.gamma); });
-  if (f.darks) Step(g, [&](const GFileFrame32& s, const GFileFrame32& d) { GFileDarks(s, d, f.darks); });
+    Step(g, [&](const GFileFrame32& s, const GFileFrame32& d) {
+      GFileDeinterlace(s, d, g->deinterlace);
+    });
+  if (gamma)
+    Step(g, [&](const GFileFrame32& s, const GFileFrame32& d) { GFileGamma(s, d, f.gamma); });
+  if (f.darks)
+    Step(g, [&](const GFileFrame32& s, const GFileFrame32& d) { GFileDarks(s, d, f.darks); });
   if (f.levels)
     Step(g, [&](const GFileFrame32& s, const GFileFrame32& d) { GFileLevels(s, d, f.levels); });
   if (f.brightness != 100)
-    Step(g, [&](const GFileFrame32& s, const GFileFrame32& d) { GFileBrightness(s, d, f.brightness); });
+    Step(g, [&](const GFileFrame32& s, const GFileFrame32& d) {
+      GFileBrightness(s, d, f.brightness);
+    });
   if (f.median) Step(g, GFileMedian3x3);
   if (unpremultiply) Step(g, GFileUnpremultiply);
-  const bool pass24 = g->pass24 == 1 || (g->pass24 == 0 && !g->trueColour && g->currentBits > 8 &&
-                                         g->frames >= 10);
+  const bool pass24 =
+      g->pass24 == 1 || (g->pass24 == 0 && !g->trueColour && g->currentBits > 8 && g->frames >= 10);
   if (pass24 && g->visibleWidth && g->visibleHeight) {
     // The visible window as 32-bit words (it lies inside the current frame,
     // whatever that frame's size), then the pass into the other work frame.

@@ -65,7 +65,9 @@ bool RlaOpenStill(GFile* g, const char* name) {
   return true;
 }
 
-bool Supported(uint32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+bool Supported(uint32_t bits) {
+  return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
 
 // The bottom-up (or, with a negative height, top-down) rows of a packed DIB.
 void TakeDib(GFile* g, const AviBitmapHeader* h) {
@@ -96,7 +98,8 @@ bool AviOpen(GFile* g, const char* name) {
   AviStreamInfo info{};
   const AviBitmapHeader* first = nullptr;
   const bool ok = plat::Guarded([&] {
-    if (!AviStreamInfoGet(s, &info) || info.rate == 0 || info.scale == 0 || info.length == 0) return;
+    if (!AviStreamInfoGet(s, &info) || info.rate == 0 || info.scale == 0 || info.length == 0)
+      return;
     frames = AviStreamGetFrameOpen(s);
     if (frames) first = static_cast<const AviBitmapHeader*>(AviStreamGetFrame(frames, info.start));
   });
@@ -160,7 +163,8 @@ bool QuickTimeOpen(GFile* g, const char* name) {
   if (!plat::Guarded([&] {
         q = QTFileOpen(name, static_cast<uint32_t>(g->inRateRequestN),
                        static_cast<uint32_t>(g->inRateRequestD), g->callback);
-      }) || !q)
+      }) ||
+      !q)
     return false;
   g->kind = kGFileQuickTime;
   std::strcpy(g->kindText, "QuickTime");
@@ -247,10 +251,14 @@ bool SoundOpen(GFile* g, const char* name) {
 
 int Fetch(GFile* g) {
   switch (g->kind) {
-    case kGFileAvi: return AviFetch(g);
-    case kGFileQuickTime: return QuickTimeFetch(g);
-    case kGFileDirectShow: return DirectShowFetch(g);
-    default: return kGFileFetchNothing;
+    case kGFileAvi:
+      return AviFetch(g);
+    case kGFileQuickTime:
+      return QuickTimeFetch(g);
+    case kGFileDirectShow:
+      return DirectShowFetch(g);
+    default:
+      return kGFileFetchNothing;
   }
 }
 
@@ -270,7 +278,11 @@ const GFileReaders* g_readers = &kLinked;
 
 }  // namespace
 
-const GFileReaders& GFileReaderTable() { return *g_readers; }
-void GFileSetReaders(const GFileReaders* readers) { g_readers = readers ? readers : &kLinked; }
+const GFileReaders& GFileReaderTable() {
+  return *g_readers;
+}
+void GFileSetReaders(const GFileReaders* readers) {
+  g_readers = readers ? readers : &kLinked;
+}
 
 }  // namespace vexa::media

@@ -1,6 +1,5 @@
-#include "media/movie_additions/movie_additions.h"
-
 #include "decoder/movie/step.h"
+#include "media/movie_additions/movie_additions.h"
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieCopyFrame(VexaMovie* m, uint32_t copyFlags,
                                                       uint8_t* destination, int32_t pitch,

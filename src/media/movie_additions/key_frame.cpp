@@ -9,8 +9,7 @@ bool IsKey(const VexaMovie* m, uint32_t frame) {
 
 }  // namespace
 
-VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieFindKeyFrame(uint32_t f, uint32_t mode,
-                                                         VexaMovie* m) {
+VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieFindKeyFrame(uint32_t f, uint32_t mode, VexaMovie* m) {
   if (!m || !m->frameIndex || f == 0 || f > m->frameCount) return 0;
   if (!(mode & kVexaKeyNotItself) && IsKey(m, f)) return f;
   switch (mode & 0x7F) {

@@ -10,8 +10,7 @@
 VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieCopyFrame(VexaMovie* movie, uint32_t copyFlags,
                                                       uint8_t* destination, int32_t pitch,
                                                       uint32_t destinationHeight,
-                                                      uint32_t destinationX,
-                                                      uint32_t destinationY);
+                                                      uint32_t destinationX, uint32_t destinationY);
 
 // Key-frame search modes; kVexaKeyNotItself (bit 7) searches even when the
 // frame is itself a key frame.

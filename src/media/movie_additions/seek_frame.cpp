@@ -3,14 +3,16 @@
 // left current and undecoded. Video decoding is off only for the lead-in
 // frames before the key frame: every frame from the key frame on is decoded
 // with video, so the target is built from fresh references.
-#include "decoder/movie/step.h"
 #include "decoder/movie/internal.h"
 #include "decoder/movie/sound_step.h"
+#include "decoder/movie/step.h"
 #include "media/movie_additions/movie_additions.h"
 
 namespace {
 
-void SetBusy(VexaMovie* m, bool busy) { VexaFileInputStore(&m->fileInput.mainBusy, busy ? 1 : 0); }
+void SetBusy(VexaMovie* m, bool busy) {
+  VexaFileInputStore(&m->fileInput.mainBusy, busy ? 1 : 0);
+}
 
 uint32_t Current(const VexaMovie* m) {
   return m->currentFrame < 0 ? 0 : static_cast<uint32_t>(m->currentFrame);
@@ -41,8 +43,8 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMovieSeekFrame(uint32_t frame, VexaMovie* m, 
     SetBusy(m, false);
     return;
   }
-  uint32_t key = (flags & kVexaSeekFrameIsStart) ? frame
-                                                 : VexaMovieFindKeyFrame(frame, kVexaKeyPrevious, m);
+  uint32_t key =
+      (flags & kVexaSeekFrameIsStart) ? frame : VexaMovieFindKeyFrame(frame, kVexaKeyPrevious, m);
   if (key == 0) key = 1;
   uint32_t walkStart = key > start ? start : key;
   // A current frame at or after the key frame can go on (its references are

@@ -57,9 +57,9 @@ bool SetFormat(void* stream, int32_t position, const void* format, uint32_t byte
 bool Write(void* stream, int32_t position, int32_t samples, const void* data, uint32_t bytes,
            bool keyFrame, uint32_t* written) {
   int32_t bytesWritten = 0;
-  const bool ok = AviStreamWrite(static_cast<AviStream*>(stream), position, samples, data,
-                                 int32_t(bytes), keyFrame ? kAviKeyFrame : 0, nullptr,
-                                 &bytesWritten);
+  const bool ok =
+      AviStreamWrite(static_cast<AviStream*>(stream), position, samples, data, int32_t(bytes),
+                     keyFrame ? kAviKeyFrame : 0, nullptr, &bytesWritten);
   *written = ok && bytesWritten > 0 ? uint32_t(bytesWritten) : 0;
   return ok;
 }
@@ -71,8 +71,8 @@ void ReleaseFile(void* file) {
   AviFileRelease(static_cast<AviFile*>(file));
 }
 
-const AviOps kLayer = {Init, CreateFile, CreateStream, ChooseCompression, SetFormat,
-                       Write, ReleaseStream, ReleaseFile};
+const AviOps kLayer = {Init,      CreateFile, CreateStream,  ChooseCompression,
+                       SetFormat, Write,      ReleaseStream, ReleaseFile};
 
 }  // namespace
 

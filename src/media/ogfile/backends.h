@@ -25,8 +25,8 @@ struct AviStreamSpec {
 };
 
 struct AviOps {
-  void (*init)();                            // once per process
-  void* (*createFile)(const char* path);     // created for writing; null on failure
+  void (*init)();                         // once per process
+  void* (*createFile)(const char* path);  // created for writing; null on failure
   void* (*createStream)(void* file, const AviStreamSpec& spec);  // null on failure
   // The compression dialog over the stream: false when the user cancels;
   // *compressed receives the compressed stream, or null when none was made.
@@ -43,15 +43,15 @@ struct FlicOps {
   // negative. Null on failure.
   void* (*create)(const char* name, uint32_t width, uint32_t height, int32_t period);
   uint32_t (*putNext)(void* flic, const uint8_t* pixels, const uint8_t* palette);
-  bool (*failed)(void* flic);         // the writer's sticky error flag
-  uint64_t (*size)(void* flic);       // the file's current size
-  uint32_t (*close)(void* flic);      // the final size
+  bool (*failed)(void* flic);     // the writer's sticky error flag
+  uint64_t (*size)(void* flic);   // the file's current size
+  uint32_t (*close)(void* flic);  // the final size
 };
 
 using StillSaver = int32_t(VEXA_WINAPI*)(const char* name, const QELImage* image, int32_t option);
 struct StillOps {
-  void (*init)();            // the kit, once per process
-  StillSaver save[8];        // by output kind 1-7
+  void (*init)();      // the kit, once per process
+  StillSaver save[8];  // by output kind 1-7
 };
 
 // The tables in use; Set...(null) restores the default.

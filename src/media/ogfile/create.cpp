@@ -168,9 +168,9 @@ using namespace vexa::ogfile;
 
 VEXA_EXTERN_C OGFile* VEXA_WINAPI OGFileCreate(void* parent, const char* path, uint32_t frames,
                                                uint32_t rateNumerator, uint32_t rateDenominator,
-                                               uint32_t width, uint32_t height,
-                                               uint32_t inputPitch, MediaCallback callback,
-                                               uint32_t flags, uint32_t depth) {
+                                               uint32_t width, uint32_t height, uint32_t inputPitch,
+                                               MediaCallback callback, uint32_t flags,
+                                               uint32_t depth) {
   auto* w = static_cast<Writer*>(utilmalloc(sizeof(Writer)));
   if (!w) {
     if (callback) callback(kOutOfMemory, kError);
@@ -188,7 +188,8 @@ VEXA_EXTERN_C OGFile* VEXA_WINAPI OGFileCreate(void* parent, const char* path, u
   f.input32 = (depth & 7) ? 0 : 1;
   f.outputBits = f.input32 ? 24 : 8;
   f.jpegQuality = 100;
-  for (int i = 0; i < 256; ++i) w->palette[3 * i] = w->palette[3 * i + 1] = w->palette[3 * i + 2] = uint8_t(i);
+  for (int i = 0; i < 256; ++i)
+    w->palette[3 * i] = w->palette[3 * i + 1] = w->palette[3 * i + 2] = uint8_t(i);
 
   if (!path) path = "";
   // The path functions take full paths of up to 763 characters.

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/ogfile/naming.h"
 #include "common/api.h"
+#include "media/ogfile/naming.h"
 #include "platform/crash_guard.h"
 #include "qelutil.h"
 

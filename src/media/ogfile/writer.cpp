@@ -1,7 +1,7 @@
 // What every output kind shares: the write-error report and the crash notices.
-#include "media/ogfile/ogfile.h"
-
 #include <cstddef>
+
+#include "media/ogfile/ogfile.h"
 
 namespace vexa::ogfile {
 

@@ -12,14 +12,18 @@ Toolbox* gInstalled = nullptr;
 
 }  // namespace
 
-Toolbox& ActiveToolbox() { return gInstalled ? *gInstalled : PlatformToolbox(); }
+Toolbox& ActiveToolbox() {
+  return gInstalled ? *gInstalled : PlatformToolbox();
+}
 
 void SetToolbox(Toolbox* toolbox) {
   gInstalled = toolbox;
   gStartState = kNotStarted;
 }
 
-int StartState() { return gStartState; }
+int StartState() {
+  return gStartState;
+}
 
 bool Start() {
   if (gStartState == kRunning) return true;

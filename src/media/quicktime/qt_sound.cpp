@@ -33,7 +33,9 @@ constexpr uint32_t kStandardHeaderBytes = 22;
 constexpr uint32_t kExtendedHeaderBytes = 64;
 constexpr uint32_t kEncodeStandard = 0, kEncodeExtended = 0xFF;
 
-uint32_t Stretch(const QTSFile* f) { return std::min(f->remainingDuration, f->timeScale); }
+uint32_t Stretch(const QTSFile* f) {
+  return std::min(f->remainingDuration, f->timeScale);
+}
 
 // Locates the exported data of the sound handle: false when there is none.
 // The byte count is kept inside the handle where the data lies in it.
@@ -150,7 +152,8 @@ VEXA_EXTERN_C QTSFile* VEXA_WINAPI QTSFileOpen(const char* name, uint32_t track,
   }
   tb.SetExportDescription(f->exporter, ExportDescription{kSoundFormatTwos, uint16_t(f->channels),
                                                          uint16_t(f->bits), f->rate << 16});
-  if (int32_t err = tb.ExportSound(f->exporter, movie, f->soundTrack, 0, Stretch(f), f->soundHandle);
+  if (int32_t err =
+          tb.ExportSound(f->exporter, movie, f->soundTrack, 0, Stretch(f), f->soundHandle);
       err != 0) {
     char text[sizeof kExportFailedFormat + 16];
     std::snprintf(text, sizeof text, kExportFailedFormat, int(err));

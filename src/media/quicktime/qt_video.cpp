@@ -38,7 +38,8 @@ VEXA_EXTERN_C QTFile* VEXA_WINAPI QTFileOpen(const char* name, uint32_t rateNume
   if (!path.Expand(name)) return nullptr;
   Movie movie = nullptr;
   if (int32_t err = tb.OpenMovie(path.text, &movie); err != 0 || !movie) {
-    if (err == kBadNameError) vexa::media::Report(callback, kBadNameText, vexa::media::kReportWarning);
+    if (err == kBadNameError)
+      vexa::media::Report(callback, kBadNameText, vexa::media::kReportWarning);
     return nullptr;
   }
   Track track = tb.TrackWithCharacteristic(movie, kVisualCharacteristic, 1);

@@ -5,32 +5,32 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/api.h"
 #include "media/media_callback.h"
 #include "qelutil.h"
-#include "common/api.h"
 
 struct QTFile {
-  uint32_t width, height;       // the movie's display bounds
-  uint32_t pitch;               // row step of the picture in bytes
-  uint32_t bits;                // 32
-  uint32_t frames;              // frame count
-  uint32_t rateNumerator;       // frame rate = time scale x frames / duration
+  uint32_t width, height;  // the movie's display bounds
+  uint32_t pitch;          // row step of the picture in bytes
+  uint32_t bits;           // 32
+  uint32_t frames;         // frame count
+  uint32_t rateNumerator;  // frame rate = time scale x frames / duration
   uint32_t rateDenominator;
-  uint32_t frameSize;           // movie data bytes in the span of the frame last drawn
-  uint32_t reserved;            // zero
-  uint32_t hasSound;            // 1 when the movie has an audible track
-  uint32_t hasAlpha;            // 1 when the visual track's description has depth 32
-  uint32_t colourTable[256];    // stays zero: the picture is always 32-bit
-  uint8_t* pixels;              // top row first, bytes blue, green, red, alpha
-  void* movie;                  // the movie
-  void* track;                  // its first visual track
-  void* offscreenWorld;         // the 32-bit world over the picture buffer
-  void* savedPort;              // graphics port and device current at open
+  uint32_t frameSize;         // movie data bytes in the span of the frame last drawn
+  uint32_t reserved;          // zero
+  uint32_t hasSound;          // 1 when the movie has an audible track
+  uint32_t hasAlpha;          // 1 when the visual track's description has depth 32
+  uint32_t colourTable[256];  // stays zero: the picture is always 32-bit
+  uint8_t* pixels;            // top row first, bytes blue, green, red, alpha
+  void* movie;                // the movie
+  void* track;                // its first visual track
+  void* offscreenWorld;       // the 32-bit world over the picture buffer
+  void* savedPort;            // graphics port and device current at open
   void* savedDevice;
-  uint32_t duration;            // movie duration in movie time units
-  uint32_t currentTime;         // movie time of the frame shown
-  uint32_t nextFrame;           // index of the next frame to fetch
-  uint8_t* buffer;              // the picture buffer
+  uint32_t duration;     // movie duration in movie time units
+  uint32_t currentTime;  // movie time of the frame shown
+  uint32_t nextFrame;    // index of the next frame to fetch
+  uint8_t* buffer;       // the picture buffer
 };
 
 struct QTSFile {
@@ -40,11 +40,11 @@ struct QTSFile {
   uint32_t frameRateDenominator;  // duration
   uint32_t block;                 // channels x bits / 8
   void* movie;
-  uint32_t startTime;             // movie time of the next stretch to export
+  uint32_t startTime;  // movie time of the next stretch to export
   void* soundTrack;
   void* exporter;
   void* soundHandle;
-  uint8_t* pendingData;           // exported bytes not handed out yet
+  uint8_t* pendingData;  // exported bytes not handed out yet
   uint32_t pendingBytes;
   uint32_t timeScale;
   uint32_t duration;

@@ -8,16 +8,16 @@
 #include "qelutil.h"
 
 struct RlaReader {
-  uint32_t rowWidth;      // pixels of an output row: width x panels
+  uint32_t rowWidth;  // pixels of an output row: width x panels
   uint32_t height;
   uint32_t mattePresent;
   QELFile* file;
   uint32_t fileSize;
-  uint32_t dataStart;     // 740 + 4 x height
-  uint32_t dataSize;      // file size - data start
+  uint32_t dataStart;  // 740 + 4 x height
+  uint32_t dataSize;   // file size - data start
   uint32_t width;
-  uint32_t auxBits;       // letter bits of RlaParseChannels
-  uint32_t* offsets;      // height entries, relative to the data start, top row first
+  uint32_t auxBits;   // letter bits of RlaParseChannels
+  uint32_t* offsets;  // height entries, relative to the data start, top row first
 };
 
 namespace vexa::rla {

@@ -19,11 +19,15 @@ namespace {
 
 using namespace vexa::rla;
 
-int32_t S16(const uint8_t* p) { return static_cast<int16_t>(p[0] << 8 | p[1]); }
+int32_t S16(const uint8_t* p) {
+  return static_cast<int16_t>(p[0] << 8 | p[1]);
+}
 uint32_t U32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
 }
-uint32_t Side(int32_t a, int32_t b) { return static_cast<uint32_t>(a > b ? a - b : b - a) + 1; }
+uint32_t Side(int32_t a, int32_t b) {
+  return static_cast<uint32_t>(a > b ? a - b : b - a) + 1;
+}
 
 }  // namespace
 
@@ -80,7 +84,8 @@ RlaReader* RlaOpen(const char* name) {
   const bool bottomUp = S16(h + 12) < S16(h + 14);
   for (uint32_t y = 0; y < height; ++y) {
     const uint32_t at = U32(table + 4 * y);
-    const uint32_t relative = at >= dataStart && at - dataStart < r->dataSize ? at - dataStart : kNoScanline;
+    const uint32_t relative =
+        at >= dataStart && at - dataStart < r->dataSize ? at - dataStart : kNoScanline;
     offsets[bottomUp ? height - 1 - y : y] = relative;
   }
   utilfree(table);

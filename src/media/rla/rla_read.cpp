@@ -12,7 +12,8 @@ uint8_t RlaFloatToByte(float x, float a, float b) {
   if (std::isnan(x)) return 0;
   if (a < b ? x <= a : x >= a) return 0;
   if (a < b ? x >= b : x <= b) return 255;
-  const double v = std::floor((static_cast<double>(x) - a) * 255.0 / (static_cast<double>(b) - a) + 0.5);
+  const double v =
+      std::floor((static_cast<double>(x) - a) * 255.0 / (static_cast<double>(b) - a) + 0.5);
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
@@ -61,7 +62,8 @@ struct Scanline {
     for (int k = 0; k < 4; ++k) {
       std::memset(bytes, 0, width);
       Channel(bytes, 1, width);
-      for (uint32_t x = 0; x < width; ++x) words[x] |= static_cast<uint32_t>(bytes[x]) << (24 - 8 * k);
+      for (uint32_t x = 0; x < width; ++x)
+        words[x] |= static_cast<uint32_t>(bytes[x]) << (24 - 8 * k);
     }
   }
 };
@@ -96,21 +98,25 @@ void RlaReadImage(RlaReader* r, void* buffer, int32_t pitch) {
     Scanline s{data, got, offset, true};
     for (int c = 0; c < 3; ++c) s.Channel(row + c, 4, w);
     if (r->mattePresent) s.Channel(row + 3, 4, w);
-    auto panel = [&](uint32_t p) { return p < panels ? row + static_cast<size_t>(p) * w * 4 : nullptr; };
+    auto panel = [&](uint32_t p) {
+      return p < panels ? row + static_cast<size_t>(p) * w * 4 : nullptr;
+    };
     for (uint32_t letter = 0; letter < 14 && s.ok; ++letter) {
       const uint32_t bit = 1u << letter;
       if (!(r->auxBits & bit)) continue;
       if (bit == kZ) {
         s.Words(words, bytes, w);
         uint8_t* out = panel(1);
-        for (uint32_t x = 0; x < w; ++x) out[x * 4 + 3] = RlaFloatToByte(AsFloat(words[x]), 0.0f, -1000.0f);
+        for (uint32_t x = 0; x < w; ++x)
+          out[x * 4 + 3] = RlaFloatToByte(AsFloat(words[x]), 0.0f, -1000.0f);
       } else if (bit == kU) {
         const uint32_t second = (r->auxBits & kZ) ? 2 : 1;
         for (uint32_t coordinate = 0; coordinate < 2; ++coordinate) {
           s.Words(words, bytes, w);
           // The first coordinate goes to the panel after the second's.
           uint8_t* out = panel(coordinate == 0 ? second + 1 : second);
-          for (uint32_t x = 0; x < w; ++x) out[x * 4 + 3] = RlaFloatToByte(AsFloat(words[x]), 0.0f, 1.0f);
+          for (uint32_t x = 0; x < w; ++x)
+            out[x * 4 + 3] = RlaFloatToByte(AsFloat(words[x]), 0.0f, 1.0f);
         }
       } else if (bit == kN) {
         s.Words(words, bytes, w);

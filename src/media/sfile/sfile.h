@@ -54,10 +54,10 @@ struct SFile {
   int32_t stepLeft, stepRight;            // 1/1024 units
   int32_t incrementLeft, incrementRight;  // 1/1024 units
   MediaCallback callback;
-  uint64_t remaining;  // source bytes still to deliver
-  uint64_t total;      // source bytes in the chosen range
-  QELFile* soundFile;  // WAV or raw
-  uint64_t dataStart;  // WAV or raw: file position of the first byte to deliver
+  uint64_t remaining;         // source bytes still to deliver
+  uint64_t total;             // source bytes in the chosen range
+  QELFile* soundFile;         // WAV or raw
+  uint64_t dataStart;         // WAV or raw: file position of the first byte to deliver
   intptr_t executableHandle;  // native handle of an executable carrying a movie, or 0
   KavinMovie* kavinMovie;
   VexaMovie* vexaMovie;
@@ -96,11 +96,11 @@ static_assert(sizeof(SFile) == 4304);
 namespace vexa::sfile {
 
 // The messages of the sound input.
-extern const char kTextNoFiles[];          // "No files in the list file."
-extern const char kTextNoKavrinTrack[];    // "No sound found in the specified Kavrin track."
-extern const char kTextNoKavrinSound[];    // "No sound found in the Kavrin file."
-extern const char kTextNoVexaSound[];      // "No sound found in the Vexa file."
-extern const char kTextOpenError[];        // "Error opening the audio input file."
+extern const char kTextNoFiles[];        // "No files in the list file."
+extern const char kTextNoKavrinTrack[];  // "No sound found in the specified Kavrin track."
+extern const char kTextNoKavrinSound[];  // "No sound found in the Kavrin file."
+extern const char kTextNoVexaSound[];    // "No sound found in the Vexa file."
+extern const char kTextOpenError[];      // "Error opening the audio input file."
 
 // Bytes kept beyond bufferSize: the leftover of less than one source block
 // that a refill keeps in front of a whole read chunk.
@@ -136,6 +136,5 @@ void ApplyRange(SFile* s, int32_t start, int32_t end, uint32_t period);
 // Exports (declared in qelutil.h too).
 VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits,
                                            uint32_t channels, int32_t start, int32_t end,
-                                           int32_t track, uint32_t rawFormat,
-                                           uint32_t rawOffsetLow, uint32_t rawOffsetHigh,
-                                           MediaCallback callback);
+                                           int32_t track, uint32_t rawFormat, uint32_t rawOffsetLow,
+                                           uint32_t rawOffsetHigh, MediaCallback callback);

@@ -6,7 +6,9 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI SFileCommandLine(char* text, uint32_t* rate, 
                                                     uint32_t* channels, int32_t* start,
                                                     int32_t* end, int32_t* track,
                                                     uint32_t* rawFormat, uint32_t* rawOffset) {
-  auto take = [text](uint32_t letter, int32_t fallback) { return GetSwitchNum(text, letter, fallback); };
+  auto take = [text](uint32_t letter, int32_t fallback) {
+    return GetSwitchNum(text, letter, fallback);
+  };
   if (rate) *rate = static_cast<uint32_t>(take('R', 0));
   if (channels) *channels = static_cast<uint32_t>(take('C', 0));
   if (bits) *bits = static_cast<uint32_t>(take('B', 0));

@@ -36,8 +36,8 @@ uint32_t ReadKavrin(SFile* s, uint8_t* to, uint32_t room, bool* last) {
 uint32_t ReadVexa(SFile* s, uint8_t* to, bool* last) {
   VexaMovie* m = s->vexaMovie;
   const uint32_t got = VexaAudioTrackRead(s->vexaTrack, to);
-  *last = m->currentFrame < 1 || static_cast<uint32_t>(m->currentFrame) >= m->frameCount ||
-          m->stopFlag;
+  *last =
+      m->currentFrame < 1 || static_cast<uint32_t>(m->currentFrame) >= m->frameCount || m->stopFlag;
   if (!*last) VexaMovieNextFrame(m);
   return got;
 }
@@ -134,7 +134,9 @@ bool TakeSample(SFile* s, int32_t* left, int32_t* right) {
   return got;
 }
 
-void ReadSample(SFile* s, int32_t* left, int32_t* right) { TakeSample(s, left, right); }
+void ReadSample(SFile* s, int32_t* left, int32_t* right) {
+  TakeSample(s, left, right);
+}
 
 }  // namespace vexa::sfile
 

@@ -14,7 +14,9 @@ constexpr uint32_t Tag(char a, char b, char c, char d) {
 uint32_t Word(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-uint32_t Half(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t Half(const uint8_t* p) {
+  return p[0] | p[1] << 8;
+}
 
 bool ReadExact(const WaveSource& s, uint64_t position, uint8_t* to, uint32_t n) {
   return position + n <= s.size && s.read(s.context, position, to, n) == n;

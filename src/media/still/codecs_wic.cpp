@@ -1,8 +1,8 @@
 // PNG, JPEG, GIF and TIFF through the Windows Imaging Component. Palettised
 // and grey frames are read as indices with their palette, every other pixel
 // format through WIC's converter as B, G, R, A.
-#include <wincodec.h>
 #include <windows.h>
+#include <wincodec.h>
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,9 @@
 
 namespace plat {
 
-uint64_t PerfFrequency() { return 1000000000ull; }
+uint64_t PerfFrequency() {
+  return 1000000000ull;
+}
 
 uint64_t PerfCounter() {
   struct timespec ts;
@@ -19,7 +21,9 @@ uint32_t TickCount() {
                                static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
-uint32_t MultimediaTime() { return TickCount(); }
+uint32_t MultimediaTime() {
+  return TickCount();
+}
 
 void TimerResolutionBegin() {}
 void TimerResolutionEnd() {}

@@ -46,14 +46,18 @@ File* FileAdopt(intptr_t native, bool owns) {
   return new (std::nothrow) File{static_cast<int>(native), owns};
 }
 
-intptr_t FileNative(const File* f) { return f ? f->fd : -1; }
+intptr_t FileNative(const File* f) {
+  return f ? f->fd : -1;
+}
 
 bool FileSeek(File* f, int64_t position) {
   if (position < 0) return false;
   return lseek(f->fd, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
 }
 
-int64_t FileTell(File* f) { return lseek(f->fd, 0, SEEK_CUR); }
+int64_t FileTell(File* f) {
+  return lseek(f->fd, 0, SEEK_CUR);
+}
 
 int64_t FileSize(File* f) {
   struct stat st;
@@ -91,7 +95,9 @@ bool FileWrite(File* f, const void* buffer, uint32_t len, uint32_t* written) {
   return total == len;
 }
 
-bool FileFlush(File* f) { return fsync(f->fd) == 0 || errno == EINVAL; }
+bool FileFlush(File* f) {
+  return fsync(f->fd) == 0 || errno == EINVAL;
+}
 
 bool FileTruncateHere(File* f) {
   off_t pos = lseek(f->fd, 0, SEEK_CUR);
@@ -114,7 +120,9 @@ bool FileModifiedTime(File* f, uint64_t* time) {
   return true;
 }
 
-bool FileDelete(const char* name) { return name && ::unlink(name) == 0; }
+bool FileDelete(const char* name) {
+  return name && ::unlink(name) == 0;
+}
 
 bool FileRename(const char* from, const char* to, bool replace) {
   if (!from || !to) return false;

@@ -8,8 +8,14 @@ namespace plat {
 struct Heap {};
 static Heap g_heap;
 
-Heap* HeapMake(size_t) { return &g_heap; }
-void* HeapAllocate(Heap*, size_t bytes) { return std::malloc(bytes); }
-void HeapRelease(Heap*, void* block) { std::free(block); }
+Heap* HeapMake(size_t) {
+  return &g_heap;
+}
+void* HeapAllocate(Heap*, size_t bytes) {
+  return std::malloc(bytes);
+}
+void HeapRelease(Heap*, void* block) {
+  std::free(block);
+}
 
 }  // namespace plat

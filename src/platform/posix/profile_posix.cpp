@@ -15,7 +15,8 @@ namespace {
 
 std::string ProfilePath() {
   if (const char* p = std::getenv("QEL_PROFILE"); p && *p) return p;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/qel/win.ini";
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+    return std::string(x) + "/qel/win.ini";
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/qel/win.ini";
   return {};
 }

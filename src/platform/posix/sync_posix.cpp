@@ -9,7 +9,9 @@
 
 namespace plat {
 
-static pthread_mutex_t* M(void* p) { return static_cast<pthread_mutex_t*>(p); }
+static pthread_mutex_t* M(void* p) {
+  return static_cast<pthread_mutex_t*>(p);
+}
 
 RecursiveMutex::RecursiveMutex() {
   auto* m = new pthread_mutex_t;
@@ -26,9 +28,15 @@ RecursiveMutex::~RecursiveMutex() {
   delete M(impl_);
 }
 
-void RecursiveMutex::Lock() { pthread_mutex_lock(M(impl_)); }
-bool RecursiveMutex::TryLock() { return pthread_mutex_trylock(M(impl_)) == 0; }
-void RecursiveMutex::Unlock() { pthread_mutex_unlock(M(impl_)); }
+void RecursiveMutex::Lock() {
+  pthread_mutex_lock(M(impl_));
+}
+bool RecursiveMutex::TryLock() {
+  return pthread_mutex_trylock(M(impl_)) == 0;
+}
+void RecursiveMutex::Unlock() {
+  pthread_mutex_unlock(M(impl_));
+}
 
 bool RecursiveMutex::LockFor(uint32_t ms) {
   if (ms == kWaitForever) {
@@ -50,7 +58,9 @@ struct EventImpl {
 };
 
 AutoEvent::AutoEvent() : impl_(new EventImpl) {}
-AutoEvent::~AutoEvent() { delete static_cast<EventImpl*>(impl_); }
+AutoEvent::~AutoEvent() {
+  delete static_cast<EventImpl*>(impl_);
+}
 
 void AutoEvent::Set() {
   auto* e = static_cast<EventImpl*>(impl_);

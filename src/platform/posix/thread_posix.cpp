@@ -99,6 +99,8 @@ void SleepMs(uint32_t ms) {
   }
 }
 
-void YieldThread() { sched_yield(); }
+void YieldThread() {
+  sched_yield();
+}
 
 }  // namespace plat

@@ -17,9 +17,17 @@ uint64_t PerfCounter() {
   return static_cast<uint64_t>(c.QuadPart);
 }
 
-uint32_t TickCount() { return GetTickCount(); }
-uint32_t MultimediaTime() { return timeGetTime(); }
-void TimerResolutionBegin() { timeBeginPeriod(1); }
-void TimerResolutionEnd() { timeEndPeriod(1); }
+uint32_t TickCount() {
+  return GetTickCount();
+}
+uint32_t MultimediaTime() {
+  return timeGetTime();
+}
+void TimerResolutionBegin() {
+  timeBeginPeriod(1);
+}
+void TimerResolutionEnd() {
+  timeEndPeriod(1);
+}
 
 }  // namespace plat

@@ -75,8 +75,12 @@ bool FileWrite(File* f, const void* buffer, uint32_t len, uint32_t* written) {
   return ok && n == len;
 }
 
-bool FileFlush(File* f) { return FlushFileBuffers(f->h) != 0; }
-bool FileTruncateHere(File* f) { return SetEndOfFile(f->h) != 0; }
+bool FileFlush(File* f) {
+  return FlushFileBuffers(f->h) != 0;
+}
+bool FileTruncateHere(File* f) {
+  return SetEndOfFile(f->h) != 0;
+}
 
 void FileClose(File* f) {
   if (!f) return;
@@ -91,7 +95,9 @@ bool FileModifiedTime(File* f, uint64_t* time) {
   return true;
 }
 
-bool FileDelete(const char* name) { return name && DeleteFileA(name) != 0; }
+bool FileDelete(const char* name) {
+  return name && DeleteFileA(name) != 0;
+}
 
 bool FileRename(const char* from, const char* to, bool replace) {
   if (!from || !to) return false;

@@ -12,6 +12,8 @@ void* HeapAllocate(Heap* heap, size_t bytes) {
   return HeapAlloc(reinterpret_cast<HANDLE>(heap), 0, bytes);
 }
 
-void HeapRelease(Heap* heap, void* block) { HeapFree(reinterpret_cast<HANDLE>(heap), 0, block); }
+void HeapRelease(Heap* heap, void* block) {
+  HeapFree(reinterpret_cast<HANDLE>(heap), 0, block);
+}
 
 }  // namespace plat

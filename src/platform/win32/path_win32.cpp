@@ -1,5 +1,5 @@
-#include <direct.h>
 #include <windows.h>
+#include <direct.h>
 
 #include <cstring>
 

@@ -6,9 +6,13 @@ namespace plat {
 
 // Kernel mutexes: recursive by nature, and waitable together.
 RecursiveMutex::RecursiveMutex() : impl_(CreateMutexA(nullptr, FALSE, nullptr)) {}
-RecursiveMutex::~RecursiveMutex() { CloseHandle(static_cast<HANDLE>(impl_)); }
+RecursiveMutex::~RecursiveMutex() {
+  CloseHandle(static_cast<HANDLE>(impl_));
+}
 
-void RecursiveMutex::Lock() { WaitForSingleObject(static_cast<HANDLE>(impl_), INFINITE); }
+void RecursiveMutex::Lock() {
+  WaitForSingleObject(static_cast<HANDLE>(impl_), INFINITE);
+}
 
 bool RecursiveMutex::TryLock() {
   DWORD r = WaitForSingleObject(static_cast<HANDLE>(impl_), 0);
@@ -20,11 +24,17 @@ bool RecursiveMutex::LockFor(uint32_t ms) {
   return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }
 
-void RecursiveMutex::Unlock() { ReleaseMutex(static_cast<HANDLE>(impl_)); }
+void RecursiveMutex::Unlock() {
+  ReleaseMutex(static_cast<HANDLE>(impl_));
+}
 
 AutoEvent::AutoEvent() : impl_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
-AutoEvent::~AutoEvent() { CloseHandle(static_cast<HANDLE>(impl_)); }
-void AutoEvent::Set() { SetEvent(static_cast<HANDLE>(impl_)); }
+AutoEvent::~AutoEvent() {
+  CloseHandle(static_cast<HANDLE>(impl_));
+}
+void AutoEvent::Set() {
+  SetEvent(static_cast<HANDLE>(impl_));
+}
 
 bool AutoEvent::Wait(uint32_t ms) {
   return WaitForSingleObject(static_cast<HANDLE>(impl_), ms == kWaitForever ? INFINITE : ms) ==

@@ -30,7 +30,9 @@ Thread* ThreadCreate(ThreadProc proc, void* arg, uint32_t stackBytes, bool suspe
   return t;
 }
 
-void ThreadResume(Thread* t) { ResumeThread(t->h); }
+void ThreadResume(Thread* t) {
+  ResumeThread(t->h);
+}
 
 bool ThreadSetPriority(Thread* t, ThreadPriority priority) {
   int p = priority == ThreadPriority::kNormal        ? THREAD_PRIORITY_NORMAL
@@ -57,7 +59,11 @@ unsigned ProcessorCount() {
   return si.dwNumberOfProcessors ? si.dwNumberOfProcessors : 1;
 }
 
-void SleepMs(uint32_t ms) { Sleep(ms); }
-void YieldThread() { Sleep(0); }
+void SleepMs(uint32_t ms) {
+  Sleep(ms);
+}
+void YieldThread() {
+  Sleep(0);
+}
 
 }  // namespace plat

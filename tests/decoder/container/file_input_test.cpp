@@ -1,10 +1,11 @@
+#include "decoder/container/file_input.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "decoder/container/file_input.h"
 #include "common/memory.h"
 #include "common/timer.h"
 #include "temp_dir.h"
@@ -25,14 +26,16 @@ struct Input {
   VexaFileInput in;
   void* ringMemory = nullptr;
 
-  Input(size_t size, uint32_t slots, uint32_t streamEnd = 0, uint32_t speed = 0) : bytes(Pattern(size, 7)) {
+  Input(size_t size, uint32_t slots, uint32_t streamEnd = 0, uint32_t speed = 0)
+      : bytes(Pattern(size, 7)) {
     const std::string name = dir.File("movie.vxa");
     EXPECT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
     EXPECT_EQ(VexaFileInputOpen(&in, name.c_str(), 0), 1);
     VexaFileInputInstallLocks(&in);  // no job mutex: the locks are free
     const uint32_t ringBytes = in.ops.BufferSize(&in, slots * kVexaSlotBytes);
     ringMemory = utilmalloc(ringBytes);
-    in.ops.SetBuffer(&in, ringMemory, ringBytes, streamEnd ? streamEnd : static_cast<uint32_t>(size), speed);
+    in.ops.SetBuffer(&in, ringMemory, ringBytes,
+                     streamEnd ? streamEnd : static_cast<uint32_t>(size), speed);
   }
   ~Input() {
     in.ops.Close(&in);
@@ -53,7 +56,10 @@ TEST(FileInput, BufferSizeRounding) {
   ASSERT_EQ(VexaFileInputOpen(&in, name.c_str(), 0), 1);
   const struct {
     uint32_t wanted, size;
-  } cases[] = {{0, 0x41000}, {1, 0x41000}, {262144, 0x41000}, {262145, 393216 + 4096},
+  } cases[] = {{0, 0x41000},
+               {1, 0x41000},
+               {262144, 0x41000},
+               {262145, 393216 + 4096},
                {0xFFFFFFFF, 0xFFFE0000}};
   for (auto c : cases) EXPECT_EQ(in.ops.BufferSize(&in, c.wanted), c.size) << c.wanted;
   in.ops.Close(&in);
@@ -160,8 +166,10 @@ TEST(FileInput, RandomReadsEqualTheFile) {
     for (int s = 0; s < steps; ++s) t.in.ops.BackgroundRead(&t.in);
     uint32_t offset = kVexaNoOffset;
     const uint32_t kind = rng() % 10;
-    if (kind == 0) offset = rng() % 1400000;                 // anywhere
-    else if (kind < 3) offset = position + rng() % 200000;   // a little ahead
+    if (kind == 0)
+      offset = rng() % 1400000;  // anywhere
+    else if (kind < 3)
+      offset = position + rng() % 200000;  // a little ahead
     if (offset != kVexaNoOffset && offset >= t.bytes.size()) offset = rng() % 1000;
     const uint32_t at = offset == kVexaNoOffset ? position : offset;
     uint32_t bytes = rng() % (kind == 9 ? 300000 : 20000);
@@ -192,7 +200,9 @@ TEST(FileInput, HandleSourceStartsAtItsPosition) {
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(plat::FileSeek(f, 1000));
   VexaFileInput in;
-  ASSERT_EQ(VexaFileInputOpen(&in, reinterpret_cast<const void*>(plat::FileNative(f)), kVexaOpenFromHandle), 1);
+  ASSERT_EQ(VexaFileInputOpen(&in, reinterpret_cast<const void*>(plat::FileNative(f)),
+                              kVexaOpenFromHandle),
+            1);
   EXPECT_EQ(in.base, 1000u);
   EXPECT_EQ(in.callersHandle, 1u);
   EXPECT_EQ(in.available, 4000u);

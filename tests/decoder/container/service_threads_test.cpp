@@ -1,10 +1,11 @@
+#include "decoder/container/service_threads.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
-#include "decoder/container/service_threads.h"
 #include "platform/thread.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "decoder/container/vexa_file_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 
 #include "container_builder.h"
 #include "decoder/container/index_scan.h"
-#include "decoder/container/vexa_file_format.h"
 #include "kernel_check.h"
 
 namespace {
@@ -35,27 +36,71 @@ TEST(VexaHeader, ChecksInTheirOrderWithTheirTexts) {
   } cases[] = {
       {"good", [](VexaFileHeader&) {}, nullptr},
       {"older magics", [](VexaFileHeader& h) { h.magic = kVexaMagicF; }, nullptr},
-      {"bad magic", [](VexaFileHeader& h) { h.magic = VexaMagicWord('V', 'X', 'A', 'j'); }, kVexaTextNotVexa},
-      {"bad magic beats no frames", [](VexaFileHeader& h) { h.magic = 0; h.frameCount = 0; }, kVexaTextNotVexa},
+      {"bad magic", [](VexaFileHeader& h) { h.magic = VexaMagicWord('V', 'X', 'A', 'j'); },
+       kVexaTextNotVexa},
+      {"bad magic beats no frames",
+       [](VexaFileHeader& h) {
+         h.magic = 0;
+         h.frameCount = 0;
+       },
+       kVexaTextNotVexa},
       // No frames beats every other bad field.
-      {"no frames", [](VexaFileHeader& h) {
-         h.frameCount = 0; h.width = 99999; h.rateNumerator = 0; h.tracks = 999; h.indexLength = 5000000;
-       }, kVexaTextNoFrames},
-      {"index shorter than frames", [](VexaFileHeader& h) { h.indexLength = 9; }, kVexaTextCorruptHeader},
-      {"index 1000000", [](VexaFileHeader& h) { h.indexLength = 1000000; h.size = 0xFFFFFFF0; }, nullptr},
-      {"index 1000001", [](VexaFileHeader& h) { h.indexLength = 1000001; h.size = 0xFFFFFFF0; }, kVexaTextCorruptHeader},
-      {"largest above size", [](VexaFileHeader& h) { h.largestFrame = h.size + 1; }, kVexaTextCorruptHeader},
+      {"no frames",
+       [](VexaFileHeader& h) {
+         h.frameCount = 0;
+         h.width = 99999;
+         h.rateNumerator = 0;
+         h.tracks = 999;
+         h.indexLength = 5000000;
+       },
+       kVexaTextNoFrames},
+      {"index shorter than frames", [](VexaFileHeader& h) { h.indexLength = 9; },
+       kVexaTextCorruptHeader},
+      {"index 1000000",
+       [](VexaFileHeader& h) {
+         h.indexLength = 1000000;
+         h.size = 0xFFFFFFF0;
+       },
+       nullptr},
+      {"index 1000001",
+       [](VexaFileHeader& h) {
+         h.indexLength = 1000001;
+         h.size = 0xFFFFFFF0;
+       },
+       kVexaTextCorruptHeader},
+      {"largest above size", [](VexaFileHeader& h) { h.largestFrame = h.size + 1; },
+       kVexaTextCorruptHeader},
       {"256 tracks", [](VexaFileHeader& h) { h.tracks = 256; }, nullptr},
       {"257 tracks", [](VexaFileHeader& h) { h.tracks = 257; }, kVexaTextCorruptHeader},
-      {"size below index words", [](VexaFileHeader& h) { h.size = 4 * 10 * 3 - 1; h.largestFrame = 0; }, kVexaTextCorruptHeader},
-      {"size at index words", [](VexaFileHeader& h) { h.size = 4 * 10 * 3; h.largestFrame = 0; }, nullptr},
+      {"size below index words",
+       [](VexaFileHeader& h) {
+         h.size = 4 * 10 * 3 - 1;
+         h.largestFrame = 0;
+       },
+       kVexaTextCorruptHeader},
+      {"size at index words",
+       [](VexaFileHeader& h) {
+         h.size = 4 * 10 * 3;
+         h.largestFrame = 0;
+       },
+       nullptr},
       // 4 x index length x (tracks + 1), products in 64 bits.
-      {"size below the largest index words", [](VexaFileHeader& h) {
-         h.indexLength = 1000000; h.frameCount = 1; h.tracks = 256; h.size = 1027999999;
-       }, kVexaTextCorruptHeader},
-      {"size at the largest index words", [](VexaFileHeader& h) {
-         h.indexLength = 1000000; h.frameCount = 1; h.tracks = 256; h.size = 1028000000;
-       }, nullptr},
+      {"size below the largest index words",
+       [](VexaFileHeader& h) {
+         h.indexLength = 1000000;
+         h.frameCount = 1;
+         h.tracks = 256;
+         h.size = 1027999999;
+       },
+       kVexaTextCorruptHeader},
+      {"size at the largest index words",
+       [](VexaFileHeader& h) {
+         h.indexLength = 1000000;
+         h.frameCount = 1;
+         h.tracks = 256;
+         h.size = 1028000000;
+       },
+       nullptr},
       {"width 32767", [](VexaFileHeader& h) { h.width = 32767; }, nullptr},
       {"width 32768", [](VexaFileHeader& h) { h.width = 32768; }, kVexaTextCorruptHeader},
       {"height 32768", [](VexaFileHeader& h) { h.height = 32768; }, kVexaTextCorruptHeader},
@@ -142,9 +187,14 @@ TEST(VexaFrame, AudioPacketWalk) {
   const uint32_t planes = static_cast<uint32_t>(frame.size());
   vexatest::AppendPlaneData(frame, nullptr, std::vector<uint8_t>(16, 1), {}, {});
   Walk walk;
-  auto sink = [](void* c, const VexaAudioPacket& p) { static_cast<Walk*>(c)->packets.push_back(p); };
-  auto selected = [](void* c, uint32_t t) { return (static_cast<Walk*>(c)->selectedMask >> t & 1) != 0; };
-  EXPECT_EQ(VexaWalkAudioPackets(frame.data(), static_cast<uint32_t>(frame.size()), 3, selected, sink, &walk),
+  auto sink = [](void* c, const VexaAudioPacket& p) {
+    static_cast<Walk*>(c)->packets.push_back(p);
+  };
+  auto selected = [](void* c, uint32_t t) {
+    return (static_cast<Walk*>(c)->selectedMask >> t & 1) != 0;
+  };
+  EXPECT_EQ(VexaWalkAudioPackets(frame.data(), static_cast<uint32_t>(frame.size()), 3, selected,
+                                 sink, &walk),
             planes);
   ASSERT_EQ(walk.packets.size(), 2u);
   EXPECT_EQ(walk.packets[0].track, 0u);
@@ -156,7 +206,8 @@ TEST(VexaFrame, AudioPacketWalk) {
   // A track not played is stepped over by its length.
   walk = Walk{};
   walk.selectedMask = 4;
-  EXPECT_EQ(VexaWalkAudioPackets(frame.data(), static_cast<uint32_t>(frame.size()), 3, selected, sink, &walk),
+  EXPECT_EQ(VexaWalkAudioPackets(frame.data(), static_cast<uint32_t>(frame.size()), 3, selected,
+                                 sink, &walk),
             planes);
   ASSERT_EQ(walk.packets.size(), 1u);
   EXPECT_EQ(walk.packets[0].track, 2u);
@@ -165,11 +216,15 @@ TEST(VexaFrame, AudioPacketWalk) {
   std::vector<uint8_t> bad = frame;
   vexatest::PutWord(bad, 0, 0x7FFFFFF0);
   walk = Walk{};
-  EXPECT_EQ(VexaWalkAudioPackets(bad.data(), static_cast<uint32_t>(bad.size()), 3, selected, sink, &walk), 0u);
+  EXPECT_EQ(
+      VexaWalkAudioPackets(bad.data(), static_cast<uint32_t>(bad.size()), 3, selected, sink, &walk),
+      0u);
   EXPECT_TRUE(walk.packets.empty());
   // A length word of 1 to 3 cannot hold the decoded-count word.
   vexatest::PutWord(bad, 0, 2);
-  EXPECT_EQ(VexaWalkAudioPackets(bad.data(), static_cast<uint32_t>(bad.size()), 3, selected, sink, &walk), 0u);
+  EXPECT_EQ(
+      VexaWalkAudioPackets(bad.data(), static_cast<uint32_t>(bad.size()), 3, selected, sink, &walk),
+      0u);
   // The walk never reads a length word past the frame.
   EXPECT_EQ(VexaWalkAudioPackets(frame.data(), 2, 3, selected, sink, &walk), 0u);
 }
@@ -196,7 +251,8 @@ TEST(VexaFrame, PlaneFraming) {
   vexatest::AppendWord(old, 24);
   old.insert(old.end(), alpha.begin(), alpha.end());
   old.insert(old.end(), y.begin(), y.end());
-  VexaLocatePlanes(old.data(), static_cast<uint32_t>(old.size()), 0, kVexaFlagOldLayout, kVexaHeaderAlpha, &f);
+  VexaLocatePlanes(old.data(), static_cast<uint32_t>(old.size()), 0, kVexaFlagOldLayout,
+                   kVexaHeaderAlpha, &f);
   ASSERT_TRUE(f.yPresent);
   EXPECT_EQ(f.yOffset, 24u);
   EXPECT_EQ(old[f.yOffset], 0x11);

@@ -1,9 +1,9 @@
+#include "decoder/convert/changed_rects.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
-
-#include "decoder/convert/changed_rects.h"
 
 bool operator==(const VexaChangedRect& a, const VexaChangedRect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -106,7 +106,8 @@ TEST(ChangedRects, AtMostEightRectanglesCoverEveryChangedBlock) {
       ASSERT_LE(q.y + q.height, int32_t(h));
       bool any = false;
       for (int32_t y = q.y; y < q.y + q.height; y += 16)
-        for (int32_t x = q.x; x < q.x + q.width; x += 16) any |= m.map[(y / 16) * m.pitch + x / 16] != 0;
+        for (int32_t x = q.x; x < q.x + q.width; x += 16)
+          any |= m.map[(y / 16) * m.pitch + x / 16] != 0;
       ASSERT_TRUE(any);
     }
   }

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "convert_model.h"
 #include "common/features.h"
+#include "convert_model.h"
 #include "decoder/convert/copy_pixels.h"
 #include "kernel_check.h"
 
@@ -16,7 +16,9 @@ struct TestFrame {
   std::vector<uint8_t> y, v, u, a;
 };
 
-inline uint32_t RoundUp(uint32_t v, uint32_t k) { return (v + k - 1) / k * k; }
+inline uint32_t RoundUp(uint32_t v, uint32_t k) {
+  return (v + k - 1) / k * k;
+}
 
 inline TestFrame MakeFrame(uint32_t w, uint32_t h, bool alpha, uint32_t seed) {
   TestFrame f;
@@ -56,8 +58,10 @@ inline VexaCopySource SourceOf(const TestFrame& f) {
 // Switches the vector converters on or off; false when the machine has none.
 inline bool UseVector(bool on) {
   if (on && !(VexaDetectPlatformFeatures() & kVexaFeatureSSE2)) return false;
-  if (on) VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);
-  else VexaControlPlatformFeatures(0, kVexaFeatureSSE2);
+  if (on)
+    VexaControlPlatformFeatures(kVexaFeatureSSE2, 0);
+  else
+    VexaControlPlatformFeatures(0, kVexaFeatureSSE2);
   return true;
 }
 
@@ -74,7 +78,8 @@ struct TestDest {
     size_t p = size_t(pitch < 0 ? -pitch : pitch);
     return p * height + (yv12 ? 2 * (p / 2) * (height / 2) : 0);
   }
-  TestDest(int32_t pitch_, uint32_t height_, bool yv12_) : pitch(pitch_), height(height_), yv12(yv12_) {
+  TestDest(int32_t pitch_, uint32_t height_, bool yv12_)
+      : pitch(pitch_), height(height_), yv12(yv12_) {
     bytes.assign(Size() + 2 * kGuard, kFill);
   }
   uint8_t* Base() { return bytes.data() + kGuard; }

@@ -5,7 +5,9 @@
 namespace model {
 namespace {
 
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int Clamp(int v, int lo, int hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
 int Luma(int Y) {
   if (Y < 16) return 0;
@@ -26,13 +28,21 @@ struct Layout {
 
 Layout LayoutOf(uint32_t f) {
   switch (f) {
-    case 0: return {{0, 3, 6}, {5, 5, 6}, {9, 9, 10}, 0, 0};
-    case 7: return {{8, 4, 0}, {4, 4, 4}, {8, 8, 8}, 12, 4};
-    case 8: case 9: return {{10, 5, 0}, {3, 3, 3}, {7, 7, 7}, 15, 7};
-    case 10: return {{11, 5, 0}, {3, 2, 3}, {7, 6, 7}, 0, 0};
-    case 11: return {{10, 5, 0}, {2, 3, 3}, {6, 7, 7}, 0, 0};
-    case 12: return {{10, 4, 0}, {2, 2, 4}, {6, 6, 8}, 0, 0};
-    default: return {{16, 8, 0}, {0, 0, 0}, {0, 0, 0}, 24, 0};
+    case 0:
+      return {{0, 3, 6}, {5, 5, 6}, {9, 9, 10}, 0, 0};
+    case 7:
+      return {{8, 4, 0}, {4, 4, 4}, {8, 8, 8}, 12, 4};
+    case 8:
+    case 9:
+      return {{10, 5, 0}, {3, 3, 3}, {7, 7, 7}, 15, 7};
+    case 10:
+      return {{11, 5, 0}, {3, 2, 3}, {7, 6, 7}, 0, 0};
+    case 11:
+      return {{10, 5, 0}, {2, 3, 3}, {6, 7, 7}, 0, 0};
+    case 12:
+      return {{10, 4, 0}, {2, 2, 4}, {6, 6, 8}, 0, 0};
+    default:
+      return {{16, 8, 0}, {0, 0, 0}, {0, 0, 0}, 24, 0};
   }
 }
 
@@ -56,8 +66,8 @@ Rgb VectorColour(int Y, int U, int V, int wR, int wG, int wB) {
   return {fin(y + 2 * q, wR), fin(y - u - q, wG), fin(y + 5 * u, wB)};
 }
 
-std::vector<uint8_t> PixelBytes(uint32_t f, bool vector, int Y, int U, int V, int A,
-                                bool withAlpha, int phase, int odd) {
+std::vector<uint8_t> PixelBytes(uint32_t f, bool vector, int Y, int U, int V, int A, bool withAlpha,
+                                int phase, int odd) {
   const Layout l = LayoutOf(f);
   if (f >= 1 && f <= 6) {
     Rgb c = vector ? VectorColour(Y, U, V, 0x61D0, 0x78A7, 0x5E8D) : PlainColour(Y, U, V, 0, 0, 0);
@@ -70,8 +80,9 @@ std::vector<uint8_t> PixelBytes(uint32_t f, bool vector, int Y, int U, int V, in
   uint32_t px;
   if (f == 0) {
     if (vector) {
-      Rgb c = VectorColour(Y, U, V, 0x61D0 + Dither(1 << 9, phase, odd),
-                           0x78A7 + Dither(1 << 9, phase, odd), 0x5E8D + Dither(1 << 10, phase, odd));
+      Rgb c =
+          VectorColour(Y, U, V, 0x61D0 + Dither(1 << 9, phase, odd),
+                       0x78A7 + Dither(1 << 9, phase, odd), 0x5E8D + Dither(1 << 10, phase, odd));
       px = (c.r >> 9) | (c.g >> 9) << 3 | (c.b >> 10) << 6;
     } else {
       Rgb c = PlainColour(Y, U, V, Dither(32, phase, odd), Dither(32, phase, odd),
@@ -115,8 +126,10 @@ void ModelCopy(const Frame& f, const Copy& c, std::vector<uint8_t>& buffer, size
   const std::vector<uint8_t>& alphaPlane = alphaAsPicture ? f.y : f.a;
   const std::vector<uint8_t>& vPlane = c.swap ? f.u : f.v;
   const std::vector<uint8_t>& uPlane = c.swap ? f.v : f.u;
-  const bool withAlpha = hasAlpha && (c.format == 5 || c.format == 6 || c.format == 7 || c.format == 8);
-  const uint32_t bpp = c.format == 15 ? 1 : std::vector<uint32_t>{1, 3, 3, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2}[c.format];
+  const bool withAlpha =
+      hasAlpha && (c.format == 5 || c.format == 6 || c.format == 7 || c.format == 8);
+  const uint32_t bpp = c.format == 15 ? 1 : std::vector<uint32_t>{1, 3, 3, 4, 4, 4, 4, 2,
+                                                                  2, 2, 2, 2, 2, 2, 2}[c.format];
   auto rowOffset = [&](int64_t k) {  // display row k of the buffer
     return c.pitch < 0 ? (int64_t(c.destHeight) - 1 - k) * P : k * P;
   };
@@ -126,9 +139,12 @@ void ModelCopy(const Frame& f, const Copy& c, std::vector<uint8_t>& buffer, size
     const uint32_t lumaRow = halved ? 2 * row : row, chromaRow = halved ? 2 * (row / 2) : row / 2;
     const uint32_t pictureRow = lumaRow;
     std::vector<int64_t> destRows;
-    if (twice) destRows = {c.destY + 2 * int64_t(r), c.destY + 2 * int64_t(r) + 1};
-    else if (interlaced) destRows = {c.destY + 2 * int64_t(r)};
-    else destRows = {c.destY + int64_t(r)};
+    if (twice)
+      destRows = {c.destY + 2 * int64_t(r), c.destY + 2 * int64_t(r) + 1};
+    else if (interlaced)
+      destRows = {c.destY + 2 * int64_t(r)};
+    else
+      destRows = {c.destY + int64_t(r)};
     auto changed = [&](uint32_t sx) {
       return !c.map || c.map[size_t(pictureRow / 16) * c.mapPitch + sx / 16] != 0;
     };
@@ -145,12 +161,16 @@ void ModelCopy(const Frame& f, const Copy& c, std::vector<uint8_t>& buffer, size
         px = {uint8_t(Y)};
       } else if (c.format == 13 || c.format == 14) {
         uint8_t ch = odd ? V : U;
-        px = c.format == 13 ? std::vector<uint8_t>{uint8_t(Y), ch} : std::vector<uint8_t>{ch, uint8_t(Y)};
+        px = c.format == 13 ? std::vector<uint8_t>{uint8_t(Y), ch}
+                            : std::vector<uint8_t>{ch, uint8_t(Y)};
         if (wide) {
           bool lone = (i == 0 && odd) || (i + 1 == c.w && !odd);
-          if (lone) px = {px[0], px[1], px[0], px[1]};
-          else if (c.format == 13) px = {uint8_t(Y), uint8_t(U), uint8_t(Y), uint8_t(V)};
-          else px = {uint8_t(U), uint8_t(Y), uint8_t(V), uint8_t(Y)};
+          if (lone)
+            px = {px[0], px[1], px[0], px[1]};
+          else if (c.format == 13)
+            px = {uint8_t(Y), uint8_t(U), uint8_t(Y), uint8_t(V)};
+          else
+            px = {uint8_t(U), uint8_t(Y), uint8_t(V), uint8_t(Y)};
         }
       } else {
         px = PixelBytes(c.format, c.vector, Y, U, V, A, withAlpha, row & 1, odd);

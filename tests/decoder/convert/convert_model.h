@@ -33,7 +33,7 @@ struct Frame {
 struct Copy {
   uint32_t format, mode;  // mode 7 acts as 0
   bool grey, swap, alphaAsPicture, vector;
-  uint32_t x, y, w, h;    // decoded source rectangle (already inside the frame)
+  uint32_t x, y, w, h;  // decoded source rectangle (already inside the frame)
   int32_t pitch;
   uint32_t destHeight, destX, destY;
   // Optional changed-block map: pixels of unchanged blocks are not written

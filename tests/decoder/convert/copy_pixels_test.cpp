@@ -1,10 +1,11 @@
+#include "decoder/convert/copy_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "convert_fixture.h"
 #include "decoder/convert/rows.h"
-#include "decoder/convert/copy_pixels.h"
 
 namespace {
 
@@ -27,15 +28,28 @@ uint32_t DestRows(uint32_t mode, uint32_t y, uint32_t h) {
 void ExpectMatchesModel(const TestFrame& f, uint32_t flags, Rect r, bool bottomUp, bool vector,
                         uint32_t dx, uint32_t dy) {
   const uint32_t format = flags & 15, mode = VexaScaleModeOf(flags);
-  const uint32_t pitch = (dx * VexaPixelFormatBytes(format) + r.w * DestBytesPerPixel(format, mode) + 7) & ~1u;
+  const uint32_t pitch =
+      (dx * VexaPixelFormatBytes(format) + r.w * DestBytesPerPixel(format, mode) + 7) & ~1u;
   const uint32_t height = (dy + DestRows(mode, r.y, r.h) + 3) & ~1u;
   TestDest got(bottomUp ? -int32_t(pitch) : int32_t(pitch), height, format == 15);
   TestDest want = got;
   VexaCopySource src = SourceOf(f);
-  ASSERT_EQ(VexaCopyToPixels(src, got.Dest(dx, dy), r.x, r.y, r.w, r.h, flags | kVexaCopyEverything), 0u);
-  model::Copy c{format, mode, (flags & kVexaCopyGrey) != 0, (flags & kVexaCopySwapChroma) != 0,
-                (flags & kVexaCopyAlphaAsPicture) != 0, vector, r.x, r.y, r.w, r.h, got.pitch,
-                height, dx, dy};
+  ASSERT_EQ(
+      VexaCopyToPixels(src, got.Dest(dx, dy), r.x, r.y, r.w, r.h, flags | kVexaCopyEverything), 0u);
+  model::Copy c{format,
+                mode,
+                (flags & kVexaCopyGrey) != 0,
+                (flags & kVexaCopySwapChroma) != 0,
+                (flags & kVexaCopyAlphaAsPicture) != 0,
+                vector,
+                r.x,
+                r.y,
+                r.w,
+                r.h,
+                got.pitch,
+                height,
+                dx,
+                dy};
   model::ModelCopy(f.m, c, want.bytes, kGuard);
   if (got.bytes != want.bytes) {
     size_t i = 0;
@@ -66,7 +80,8 @@ TEST(CopyPixels, EveryFormatModeAndFlagMatchesTheModel) {
               r.h = std::min(r.h, f.m.height - r.y);
               bool bottomUp = format != 15 && (k + fs) % 2 == 1;
               uint32_t dx = k == 2 ? 3 : 0, dy = k == 2 ? 1 : 0;
-              ExpectMatchesModel(f, format | mode << 28 | flagSets[fs], r, bottomUp, vector, dx, dy);
+              ExpectMatchesModel(f, format | mode << 28 | flagSets[fs], r, bottomUp, vector, dx,
+                                 dy);
               if (HasFatalFailure()) return;
             }
   }
@@ -98,8 +113,8 @@ TEST(CopyPixels, ChangedAreasEqualTheWholeCopyAndLeaveTheRestUntouched) {
           for (size_t i = 0; i < part.bytes.size(); ++i)
             ASSERT_TRUE(part.bytes[i] == kFill || part.bytes[i] == whole.bytes[i])
                 << "format " << format << " mode " << mode << " byte " << i;
-          model::Copy c{format, mode, false, false, false, vector, r.x, r.y, r.w, r.h,
-                        int32_t(pitch), height, 0, 0, map.data(), mapPitch};
+          model::Copy c{format, mode, false,          false,  false, vector, r.x,        r.y,
+                        r.w,    r.h,  int32_t(pitch), height, 0,     0,      map.data(), mapPitch};
           model::ModelCopy(f.m, c, want.bytes, kGuard);
           if (format != 15) {
             ASSERT_EQ(part.bytes, want.bytes) << "format " << format << " mode " << mode;
@@ -124,9 +139,9 @@ TEST(CopyPixels, GoldenColoursOfThePlainAndVectorArithmetic) {
     bool vector;
     uint8_t b, g, r;
   } cases[] = {
-      {16, 128, 128, false, 0, 1, 0},     // indexes -1, 1, -2
+      {16, 128, 128, false, 0, 1, 0},  // indexes -1, 1, -2
       {235, 128, 128, false, 254, 255, 253},
-      {0, 0, 128, false, 0, 53, 0},       // blue index 5 x (-52) - 1 = -261, clamped
+      {0, 0, 128, false, 0, 53, 0},          // blue index 5 x (-52) - 1 = -261, clamped
       {128, 128, 255, false, 129, 29, 255},  // T[255] = 51: red 130 + 204 - 2, green 130 - 102 + 1
       {16, 128, 128, true, 0, 1, 0},
   };
@@ -170,7 +185,8 @@ TEST(CopyPixels, LonePixelAtOddXTakesItsPairsChroma) {
   VexaCopyToPixels(SourceOf(f), d.Dest(0, 0), 1, 0, 1, 1, kVexaRgb32);
   TestDest e(16, 1, false);
   VexaCopyToPixels(SourceOf(f), e.Dest(0, 0), 0, 0, 2, 1, kVexaRgb32);
-  EXPECT_EQ(std::memcmp(d.Base(), e.Base() + 4, 4), 0) << "pixel 1 alone equals pixel 1 of its pair";
+  EXPECT_EQ(std::memcmp(d.Base(), e.Base() + 4, 4), 0)
+      << "pixel 1 alone equals pixel 1 of its pair";
   EXPECT_EQ(d.Base()[4], kFill);
 }
 
@@ -206,14 +222,14 @@ TEST(CopyPixels, RefusesAndClipsWhatTheDestinationCannotHold) {
     uint64_t bufferBytes;
     uint32_t format, mode;
   } cases[] = {
-      {40, 10, 0, 0, 0, kVexaBgr32, 0},       // narrower and shorter than the frame
-      {64, 16, 10, 3, 0, kVexaRgb565, 0},     // offset: clipped at the row's end
+      {40, 10, 0, 0, 0, kVexaBgr32, 0},             // narrower and shorter than the frame
+      {64, 16, 10, 3, 0, kVexaRgb565, 0},           // offset: clipped at the row's end
       {128, 16, 0, 0, 128 * 5 + 7, kVexaBgr32, 0},  // a smaller buffer than pitch x height
-      {-64, 9, 0, 2, 0, kVexaRgb565, 4},      // doubled both ways, bottom-up
+      {-64, 9, 0, 2, 0, kVexaRgb565, 4},            // doubled both ways, bottom-up
       {48, 9, 5, 5, 0, kVexaYv12, 1},
-      {16, 8, 20, 0, 0, kVexaBgr24, 0},       // starts beyond the row: nothing
-      {16, 8, 0, 8, 0, kVexaBgr24, 0},        // starts below the buffer: nothing
-      {33, 31, 1, 1, 0, kVexaYv12, 2},        // odd pitch, interlaced
+      {16, 8, 20, 0, 0, kVexaBgr24, 0},  // starts beyond the row: nothing
+      {16, 8, 0, 8, 0, kVexaBgr24, 0},   // starts below the buffer: nothing
+      {33, 31, 1, 1, 0, kVexaYv12, 2},   // odd pitch, interlaced
   };
   for (const Case& c : cases) {
     TestDest d(c.pitch, c.height, c.format == kVexaYv12);
@@ -273,7 +289,9 @@ TEST(CopyPixels, LatenessTopUpBusyAndLastFlagsGoThroughTheHooks) {
     return l->lateAnswer;
   };
   src.hooks.topUp = [](void* c, uint32_t) { ++static_cast<HookLog*>(c)->topUps; };
-  src.hooks.setBusy = [](void* c, bool on) { ++(on ? static_cast<HookLog*>(c)->busyOn : static_cast<HookLog*>(c)->busyOff); };
+  src.hooks.setBusy = [](void* c, bool on) {
+    ++(on ? static_cast<HookLog*>(c)->busyOn : static_cast<HookLog*>(c)->busyOff);
+  };
 
   TestDest d(64, 8, false);
   log.lateAnswer = kVexaCopyLateSkip;
@@ -294,7 +312,8 @@ TEST(CopyPixels, LatenessTopUpBusyAndLastFlagsGoThroughTheHooks) {
   EXPECT_EQ(log.lastFlags, lastCopy);
 
   log.lateAnswer = kVexaCopyOnTime;
-  EXPECT_EQ(VexaCopyToPixels(src, d.Dest(0, 0), 0, 0, 16, 8, kVexaBgra32 | kVexaCopyNoReadAhead), 0u);
+  EXPECT_EQ(VexaCopyToPixels(src, d.Dest(0, 0), 0, 0, 16, 8, kVexaBgra32 | kVexaCopyNoReadAhead),
+            0u);
   EXPECT_EQ(log.topUps, 1);
   EXPECT_EQ(log.busyOn, 3);
   EXPECT_EQ(log.busyOff, 3);

@@ -95,7 +95,7 @@ TEST(RowConverters, WalkLeavesWhatTheNextCallConverts) {
   std::vector<uint8_t> luma(64, 100), chroma(32, 128), out(256);
   struct Case {
     uint32_t n, x, left, chromaUsed;
-  } cases[] = {{1, 0, 0, 1}, {1, 3, 0, 1}, {5, 0, 1, 2}, {5, 1, 0, 3}, {6, 1, 1, 3},
+  } cases[] = {{1, 0, 0, 1}, {1, 3, 0, 1},  {5, 0, 1, 2},  {5, 1, 0, 3}, {6, 1, 1, 3},
                {8, 0, 0, 4}, {20, 3, 7, 7}, {16, 0, 0, 8}, {9, 7, 0, 5}};
   for (const Case& c : cases) {
     for (auto conv : {VexaRowRgb32, VexaRowRgb32Sse2}) {

@@ -2,8 +2,8 @@
 // every style opens or fails with its text, and a converted frame copied into
 // the DIB section, the off-screen surface and the primary surface reads back
 // from the screen equal to the converted pixels, at 1x and 2x.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>

@@ -27,8 +27,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i) {
     auto& f = sound.AddFrame(0);
     vexatest::AppendAudioPacket(f.bytes, 300, std::vector<uint8_t>(10 + i, 0x33));
-    if (i % 2) vexatest::AppendEmptyPacket(f.bytes);
-    else vexatest::AppendAudioPacket(f.bytes, 100, std::vector<uint8_t>(6, 0x44));
+    if (i % 2)
+      vexatest::AppendEmptyPacket(f.bytes);
+    else
+      vexatest::AppendAudioPacket(f.bytes, 100, std::vector<uint8_t>(6, 0x44));
     const std::vector<uint8_t> alpha(8, 1), y(24, 2), c(8, 3);
     vexatest::AppendPlaneData(f.bytes, &alpha, y, c, c);
   }

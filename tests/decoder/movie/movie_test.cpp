@@ -141,7 +141,8 @@ TEST(MovieOpen, FailuresGiveTheirTexts) {
   };
   std::vector<Case> cases;
   cases.push_back({"good", good, nullptr});
-  cases.push_back({"short", std::vector<uint8_t>(good.begin(), good.begin() + 40), "Not a Vexa file."});
+  cases.push_back(
+      {"short", std::vector<uint8_t>(good.begin(), good.begin() + 40), "Not a Vexa file."});
   auto bad = good;
   bad[3] = 'z';
   cases.push_back({"magic", bad, "Not a Vexa file."});
@@ -153,7 +154,8 @@ TEST(MovieOpen, FailuresGiveTheirTexts) {
   vexatest::PutWord(bad, 24, 32768);
   cases.push_back({"height", bad, "The file has a corrupt header."});
   cases.push_back({"cut in the index",
-                   std::vector<uint8_t>(good.begin(), good.begin() + index + 20), "Error reading Vexa header."});
+                   std::vector<uint8_t>(good.begin(), good.begin() + index + 20),
+                   "Error reading Vexa header."});
   bad = good;
   vexatest::PutWord(bad, index + 4 * 5, vexatest::GetWord(bad, index + 4 * 4));
   cases.push_back({"equal index words", bad, "This file has bad frame size data."});
@@ -166,7 +168,8 @@ TEST(MovieOpen, FailuresGiveTheirTexts) {
     OpenResult memory;
     const OpenResult file = OpenBoth(c.bytes, &memory);
     // From memory the largest frame sizes no buffer: that movie opens.
-    const bool memoryOpens = c.text == nullptr || std::string(c.what) == "largest frame beyond the file";
+    const bool memoryOpens =
+        c.text == nullptr || std::string(c.what) == "largest frame beyond the file";
     EXPECT_EQ(file.opened, c.text == nullptr) << c.what;
     EXPECT_EQ(memory.opened, memoryOpens) << c.what;
     if (c.text) {
@@ -221,8 +224,11 @@ TEST(MovieOpen, HeaderFieldsScaleModeAndBuffers) {
   const auto bytes = b.Build();
   struct Case {
     uint32_t flags, width, height, mode;
-  } cases[] = {{0, 200, 100, 4}, {0x70000000, 100, 50, 0}, {0x30000000, 200, 50, 3},
-               {0x10000000, 100, 100, 1}, {0x60000000, 100, 50, 6}};
+  } cases[] = {{0, 200, 100, 4},
+               {0x70000000, 100, 50, 0},
+               {0x30000000, 200, 50, 3},
+               {0x10000000, 100, 100, 1},
+               {0x60000000, 100, 50, 6}};
   for (const Case& c : cases) {
     VexaMovie* m = VexaMovieOpenImage(bytes.data(), bytes.size(), c.flags | kVexaOpenAlpha);
     ASSERT_NE(m, nullptr);
@@ -342,10 +348,13 @@ TEST(MovieOpen, CallersFileInput) {
   ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
   for (bool fromFile : {false, true})
     for (uint32_t flags : {uint32_t{kVexaOpenNoReadThread}, 0u, uint32_t{kVexaOpenPreload}}) {
-      const std::string what = std::string(fromFile ? "file" : "memory") + " flags " + std::to_string(flags);
+      const std::string what =
+          std::string(fromFile ? "file" : "memory") + " flags " + std::to_string(flags);
       CallerInput state{};
-      if (fromFile) state.file = std::fopen(name.c_str(), "rb");
-      else state.bytes = &bytes;
+      if (fromFile)
+        state.file = std::fopen(name.c_str(), "rb");
+      else
+        state.bytes = &bytes;
       ASSERT_TRUE(state.bytes || state.file);
       g_callerInput = &state;
       VexaSetNextFileInput(CallerInputOpen);
@@ -356,7 +365,8 @@ TEST(MovieOpen, CallersFileInput) {
         EXPECT_EQ(state.frameReads, 1) << what;  // everything in one read
         EXPECT_EQ(state.closes, 1) << what;      // closed right after
       } else {
-        EXPECT_EQ(state.frameReads, 1 + 60 + 7) << what;  // frame 1 at open, every frame, seven jumps
+        EXPECT_EQ(state.frameReads, 1 + 60 + 7)
+            << what;  // frame 1 at open, every frame, seven jumps
       }
       VexaMovieClose(m);
       EXPECT_EQ(state.closes, 1) << what;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/timer.h"
 #include "container_builder.h"
 #include "decoder/convert/copy_pixels.h"
 #include "decoder/convert/pixel_formats.h"
-#include "common/timer.h"
 #include "decoder/video/frame.h"
 #include "plane_assembler.h"
 #include "temp_dir.h"
@@ -24,10 +24,18 @@ using vexatest::PlaneSpec;
 // A 1 kHz counter agreeing with the tick count: the timer reads g_ms.
 uint64_t g_ms;
 uint64_t g_msPerRead = 0;  // when set, every read of the counter moves it on
-uint64_t Frequency() { return 1000; }
-uint64_t Counter() { return g_ms += g_msPerRead; }
-uint32_t Tick() { return static_cast<uint32_t>(g_ms); }
-uint32_t MmTime() { return static_cast<uint32_t>(g_ms); }
+uint64_t Frequency() {
+  return 1000;
+}
+uint64_t Counter() {
+  return g_ms += g_msPerRead;
+}
+uint32_t Tick() {
+  return static_cast<uint32_t>(g_ms);
+}
+uint32_t MmTime() {
+  return static_cast<uint32_t>(g_ms);
+}
 const VexaTimerSource kFakeClock = {Frequency, Counter, Tick, MmTime};
 
 // Y 32x16 and chroma 16x8 planes: frame i fills block i % 8 of Y with a new
@@ -73,8 +81,9 @@ struct Reference {
           p.samples = nullptr;
           continue;
         }
-        const uint32_t rows = (s == kVexaPlaneChroma1 || s == kVexaPlaneChroma2) ? planes.chromaHeight
-                                                                                 : planes.yHeight;
+        const uint32_t rows = (s == kVexaPlaneChroma1 || s == kVexaPlaneChroma2)
+                                  ? planes.chromaHeight
+                                  : planes.yHeight;
         store.emplace_back(static_cast<size_t>(p.pitch) * rows, 0);
         p.samples = store.back().data();
       }
@@ -103,7 +112,8 @@ void ExpectSamePlanes(const VexaFramePlanes& got, const VexaFramePlanes& want, u
     const uint32_t cols = s ? got.chromaWidth : got.yWidth;
     for (uint32_t y = 0; y < rows; ++y)
       for (uint32_t x = 0; x < cols; ++x)
-        ASSERT_EQ(g.planes[s].samples[y * g.planes[s].pitch + x], w.planes[s].samples[y * w.planes[s].pitch + x])
+        ASSERT_EQ(g.planes[s].samples[y * g.planes[s].pitch + x],
+                  w.planes[s].samples[y * w.planes[s].pitch + x])
             << "frame " << frame << " plane " << s << " at " << x << "," << y;
   }
 }
@@ -160,8 +170,8 @@ TEST_F(MovieStep, CopyRectAndChangedRectsDescribeTheDecodedFrame) {
   for (uint32_t i = 0; i < 2; ++i) {
     ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
     ref.Decode(PlaneData(i), m->flags, m->headerFlags);
-    const VexaCopySource s{&ref.planes, ref.map.data(), 2, 32, 16, 32, 16, m->flags, ref.result,
-                           m->quarterBlockCount, false, nullptr, {}};
+    const VexaCopySource s{&ref.planes, ref.map.data(),       2,     32,      16, 32, 16, m->flags,
+                           ref.result,  m->quarterBlockCount, false, nullptr, {}};
     for (uint32_t flags : {uint32_t{kVexaBgr32}, kVexaRgb565 | kVexaCopyEverything}) {
       std::vector<uint8_t> got(32 * 4 * 16, 0xEE), want(32 * 4 * 16, 0xEE);
       EXPECT_EQ(VexaMovieCopyRect(m, got.data(), 128, 16, 0, 0, 0, 0, 32, 16, flags), 0u);
@@ -358,7 +368,8 @@ TEST_F(MovieStep, WithSoundEveryFourthLateCopyIsShown) {
   for (uint32_t k = 1; k <= 5; ++k) {
     ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
     g_ms = 1000 + k * 1000 / 30 + 100;  // 100 ms late: beyond two frame times
-    const uint32_t answer = VexaMovieCopyRect(m, pixels.data(), 128, 16, 0, 0, 0, 0, 32, 16, kVexaBgr32);
+    const uint32_t answer =
+        VexaMovieCopyRect(m, pixels.data(), 128, 16, 0, 0, 0, 0, 32, 16, kVexaBgr32);
     EXPECT_EQ(m->skipState, expected[k - 1]) << "frame " << k;
     EXPECT_EQ(answer, expected[k - 1] == kVexaSkipSkipped ? 1u : 0u) << "frame " << k;
     // A skipped copy keeps the changed map for the next shown frame.
@@ -374,7 +385,8 @@ TEST_F(MovieStep, WithSoundEveryFourthLateCopyIsShown) {
   // Under never-skip the copy only reports; the step then decides.
   ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
   g_ms = 1000 + 6 * 1000 / 30 + 100;
-  EXPECT_EQ(VexaMovieCopyRect(m, pixels.data(), 128, 16, 0, 0, 0, 0, 32, 16, kVexaBgr32 | kVexaCopyNeverSkip),
+  EXPECT_EQ(VexaMovieCopyRect(m, pixels.data(), 128, 16, 0, 0, 0, 0, 32, 16,
+                              kVexaBgr32 | kVexaCopyNeverSkip),
             1u);
   EXPECT_EQ(m->skipState, kVexaSkipUndecided);
   VexaMovieNextFrame(m);

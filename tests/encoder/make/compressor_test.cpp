@@ -2,6 +2,8 @@
 // (header, tables, index, packets, planes), the queue and key schedule, the
 // sound pulled from the readers, and every failure path, read back through
 // the decoder library.
+#include "encoder/make/compressor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include <thread>
 
 #include "decoder/container/vexa_file_format.h"
-#include "encoder/make/compressor.h"
 #include "make_fixture.h"
 #include "temp_dir.h"
 
@@ -37,9 +38,10 @@ struct Clip {
 };
 
 VexaCompressor* Start(const std::string& out, const Clip& c) {
-  return VexaMake(out.c_str(), static_cast<int32_t>(c.width * 4), c.width, c.height, c.frames, c.key,
-                  c.options, c.num, c.den, static_cast<uint32_t>(c.tracks.size()),
-                  c.tracks.empty() ? nullptr : c.tracks.data(), c.lookAhead, maketest::RecordProgress);
+  return VexaMake(out.c_str(), static_cast<int32_t>(c.width * 4), c.width, c.height, c.frames,
+                  c.key, c.options, c.num, c.den, static_cast<uint32_t>(c.tracks.size()),
+                  c.tracks.empty() ? nullptr : c.tracks.data(), c.lookAhead,
+                  maketest::RecordProgress);
 }
 
 uint64_t Encode(const std::string& out, const Clip& c, uint32_t abort = 0) {
@@ -52,7 +54,8 @@ uint64_t Encode(const std::string& out, const Clip& c, uint32_t abort = 0) {
   return VexaMakeClose(h, abort);
 }
 
-uint64_t ExpectedSoundBytes(uint32_t rate, uint32_t channels, uint32_t frames, uint32_t num, uint32_t den) {
+uint64_t ExpectedSoundBytes(uint32_t rate, uint32_t channels, uint32_t frames, uint32_t num,
+                            uint32_t den) {
   return ((uint64_t{rate} * channels * 2 * frames * den / num) + 3) & ~uint64_t{3};
 }
 
@@ -117,7 +120,8 @@ TEST(Compressor, TwoTrackFileHasItsHeaderTablesIndexAndSound) {
   EXPECT_EQ(maketest::Word(f, index) & ~1u, index + 31 * 4);
   uint32_t largest = 0;
   for (uint32_t i = 0; i < 30; ++i) {
-    const uint32_t a = maketest::Word(f, index + 4 * i) & ~1u, b = maketest::Word(f, index + 4 * i + 4) & ~1u;
+    const uint32_t a = maketest::Word(f, index + 4 * i) & ~1u,
+                   b = maketest::Word(f, index + 4 * i + 4) & ~1u;
     ASSERT_LT(a, b);
     largest = std::max(largest, b - a);
   }
@@ -159,8 +163,8 @@ TEST(Compressor, KeyFramesFollowTheIntervalAndRequests) {
     std::set<uint32_t> keys;
   };
   const Case cases[] = {
-      {3, 0, {1, 3, 6, 9}}, {3, 2, {1, 2, 5, 8}}, {1, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {0, 0, {1}},
-      {0, 7, {1, 7}},
+      {3, 0, {1, 3, 6, 9}}, {3, 2, {1, 2, 5, 8}}, {1, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {0, 0, {1}},          {0, 7, {1, 7}},
   };
   for (const Case& k : cases) {
     vexatest::TempDir dir;
@@ -186,7 +190,8 @@ TEST(Compressor, LookAheadIsClampedAndTheLastFrameEmptiesTheQueue) {
     int32_t lookAhead;
     uint32_t window;
   };
-  for (const Case& k : {Case{0, 2}, Case{1, 2}, Case{2, 2}, Case{-9, 2}, Case{10, 10}, Case{100, 64}}) {
+  for (const Case& k :
+       {Case{0, 2}, Case{1, 2}, Case{2, 2}, Case{-9, 2}, Case{10, 10}, Case{100, 64}}) {
     vexatest::TempDir dir;
     Recording rec;
     Clip c;
@@ -401,12 +406,13 @@ struct Layer {
   static inline uint32_t eraseAnswer = 0, renameAnswer = 0;
   static inline std::string forcedTarget;  // create: this name instead
   static QELFile* Create(const char* name) {
-    return QELFileCreateWithRead(kVexaMakeFileBuffer, forcedTarget.empty() ? name : forcedTarget.c_str());
+    return QELFileCreateWithRead(kVexaMakeFileBuffer,
+                                 forcedTarget.empty() ? name : forcedTarget.c_str());
   }
-  static uint32_t Erase(const char* name) {
-    return eraseAnswer ? eraseAnswer : QELFileErase(name);
+  static uint32_t Erase(const char* name) { return eraseAnswer ? eraseAnswer : QELFileErase(name); }
+  static uint32_t Rename(const char* n, const char* e) {
+    return renameAnswer ? renameAnswer : QELFileRename(n, e);
   }
-  static uint32_t Rename(const char* n, const char* e) { return renameAnswer ? renameAnswer : QELFileRename(n, e); }
   VexaMakeFileLayer table{Create, Erase, Rename, 0xFFFFFFFCu};
   Layer() { VexaMakeSetFileLayer(&table); }
   ~Layer() {
@@ -416,7 +422,9 @@ struct Layer {
   }
 };
 
-void WritePrevious(const std::string& name) { ASSERT_TRUE(vexatest::WriteFileBytes(name, "previous", 8)); }
+void WritePrevious(const std::string& name) {
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, "previous", 8));
+}
 
 TEST(CompressorFailure, RenameAndOverwriteFailuresKeepTheTemporaryFile) {
   {
@@ -439,8 +447,8 @@ TEST(CompressorFailure, RenameAndOverwriteFailuresKeepTheTemporaryFile) {
     Layer::eraseAnswer = 2;
     Encode(out, Clip{});
     ASSERT_EQ(rec.progress.errors.size(), 1u);
-    EXPECT_EQ(rec.progress.errors[0], "Vexa couldn't overwrite, '" + out + "', so the new Vexa file is called: '" +
-                                          out + ".tmp'.");
+    EXPECT_EQ(rec.progress.errors[0], "Vexa couldn't overwrite, '" + out +
+                                          "', so the new Vexa file is called: '" + out + ".tmp'.");
     EXPECT_EQ(maketest::ReadFile(out).size(), 8u);
     EXPECT_TRUE(maketest::DecodeFile(out + ".tmp").opened);
   }

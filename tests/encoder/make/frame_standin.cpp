@@ -24,9 +24,9 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     const bool chroma = k == kVexaPlaneCr || k == kVexaPlaneCb;
     const uint32_t w = chroma ? coder->chromaWidth : coder->width;
     const uint32_t h = chroma ? coder->chromaHeight : coder->height;
-    planeSizes[k] = StandinEncodePlane(coder->output[k], coder->outputBytes[k],
-                                       coder->reference[k][1 - coder->current[k]],
-                                       coder->reference[k][coder->current[k]], source[k], w, h, key);
+    planeSizes[k] = StandinEncodePlane(
+        coder->output[k], coder->outputBytes[k], coder->reference[k][1 - coder->current[k]],
+        coder->reference[k][coder->current[k]], source[k], w, h, key);
     if (planeSizes[k] == 0) return 0;
     coder->current[k] = 1 - coder->current[k];
   }

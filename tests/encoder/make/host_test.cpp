@@ -96,7 +96,8 @@ void WriteWav(const std::string& name, const maketest::Sine& s, uint32_t frames)
   std::memcpy(&file[36], "data", 4);
   put32(40, static_cast<uint32_t>(pcm.size() * 2));
   put32(4, static_cast<uint32_t>(36 + pcm.size() * 2));
-  file.insert(file.end(), reinterpret_cast<uint8_t*>(pcm.data()), reinterpret_cast<uint8_t*>(pcm.data()) + pcm.size() * 2);
+  file.insert(file.end(), reinterpret_cast<uint8_t*>(pcm.data()),
+              reinterpret_cast<uint8_t*>(pcm.data()) + pcm.size() * 2);
   ASSERT_TRUE(vexatest::WriteFileBytes(name, file.data(), file.size()));
 }
 
@@ -127,8 +128,8 @@ TEST(VexaHost, EncodesAClipWithTwoTracksThatOurDecoderPlays) {
   WriteWav(dir.File("a.wav"), mono, 22050);
   WriteWav(dir.File("b.wav"), stereo, 44100);
   ASSERT_EQ(Host({"encode", clip, out, "--kbps", "600", "--key", "12", "--workers", "2", "--wav",
-                  dir.File("a.wav"), "--track-id", "3", "--wav", dir.File("b.wav"), "--track-id", "5",
-                  "--compression", "100"}),
+                  dir.File("a.wav"), "--track-id", "3", "--wav", dir.File("b.wav"), "--track-id",
+                  "5", "--compression", "100"}),
             0);
   maketest::Decoded d = maketest::DecodeFile(out);
   ASSERT_TRUE(d.opened) << d.error;
@@ -200,14 +201,14 @@ TEST(VexaHost, SameBytesForOneAndEightWorkersAndForEveryInputKind) {
   }
   ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("clip.bgra"), raw.data(), raw.size()));
   const std::string size = std::to_string(kW) + "x" + std::to_string(kH);
-  ASSERT_EQ(Host({"encode", dir.File("clip.bgra"), dir.File("one.vxa"), "--size", size, "--fps", "25",
-                  "--bytes-per-frame", "900", "--workers", "1"}),
+  ASSERT_EQ(Host({"encode", dir.File("clip.bgra"), dir.File("one.vxa"), "--size", size, "--fps",
+                  "25", "--bytes-per-frame", "900", "--workers", "1"}),
             0);
   ASSERT_EQ(Host({"encode", dir.File("clip.bgra"), dir.File("eight.vxa"), "--size", size, "--fps",
                   "25/1", "--bytes-per-frame", "900", "--workers", "8"}),
             0);
-  ASSERT_EQ(Host({"encode", dir.File("bmp"), dir.File("bmp.vxa"), "--fps", "25", "--bytes-per-frame",
-                  "900", "--workers", "3"}),
+  ASSERT_EQ(Host({"encode", dir.File("bmp"), dir.File("bmp.vxa"), "--fps", "25",
+                  "--bytes-per-frame", "900", "--workers", "3"}),
             0);
   const std::vector<uint8_t> one = maketest::ReadFile(dir.File("one.vxa"));
   ASSERT_GT(one.size(), 1000u);
@@ -344,8 +345,8 @@ TEST(VexaHost, MixAddsAndRemovesTracks) {
   maketest::Sine tone;
   WriteWav(dir.File("tone.wav"), tone, 22050);
   ASSERT_EQ(Host({"encode", dir.File("clip.y4m"), dir.File("video.vxa")}), 0);
-  ASSERT_EQ(Host({"mix", dir.File("video.vxa"), dir.File("sound.vxa"), "--wav", dir.File("tone.wav"),
-                  "--track-id", "3", "--delay", "1"}),
+  ASSERT_EQ(Host({"mix", dir.File("video.vxa"), dir.File("sound.vxa"), "--wav",
+                  dir.File("tone.wav"), "--track-id", "3", "--delay", "1"}),
             0);
   maketest::Decoded video = maketest::DecodeFile(dir.File("video.vxa"));
   maketest::Decoded sound = maketest::DecodeFile(dir.File("sound.vxa"));

@@ -31,7 +31,8 @@ std::vector<uint8_t> Picture(uint32_t width, uint32_t height, uint32_t frame) {
 
 int16_t Sine::Sample(uint64_t index) const {
   const uint64_t frame = index / channels;
-  const double phase = 2 * 3.14159265358979323846 * hz * static_cast<double>(frame) / rate + (index % channels) * 0.5;
+  const double phase = 2 * 3.14159265358979323846 * hz * static_cast<double>(frame) / rate +
+                       (index % channels) * 0.5;
   return static_cast<int16_t>(std::lround(8000 * std::sin(phase)));
 }
 
@@ -84,7 +85,8 @@ std::vector<uint8_t> ReadFile(const std::string& name) {
   if (!f) return bytes;
   uint8_t chunk[65536];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + got);
   std::fclose(f);
   return bytes;
 }
@@ -123,7 +125,8 @@ void Feed(void* context, const VexaAudioPacket& packet) {
 std::vector<uint8_t> Crop(const VexaPlane& p, uint32_t w, uint32_t h) {
   std::vector<uint8_t> v(static_cast<size_t>(w) * h, 0);
   if (!p.samples) return v;
-  for (uint32_t r = 0; r < h; ++r) std::memcpy(&v[static_cast<size_t>(r) * w], p.samples + static_cast<size_t>(r) * p.pitch, w);
+  for (uint32_t r = 0; r < h; ++r)
+    std::memcpy(&v[static_cast<size_t>(r) * w], p.samples + static_cast<size_t>(r) * p.pitch, w);
   return v;
 }
 
@@ -132,7 +135,8 @@ std::vector<uint8_t> Crop(const VexaPlane& p, uint32_t w, uint32_t h) {
 Decoded DecodeFile(const std::string& name, bool withAlpha) {
   Decoded d;
   VexaMovie* m = VexaMovieOpen(name.c_str(), kVexaOpenNoReadThread | kVexaOpenNeverSkip |
-                                                 (withAlpha ? uint32_t{kVexaOpenAlpha} : 0u) | (7u << kVexaOpenScaleShift));
+                                                 (withAlpha ? uint32_t{kVexaOpenAlpha} : 0u) |
+                                                 (7u << kVexaOpenScaleShift));
   if (!m) {
     d.error = VexaGetErrorText();
     return d;
@@ -148,7 +152,8 @@ Decoded DecodeFile(const std::string& name, bool withAlpha) {
     const uint32_t f = m->trackFlags[t];
     d.trackIds.push_back(m->trackIds[t]);
     const bool dct = !(f & kVexaTrackRealDft) && (f & kVexaTrackDct);
-    sink.decoders[t] = VexaAudioDecoderOpen(f & kVexaTrackRateMask, f & kVexaTrackStereo ? 2 : 1, dct ? 1 : 0);
+    sink.decoders[t] =
+        VexaAudioDecoderOpen(f & kVexaTrackRateMask, f & kVexaTrackStereo ? 2 : 1, dct ? 1 : 0);
   }
   const uint32_t cw = (d.width + 1) / 2, ch = (d.height + 1) / 2;
   for (uint32_t n = 1; n <= m->frameCount; ++n) {

@@ -49,7 +49,7 @@ struct Decoded {
   std::string error;
   uint32_t width = 0, height = 0, frames = 0, headerFlags = 0;
   std::vector<std::vector<uint8_t>> y, cr, cb, alpha;  // per frame, visible size
-  std::vector<std::vector<int16_t>> sound;            // per track
+  std::vector<std::vector<int16_t>> sound;             // per track
   std::vector<uint32_t> trackIds;
 };
 Decoded DecodeFile(const std::string& name, bool withAlpha = false);

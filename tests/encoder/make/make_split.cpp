@@ -14,7 +14,8 @@ Planes Split(const std::vector<uint8_t>& bgra, uint32_t width, uint32_t height) 
                       y.data(), cr.data(), cb.data(), a.data());
   auto crop = [](const std::vector<uint8_t>& p, uint32_t pitch, uint32_t w, uint32_t h) {
     std::vector<uint8_t> v(static_cast<size_t>(w) * h);
-    for (uint32_t r = 0; r < h; ++r) std::memcpy(&v[static_cast<size_t>(r) * w], &p[static_cast<size_t>(r) * pitch], w);
+    for (uint32_t r = 0; r < h; ++r)
+      std::memcpy(&v[static_cast<size_t>(r) * w], &p[static_cast<size_t>(r) * pitch], w);
     return v;
   };
   Planes out;

@@ -59,7 +59,8 @@ TEST(SplitPlanes, OddSizesPairTheLastRowAndColumnWithThemselves) {
   const uint8_t* p = &top[2 * 4];        // row 0, column 2
   const uint8_t* q = &top[(w + 2) * 4];  // row 1, column 2
   const int32_t rs = 2 * (p[2] + q[2]), gs = 2 * (p[1] + q[1]), bs = 2 * (p[0] + q[0]);
-  EXPECT_EQ(cr[1], static_cast<uint8_t>((115081 * rs - 96468 * gs - 18612 * bs + 524287) / 1048576 + 128));
+  EXPECT_EQ(cr[1],
+            static_cast<uint8_t>((115081 * rs - 96468 * gs - 18612 * bs + 524287) / 1048576 + 128));
 }
 
 // A key picture weighs its planes' entropy by 1.5; an inter picture its

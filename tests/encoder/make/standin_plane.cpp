@@ -25,9 +25,10 @@ uint32_t StandinEncodePlane(uint8_t* output, uint32_t outputBytes, uint8_t* reco
       VexaBlockRecord& r = records[by * (w / 8) + bx];
       std::memset(&r, 0, sizeof r);
       const size_t at = static_cast<size_t>(by) * 8 * w + bx * 8;
-      r.chosenType = !key && BlockEquals(source + at, reference + at, w) ? kVexaBlockSkip : kVexaBlockRaw;
+      r.chosenType =
+          !key && BlockEquals(source + at, reference + at, w) ? kVexaBlockSkip : kVexaBlockRaw;
     }
   std::vector<uint8_t> work(VexaPlaneWorkBytes(w, h));
-  return VexaEncodePlane(output, outputBytes, work.data(), static_cast<uint32_t>(work.size()), recon,
-                         records.data(), source, reference, w, h, nullptr);
+  return VexaEncodePlane(output, outputBytes, work.data(), static_cast<uint32_t>(work.size()),
+                         recon, records.data(), source, reference, w, h, nullptr);
 }

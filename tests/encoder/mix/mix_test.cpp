@@ -34,9 +34,9 @@ struct Recording {
 std::string Make(const vexatest::TempDir& dir, const char* name,
                  std::vector<VexaTrackDescriptor> tracks) {
   const std::string out = dir.File(name);
-  VexaCompressor* h = VexaMake(out.c_str(), kW * 4, kW, kH, kFrames, 5, 0, kNum, kDen,
-                               uint32_t(tracks.size()), tracks.empty() ? nullptr : tracks.data(), 4,
-                               nullptr);
+  VexaCompressor* h =
+      VexaMake(out.c_str(), kW * 4, kW, kH, kFrames, 5, 0, kNum, kDen, uint32_t(tracks.size()),
+               tracks.empty() ? nullptr : tracks.data(), 4, nullptr);
   EXPECT_NE(h, nullptr);
   for (uint32_t i = 0; i < kFrames; ++i) {
     auto pic = maketest::Picture(kW, kH, i);
@@ -193,7 +193,8 @@ TEST(VexaMix, NothingToChangeCopiesTheFileAndKeepsItsMagicAndRate) {
   std::copy(bytes.begin(), bytes.end(), wrapped.begin() + 1000);
   const std::string inside = dir.File("inside.bin");
   ASSERT_TRUE(vexatest::WriteFileBytes(inside, wrapped.data(), wrapped.size()));
-  ASSERT_EQ(Mix(inside, out, d, 0, 0, 0, 1000), bytes.size()) << (rec.progress.errors.empty() ? "" : rec.progress.errors[0]);
+  ASSERT_EQ(Mix(inside, out, d, 0, 0, 0, 1000), bytes.size())
+      << (rec.progress.errors.empty() ? "" : rec.progress.errors[0]);
   EXPECT_EQ(maketest::ReadFile(out), bytes);
   EXPECT_TRUE(rec.progress.errors.empty());
 }
@@ -358,7 +359,8 @@ TEST(VexaMix, BadInputsFailWithTheirTextAndLeaveNoFile) {
 TEST(VexaMix, DamagedFramesNeverOverrun) {
   vexatest::TempDir dir;
   Sine one, two;
-  const std::string good = Make(dir, "good.vxa", {maketest::Track(&one, 1), maketest::Track(&two, 2)});
+  const std::string good =
+      Make(dir, "good.vxa", {maketest::Track(&one, 1), maketest::Track(&two, 2)});
   const std::vector<uint8_t> bytes = maketest::ReadFile(good);
   const uint32_t first = Word(bytes, 44 + 24) & ~1u;
   std::mt19937 rng(7);

@@ -32,14 +32,15 @@ inline TestClipFrame MakeTestClipFrame(uint32_t width, uint32_t height, uint32_t
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
       f.planes[0][size_t{y} * width + x] = sample(x, y, 1);
-      f.planes[3][size_t{y} * width + x] = static_cast<uint8_t>(x < width / 2 ? 255 : (x * 4) & 255);
+      f.planes[3][size_t{y} * width + x] =
+          static_cast<uint8_t>(x < width / 2 ? 255 : (x * 4) & 255);
     }
   for (uint32_t k = 1; k < 3; ++k) {
     f.planes[k].resize(size_t{cw} * ch);
     for (uint32_t y = 0; y < ch; ++y)
       for (uint32_t x = 0; x < cw; ++x)
-        f.planes[k][size_t{y} * cw + x] =
-            static_cast<uint8_t>(k == 1 ? 128 + (sample(x, y, 2) >> 3) : 160 - (sample(x, y, 2) >> 4));
+        f.planes[k][size_t{y} * cw + x] = static_cast<uint8_t>(
+            k == 1 ? 128 + (sample(x, y, 2) >> 3) : 160 - (sample(x, y, 2) >> 4));
   }
   return f;
 }

@@ -23,7 +23,8 @@ struct TestCoder {
     coder.alpha = alpha;
     for (uint32_t k = 0; k < 4; ++k) {
       const bool chroma = k == kVexaPlaneCr || k == kVexaPlaneCb;
-      const uint32_t w = chroma ? coder.chromaWidth : width, h = chroma ? coder.chromaHeight : height;
+      const uint32_t w = chroma ? coder.chromaWidth : width,
+                     h = chroma ? coder.chromaHeight : height;
       for (uint32_t b = 0; b < 2; ++b) {
         refs[k][b].assign(size_t{w} * h, 0);
         coder.reference[k][b] = refs[k][b].data();
@@ -45,7 +46,9 @@ struct TestCoder {
     return k == kVexaPlaneCr || k == kVexaPlaneCb ? coder.chromaHeight : coder.height;
   }
   const uint8_t* Current(uint32_t k) const { return coder.reference[k][coder.current[k] & 1]; }
-  const uint8_t* Previous(uint32_t k) const { return coder.reference[k][(coder.current[k] & 1) ^ 1]; }
+  const uint8_t* Previous(uint32_t k) const {
+    return coder.reference[k][(coder.current[k] & 1) ^ 1];
+  }
   bool Coded(uint32_t k) const {
     return k == kVexaPlaneY || (k == kVexaPlaneAlpha ? coder.alpha != 0 : coder.gray == 0);
   }

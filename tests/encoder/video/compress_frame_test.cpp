@@ -47,8 +47,8 @@ ClipRun EncodeClip(uint32_t width, uint32_t height, bool gray, bool alpha, uint3
   std::vector<uint8_t> decoded[4];
   for (uint32_t k = 0; k < 4; ++k) decoded[k].assign(size_t{tc.Width(k)} * tc.Height(k), 0);
   for (uint32_t t = 0; t < frames; ++t) {
-    const TestClipFrame f = MakeTestClipFrame(width, height, tc.coder.chromaWidth,
-                                              tc.coder.chromaHeight, t);
+    const TestClipFrame f =
+        MakeTestClipFrame(width, height, tc.coder.chromaWidth, tc.coder.chromaHeight, t);
     const uint8_t* src[4] = {f.planes[0].data(), f.planes[1].data(), f.planes[2].data(),
                              f.planes[3].data()};
     uint32_t sizes[4], errors[4];
@@ -100,12 +100,13 @@ TEST(CompressFrame, KeyAndInterFramesDecodeToTheReconstruction) {
       {"tight budget", 96, 64, false, false, 200, 0},
       {"rich budget", 96, 64, false, false, 60000, 0},
       {"output buffers of 11/10 of a plane", 96, 64, false, true, 60000, 0, 11},
-      {"a Y buffer the choices overflow: the cheapest coding", 96, 64, false, false, 60000, 0, 0, 900},
+      {"a Y buffer the choices overflow: the cheapest coding", 96, 64, false, false, 60000, 0, 0,
+       900},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EncodeClip(c.width, c.height, c.gray, c.alpha, 2, 5, c.budget, c.features, true,
-               c.outputTenths, c.yOutputBytes);
+    EncodeClip(c.width, c.height, c.gray, c.alpha, 2, 5, c.budget, c.features, true, c.outputTenths,
+               c.yOutputBytes);
   }
 }
 
@@ -165,11 +166,19 @@ TEST(CompressFrame, ReportsEveryStageAndPassesOnCancel) {
                            f.planes[3].data()};
   uint32_t sizes[4], errors[4];
   EXPECT_EQ(tc.Compress(src, true, 2000, sizes, errors), 1u);
-  const std::vector<std::string> expected = {
-      "Compressing Y plane", "Compressing Cr plane", "Compressing Cb plane",
-      "Compressing alpha plane", "Compressing Y high-plane", "Compressing Cr high-plane",
-      "Compressing alpha high-plane", "Allocating bandwidth", "Merging multi-resolution planes",
-      "Encoding Y plane", "Encoding Cr plane", "Encoding Cb plane", "Encoding alpha plane"};
+  const std::vector<std::string> expected = {"Compressing Y plane",
+                                             "Compressing Cr plane",
+                                             "Compressing Cb plane",
+                                             "Compressing alpha plane",
+                                             "Compressing Y high-plane",
+                                             "Compressing Cr high-plane",
+                                             "Compressing alpha high-plane",
+                                             "Allocating bandwidth",
+                                             "Merging multi-resolution planes",
+                                             "Encoding Y plane",
+                                             "Encoding Cr plane",
+                                             "Encoding Cb plane",
+                                             "Encoding alpha plane"};
   EXPECT_EQ(texts, expected);
   EXPECT_EQ(tc.cancel, 1u);
   EXPECT_EQ(tc.progressFrame, 0xFFFFFFFFu);

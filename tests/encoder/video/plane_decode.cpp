@@ -19,7 +19,7 @@ std::vector<uint8_t> DecodeTestPlane(const uint8_t* data, uint32_t size, const u
   const uint32_t mapPitch = width * step / 8 + 2;
   std::vector<uint8_t> map(size_t{mapPitch} * (height * step / 8 + 2), 0);
   uint32_t unchanged = 0;
-  *end = VexaDecodePlane(dst.data(), width, ref, height, width, data, size, 0, map.data(),
-                         mapPitch, step, bundles, 0, &unchanged);
+  *end = VexaDecodePlane(dst.data(), width, ref, height, width, data, size, 0, map.data(), mapPitch,
+                         step, bundles, 0, &unchanged);
   return dst;
 }

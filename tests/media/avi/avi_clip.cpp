@@ -42,7 +42,8 @@ AviClip MakeAviClip(int32_t width, int32_t height, uint16_t bits, uint32_t frame
     std::vector<uint8_t> px(h.imageSize);
     for (int32_t y = 0; y < height; ++y)
       for (uint32_t x = 0; x < row; ++x)
-        px[y * row + x] = static_cast<uint8_t>((x * 3 + static_cast<uint32_t>(y) * 5 + f * 11) ^ (y >> 2));
+        px[y * row + x] =
+            static_cast<uint8_t>((x * 3 + static_cast<uint32_t>(y) * 5 + f * 11) ^ (y >> 2));
     c.pixels.push_back(std::move(px));
   }
   c.soundRate = soundRate;
@@ -54,7 +55,8 @@ AviClip MakeAviClip(int32_t width, int32_t height, uint16_t bits, uint32_t frame
       const uint32_t samples = perFrame + (f % 3) * 17;
       c.soundChunks.push_back(samples * 4);
       for (uint32_t i = 0; i < samples; ++i, ++s) {
-        const int16_t l = static_cast<int16_t>(s * 37), r = static_cast<int16_t>(-static_cast<int32_t>(s) * 11);
+        const int16_t l = static_cast<int16_t>(s * 37),
+                      r = static_cast<int16_t>(-static_cast<int32_t>(s) * 11);
         uint8_t b[4];
         std::memcpy(b, &l, 2);
         std::memcpy(b + 2, &r, 2);
@@ -151,8 +153,9 @@ std::string CompareAviClip(const std::string& name, const AviClip& c, AviReaderQ
       error = "frame header " + std::to_string(f);
     else if (entries && h.clrUsed != entries)
       error = "colours used";
-    else if (entries && std::memcmp(dib + h.size, c.formats[quirks.keepsFirstPalette ? 0 : f].data() + 40,
-                                    entries * 4) != 0)
+    else if (entries &&
+             std::memcmp(dib + h.size, c.formats[quirks.keepsFirstPalette ? 0 : f].data() + 40,
+                         entries * 4) != 0)
       error = "palette of frame " + std::to_string(f);
     else if (std::memcmp(dib + h.size + h.clrUsed * 4, c.pixels[f].data(), c.pixels[f].size()))
       error = "pixels of frame " + std::to_string(f);

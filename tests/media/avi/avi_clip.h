@@ -32,7 +32,7 @@ AviClip MakeAviClip(int32_t width, int32_t height, uint16_t bits, uint32_t frame
 
 // What a reader is known to get wrong on these machines.
 struct AviReaderQuirks {
-  bool keepsFirstPalette = false;  // applies no palette changes
+  bool keepsFirstPalette = false;    // applies no palette changes
   bool soundLengthInWrites = false;  // reports the sound length in writes
 };
 

@@ -1,6 +1,8 @@
 // The compressed-sound writer: chunks written through CSFilePut and read back
 // with the Kavrin chunk decoder (lossless, within the threshold), Vexa-sound
 // chunks against the encoder fed directly, lead-in, amount, loop and repeat.
+#include "media/csfile/csfile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include "decoder/sound/decoder.h"
 #include "encoder/sound/sound_encoder.h"
 #include "kavrin/audio_chunk.h"
-#include "media/csfile/csfile.h"
 #include "media/sfile/sfile.h"
 #include "sound_files.h"
 #include "temp_dir.h"
@@ -127,8 +128,8 @@ TEST_F(CSFileTest, CodeWriterMatchesHuffEncode) {
     for (uint16_t ch : {1, 2}) {
       SCOPED_TRACE(std::to_string(bits) + " bits " + std::to_string(ch) + " ch");
       const auto pcm = Pcm(bits, 20000 * ch * bits / 8, 5);
-      CSFile* c = CSFileOpen(Wave("cw.wav", 22050, bits, ch, pcm).c_str(), 35, 0, 0, 0, 0, 0, 0,
-                             0, 0, 0, 0, 0, 0, nullptr);
+      CSFile* c = CSFileOpen(Wave("cw.wav", 22050, bits, ch, pcm).c_str(), 35, 0, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0, 0, 0, nullptr);
       ASSERT_NE(c, nullptr);
       std::vector<uint8_t> out[2];
       for (int plain = 0; plain < 2; ++plain) {
@@ -154,9 +155,9 @@ TEST_F(CSFileTest, CodeWriterMatchesHuffEncode) {
 TEST_F(CSFileTest, QualityTable) {
   struct Case {
     uint32_t quality, bits, mask, threshold;
-  } cases[] = {{0, 8, 0xFF, 0},      {9, 8, 0xFF, 0},        {10, 8, 0xFE, 1},
-               {99, 8, 0xE0, 31},    {150, 8, 0xF8, 6},      {57, 16, 0xFF80, 217},
-               {0, 16, 0xFFFF, 0},   {99, 16, 0xF800, 2969}};
+  } cases[] = {{0, 8, 0xFF, 0},    {9, 8, 0xFF, 0},       {10, 8, 0xFE, 1},
+               {99, 8, 0xE0, 31},  {150, 8, 0xF8, 6},     {57, 16, 0xFF80, 217},
+               {0, 16, 0xFFFF, 0}, {99, 16, 0xF800, 2969}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quality);
     const auto row = vexa::csfile::KavrinQuality(c.quality, c.bits);
@@ -164,8 +165,8 @@ TEST_F(CSFileTest, QualityTable) {
     EXPECT_EQ(row.threshold, c.threshold);
   }
   // Vexa quality with an 8-bit input falls back to the table row of 50.
-  CSFile* c = CSFileOpen(Wave("w8.wav", 22050, 8, 1, Pcm(8, 100, 1)).c_str(), 150, 0, 0, 0, 0, 0,
-                         0, 0, 0, 0, 0, 0, 0, nullptr);
+  CSFile* c = CSFileOpen(Wave("w8.wav", 22050, 8, 1, Pcm(8, 100, 1)).c_str(), 150, 0, 0, 0, 0, 0, 0,
+                         0, 0, 0, 0, 0, 0, nullptr);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->vexaEncoder, nullptr);
   EXPECT_EQ(c->differenceMask, 0xF8u);
@@ -176,8 +177,8 @@ TEST_F(CSFileTest, QualityTable) {
 
 TEST_F(CSFileTest, OneSampleFrameChunk) {
   const std::vector<uint8_t> pcm = {0x11, 0x22, 0x33, 0x44};  // one 16-bit stereo frame
-  CSFile* c = CSFileOpen(Wave("one.wav", 8000, 16, 2, pcm).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                         0, 0, 0, nullptr);
+  CSFile* c = CSFileOpen(Wave("one.wav", 8000, 16, 2, pcm).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                         0, 0, nullptr);
   ASSERT_NE(c, nullptr);
   const auto chunks = PutAll(c, 100);
   ASSERT_EQ(chunks.size(), 1u);

@@ -35,8 +35,8 @@ class DirectShow : public ::testing::Test {
     script.connected = test::VideoType(kSubtypeRGB24, w, h, 24, kFrameTime);
     uint32_t bytes = ((24 * uint32_t(w) / 8 + 3) & ~3u) * uint32_t(h < 0 ? -h : h);
     for (int i = 0; i < n; ++i)
-      script.samples.push_back({i * kFrameTime, (i + 1) * kFrameTime,
-                                std::vector<uint8_t>(bytes, uint8_t(i))});
+      script.samples.push_back(
+          {i * kFrameTime, (i + 1) * kFrameTime, std::vector<uint8_t>(bytes, uint8_t(i))});
     script.duration = n * kFrameTime;
     script.frames = n;
   }
@@ -240,7 +240,8 @@ TEST_F(DirectShow, TypeChangeMidStream) {
 
 TEST_F(DirectShow, RowsPalettesAndShortSamples) {
   // Top-down: delivered bottom row first like every other frame.
-  script.connected = test::VideoType(kSubtypeRGB8, 4, -3, 8, kFrameTime, {0x010203, 0x040506, 0x070809});
+  script.connected =
+      test::VideoType(kSubtypeRGB8, 4, -3, 8, kFrameTime, {0x010203, 0x040506, 0x070809});
   script.samples.push_back({0, kFrameTime, {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}});
   script.samples.push_back({kFrameTime, 2 * kFrameTime, {9, 9, 9, 9, 8}});  // short
   script.duration = 2 * kFrameTime;

@@ -10,10 +10,9 @@ namespace {
 using namespace vexa::ds;
 
 TEST(DirectShowRules, MpegFrameRateTable) {
-  const uint32_t expected[16][2] = {{0, 0},      {24000, 1001}, {24, 1},       {25, 1},
-                                    {30000, 1001}, {30, 1},     {50, 1},       {60000, 1001},
-                                    {60, 1},     {0, 0},        {0, 0},        {0, 0},
-                                    {0, 0},      {0, 0},        {0, 0},        {0, 0}};
+  const uint32_t expected[16][2] = {
+      {0, 0},  {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001},
+      {60, 1}, {0, 0},        {0, 0},  {0, 0},  {0, 0},        {0, 0},  {0, 0},  {0, 0}};
   for (uint32_t code = 0; code < 16; ++code) {
     uint32_t n = 0, d = 0;
     EXPECT_EQ(MpegFrameRate(code, &n, &d), expected[code][0] != 0) << code;
@@ -32,9 +31,9 @@ TEST(DirectShowRules, FrameTimesAndCounts) {
   const Case cases[] = {
       {0, 25, 1, 100000000, 250, 0},
       {1, 25, 1, 100000000, 250, 400000},
-      {3, 30000, 1001, 0, 1, 1001000},     // 3 x 1001 / 30000 s in 100 ns
-      {10, 25, 1, 200000000, 250, 8000000},  // the proportional time is later
-      {5, 0, 0, 50000000, 10, 25000000},    // no rate: the proportional time only
+      {3, 30000, 1001, 0, 1, 1001000},                      // 3 x 1001 / 30000 s in 100 ns
+      {10, 25, 1, 200000000, 250, 8000000},                 // the proportional time is later
+      {5, 0, 0, 50000000, 10, 25000000},                    // no rate: the proportional time only
       {4000000000u, 1, 0xFFFFFFFFu, 0, 1, INT64_MAX / 10},  // beyond 64 bits: cut
   };
   for (const Case& c : cases)

@@ -13,13 +13,15 @@
 #include "media/avi/avi.h"
 #include "media/directshow/directshow.h"
 #include "media/directshow/reader_filter_win32.h"
-#include "platform/thread.h"
 #include "media/quicktime/quicktime.h"
+#include "platform/thread.h"
 #include "temp_dir.h"
 
 namespace {
 
-void Put16(std::vector<uint8_t>& b, uint16_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+void Put16(std::vector<uint8_t>& b, uint16_t v) {
+  b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+}
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
@@ -230,8 +232,7 @@ TEST(DirectShowSystem, SinkFilterObjectsFollowTheIUnknownRules) {
   ASSERT_EQ(pin->EnumMediaTypes(&types), S_OK);
   EXPECT_EQ(CountOf(filter), 3u);
   IEnumMediaTypes* sameTypes = nullptr;
-  ASSERT_EQ(types->QueryInterface(IID_IEnumMediaTypes, reinterpret_cast<void**>(&sameTypes)),
-            S_OK);
+  ASSERT_EQ(types->QueryInterface(IID_IEnumMediaTypes, reinterpret_cast<void**>(&sameTypes)), S_OK);
   EXPECT_EQ(sameTypes, types);
   EXPECT_EQ(sameTypes->Release(), 1u);
   EXPECT_EQ(types->Release(), 0u);

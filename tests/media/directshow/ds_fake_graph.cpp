@@ -30,8 +30,8 @@ class FakeGraph : public MediaGraph {
     EndStreaming();
     filter_.Run();
     stop_.store(false);
-    thread_ = plat::ThreadCreate([](void* g) { static_cast<FakeGraph*>(g)->Stream(); }, this,
-                                 0, false);
+    thread_ =
+        plat::ThreadCreate([](void* g) { static_cast<FakeGraph*>(g)->Stream(); }, this, 0, false);
   }
   void Pause() override {
     ++s_.pauses;
@@ -48,9 +48,7 @@ class FakeGraph : public MediaGraph {
     seeked_ = true;
     filter_.NewSegment(t, s_.duration);
   }
-  bool FindOutputPin(const Guid& major) override {
-    return major == kMediaTypeAudio && s_.hasAudio;
-  }
+  bool FindOutputPin(const Guid& major) override { return major == kMediaTypeAudio && s_.hasAudio; }
   bool FindMpegFormat(const Guid&, const Guid& format, MediaType* type) override {
     if (!s_.mpeg || !(s_.mpeg->formatType == format)) return false;
     *type = *s_.mpeg;
@@ -98,7 +96,9 @@ class FakeGraph : public MediaGraph {
   std::atomic<bool> stop_{false};
 };
 
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  std::memcpy(b.data() + at, &v, 4);
+}
 
 }  // namespace
 
@@ -123,7 +123,8 @@ MediaType VideoType(const Guid& subtype, int32_t width, int32_t height, uint32_t
   uint32_t rows = height < 0 ? uint32_t(-height) : uint32_t(height);
   Put32(t.format, bmi + kBitmapSizeImage, ((bits * uint32_t(width) / 8 + 3) & ~3u) * rows);
   Put32(t.format, bmi + kBitmapClrUsed, uint32_t(palette.size()));
-  for (size_t i = 0; i < palette.size(); ++i) Put32(t.format, kVideoInfoPalette + i * 4, palette[i]);
+  for (size_t i = 0; i < palette.size(); ++i)
+    Put32(t.format, kVideoInfoPalette + i * 4, palette[i]);
   return t;
 }
 
@@ -135,7 +136,8 @@ MediaType SoundType(uint32_t channels, uint32_t rate, uint32_t bits) {
   t.fixedSizeSamples = 1;
   t.sampleSize = 1;
   t.format.assign(18, 0);
-  uint16_t c = uint16_t(channels), b = uint16_t(bits), tag = 1, align = uint16_t(channels * bits / 8);
+  uint16_t c = uint16_t(channels), b = uint16_t(bits), tag = 1,
+           align = uint16_t(channels * bits / 8);
   std::memcpy(t.format.data(), &tag, 2);
   std::memcpy(t.format.data() + kWaveChannels, &c, 2);
   Put32(t.format, kWaveRate, rate);

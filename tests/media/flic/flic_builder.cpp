@@ -51,7 +51,8 @@ FlicBuilder& FlicBuilder::Frame(const std::vector<std::pair<uint16_t, Bytes>>& c
     Put16(body, type);
     body.insert(body.end(), data.begin(), data.end());
   }
-  return RawFrame(static_cast<uint32_t>(16 + body.size()), static_cast<uint16_t>(chunks.size()), body);
+  return RawFrame(static_cast<uint32_t>(16 + body.size()), static_cast<uint16_t>(chunks.size()),
+                  body);
 }
 
 FlicBuilder& FlicBuilder::RawFrame(uint32_t sizeField, uint16_t chunks, const Bytes& body) {

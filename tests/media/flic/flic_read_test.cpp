@@ -26,7 +26,8 @@ struct Opened {
 
 // Opens a fixture; the buffer is exactly rows x pitch bytes, so AddressSanitizer
 // catches any write outside it.
-void Open(const vexatest::TempDir& dir, const FlicBuilder& b, Opened* o, const char* name = "anim.flc") {
+void Open(const vexatest::TempDir& dir, const FlicBuilder& b, Opened* o,
+          const char* name = "anim.flc") {
   ASSERT_TRUE(b.Write(dir.File(name)));
   o->flic = QELFlicOpen(dir.File(name).c_str());
   ASSERT_NE(o->flic, nullptr);
@@ -51,7 +52,8 @@ TEST(FlicReader, HeaderRulesAndPeriods) {
       {"FLC speed 40 ms", FlicBuilder(kFlc, 64, 48, 40), true, -4000},
       {"FLC speed 0 is 200 ms", FlicBuilder(kFlc, 64, 48, 0), true, -20000},
       {"FLC speed above 30000 is 200 ms", FlicBuilder(kFlc, 64, 48, 30001), true, -20000},
-      {"FLC exact period from the creator", FlicBuilder(kFlc, 64, 48, 33).Creator(-3336), true, -3336},
+      {"FLC exact period from the creator", FlicBuilder(kFlc, 64, 48, 33).Creator(-3336), true,
+       -3336},
       {"FLC creator that disagrees", FlicBuilder(kFlc, 64, 48, 40).Creator(-3336), true, -4000},
       {"FLC 8192 wide", FlicBuilder(kFlc, 8192, 2, 40), true, -4000},
       {"FLC wider than 8192", FlicBuilder(kFlc, 8193, 2, 40), false, 0},
@@ -88,7 +90,8 @@ TEST(FlicReader, NamesWithoutExtensionTryFlcThenFli) {
     QELFlic* f = QELFlicOpen(dir.File(stem).c_str());
     ASSERT_NE(f, nullptr) << stem;
     char name[300];
-    EXPECT_EQ(std::string(QELFlicGetName(f, name)), dir.File(std::string(stem) + (stem[0] == 'a' ? ".fli" : ".flc")));
+    EXPECT_EQ(std::string(QELFlicGetName(f, name)),
+              dir.File(std::string(stem) + (stem[0] == 'a' ? ".fli" : ".flc")));
     EXPECT_STREQ(name, QELFlicGetName(f, nullptr));
     QELFlicClose(f);
   }
@@ -137,36 +140,44 @@ TEST(FlicReader, PictureChunksDecodeToTheExpectedPixels) {
   for (int i = 0; i < 18; ++i) copy.push_back(static_cast<uint8_t>(i + 1));
   b.Frame({{16, copy}});  // FLI_COPY
   // BYTE_RUN rows: run of 6; literal 3 then run 3; run 2, literal 4.
-  b.Frame({{15, {0, 6, 9, 0, static_cast<uint8_t>(-3), 1, 2, 3, 3, 7, 0, 2, 5, static_cast<uint8_t>(-4), 6, 7, 8, 9}}});
+  b.Frame({{15,
+            {0, 6, 9, 0, static_cast<uint8_t>(-3), 1, 2, 3, 3, 7, 0, 2, 5, static_cast<uint8_t>(-4),
+             6, 7, 8, 9}}});
   // DELTA_FLI: from line 1, 2 lines; line 1: skip 1, copy 2, skip 1, fill 2 of 0x44.
   //            line 2: no packets.
   b.Frame({{12, {1, 0, 2, 0, 2, 1, 2, 0xA1, 0xA2, 1, static_cast<uint8_t>(-2), 0x44, 0}}});
   // DELTA_FLC: 2 coded lines: skip 1 line, a last-pixel word then 1 packet
   // (skip 0, repeat the word 1,2 twice); then line 2: a last-pixel word
   // followed by 0 packets (ends the line).
-  b.Frame({{7, {2, 0, 0xFF, 0xFF, 0x77, 0x80, 1, 0, 0, static_cast<uint8_t>(-2), 0xB1, 0xB2,
-                0x66, 0x80, 0, 0}}});
-  b.Frame({{13, {}}});   // BLACK
+  b.Frame({{7,
+            {2, 0, 0xFF, 0xFF, 0x77, 0x80, 1, 0, 0, static_cast<uint8_t>(-2), 0xB1, 0xB2, 0x66,
+             0x80, 0, 0}}});
+  b.Frame({{13, {}}});                     // BLACK
   b.Frame({{99, {1, 2, 3}}, {16, copy}});  // an unknown type is skipped
   Opened o;
   Open(dir, b, &o);
   auto rows = [&] {
     std::vector<Bytes> r;
-    for (uint32_t y = 0; y < 3; ++y) r.emplace_back(o.buffer.begin() + y * 8, o.buffer.begin() + y * 8 + 6);
+    for (uint32_t y = 0; y < 3; ++y)
+      r.emplace_back(o.buffer.begin() + y * 8, o.buffer.begin() + y * 8 + 6);
     return r;
   };
   EXPECT_EQ(QELFlicGetNext(o.flic, o.buffer.data()), 1u);
-  EXPECT_EQ(rows(), (std::vector<Bytes>{{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18}}));
+  EXPECT_EQ(rows(), (std::vector<Bytes>{
+                        {1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18}}));
   // Margins cleared after the first frame: bytes 6-7 of every row and row 3.
   for (uint32_t y = 0; y < 4; ++y)
     for (uint32_t x = y < 3 ? 6 : 0; x < 8; ++x) ASSERT_EQ(o.At(x, y), 0) << x << "," << y;
   EXPECT_EQ(QELFlicGetNext(o.flic, o.buffer.data()), 1u);
-  EXPECT_EQ(rows(), (std::vector<Bytes>{{9, 9, 9, 9, 9, 9}, {1, 2, 3, 7, 7, 7}, {5, 5, 6, 7, 8, 9}}));
+  EXPECT_EQ(rows(),
+            (std::vector<Bytes>{{9, 9, 9, 9, 9, 9}, {1, 2, 3, 7, 7, 7}, {5, 5, 6, 7, 8, 9}}));
   EXPECT_EQ(QELFlicGetNext(o.flic, o.buffer.data()), 1u);
-  EXPECT_EQ(rows(), (std::vector<Bytes>{{9, 9, 9, 9, 9, 9}, {1, 0xA1, 0xA2, 7, 0x44, 0x44}, {5, 5, 6, 7, 8, 9}}));
+  EXPECT_EQ(rows(), (std::vector<Bytes>{
+                        {9, 9, 9, 9, 9, 9}, {1, 0xA1, 0xA2, 7, 0x44, 0x44}, {5, 5, 6, 7, 8, 9}}));
   EXPECT_EQ(QELFlicGetNext(o.flic, o.buffer.data()), 1u);
-  EXPECT_EQ(rows(), (std::vector<Bytes>{{9, 9, 9, 9, 9, 9}, {0xB1, 0xB2, 0xB1, 0xB2, 0x44, 0x77},
-                                        {5, 5, 6, 7, 8, 0x66}}));
+  EXPECT_EQ(rows(),
+            (std::vector<Bytes>{
+                {9, 9, 9, 9, 9, 9}, {0xB1, 0xB2, 0xB1, 0xB2, 0x44, 0x77}, {5, 5, 6, 7, 8, 0x66}}));
   EXPECT_EQ(QELFlicGetNext(o.flic, o.buffer.data()), 1u);
   EXPECT_EQ(rows(), (std::vector<Bytes>(3, Bytes(6, 0))));
   EXPECT_EQ(QELFlicGetNext(o.flic, o.buffer.data()), 1u);
@@ -208,9 +219,10 @@ TEST(FlicReader, SkipsAPrefixChunk) {
   Bytes withPrefix = b.Frame({{12, {0, 0, 1, 0, 1, 0, 1, 5}}}).Build();
   // A prefix chunk with one sub-chunk that would paint the picture.
   Bytes prefix = {32, 0, 0, 0, 0x00, 0xF1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                  16, 0, 0, 0, 16, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+                  16, 0, 0, 0, 16,   0,    9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
   withPrefix.insert(withPrefix.begin() + 128, prefix.begin(), prefix.end());
-  ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("prefix.flc"), withPrefix.data(), withPrefix.size()));
+  ASSERT_TRUE(
+      vexatest::WriteFileBytes(dir.File("prefix.flc"), withPrefix.data(), withPrefix.size()));
   QELFlic* f = QELFlicOpen(dir.File("prefix.flc").c_str());
   ASSERT_NE(f, nullptr);
   Bytes buffer(vexa::flic::QELFlicFrameBytes(f));

@@ -37,7 +37,8 @@ std::vector<Frame> MakeClip(uint32_t w, uint32_t h) {
   auto block = [&](uint32_t at) {
     Bytes b = base;
     for (uint32_t y = at % h; y < std::min(h, at % h + h / 4 + 1); ++y)
-      for (uint32_t x = at % w; x < std::min(w, at % w + w / 5 + 1); ++x) b[y * w + x] = static_cast<uint8_t>(200 + x % 3);
+      for (uint32_t x = at % w; x < std::min(w, at % w + w / 5 + 1); ++x)
+        b[y * w + x] = static_cast<uint8_t>(200 + x % 3);
     return b;
   };
   clip.push_back({base, Palette(1)});
@@ -61,7 +62,8 @@ std::string Write(const vexatest::TempDir& dir, uint32_t w, uint32_t h, int32_t 
   EXPECT_NE(f, nullptr);
   if (!f) return name;
   for (const Frame& fr : clip)
-    EXPECT_EQ(QELOFlicPutNext(f, fr.pixels.data(), fr.palette.empty() ? nullptr : fr.palette.data()), 1u);
+    EXPECT_EQ(
+        QELOFlicPutNext(f, fr.pixels.data(), fr.palette.empty() ? nullptr : fr.palette.data()), 1u);
   const uint32_t s = QELOFlicClose(f);
   if (size) *size = s;
   return name;
@@ -74,7 +76,9 @@ Bytes ReadFile(const std::string& name) {
 uint32_t Le32(const Bytes& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
-uint32_t Le16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
+uint32_t Le16(const Bytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8;
+}
 
 struct Chunk {
   uint32_t type;
@@ -102,12 +106,14 @@ std::vector<std::pair<uint32_t, std::vector<Chunk>>> Frames(const Bytes& file) {
 
 void ExpectFrame(QELFlic* r, const Bytes& buffer, const Bytes& pixels, uint32_t w, uint32_t h) {
   for (uint32_t y = 0; y < h; ++y)
-    ASSERT_EQ(std::memcmp(buffer.data() + y * r->pitch, pixels.data() + y * w, w), 0) << "row " << y;
+    ASSERT_EQ(std::memcmp(buffer.data() + y * r->pitch, pixels.data() + y * w, w), 0)
+        << "row " << y;
 }
 
 TEST(FlicWriter, RoundTripsThroughTheReaderIncludingTheRingFrame) {
   vexatest::TempDir dir;
-  const std::pair<uint32_t, uint32_t> sizes[] = {{320, 200}, {640, 480}, {322, 201}, {2, 2}, {64, 1}};
+  const std::pair<uint32_t, uint32_t> sizes[] = {
+      {320, 200}, {640, 480}, {322, 201}, {2, 2}, {64, 1}};
   for (auto [w, h] : sizes) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     const std::vector<Frame> clip = MakeClip(w, h);
@@ -176,7 +182,8 @@ TEST(FlicWriter, HeaderGolden) {
 
 TEST(FlicWriter, ChunkChoicesAndPaletteGoldens) {
   vexatest::TempDir dir;
-  for (auto [w, h, delta] : {std::tuple<uint32_t, uint32_t, uint32_t>{640, 480, 7}, {320, 200, 12}}) {
+  for (auto [w, h, delta] :
+       {std::tuple<uint32_t, uint32_t, uint32_t>{640, 480, 7}, {320, 200, 12}}) {
     SCOPED_TRACE(w);
     const std::vector<Frame> clip = MakeClip(w, h);
     const auto frames = Frames(ReadFile(Write(dir, w, h, -3336, clip)));

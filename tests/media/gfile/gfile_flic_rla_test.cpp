@@ -16,9 +16,13 @@ namespace {
 
 constexpr uint32_t kW = 10, kH = 6, kFrames = 3;
 
-uint8_t Pixel(uint32_t frame, uint32_t x, uint32_t y) { return uint8_t(frame * 16 + x + y * kW); }
+uint8_t Pixel(uint32_t frame, uint32_t x, uint32_t y) {
+  return uint8_t(frame * 16 + x + y * kW);
+}
 
-uint8_t Get(GFile* g) { return GFileGet(g, 0, 0, 0, 100, 1.0f, 0); }
+uint8_t Get(GFile* g) {
+  return GFileGet(g, 0, 0, 0, 100, 1.0f, 0);
+}
 
 TEST(GFileFlic, FramesAndPaletteComeThroughAndAgainAfterAReset) {
   vexatest::TempDir dir;
@@ -28,7 +32,8 @@ TEST(GFileFlic, FramesAndPaletteComeThroughAndAgainAfterAReset) {
   ASSERT_NE(w, nullptr);
   uint8_t palette[768];
   for (int k = 0; k < 256; ++k)
-    palette[3 * k] = uint8_t(k), palette[3 * k + 1] = uint8_t(255 - k), palette[3 * k + 2] = uint8_t(k / 2);
+    palette[3 * k] = uint8_t(k), palette[3 * k + 1] = uint8_t(255 - k),
+                palette[3 * k + 2] = uint8_t(k / 2);
   for (uint32_t f = 0; f < kFrames; ++f) {
     uint8_t pixels[kW * kH];
     for (uint32_t y = 0; y < kH; ++y)
@@ -65,7 +70,9 @@ TEST(GFileRla, StillComesOutAsThirtyTwoBitPixels) {
   image.width = 6;
   image.height = 4;
   image.matte = true;
-  image.colour = [](uint32_t x, uint32_t y, int c) { return uint8_t(c == 3 ? 200 : 40 * c + 10 * x + y); };
+  image.colour = [](uint32_t x, uint32_t y, int c) {
+    return uint8_t(c == 3 ? 200 : 40 * c + 10 * x + y);
+  };
   const std::vector<uint8_t> bytes = vexatest::BuildRla(image);
   const std::string name = dir.File("still.rla");
   ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
@@ -78,8 +85,8 @@ TEST(GFileRla, StillComesOutAsThirtyTwoBitPixels) {
   ASSERT_EQ(Get(g), 1);
   for (uint32_t y = 0; y < 4; ++y)
     for (uint32_t x = 0; x < 6; ++x) {
-      const uint32_t want = uint32_t(image.colour(x, y, 0)) << 16 | uint32_t(image.colour(x, y, 1)) << 8 |
-                            image.colour(x, y, 2);
+      const uint32_t want = uint32_t(image.colour(x, y, 0)) << 16 |
+                            uint32_t(image.colour(x, y, 1)) << 8 | image.colour(x, y, 2);
       ASSERT_EQ(Out32(g, x, y) & 0xFFFFFF, want) << x << "," << y;
     }
   GFileClose(g);

@@ -111,8 +111,11 @@ TEST(GFileCommandLine, FlagWordScaleCodesAndRates) {
   struct Rate {
     const char* text;
     int32_t n, d;
-  } rates[] = {{"/F30", 30, 1}, {"/F30000;1001", 30000, 1001}, {"/F-1500", 2, 3},
-               {"/F-1501", 100000, 1501}, {"/F-4000", 25, 1}};
+  } rates[] = {{"/F30", 30, 1},
+               {"/F30000;1001", 30000, 1001},
+               {"/F-1500", 2, 3},
+               {"/F-1501", 100000, 1501},
+               {"/F-4000", 25, 1}};
   for (auto& c : rates) {
     Outputs o;
     o.Parse(c.text);
@@ -130,9 +133,8 @@ TEST(GFileCommandLine, NullOutputsLeaveTheirSwitches) {
   char line[] = "a /S2 /Z1 /Q9";
   int32_t first = 0;
   GFileCommandLine(line, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   nullptr, &first, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   nullptr);
+                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   &first, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(first, 2);
   EXPECT_STREQ(line, "a  /Z1 /Q9");
 }

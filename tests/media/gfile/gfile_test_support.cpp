@@ -70,7 +70,8 @@ std::vector<uint8_t> RawFile(uint32_t frames, uint32_t w, uint32_t h, int32_t pe
   return b;
 }
 
-bool WriteBmp24(const std::string& name, uint32_t w, uint32_t h, uint32_t (*colour)(uint32_t, uint32_t)) {
+bool WriteBmp24(const std::string& name, uint32_t w, uint32_t h,
+                uint32_t (*colour)(uint32_t, uint32_t)) {
   const uint32_t pitch = (w * 3 + 3) & ~3u;
   std::vector<uint8_t> b = BmpHeader(w, h, 24, 0, pitch);
   for (uint32_t row = 0; row < h; ++row) {
@@ -102,7 +103,8 @@ bool WriteBmp8(const std::string& name, uint32_t w, uint32_t h) {
   return vexatest::WriteFileBytes(name, b.data(), b.size());
 }
 
-GFile* Open(const std::string& name, uint32_t flags, int32_t sw, int32_t sh, int32_t ow, int32_t oh) {
+GFile* Open(const std::string& name, uint32_t flags, int32_t sw, int32_t sh, int32_t ow,
+            int32_t oh) {
   return GFileOpen(name.c_str(), flags, 0, 0, 0, 0, sw, sh, 0, 0, ow, oh, 0, 0, 0, 0, 256, 0, 2, 2,
                    nullptr, nullptr, Record);
 }

@@ -1,9 +1,10 @@
 // The per-track sound of a Vexa movie: packets refused when malformed.
+#include "media/movie_additions/audio_track.h"
+
 #include <gtest/gtest.h>
 
 #include "container_builder.h"
 #include "decoder/movie/movie.h"
-#include "media/movie_additions/audio_track.h"
 
 namespace {
 

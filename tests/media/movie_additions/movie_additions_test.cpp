@@ -1,5 +1,7 @@
 // The utility library's additions to the decoder: key-frame search, seek
 // (which must give the picture of a sequential decode), whole-frame copy.
+#include "media/movie_additions/movie_additions.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,7 +9,6 @@
 #include "container_builder.h"
 #include "decoder/movie/movie.h"
 #include "decoder/movie/step.h"
-#include "media/movie_additions/movie_additions.h"
 #include "plane_assembler.h"
 
 using vexatest::ContainerBuilder;
@@ -87,9 +88,9 @@ TEST(VexaMovieFindKeyFrame, ModesOverTheIndex) {
   Opened keys(Movie(40, {1, 10, 35}, false));
   struct Case {
     uint32_t frame, mode, expected;
-  } cases[] = {{20, 0, 10}, {9, 0, 1},      {20, 1, 35},   {36, 1, 0},   {33, 2, 35},
-               {12, 2, 10}, {22, 2, 10},    {10, 0x80, 1}, {10, 0x81, 35}, {35, 0x82, 10},
-               {3, 2, 1},   {40, 0x82, 35}};
+  } cases[] = {{20, 0, 10},    {9, 0, 1},      {20, 1, 35}, {36, 1, 0},
+               {33, 2, 35},    {12, 2, 10},    {22, 2, 10}, {10, 0x80, 1},
+               {10, 0x81, 35}, {35, 0x82, 10}, {3, 2, 1},   {40, 0x82, 35}};
   for (auto& c : cases)
     EXPECT_EQ(VexaMovieFindKeyFrame(c.frame, c.mode, keys.m), c.expected)
         << c.frame << " mode " << c.mode;

@@ -82,7 +82,8 @@ inline const vexa::ogfile::AviOps& FakeAviOps() {
         FakeAvi& a = *ActiveAvi();
         if (a.Fails(Step::kCreateStream)) return nullptr;
         a.specs.push_back(spec);
-        return spec.type == vexa::ogfile::FourCC('a', 'u', 'd', 's') ? &a.streams[3] : &a.streams[1];
+        return spec.type == vexa::ogfile::FourCC('a', 'u', 'd', 's') ? &a.streams[3]
+                                                                     : &a.streams[1];
       },
       [](void*, void*, void** compressed) -> bool {
         FakeAvi& a = *ActiveAvi();

@@ -25,7 +25,8 @@ int32_t FakeToolbox::OpenMovie(const char*, Movie* movie) {
 }
 
 Track FakeToolbox::TrackWithCharacteristic(Movie, uint32_t characteristic, uint32_t index) {
-  if (characteristic == kVisualCharacteristic) return visualTrack && index == 1 ? &visualTag_ : nullptr;
+  if (characteristic == kVisualCharacteristic)
+    return visualTrack && index == 1 ? &visualTag_ : nullptr;
   if (characteristic == kAudibleCharacteristic && index >= 1 && index <= soundTracks && index <= 8)
     return &soundTags_[index - 1];
   return nullptr;
@@ -107,8 +108,10 @@ int32_t FakeToolbox::ExportSound(Component, Movie, Track, uint32_t start, uint32
   for (uint32_t i = 0; i < span * soundFormat.channels; ++i) {
     uint8_t* p = resource_.data() + headerBytes + size_t(i) * (soundFormat.bits / 8);
     uint16_t v = uint16_t(start * soundFormat.channels + i);
-    if (soundFormat.bits == 16) std::memcpy(p, &v, 2);
-    else *p = uint8_t(v);
+    if (soundFormat.bits == 16)
+      std::memcpy(p, &v, 2);
+    else
+      *p = uint8_t(v);
   }
   return 0;
 }

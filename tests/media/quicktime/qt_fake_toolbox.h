@@ -28,7 +28,7 @@ class FakeToolbox : public Toolbox {
   SoundFormat soundFormat{1, 16, 8000};
   bool exporter = true;
   int32_t trialError = 0;
-  int failExportAfter = -1;   // export calls (after the trial) that succeed; -1 all
+  int failExportAfter = -1;  // export calls (after the trial) that succeed; -1 all
   uint32_t encode = 0;
 
   // What the fake saw.

@@ -1,5 +1,7 @@
 // The QuickTime readers over a scripted toolbox: start state, frame counting
 // and rates, stepping, the picture world, sound chunking, silence and texts.
+#include "media/quicktime/quicktime.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "media/quicktime/qt_toolbox.h"
-#include "media/quicktime/quicktime.h"
 #include "qt_fake_toolbox.h"
 
 namespace {
@@ -141,7 +142,9 @@ TEST_F(QuickTime, OpenFailuresFreeEverything) {
   EXPECT_EQ(QTFileOpen("a.mov", 0, 0, Collect), nullptr);
   ASSERT_EQ(gReports.size(), 1u);
   EXPECT_EQ(gReports[0].kind, 4);
-  EXPECT_EQ(gReports[0].text.rfind("QuickTime couldn't open this file, probably because it was a\n", 0), 0u);
+  EXPECT_EQ(
+      gReports[0].text.rfind("QuickTime couldn't open this file, probably because it was a\n", 0),
+      0u);
   EXPECT_NE(gReports[0].text.find("Yes, this is ridiculous."), std::string::npos);
   tb.openError = -43;
   EXPECT_EQ(QTFileOpen("a.mov", 0, 0, Collect), nullptr);
@@ -299,7 +302,8 @@ TEST_F(QuickTime, SoundOpenTexts) {
   EXPECT_EQ(QTSFileOpen("a.mov", 0, Collect), nullptr);
   ASSERT_EQ(gReports.size(), 1u);
   EXPECT_EQ(gReports[0].kind, 4);
-  EXPECT_EQ(gReports[0].text.rfind("QuickTime was not installed with authoring support!\n\n", 0), 0u);
+  EXPECT_EQ(gReports[0].text.rfind("QuickTime was not installed with authoring support!\n\n", 0),
+            0u);
   tb.exporter = true;
   tb.trialError = -2012;
   EXPECT_EQ(QTSFileOpen("a.mov", 0, Collect), nullptr);

@@ -1,5 +1,7 @@
 // The RLA reader over files of the test-side writer: row order, the panel
 // layouts and their mappings, header rejections, and damaged scanlines.
+#include "media/rla/rla.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <limits>
 #include <vector>
 
-#include "media/rla/rla.h"
 #include "rla_writer.h"
 #include "temp_dir.h"
 
@@ -25,7 +26,9 @@ uint32_t Bits(float f) {
 struct Decoded {
   uint32_t rowWidth = 0, height = 0;
   std::vector<uint8_t> pixels;  // rowWidth x 4 bytes a row
-  uint8_t At(uint32_t x, uint32_t y, int byte) const { return pixels[(y * rowWidth + x) * 4 + byte]; }
+  uint8_t At(uint32_t x, uint32_t y, int byte) const {
+    return pixels[(y * rowWidth + x) * 4 + byte];
+  }
 };
 
 bool Read(const vexatest::TempDir& dir, const std::vector<uint8_t>& file, Decoded* d) {
@@ -49,13 +52,16 @@ TEST(RlaReader, DeliversTheTopScanlineFirstInEitherStorageOrder) {
     im.height = 30;
     im.bottomUp = bottomUp;
     im.matte = true;
-    im.colour = [](uint32_t x, uint32_t y, int c) { return static_cast<uint8_t>(x * 3 + y * 7 + c * 50); };
+    im.colour = [](uint32_t x, uint32_t y, int c) {
+      return static_cast<uint8_t>(x * 3 + y * 7 + c * 50);
+    };
     Decoded d;
     ASSERT_TRUE(Read(dir, vexatest::BuildRla(im), &d));
     EXPECT_EQ(d.rowWidth, 40u);
     for (uint32_t y = 0; y < 30; ++y)
       for (uint32_t x = 0; x < 40; ++x)
-        for (int c = 0; c < 4; ++c) ASSERT_EQ(d.At(x, y, c), im.colour(x, y, c)) << x << "," << y << "," << c;
+        for (int c = 0; c < 4; ++c)
+          ASSERT_EQ(d.At(x, y, c), im.colour(x, y, c)) << x << "," << y << "," << c;
   }
 }
 
@@ -78,8 +84,8 @@ TEST(RlaReader, PanelLayoutsAndMappings) {
   struct Case {
     const char* program;
     uint32_t panels;
-  } cases[] = {{"plain", 1}, {"(Z)", 2}, {"(U)", 3}, {"(ZU)", 4}, {"(N)", 4}, {"(ZUN)", 4}, {"(EZCU)", 4},
-               {"no letters (", 1}};
+  } cases[] = {{"plain", 1}, {"(Z)", 2},   {"(U)", 3},    {"(ZU)", 4},
+               {"(N)", 4},   {"(ZUN)", 4}, {"(EZCU)", 4}, {"no letters (", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     const uint32_t bits = RlaParseChannels(c.program);
@@ -107,7 +113,8 @@ TEST(RlaReader, PanelLayoutsAndMappings) {
         } else if (letter == 4) {
           words(std::vector<uint32_t>(6, normal));
         } else {
-          for (uint32_t k = 0; k < kLetterChannels[letter]; ++k) ch.push_back(std::vector<uint8_t>(6, 0x99));
+          for (uint32_t k = 0; k < kLetterChannels[letter]; ++k)
+            ch.push_back(std::vector<uint8_t>(6, 0x99));
         }
       }
       return ch;
@@ -134,7 +141,8 @@ TEST(RlaReader, PanelLayoutsAndMappings) {
         }
       }
       if (bits & kN) {
-        const uint8_t grey[] = {static_cast<uint8_t>(normal >> 22), static_cast<uint8_t>(normal >> 12),
+        const uint8_t grey[] = {static_cast<uint8_t>(normal >> 22),
+                                static_cast<uint8_t>(normal >> 12),
                                 static_cast<uint8_t>(normal >> 2)};
         for (uint32_t p = 0; p < 3; ++p)
           for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(d.At((1 + p) * 6, y, ch), grey[p]);
@@ -193,7 +201,9 @@ TEST(RlaReader, DamagedScanlinesStayInTheirRows) {
   im.bottomUp = false;
   im.colour = [](uint32_t, uint32_t, int) { return uint8_t{7}; };
   std::vector<uint8_t> f = vexatest::BuildRla(im);
-  auto be32 = [&](size_t at) { return uint32_t(f[at]) << 24 | f[at + 1] << 16 | f[at + 2] << 8 | f[at + 3]; };
+  auto be32 = [&](size_t at) {
+    return uint32_t(f[at]) << 24 | f[at + 1] << 16 | f[at + 2] << 8 | f[at + 3];
+  };
   const uint32_t row1 = be32(744), row2 = be32(748);
   // Row 0: an offset past the file. Row 1: a run of 128 past the row. Row 2:
   // a byte count past the data. Row 3: an offset into the table.
@@ -206,8 +216,8 @@ TEST(RlaReader, DamagedScanlinesStayInTheirRows) {
   Decoded d;
   ASSERT_TRUE(Read(dir, f, &d));
   for (uint32_t x = 0; x < 5; ++x) EXPECT_EQ(d.At(x, 0, 0), 0);  // blank
-  EXPECT_EQ(d.At(4, 1, 0), 127);  // the run is cut at the row end
-  EXPECT_EQ(d.At(0, 1, 1), 7);    // and the next channel read from its own bytes
+  EXPECT_EQ(d.At(4, 1, 0), 127);                                 // the run is cut at the row end
+  EXPECT_EQ(d.At(0, 1, 1), 7);  // and the next channel read from its own bytes
   EXPECT_EQ(d.At(4, 1, 1), 7);
   for (uint32_t x = 0; x < 5; ++x) EXPECT_EQ(d.At(x, 3, 0), 0);
 }

@@ -1,8 +1,7 @@
-#include "encoder/video/kernels/block_distance.h"
-
 #include <cstddef>
 
 #include "common/features.h"
+#include "encoder/video/kernels/block_distance.h"
 
 uint32_t VexaBlockSad(const uint8_t* a, const uint8_t* b) {
   uint32_t s = 0;

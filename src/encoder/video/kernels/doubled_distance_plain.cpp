@@ -1,8 +1,7 @@
-#include "encoder/video/kernels/doubled_distance.h"
-
 #include "common/features.h"
 #include "encoder/video/kernels/block_distance.h"
 #include "encoder/video/kernels/block_helpers.h"
+#include "encoder/video/kernels/doubled_distance.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
-#include "encoder/video/kernels/fdct.h"
-
 #include "common/features.h"
 #include "decoder/video/quant.h"
+#include "encoder/video/kernels/fdct.h"
 
 namespace {
 

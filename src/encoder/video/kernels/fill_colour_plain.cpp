@@ -1,8 +1,7 @@
-#include "encoder/video/kernels/fill_colour.h"
-
 #include <cstring>
 
 #include "common/features.h"
+#include "encoder/video/kernels/fill_colour.h"
 #include "encoder/video/search/candidate_lists.h"
 
 namespace {

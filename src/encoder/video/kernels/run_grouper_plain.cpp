@@ -1,9 +1,8 @@
-#include "encoder/video/kernels/run_grouper.h"
-
 #include <cstring>
 
 #include "common/features.h"
 #include "decoder/video/tables.h"
+#include "encoder/video/kernels/run_grouper.h"
 #include "encoder/video/search/block_trials.h"
 
 void VexaRunGrouper::Init(const uint8_t scanned[64]) {

@@ -15,8 +15,12 @@ namespace {
 
 constexpr uint32_t kPoolNodes = 512;
 
-inline int32_t Height(const VexaSlopeNode* n) { return n ? n->height : 0; }
-inline void Update(VexaSlopeNode* n) { n->height = 1 + std::max(Height(n->left), Height(n->right)); }
+inline int32_t Height(const VexaSlopeNode* n) {
+  return n ? n->height : 0;
+}
+inline void Update(VexaSlopeNode* n) {
+  n->height = 1 + std::max(Height(n->left), Height(n->right));
+}
 
 VexaSlopeNode* RotateRight(VexaSlopeNode* n) {
   VexaSlopeNode* l = n->left;

@@ -12,19 +12,19 @@
 // slope. Equal keys go right, so among equal slopes the node inserted last
 // comes out first. Nodes come from pools of 512 (the first max(count, 512)).
 struct VexaSlopeNode {
-  double key;            // distortion drop per 1/256 bit
-  uint32_t record;       // record index
-  int32_t height;        // of the subtree (a free node: unused)
-  VexaSlopeNode* left;   // a free node: the next free node
+  double key;           // distortion drop per 1/256 bit
+  uint32_t record;      // record index
+  int32_t height;       // of the subtree (a free node: unused)
+  VexaSlopeNode* left;  // a free node: the next free node
   VexaSlopeNode* right;
 };
 struct VexaSlopePool;
 struct VexaSlopeTree {
   VexaSlopeNode* root;
   VexaSlopeNode* freeList;
-  VexaSlopePool* pools;   // newest first
-  uint32_t poolUsed;      // nodes handed out of the newest pool
-  uint32_t count;         // nodes in the tree
+  VexaSlopePool* pools;  // newest first
+  uint32_t poolUsed;     // nodes handed out of the newest pool
+  uint32_t count;        // nodes in the tree
 };
 
 void VexaSlopeTreeInit(VexaSlopeTree* tree, uint32_t firstPoolNodes);

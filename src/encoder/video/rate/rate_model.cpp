@@ -10,15 +10,22 @@ struct GroupStart {
   uint32_t min, max, a[4];  // a: Y, Cr and Cb, alpha (index 3 unused)
 };
 constexpr GroupStart kStart[8] = {
-    {102, 1024, {17, 12, 13, 0}},     {76, 1024, {13, 10, 9, 0}},
-    {640, 2048, {0, 0, 0, 0}},        {8192, 16384, {510, 550, 510, 0}},
-    {1024, 2560, {80, 90, 70, 0}},    {1152, 2816, {94, 98, 92, 0}},
-    {947, 2816, {60, 65, 57, 0}},     {384, 1024, {35, 35, 31, 0}},
+    {102, 1024, {17, 12, 13, 0}},      {76, 1024, {13, 10, 9, 0}},    {640, 2048, {0, 0, 0, 0}},
+    {8192, 16384, {510, 550, 510, 0}}, {1024, 2560, {80, 90, 70, 0}}, {1152, 2816, {94, 98, 92, 0}},
+    {947, 2816, {60, 65, 57, 0}},      {384, 1024, {35, 35, 31, 0}},
 };
 
 // The bundle that feeds each history estimate (r2 and r4 are fed apart).
 enum : uint32_t {
-  kBlockTypes, kSubBlockTypes, kColors, kPatterns, kXOffsets, kYOffsets, kIntraDC, kInterDC, kRuns
+  kBlockTypes,
+  kSubBlockTypes,
+  kColors,
+  kPatterns,
+  kXOffsets,
+  kYOffsets,
+  kIntraDC,
+  kInterDC,
+  kRuns
 };
 
 void Observe(uint32_t* w, uint32_t e, uint32_t bits, uint32_t n) {
@@ -116,7 +123,8 @@ void VexaRateModelObserve(VexaRateModel* model, const VexaBundleSpend& s) {
   const uint32_t* n = s.values;
   const uint32_t* b = s.bits;
   if (n[kBlockTypes] > 10) Observe(w, kVexaRateBlockType, b[kBlockTypes], n[kBlockTypes]);
-  if (n[kSubBlockTypes] > 10) Observe(w, kVexaRateSubBlockType, b[kSubBlockTypes], n[kSubBlockTypes]);
+  if (n[kSubBlockTypes] > 10)
+    Observe(w, kVexaRateSubBlockType, b[kSubBlockTypes], n[kSubBlockTypes]);
   if (n[kIntraDC] > 10) Observe(w, kVexaRateIntraDc, b[kIntraDC], n[kIntraDC]);
   if (n[kInterDC] > 10) Observe(w, kVexaRateInterDc, b[kInterDC], n[kInterDC]);
   if (n[kRuns] > 10) Observe(w, kVexaRateRun, b[kRuns], n[kRuns]);
@@ -136,6 +144,7 @@ void VexaRateModelFeedback(VexaRateModel* model) {
   uint32_t* w = model->words;
   // 64-bit shift: a plane's Colors can take 2^24 bits or more.
   const uint32_t divisor = w[kVexaRateDivisor] ? w[kVexaRateDivisor] : 1;
-  const uint32_t perValue = static_cast<uint32_t>((uint64_t{w[kVexaRateCorrection]} << 8) / divisor);
+  const uint32_t perValue =
+      static_cast<uint32_t>((uint64_t{w[kVexaRateCorrection]} << 8) / divisor);
   w[kVexaRateCorrection] = perValue - w[kVexaRateColor] + w[kVexaRateOffset];
 }

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "encoder/video/rate/bundle_spend.h"
 #include "encoder/video/compress_frame.h"
+#include "encoder/video/rate/bundle_spend.h"
 
 // Words 0-7: the estimates r0..r7 in 1/256 bit.
 enum VexaRateEstimate : uint32_t {
@@ -23,7 +23,9 @@ enum VexaRateEstimate : uint32_t {
 // First word of the group of estimate e. A history group is min, max, A[0..3]
 // (bit totals, A[0] newest), B[0..3] (value counts plus one); r2's group is
 // min, max, correction, offset, divisor.
-inline constexpr uint32_t VexaRateGroup(uint32_t e) { return e < 2 ? 8 + 10 * e : e == 2 ? 28 : 33 + 10 * (e - 3); }
+inline constexpr uint32_t VexaRateGroup(uint32_t e) {
+  return e < 2 ? 8 + 10 * e : e == 2 ? 28 : 33 + 10 * (e - 3);
+}
 inline constexpr uint32_t kVexaRateMin = 0, kVexaRateMax = 1, kVexaRateA = 2, kVexaRateB = 6;
 inline constexpr uint32_t kVexaRateCorrection = 30, kVexaRateOffset = 31, kVexaRateDivisor = 32;
 

@@ -7,14 +7,18 @@
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
 #include "encoder/video/search/candidate_lists.h"
-#include "encoder/video/writing/coef_writer.h"
 #include "encoder/video/search/trial_helpers.h"
+#include "encoder/video/writing/coef_writer.h"
 
 VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures) {
-  return {&VexaFdctSelect(enabledFeatures), &VexaIdctSelect(enabledFeatures),
-          &VexaBlockDistanceSelect(enabledFeatures), &VexaCoefBitsSelect(enabledFeatures),
-          &VexaRunGrouperSelect(enabledFeatures), &VexaPatternSelect(enabledFeatures),
-          &VexaDoubledDistanceSelect(enabledFeatures), &VexaFillColourSelect(enabledFeatures)};
+  return {&VexaFdctSelect(enabledFeatures),
+          &VexaIdctSelect(enabledFeatures),
+          &VexaBlockDistanceSelect(enabledFeatures),
+          &VexaCoefBitsSelect(enabledFeatures),
+          &VexaRunGrouperSelect(enabledFeatures),
+          &VexaPatternSelect(enabledFeatures),
+          &VexaDoubledDistanceSelect(enabledFeatures),
+          &VexaFillColourSelect(enabledFeatures)};
 }
 
 namespace {
@@ -32,14 +36,12 @@ const VexaPatternFunctions& VexaPatternSelect(uint32_t enabledFeatures) {
   return VexaPatternPlain;
 }
 
-
 void VexaMapPattern(const uint8_t* in, uint32_t n, uint32_t lower, uint32_t upper, uint8_t* out) {
   for (uint32_t i = 0; i < n; ++i) {
     const int s = in[i];
-    out[i] = static_cast<uint8_t>(std::abs(static_cast<int>(lower) - s) <
-                                          std::abs(static_cast<int>(upper) - s)
-                                      ? lower
-                                      : upper);
+    out[i] = static_cast<uint8_t>(
+        std::abs(static_cast<int>(lower) - s) < std::abs(static_cast<int>(upper) - s) ? lower
+                                                                                      : upper);
   }
 }
 
@@ -61,8 +63,10 @@ bool VexaTryBlockPatternPlain(const uint8_t d[64], uint32_t* lower, uint32_t* up
     prevL = L;
     prevU = U;
     uint32_t cost = 0;
-    for (uint32_t j = 0; j < i; ++j) cost += static_cast<uint32_t>(std::abs(static_cast<int>(L) - d[j]));
-    for (uint32_t j = i; j < 64; ++j) cost += static_cast<uint32_t>(std::abs(static_cast<int>(U) - d[j]));
+    for (uint32_t j = 0; j < i; ++j)
+      cost += static_cast<uint32_t>(std::abs(static_cast<int>(L) - d[j]));
+    for (uint32_t j = i; j < 64; ++j)
+      cost += static_cast<uint32_t>(std::abs(static_cast<int>(U) - d[j]));
     if (cost < best) {
       best = cost;
       *lower = L;
@@ -140,7 +144,7 @@ uint32_t VexaTryBlock(const uint8_t S[64], const uint8_t C[64], const uint8_t M[
     uint8_t mapped[64];
     k.pattern->map(S, lower, upper, mapped);
     list[n++] = VexaMakeCandidate(r3 + 2 * r2, k.distance->sse(S, mapped, 64), lower + 256 * upper,
-                          kVexaBlockPattern);
+                                  kVexaBlockPattern);
   }
   // 4. Intra DCT at every quantiser that still leaves an AC coefficient.
   int32_t transform[64];
@@ -150,8 +154,8 @@ uint32_t VexaTryBlock(const uint8_t S[64], const uint8_t C[64], const uint8_t M[
   for (uint32_t q = 0; q < 16; ++q) {
     if (!k.fdct->quant(VexaQuantTables[kVexaQuantIntra][q], coef, transform)) break;
     k.idct->put(coef, VexaDequantTables[kVexaQuantIntra][q], recon, 8);
-    list[n++] = VexaMakeCandidate(r5 + 256 * (k.coefBits->bits(coef) + 4), k.distance->sse(S, recon, 64), q,
-                          kVexaBlockIntraDct);
+    list[n++] = VexaMakeCandidate(r5 + 256 * (k.coefBits->bits(coef) + 4),
+                                  k.distance->sse(S, recon, 64), q, kVexaBlockIntraDct);
   }
   if (!key) {
     // 5.1 Inter DCT of the motion residue, up to the first quantiser without AC.
@@ -161,7 +165,7 @@ uint32_t VexaTryBlock(const uint8_t S[64], const uint8_t C[64], const uint8_t M[
       if (coef[0] < -1023) coef[0] = -1023;
       k.idct->add(coef, q, recon, 8, M, 8);
       list[n++] = VexaMakeCandidate(r6 + r4 + 256 * (k.coefBits->bits(coef) + 4),
-                            k.distance->sse(S, recon, 64), q, kVexaBlockInterDct);
+                                    k.distance->sse(S, recon, 64), q, kVexaBlockInterDct);
       if (!ac) break;
     }
     // 5.2 Motion.

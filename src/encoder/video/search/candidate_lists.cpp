@@ -4,7 +4,9 @@
 
 namespace {
 
-inline int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
+inline int32_t Signed(uint32_t v) {
+  return static_cast<int32_t>(v);
+}
 
 }  // namespace
 

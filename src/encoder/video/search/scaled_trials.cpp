@@ -8,8 +8,8 @@
 #include "encoder/video/kernels/block_helpers.h"
 #include "encoder/video/search/block_trials.h"
 #include "encoder/video/search/candidate_lists.h"
-#include "encoder/video/writing/coef_writer.h"
 #include "encoder/video/search/trial_helpers.h"
+#include "encoder/video/writing/coef_writer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "encoder/video/search/block_trials.h"
 
-inline VexaBlockCandidate VexaMakeCandidate(uint32_t rate, uint32_t distortion,
-                                            uint32_t parameter, uint32_t type) {
+inline VexaBlockCandidate VexaMakeCandidate(uint32_t rate, uint32_t distortion, uint32_t parameter,
+                                            uint32_t type) {
   VexaBlockCandidate c;
   c.rate = rate;
   c.distortion = distortion;

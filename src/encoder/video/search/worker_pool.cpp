@@ -140,7 +140,9 @@ uint32_t RunOnKeptThreads(VexaWorkerPool* pool, Job* job, uint32_t threads) {
 
 }  // namespace
 
-VexaWorkerPool* VexaWorkerPoolCreate() { return new (std::nothrow) VexaWorkerPool; }
+VexaWorkerPool* VexaWorkerPoolCreate() {
+  return new (std::nothrow) VexaWorkerPool;
+}
 
 void VexaWorkerPoolClose(VexaWorkerPool* pool) {
   if (!pool) return;

@@ -12,7 +12,7 @@ using VexaPoolItem = void (*)(void* task, uint32_t item);
 // its life): a pass on it wakes parked threads instead of making new ones. It
 // makes a thread when a pass first needs it; one pass runs on it at a time.
 struct VexaWorkerPool;
-VexaWorkerPool* VexaWorkerPoolCreate();     // null when out of memory
+VexaWorkerPool* VexaWorkerPoolCreate();          // null when out of memory
 void VexaWorkerPoolClose(VexaWorkerPool* pool);  // ends and joins its threads
 
 // Runs item(task, i) for i = 0 .. items - 1 on workers threads (1 to 32, the

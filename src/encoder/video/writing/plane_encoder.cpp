@@ -8,10 +8,10 @@
 #include "decoder/video/idct.h"
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
-#include "encoder/video/writing/block_coders.h"
 #include "encoder/video/kernels/block_helpers.h"
-#include "encoder/video/writing/coef_writer.h"
 #include "encoder/video/kernels/fdct.h"
+#include "encoder/video/writing/block_coders.h"
+#include "encoder/video/writing/coef_writer.h"
 #include "encoder/video/writing/value_streams.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include "decoder/video/tables.h"
 #include "encoder/video/kernels/block_distance.h"
 #include "encoder/video/kernels/block_helpers.h"
-#include "encoder/video/writing/coef_bits.h"
-#include "encoder/video/writing/coef_writer.h"
 #include "encoder/video/kernels/doubled_distance.h"
 #include "encoder/video/kernels/fdct.h"
 #include "encoder/video/kernels/fill_colour.h"
 #include "encoder/video/kernels/pattern_split.h"
 #include "encoder/video/kernels/run_grouper.h"
+#include "encoder/video/writing/coef_bits.h"
+#include "encoder/video/writing/coef_writer.h"
 #include "kernel_check.h"
 
 using vexatest::Guarded;

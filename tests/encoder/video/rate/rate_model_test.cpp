@@ -141,7 +141,7 @@ TEST(PlaneEntropy, BusierPicturesScoreHigher) {
     noise[i] = static_cast<uint8_t>(rng());
   }
   EXPECT_EQ(VexaPlaneEntropy(flat.data(), 4096), 0u);
-  EXPECT_EQ(VexaPlaneEntropy(two.data(), 4096), 256u);   // one bit
+  EXPECT_EQ(VexaPlaneEntropy(two.data(), 4096), 256u);    // one bit
   EXPECT_EQ(VexaPlaneEntropy(ramp.data(), 4096), 1024u);  // four bits
   EXPECT_GT(VexaPlaneEntropy(noise.data(), 4096), VexaPlaneEntropy(ramp.data(), 4096));
   EXPECT_EQ(VexaPlaneEntropy(noise.data(), 0), 0u);

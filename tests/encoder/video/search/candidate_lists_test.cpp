@@ -41,7 +41,9 @@ TEST(CandidateLists, Hull) {
       {"equal slopes: the smaller rate step first",
        {{20, 80}, {0, 100}, {10, 90}},
        {{0, 100}, {10, 90}, {20, 80}}},
-      {"equal rates: the smaller distortion is the cheapest", {{0, 90}, {0, 70}, {5, 0}}, {{0, 70}, {5, 0}}},
+      {"equal rates: the smaller distortion is the cheapest",
+       {{0, 90}, {0, 70}, {5, 0}},
+       {{0, 70}, {5, 0}}},
       {"dearer and worse points are dropped",
        {{0, 500}, {10, 600}, {40, 100}, {30, 100}, {60, 0}},
        {{0, 500}, {30, 100}, {60, 0}}},
@@ -66,7 +68,9 @@ TEST(CandidateLists, Staircase) {
        {{0, 100}, {10, 99}, {100, 0}},
        {{0, 100}, {10, 99}, {100, 0}}},
       {"ends at distortion 0", {{10, 100}, {20, 0}, {30, 0}, {40, 0}}, {{10, 100}, {20, 0}}},
-      {"no rate below the cap: position 0 stays alone", {{0x100000, 5}, {0x200000, 0}}, {{0x100000, 5}}},
+      {"no rate below the cap: position 0 stays alone",
+       {{0x100000, 5}, {0x200000, 0}},
+       {{0x100000, 5}}},
       {"rates from the cap up are never chosen next", {{5, 50}, {0x100000, 0}}, {{5, 50}}},
   };
   for (const Case& c : cases) {
@@ -99,7 +103,10 @@ TEST(CandidateLists, SortBytes) {
   for (uint32_t n : {1u, 2u, 3u, 15u, 16u, 17u, 64u, 256u})
     for (int round = 0; round < 50; ++round) {
       std::vector<uint8_t> a(n);
-      for (auto& x : a) x = static_cast<uint8_t>(round % 3 == 0 ? rng() % 3 : round % 3 == 1 ? rng() : 255 * (rng() & 1));
+      for (auto& x : a)
+        x = static_cast<uint8_t>(round % 3 == 0   ? rng() % 3
+                                 : round % 3 == 1 ? rng()
+                                                  : 255 * (rng() & 1));
       std::vector<uint8_t> b = a;
       VexaSortBytes(a.data(), n);
       std::sort(b.begin(), b.end());

@@ -102,8 +102,8 @@ TEST(CoefWriter, ClosedFormCountEqualsThePassWalkOverShapesOfBlocks) {
     int first, last, count;
     uint32_t largest;
   };
-  const Shape shapes[] = {{1, 3, 1, 2},     {1, 10, 3, 8},      {1, 63, 63, 2},
-                          {1, 63, 63, 32768}, {4, 7, 4, 1},     {44, 63, 5, 100},
+  const Shape shapes[] = {{1, 3, 1, 2},       {1, 10, 3, 8},     {1, 63, 63, 2},
+                          {1, 63, 63, 32768}, {4, 7, 4, 1},      {44, 63, 5, 100},
                           {60, 63, 1, 32768}, {1, 63, 2, 32768}, {20, 30, 11, 16}};
   std::mt19937 rng(5);
   for (const Shape& sh : shapes) {
@@ -111,7 +111,8 @@ TEST(CoefWriter, ClosedFormCountEqualsThePassWalkOverShapesOfBlocks) {
       int16_t coef[64] = {};
       coef[0] = static_cast<int16_t>(rng() % 2048);
       for (int i = 0; i < sh.count; ++i) {
-        const int k = sh.first + static_cast<int>(rng() % static_cast<uint32_t>(sh.last - sh.first + 1));
+        const int k =
+            sh.first + static_cast<int>(rng() % static_cast<uint32_t>(sh.last - sh.first + 1));
         int32_t v = static_cast<int32_t>(rng() % sh.largest);
         if (trial % 7 == 0) v = static_cast<int32_t>(sh.largest - 1);
         if (rng() & 1) v = -v;

@@ -3,8 +3,8 @@
 // requests that go to the host, the questions and messages over the dialog,
 // the timer and the filter, the status window on either thread, an owner
 // closed during the work and a missing template.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>

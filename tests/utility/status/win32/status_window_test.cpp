@@ -2,8 +2,8 @@
 // to the owner window, cancelling by button and close box, waiting for Done,
 // the system menu, questions and messages (answered by a box answerer), long
 // texts, and a quit message that belongs to the host.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
