@@ -9,10 +9,11 @@
 # program always prints before it can fail, so a silent failure is a failed
 # start and is tried again (twice at most, said on the output).
 export WINEDEBUG=${WINEDEBUG:--all}
-# Wine's GStreamer bridge stays off however the program is started (ctest run
-# by hand included): no media framework is loaded into a test.
+# Wine's media bridge stays off (winegstreamer=) however the program is
+# started (ctest run by hand included): no media framework is loaded into a
+# test.
 case "${WINEDLLOVERRIDES:-}" in
-  *winegstreamer*) ;;
+  *winegstreamer=*) ;;
   "") export WINEDLLOVERRIDES="mscoree,mshtml,winegstreamer=" ;;
   *) export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winegstreamer=" ;;
 esac

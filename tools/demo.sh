@@ -17,7 +17,7 @@ cmake --build --preset win64 -j3 --target vexaplay vexahost vexamake make_demo_m
 bin="$top/build/win64"
 exe_dir="$bin/src/vexamake"  # vexahost.exe and make_demo_media.exe beside vexamake.dll
 
-# No .NET or browser installer prompts, and wine's GStreamer bridge stays off.
+# No .NET or browser installer prompts, and wine's media bridge stays off (winegstreamer=).
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winegstreamer="
 export WINEPREFIX="${VEXA_DEMO_WINEPREFIX:-$out/wineprefix}"
 wineserver=/usr/lib/wine/wineserver64; [ -x $wineserver ] || wineserver=wineserver

@@ -2,7 +2,7 @@
 # Runs a Windows ctest suite under wine: win64 under wine64, win32 (the i686
 # build) under wine32 in a 32-bit prefix. Each run has a private prefix, one
 # long-lived wineserver, its own Xvfb and an ALSA configuration whose default
-# device is null; wine's GStreamer bridge is off, so no media framework is
+# device is null; wine's media bridge is off (winegstreamer=), so no media framework is
 # loaded. The first argument may name the build (win64 when it does not); the
 # rest go to ctest (for example -R display to pick tests).
 #   tools/wine_ctest.sh [win64|win32] [ctest arguments...]
