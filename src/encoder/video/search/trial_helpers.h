@@ -19,12 +19,6 @@ inline uint32_t VexaMedianOfSorted(const uint8_t* sorted, uint32_t n) {
   return n & 1 ? sorted[n / 2] : (uint32_t{sorted[n / 2 - 1]} + sorted[n / 2]) >> 1;
 }
 
-inline bool VexaAcZero(const int16_t coef[64]) {
-  for (int p = 1; p < 64; ++p)
-    if (coef[p]) return false;
-  return true;
-}
-
 // Each sample as the nearer of the two colours (ties to the upper).
 void VexaMapPattern(const uint8_t* in, uint32_t n, uint32_t lower, uint32_t upper, uint8_t* out);
 // Squared errors of n contiguous bytes (at most 256) against one value.
