@@ -34,10 +34,12 @@ TEST(Thread, RunsAtOnceWhenNotSuspended) {
 }
 
 TEST(Thread, ProcessorCountIsTheSystemsCount) {
-  // The standard library asks the system the same question (0: it cannot tell).
+  // The standard library asks the system too (0: it cannot tell); some
+  // libraries count only the processors this process may run on (a pinned
+  // run), so the system's count is at least theirs.
   const unsigned reported = std::thread::hardware_concurrency();
   if (reported == 0) GTEST_SKIP() << "the system reports no processor count";
-  EXPECT_EQ(plat::ProcessorCount(), reported);
+  EXPECT_GE(plat::ProcessorCount(), reported);
 }
 
 }  // namespace
