@@ -34,6 +34,10 @@ export DISPLAY=":$(cat "$work/display")"
 # keep its output pipe open and ctest waits for them.
 "$wineserver" -p
 "$wine" wineboot -i >/dev/null 2>&1
+# wine registers its sound devices on their first enumeration; tests that
+# open the device at once in a new prefix race that registration, and the
+# loser finds no device. dxdiag's report enumerates them once beforehand.
+"$wine" dxdiag /t 'C:\windows\temp\dxdiag.txt' >/dev/null 2>&1
 rm -f "build/$build/test-reports/"*.xml
 rc=0
 ctest --preset "$build" "$@" || rc=1
