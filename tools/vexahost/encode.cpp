@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "host.h"
+#include "read_ahead.h"
 #include "vexamake.h"
 
 namespace vexahost {
@@ -164,11 +165,13 @@ int Encode(int argc, char** argv) {
       static_cast<uint32_t>(descriptors.size()), descriptors.empty() ? nullptr : descriptors.data(),
       static_cast<int32_t>(lookAhead), Progress);
   if (!h) return 1;
-  std::vector<uint8_t> picture;
   uint32_t put = 0;
-  while (put < source->frames && source->Next(picture)) {
-    VexaMakePutVideo(h, target, ceiling, 0, picture.data());
-    ++put;
+  {
+    ReadAhead pictures(source.get(), source->frames);
+    while (const std::vector<uint8_t>* picture = pictures.Next()) {
+      VexaMakePutVideo(h, target, ceiling, 0, picture->data());
+      ++put;
+    }
   }
   // A failed read ends the movie: the frames before it are kept, as the
   // close writes them (none read: nothing is kept), and the run fails.

@@ -1,5 +1,6 @@
 #include "encoder/video/search/worker_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -175,16 +176,26 @@ uint32_t VexaRunPool(uint32_t items, uint32_t workers, VexaPoolItem item, void* 
 
 namespace {
 
-// A staged pass: items numbered through all stages, a finished count per
-// stage, and the threads asleep until some stage is done.
+// The shared counters of a staged pass, each on a cache line of its own: the
+// threads take and finish work at once, and counters that share a line make
+// every thread wait on the others' writes.
+struct alignas(64) Counter {
+  std::atomic<uint32_t> value;
+};
+
+// A staged pass: each stage's items in chunks (several items a take, so that
+// the threads meet at the counters seldom), the chunks numbered through all
+// stages, a finished count of items per stage, and the threads asleep until
+// some stage is done.
 struct StagePass : Job {
   const VexaPoolStage* stages;
   uint32_t count;
-  uint32_t first[kVexaMaxPoolStages + 1];  // number of each stage's first item
-  std::atomic<uint32_t> next;
-  std::atomic<uint32_t> finished[kVexaMaxPoolStages];
-  plat::AutoEvent* events[kMaxThreads + 1];  // each thread's sleep
-  plat::RecursiveMutex sleepLock;            // guards the sleepers
+  uint32_t chunk[kVexaMaxPoolStages];           // items a chunk of each stage
+  uint32_t firstChunk[kVexaMaxPoolStages + 1];  // number of each stage's first chunk
+  Counter next;                                 // the next chunk to take
+  Counter finished[kVexaMaxPoolStages];         // items finished, by stage
+  plat::AutoEvent* events[kMaxThreads + 1];     // each thread's sleep
+  plat::RecursiveMutex sleepLock;               // guards the sleepers
   plat::AutoEvent* sleepers[kMaxThreads + 1];
   uint32_t sleeping;
   void (*announce)(void*, uint32_t);
@@ -192,13 +203,20 @@ struct StagePass : Job {
   uint32_t announced;  // stages announced (the caller's)
 
   bool Done(uint32_t s) const {
-    return finished[s].load(std::memory_order_acquire) == stages[s].items;
+    return finished[s].value.load(std::memory_order_acquire) == stages[s].items;
   }
   void Announce(uint32_t upTo) {
     for (; announced <= upTo && announced < count; ++announced)
       if (announce) announce(context, announced);
   }
 };
+
+// Items a chunk of a stage of items items run by workers threads: about
+// sixteen chunks a thread, so that the stage's end waits for small chunks.
+uint32_t ChunkItems(uint32_t items, uint32_t workers) {
+  const uint32_t chunk = items / (16 * workers);
+  return chunk ? chunk : 1;
+}
 
 // Sleeps until every stage of the mask is done. A stage's last item wakes all
 // sleepers; each looks again and sleeps on while its stages are unfinished.
@@ -224,17 +242,20 @@ void WakeSleepers(StagePass* sp) {
 
 void RunStageItems(Job* job, uint32_t thread) {
   StagePass* sp = static_cast<StagePass*>(job);
-  const uint32_t total = sp->first[sp->count];
+  const uint32_t total = sp->firstChunk[sp->count];
   uint32_t s = 0;
   for (;;) {
-    const uint32_t i = sp->next.fetch_add(1, std::memory_order_relaxed);
-    if (i >= total) break;
-    while (i >= sp->first[s + 1]) ++s;  // a thread's items only rise
+    const uint32_t g = sp->next.value.fetch_add(1, std::memory_order_relaxed);
+    if (g >= total) break;
+    while (g >= sp->firstChunk[s + 1]) ++s;  // a thread's chunks only rise
     if (thread == 0) sp->Announce(s);
     const VexaPoolStage& stage = sp->stages[s];
     if (const uint32_t after = stage.after & ((1u << s) - 1)) WaitForStages(sp, after, thread);
-    stage.item(stage.task, i - sp->first[s]);
-    if (sp->finished[s].fetch_add(1, std::memory_order_acq_rel) + 1 == stage.items)
+    const uint32_t from = (g - sp->firstChunk[s]) * sp->chunk[s];
+    const uint32_t to = std::min(stage.items, from + sp->chunk[s]);
+    for (uint32_t i = from; i < to; ++i) stage.item(stage.task, i);
+    if (sp->finished[s].value.fetch_add(to - from, std::memory_order_acq_rel) + (to - from) ==
+        stage.items)
       WakeSleepers(sp);
   }
 }
@@ -248,17 +269,20 @@ uint32_t VexaRunStages(const VexaPoolStage* stages, uint32_t count, uint32_t wor
   sp.work = RunStageItems;
   sp.stages = stages;
   sp.count = count;
-  sp.first[0] = 0;
+  uint32_t items = 0;
+  for (uint32_t s = 0; s < count; ++s) items += stages[s].items;
+  const uint32_t threads = ThreadsFor(items, workers);
+  sp.firstChunk[0] = 0;
   for (uint32_t s = 0; s < count; ++s) {
-    sp.first[s + 1] = sp.first[s] + stages[s].items;
-    sp.finished[s].store(0, std::memory_order_relaxed);
+    sp.chunk[s] = ChunkItems(stages[s].items, threads + 1);
+    sp.firstChunk[s + 1] = sp.firstChunk[s] + (stages[s].items + sp.chunk[s] - 1) / sp.chunk[s];
+    sp.finished[s].value.store(0, std::memory_order_relaxed);
   }
-  sp.next.store(0, std::memory_order_relaxed);
+  sp.next.value.store(0, std::memory_order_relaxed);
   sp.sleeping = 0;
   sp.announce = announce;
   sp.context = context;
   sp.announced = 0;
-  const uint32_t threads = ThreadsFor(sp.first[count], workers);
   uint32_t used = 0;
   if (threads == 0) {
     RunStageItems(&sp, 0);

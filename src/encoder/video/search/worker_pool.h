@@ -35,7 +35,8 @@ struct VexaPoolStage {
 inline constexpr uint32_t kVexaMaxPoolStages = 32;
 
 // Runs the stages (at most kVexaMaxPoolStages) as one pass: their items are
-// taken in stage order from one counter, so the threads move on to later
+// taken in stage order from one counter, a chunk of a stage's items at a time
+// (about sixteen chunks a thread), so the threads move on to later
 // stages while the last items of earlier ones finish, and a thread whose next
 // item must wait for unfinished stages sleeps until they are done. With one
 // worker every item runs on the caller, stage after stage. announce(context,

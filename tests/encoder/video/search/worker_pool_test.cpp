@@ -112,11 +112,13 @@ TEST(WorkerPool, StagesWaitForTheStagesTheyFollow) {
   VexaWorkerPool* kept = VexaWorkerPoolCreate();
   ASSERT_NE(kept, nullptr);
   // items and the stages waited for, as in a frame: independent stages, a
-  // one-item stage after many, an empty stage, and one after all.
+  // one-item stage after many, an empty stage, one after all, and stages of
+  // many items (taken in chunks, the last one short) after a small one.
   const struct {
     uint32_t items, after;
-  } plan[] = {{3, 0}, {40, 0},   {25, 0},        {60, 0b110},    {1, 0b1000},
-              {0, 0}, {30, 0b1}, {1, 0b1010000}, {4, 0b10000000}};
+  } plan[] = {{3, 0},    {40, 0},        {25, 0},           {60, 0b110},     {1, 0b1000},
+              {0, 0},    {30, 0b1},      {1, 0b1010000},    {4, 0b10000000}, {4801, 0b1000},
+              {1, 0b10}, {997, 1u << 9}, {2, 1u << 11 | 1}, {1200, 1u << 12}};
   const uint32_t n = sizeof plan / sizeof plan[0];
   for (uint32_t workers : {1u, 2u, 8u, 32u})
     for (VexaWorkerPool* pool : {static_cast<VexaWorkerPool*>(nullptr), kept}) {
