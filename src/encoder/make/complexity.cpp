@@ -27,18 +27,8 @@ namespace {
 constexpr uint32_t kSplitRows = 32;        // rows of one band of the split
 constexpr uint32_t kPartBytes = 1u << 16;  // samples of a plane weighed apart, at least
 
-struct Weighing {
-  VexaCompressor* c;
-  VexaQueueSlot* slot;
-  uint8_t* const* before;
-  const uint8_t* pixels;
-  uint32_t bytes[4];
-  uint32_t partBytes[4];
-  uint32_t firstPart[5];  // parts of plane k numbered after those of the planes before
-};
-
 void SplitItem(void* arg, uint32_t i) {
-  const Weighing& w = *static_cast<const Weighing*>(arg);
+  const VexaPictureWeighing& w = *static_cast<const VexaPictureWeighing*>(arg);
   const VexaCompressor* c = w.c;
   uint8_t* const* p = w.slot->planes;
   VexaMakeSplitRows(w.pixels, c->pitch, c->width, c->height, c->paddedWidth, c->chromaWidth, p[0],
@@ -46,7 +36,7 @@ void SplitItem(void* arg, uint32_t i) {
 }
 
 void PadItem(void* arg, uint32_t) {
-  const Weighing& w = *static_cast<const Weighing*>(arg);
+  const VexaPictureWeighing& w = *static_cast<const VexaPictureWeighing*>(arg);
   const VexaCompressor* c = w.c;
   uint8_t* const* p = w.slot->planes;
   VexaMakePadPlanes(c->height, c->paddedWidth, c->paddedHeight, c->chromaWidth, c->chromaHeight,
@@ -54,7 +44,7 @@ void PadItem(void* arg, uint32_t) {
 }
 
 void CountItem(void* arg, uint32_t i) {
-  const Weighing& w = *static_cast<const Weighing*>(arg);
+  const VexaPictureWeighing& w = *static_cast<const VexaPictureWeighing*>(arg);
   uint32_t k = 0;
   while (i >= w.firstPart[k + 1]) ++k;
   const uint32_t from = (i - w.firstPart[k]) * w.partBytes[k];
@@ -69,16 +59,13 @@ void CountItem(void* arg, uint32_t i) {
 
 }  // namespace
 
-void VexaMakeQueuePicture(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const before[4],
-                          const uint8_t* pixels) {
-  if (!c->pictureCounts) {
-    VexaMakeSplitPlanes(pixels, c->pitch, c->width, c->height, c->paddedWidth, c->paddedHeight,
-                        c->chromaWidth, c->chromaHeight, slot->planes[0], slot->planes[1],
-                        slot->planes[2], slot->planes[3]);
-    slot->complexity = VexaFrameComplexity(c, slot->planes, before, slot->key != 0);
-    return;
-  }
-  Weighing w{c, slot, before, pixels, {}, {}, {}};
+void VexaMakeStartWeighing(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const before[4],
+                           const uint8_t* pixels, VexaPictureWeighing* weighing) {
+  VexaPictureWeighing& w = *weighing;
+  w.c = c;
+  w.slot = slot;
+  w.before = before;
+  w.pixels = pixels;
   const uint32_t yp = c->paddedWidth * c->paddedHeight, cp = c->chromaWidth * c->chromaHeight;
   const bool coded[4] = {true, !c->gray, !c->gray, c->alpha != 0};
   w.firstPart[0] = 0;
@@ -89,19 +76,35 @@ void VexaMakeQueuePicture(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const
         kPartBytes, (w.bytes[k] + kVexaMakePictureParts / 4 - 1) / (kVexaMakePictureParts / 4));
     w.firstPart[k + 1] = w.firstPart[k] + (w.bytes[k] + w.partBytes[k] - 1) / w.partBytes[k];
   }
-  const VexaPoolStage stages[3] = {
-      {(c->height + kSplitRows - 1) / kSplitRows, SplitItem, &w, 0},
-      {1, PadItem, &w, 1},
-      {w.firstPart[4], CountItem, &w, 2},
-  };
-  VexaRunStages(stages, 3, VexaMakeWorkers(), c->coder.pool);
+  w.stages[0] = {(c->height + kSplitRows - 1) / kSplitRows, SplitItem, &w, 0};
+  w.stages[1] = {1, PadItem, &w, 1};
+  w.stages[2] = {w.firstPart[4], CountItem, &w, 2};
+}
+
+void VexaMakeFinishWeighing(const VexaPictureWeighing* weighing) {
+  const VexaPictureWeighing& w = *weighing;
   uint32_t sum = 0;
   for (uint32_t k = 0; k < 4; ++k) {
-    if (!coded[k]) continue;
+    if (!w.bytes[k]) continue;
     uint32_t counts[257] = {};
     for (uint32_t i = w.firstPart[k]; i < w.firstPart[k + 1]; ++i)
-      for (uint32_t v = 0; v < 257; ++v) counts[v] += c->pictureCounts[size_t{257} * i + v];
+      for (uint32_t v = 0; v < 257; ++v) counts[v] += w.c->pictureCounts[size_t{257} * i + v];
     sum += VexaEntropyPerSample(counts);
   }
-  slot->complexity = slot->key ? (3 * sum) >> 1 : sum;
+  w.slot->complexity = w.slot->key ? (3 * sum) >> 1 : sum;
+}
+
+void VexaMakeQueuePicture(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const before[4],
+                          const uint8_t* pixels) {
+  if (!c->pictureCounts) {
+    VexaMakeSplitPlanes(pixels, c->pitch, c->width, c->height, c->paddedWidth, c->paddedHeight,
+                        c->chromaWidth, c->chromaHeight, slot->planes[0], slot->planes[1],
+                        slot->planes[2], slot->planes[3]);
+    slot->complexity = VexaFrameComplexity(c, slot->planes, before, slot->key != 0);
+    return;
+  }
+  VexaPictureWeighing w;
+  VexaMakeStartWeighing(c, slot, before, pixels, &w);
+  VexaRunStages(w.stages, 3, VexaMakeWorkers(), c->coder.pool);
+  VexaMakeFinishWeighing(&w);
 }

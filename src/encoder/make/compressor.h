@@ -115,6 +115,22 @@ uint32_t VexaFrameComplexity(const VexaCompressor* c, uint8_t* const planes[4],
 // VexaFrameComplexity.
 void VexaMakeQueuePicture(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const before[4],
                           const uint8_t* pixels);
+// The same in its parts, for a picture weighed beside a frame's pass: the
+// three stages (split, padding, counts) set up, and the complexity from the
+// counts once they have run.
+struct VexaPictureWeighing {
+  VexaCompressor* c;
+  VexaQueueSlot* slot;
+  uint8_t* const* before;
+  const uint8_t* pixels;
+  uint32_t bytes[4];      // samples of each plane weighed (0: not coded)
+  uint32_t partBytes[4];  // samples of one part
+  uint32_t firstPart[5];  // parts of plane k numbered after those of the planes before
+  VexaPoolStage stages[3];
+};
+void VexaMakeStartWeighing(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const before[4],
+                           const uint8_t* pixels, VexaPictureWeighing* weighing);
+void VexaMakeFinishWeighing(const VexaPictureWeighing* weighing);
 
 // ---- the writers' lock (writer_lock.cpp)
 void VexaMakeWritersLock(VexaCompressor* c);
@@ -130,6 +146,9 @@ void VexaMakeWriteHeader(VexaCompressor* c);
 uint32_t VexaMakeCheckpoint(VexaCompressor* c, bool final);
 
 // ---- the rate control (rate_control.cpp)
-void VexaMakeCompressGroup(VexaCompressor* c, bool last);
+// weighing, when given, is the newest queued picture's, not yet run: it runs
+// in the pass of the one frame compressed (not the last group).
+void VexaMakeCompressGroup(VexaCompressor* c, bool last,
+                           const VexaPictureWeighing* weighing = nullptr);
 // Reports kind 2 through the progress callback (when there is one).
 void VexaMakeReportError(const VexaCompressor* c, void* record, const char* text);

@@ -212,10 +212,22 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMakePutVideo(VexaCompressor* c, uint32_t targ
   const bool first = c->framesWritten + c->queued == 0;
   slot.key = key || first;
   uint8_t* const* before = c->queued ? c->slots[c->queued - 1].planes : c->previous;
+  const bool last = c->framesWritten + c->queued + 1 == c->totalFrames;
+  const bool full = c->queued + 1 == c->lookAhead;
+  if (full && !last && c->pictureCounts) {
+    // The window is full: the oldest frame is compressed, and this picture
+    // is split and weighed in that frame's pass, beside its trials.
+    VexaPictureWeighing weighing;
+    VexaMakeStartWeighing(c, &slot, before, static_cast<const uint8_t*>(pixels), &weighing);
+    ++c->queued;
+    c->coder.workers = VexaMakeWorkers();
+    c->coder.features = VexaEnabledFeatures();
+    VexaMakeCompressGroup(c, false, &weighing);
+    return;
+  }
   VexaMakeQueuePicture(c, &slot, before, static_cast<const uint8_t*>(pixels));
   ++c->queued;
-  const bool last = c->framesWritten + c->queued == c->totalFrames;
-  if (c->queued == c->lookAhead || last) {
+  if (full || last) {
     c->coder.workers = VexaMakeWorkers();
     c->coder.features = VexaEnabledFeatures();
     VexaMakeCompressGroup(c, last);

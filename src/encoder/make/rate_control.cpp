@@ -77,18 +77,56 @@ void Rotate(VexaCompressor* c, uint32_t n) {
   c->queued = q - n;
 }
 
+// A frame's share of the window's budget: a of the window's bytes shared by
+// complexity (or evenly when the window's complexity s is 0), at least a
+// tenth of the host's target and the models' floor, at most the ceiling.
+struct BudgetShare {
+  int64_t a;
+  uint64_t s;
+  uint32_t complexity, queued;
+  uint32_t target, ceiling;
+  uint32_t floor;  // the models' words for the frame's blocks
+};
+
+uint32_t ShareBudget(const BudgetShare& share) {
+  uint64_t b = 0;
+  if (share.a > 0)
+    b = share.s ? static_cast<uint64_t>(share.a) * share.complexity / share.s
+                : static_cast<uint64_t>(share.a) / share.queued;
+  b = std::max<uint64_t>(b, share.target / 10);
+  b = std::max<uint64_t>(b, (2ull * share.floor) >> 11);
+  b = std::min<uint64_t>(b, share.ceiling);
+  return static_cast<uint32_t>(b);
+}
+
+// The frame's budget once the newest picture, weighed in the frame's pass,
+// has its complexity.
+struct WeighedShare {
+  BudgetShare share;
+  const VexaPictureWeighing* weighing;
+};
+
+uint32_t ShareAfterWeighing(void* context) {
+  WeighedShare& w = *static_cast<WeighedShare*>(context);
+  VexaMakeFinishWeighing(w.weighing);
+  w.share.s += w.weighing->slot->complexity;
+  return ShareBudget(w.share);
+}
+
 }  // namespace
 
-void VexaMakeCompressGroup(VexaCompressor* c, bool last) {
+void VexaMakeCompressGroup(VexaCompressor* c, bool last, const VexaPictureWeighing* weighing) {
   const uint32_t q = c->queued;
   if (q == 0) return;
   const uint32_t n = last ? q : 1;
+  if (n != 1) weighing = nullptr;  // callers weigh the last group's pictures before
   const uint32_t yp = c->paddedWidth * c->paddedHeight, cp = c->chromaWidth * c->chromaHeight;
   const uint32_t yb = yp / 256 + yp / 64, cb = cp / 256 + cp / 64;
 
+  // The newest picture's complexity joins the sum when its weighing is done.
   uint64_t s = 0, t = 0;
   for (uint32_t i = 0; i < q; ++i) {
-    s += c->slots[i].complexity;
+    if (!weighing || &c->slots[i] != weighing->slot) s += c->slots[i].complexity;
     t += c->slots[i].target;
   }
   int64_t w = static_cast<int64_t>(c->budgetCarry) + static_cast<int64_t>(t);
@@ -108,24 +146,25 @@ void VexaMakeCompressGroup(VexaCompressor* c, bool last) {
     }
 
     const int64_t a = w - static_cast<int64_t>(SoundReserve(c, q - j));
-    uint64_t b = 0;
-    if (a > 0)
-      b = s ? static_cast<uint64_t>(a) * slot.complexity / s : static_cast<uint64_t>(a) / q;
     for (VexaRateModel& m : c->coder.models) VexaRateModelEstimate(&m);
     const VexaRateModel* models = c->coder.models;
     uint32_t f = models[kVexaPlaneY].words[0] * yb;
     if (c->alpha) f += models[kVexaPlaneAlpha].words[0] * yb;
     if (!c->gray) f += (models[kVexaPlaneCr].words[0] + models[kVexaPlaneCb].words[0]) * cb;
-    b = std::max<uint64_t>(b, slot.target / 10);
-    b = std::max<uint64_t>(b, (2ull * f) >> 11);
-    b = std::min<uint64_t>(b, slot.ceiling);
+    WeighedShare weighed{{a, s, slot.complexity, q, slot.target, slot.ceiling, f}, weighing};
+    const VexaFrameSideWork side{weighing ? weighing->stages : nullptr, 3, ShareAfterWeighing,
+                                 &weighed};
 
     const uint8_t* source[4] = {slot.planes[0], c->gray ? nullptr : slot.planes[1],
                                 c->gray ? nullptr : slot.planes[2],
                                 c->alpha ? slot.planes[3] : nullptr};
     uint32_t sizes[4] = {}, errors[4] = {};
-    if (!VexaCompressVideoFrame(&c->coder, source, slot.key, static_cast<uint32_t>(b), sizes,
-                                errors)) {
+    const bool done = VexaCompressVideoFrame(&c->coder, source, slot.key,
+                                             weighing ? 0 : ShareBudget(weighed.share), sizes,
+                                             errors, weighing ? &side : nullptr);
+    s = weighed.share.s;
+    weighing = nullptr;
+    if (!done) {
       c->failure = 1;
       return;
     }

@@ -68,6 +68,7 @@ struct FrameRun {
   const uint8_t* const* source;
   bool key;
   uint32_t budget;
+  const VexaFrameSideWork* side;  // the caller's work beside the frame's, or null
   PlaneJob jobs[4];
   uint32_t planes;
   VexaBlockRecord* blocks;
@@ -151,6 +152,7 @@ void StatisticItem(void* arg, uint32_t p) {
 void AllocationItem(void* arg, uint32_t) {
   FrameRun* run = static_cast<FrameRun*>(arg);
   ClearMmx(run->c);
+  if (run->side) run->budget = run->side->budget(run->side->context);
   VexaAllocateBits(run->budget, run->blocks, run->blockCount);
 }
 
@@ -212,15 +214,25 @@ uint32_t VexaPlaneSquaredError(uint32_t rows, const uint8_t* source, const uint8
 }
 
 uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const source[4], uint32_t key,
-                                uint32_t budget, uint32_t planeSizes[4],
-                                uint32_t squaredErrors[4]) {
+                                uint32_t budget, uint32_t planeSizes[4], uint32_t squaredErrors[4],
+                                const VexaFrameSideWork* side) {
   VexaFrameCoder& c = *coder;
+  const uint32_t workers = std::clamp<uint32_t>(c.workers, 1, 32);
+  // A frame that fails before its pass still does the caller's side work.
+  auto fail = [&]() -> uint32_t {
+    if (side) {
+      VexaRunStages(side->stages, std::min(side->count, kVexaMaxSideStages), workers, c.pool);
+      side->budget(side->context);
+    }
+    return 0;
+  };
   for (uint32_t k = 0; k < 4; ++k) planeSizes[k] = squaredErrors[k] = 0;
   FrameRun run{};
   run.c = coder;
   run.source = source;
   run.key = key != 0;
   run.budget = budget;
+  run.side = side;
   // 1. Block and area counts, in record order Y, Cr, Cb, alpha. The feature
   // words are set up here, before any thread of the pass reads them.
   VexaEnabledFeatures();
@@ -241,7 +253,7 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   // A missing buffer is refused before anything changes.
   for (uint32_t i = 0; i < planes; ++i) {
     const uint32_t k = jobs[i].kind;
-    if (!source[k] || !c.output[k] || !c.reference[k][0] || !c.reference[k][1]) return 0;
+    if (!source[k] || !c.output[k] || !c.reference[k][0] || !c.reference[k][1]) return fail();
     run.coded[k] = true;
   }
 
@@ -272,7 +284,7 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     run.firstBand[i + 1] = run.firstBand[i] + (h + run.bandRows[i] - 1) / run.bandRows[i];
     run.firstAreaRow[i + 1] = run.firstAreaRow[i] + h / 16;
   }
-  if (work > 0x7FFFFFFFu || recordBytes > 0x7FFFFFFFu || boxBytes > 0x7FFFFFFFu) return 0;
+  if (work > 0x7FFFFFFFu || recordBytes > 0x7FFFFFFFu || boxBytes > 0x7FFFFFFFu) return fail();
   VexaBlockRecord* blocks = nullptr;
   uint8_t* workArea = nullptr;
   uint16_t* boxSums = nullptr;
@@ -281,7 +293,7 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   if (boxBytes) VexaGroupAllocAdd(&boxSums, static_cast<uint32_t>(boxBytes));
   VexaGroupAllocAdd(&run.bandCounts, run.firstBand[planes] * 257 * 4);
   void* memory = VexaGroupAllocCommit(0);
-  if (!memory) return 0;
+  if (!memory) return fail();
   auto* areas = reinterpret_cast<VexaBlockRecord*>(workArea);
   run.blocks = blocks;
   run.areas = areas;
@@ -342,7 +354,16 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   for (uint32_t i = 0; i < planes; ++i)
     trials |= add((jobs[i].width / 8) * (jobs[i].height / 8), VexaBlockTrialItem, &run.trials[i],
                   statistics | motion[i], kTextFull + jobs[i].kind);
-  const uint32_t allocation = add(1, AllocationItem, &run, trials, kTextAllocate);
+  // The side work where the threads leave the block trials: the allocation
+  // waits for it.
+  uint32_t sideDone = 0;
+  if (side) {
+    const uint32_t firstSide = n;
+    for (uint32_t s = 0; s < std::min(side->count, kVexaMaxSideStages); ++s)
+      sideDone |= add(side->stages[s].items, side->stages[s].item, side->stages[s].task,
+                      side->stages[s].after << firstSide, kNoText);
+  }
+  const uint32_t allocation = add(1, AllocationItem, &run, trials | sideDone, kTextAllocate);
   for (uint32_t i = 0; i < planes; ++i) {
     const uint32_t kind = jobs[i].kind == kVexaPlaneCb ? kVexaPlaneCr : jobs[i].kind;
     halves |= add((jobs[i].width / 16) * (jobs[i].height / 16), VexaScaledTrialItem, &run.trials[i],
@@ -356,7 +377,7 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     writes[i] = {&run, i};
     add(1, WriteItem, &writes[i], merged, kTextEncode + jobs[i].kind);
   }
-  VexaRunStages(stages, n, std::clamp<uint32_t>(c.workers, 1, 32), c.pool, Announce, &run);
+  VexaRunStages(stages, n, workers, c.pool, Announce, &run);
   // 10. No MMX state left behind on the calling thread either.
   ClearMmx(coder);
 

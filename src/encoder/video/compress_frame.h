@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "encoder/video/search/worker_pool.h"
+
 // Plane kinds, in the order of every four-element array here.
 enum : uint32_t { kVexaPlaneY = 0, kVexaPlaneCr = 1, kVexaPlaneCb = 2, kVexaPlaneAlpha = 3 };
 
@@ -65,6 +67,20 @@ void VexaRateModelStart(VexaRateModel models[4]);
 // Recomputes r0, r1 and r3..r7 from the histories and shifts them.
 void VexaRateModelEstimate(VexaRateModel* model);
 
+// Work of the caller's that runs in a frame's pass beside the frame's own
+// stages (the next picture's weighing, whose complexity shares out the
+// frame's budget): its stages, whose after masks name its own stages, all
+// finished before the frame's allocation; then budget(context), called once,
+// gives the frame's budget in place of the budget argument. The side work
+// runs even when the frame fails before its pass.
+inline constexpr uint32_t kVexaMaxSideStages = 4;
+struct VexaFrameSideWork {
+  const VexaPoolStage* stages;
+  uint32_t count;  // at most kVexaMaxSideStages
+  uint32_t (*budget)(void* context);
+  void* context;
+};
+
 // Compresses the source planes (Y, Cr, Cb, alpha; absent planes may be null)
 // of one picture within budget bytes; key makes it a key frame (no motion
 // search, statistics without reference). Writes each plane's coded size into
@@ -72,4 +88,5 @@ void VexaRateModelEstimate(VexaRateModel* model);
 // flips the reference toggles. Returns 1, or 0 when the work memory could not
 // be had (nothing written, only r2 and its words changed).
 uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const source[4], uint32_t key,
-                                uint32_t budget, uint32_t planeSizes[4], uint32_t squaredErrors[4]);
+                                uint32_t budget, uint32_t planeSizes[4], uint32_t squaredErrors[4],
+                                const VexaFrameSideWork* side = nullptr);

@@ -17,7 +17,12 @@ void VexaRateModelStart(VexaRateModel models[4]) {
 void VexaRateModelEstimate(VexaRateModel*) {}
 
 uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const source[4], uint32_t key,
-                                uint32_t, uint32_t planeSizes[4], uint32_t squaredErrors[4]) {
+                                uint32_t, uint32_t planeSizes[4], uint32_t squaredErrors[4],
+                                const VexaFrameSideWork* side) {
+  if (side) {  // the caller's work beside the frame, as the real pass does it
+    VexaRunStages(side->stages, side->count, coder->workers, coder->pool);
+    side->budget(side->context);
+  }
   for (int k = 0; k < 4; ++k) {
     planeSizes[k] = squaredErrors[k] = 0;
     if (!source[k]) continue;
