@@ -4,6 +4,8 @@
 // and the bytes spent follow the budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,62 @@ TEST(CompressFrame, FailsWhenEvenTheCheapestCodingDoesNotFit) {
   const uint32_t before = tc.coder.current[kVexaPlaneY];
   EXPECT_EQ(tc.Compress(src, true, 2000, sizes, errors), 0u);
   EXPECT_EQ(tc.coder.current[kVexaPlaneY], before);
+}
+
+// The caller's side work runs in the frame's pass, and the budget it gives
+// is the frame's: the same bytes as that budget given outright. A frame that
+// fails before its pass still runs it.
+struct Side {
+  std::atomic<uint32_t> items{0};
+  uint32_t budgets = 0;
+  uint32_t itemsAtBudget = 0;
+};
+
+void SideItem(void* task, uint32_t) {
+  static_cast<Side*>(task)->items.fetch_add(1);
+}
+
+uint32_t SideBudget(void* context) {
+  Side* side = static_cast<Side*>(context);
+  ++side->budgets;
+  side->itemsAtBudget = side->items.load();
+  return 2500;
+}
+
+TEST(CompressFrame, SideWorkRunsInThePassAndGivesTheBudget) {
+  for (uint32_t workers : {1u, 4u}) {
+    TestCoder plain(96, 64, false, false, workers), sided(96, 64, false, false, workers);
+    VexaWorkerPool* pool = VexaWorkerPoolCreate();
+    sided.coder.pool = pool;
+    Side side;
+    const VexaPoolStage stages[2] = {{40, SideItem, &side, 0}, {7, SideItem, &side, 1}};
+    const VexaFrameSideWork work{stages, 2, SideBudget, &side};
+    for (uint32_t t = 0; t < 3; ++t) {
+      const TestClipFrame f =
+          MakeTestClipFrame(96, 64, plain.coder.chromaWidth, plain.coder.chromaHeight, t);
+      const uint8_t* src[4] = {f.planes[0].data(), f.planes[1].data(), f.planes[2].data(), nullptr};
+      uint32_t sizes[4], errors[4], sidedSizes[4], sidedErrors[4];
+      ASSERT_EQ(plain.Compress(src, t == 0, 2500, sizes, errors), 1u);
+      for (VexaRateModel& m : sided.coder.models) VexaRateModelEstimate(&m);
+      ASSERT_EQ(
+          VexaCompressVideoFrame(&sided.coder, src, t == 0, 0, sidedSizes, sidedErrors, &work), 1u);
+      EXPECT_EQ(side.budgets, t + 1);
+      EXPECT_EQ(side.itemsAtBudget, 47 * (t + 1)) << "the budget before the side work was done";
+      for (uint32_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(sidedSizes[k], sizes[k]) << workers << " workers, frame " << t;
+        EXPECT_TRUE(std::equal(plain.outs[k].begin(), plain.outs[k].begin() + sizes[k],
+                               sided.outs[k].begin()))
+            << workers << " workers, frame " << t << " plane " << k;
+      }
+    }
+    // Without its Y source the frame fails at once; the side work still runs.
+    const uint8_t* none[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint32_t sizes[4], errors[4];
+    EXPECT_EQ(VexaCompressVideoFrame(&sided.coder, none, 0, 0, sizes, errors, &work), 0u);
+    EXPECT_EQ(side.items.load(), 47u * 4);
+    EXPECT_EQ(side.budgets, 4u);
+    VexaWorkerPoolClose(pool);
+  }
 }
 
 }  // namespace
