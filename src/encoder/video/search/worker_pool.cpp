@@ -12,6 +12,17 @@ namespace {
 constexpr uint32_t kMaxThreads = 31;  // beside the caller
 constexpr uint32_t kStackBytes = 256 * 1024;
 
+// A thread that must wait for a stage of its pass looks at it this many
+// times (about 0.1 ms) before it sleeps: a stage's last items often end
+// within microseconds, and waking a sleeping thread costs far more.
+constexpr uint32_t kSpinChecks = 2000;
+
+inline void CpuRelax() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // What every thread of a pass runs: work(job, thread), thread 0 the caller.
 struct Job {
   void (*work)(Job* job, uint32_t thread);
@@ -223,6 +234,7 @@ uint32_t ChunkItems(uint32_t items, uint32_t workers) {
 void WaitForStages(StagePass* sp, uint32_t mask, uint32_t thread) {
   for (uint32_t s = 0; mask; ++s, mask >>= 1) {
     if (!(mask & 1)) continue;
+    for (uint32_t spin = 0; spin < kSpinChecks && !sp->Done(s); ++spin) CpuRelax();
     while (!sp->Done(s)) {
       {
         plat::MutexLock hold(sp->sleepLock);
