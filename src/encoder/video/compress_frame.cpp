@@ -85,7 +85,6 @@ struct FrameRun {
   uint32_t firstBand[5];
   uint32_t* bandCounts;  // 257 per band
   uint32_t firstAreaRow[5];
-  uint32_t firstPair[5];  // the plane writers' row pairs, numbered likewise
   // Per stage, the last text due before its first item; texts reported so far.
   uint32_t textDue[kVexaMaxPoolStages];
   bool coded[4];
@@ -177,19 +176,7 @@ void MergeItem(void* arg, uint32_t) {
   VexaMergeFinish(merge, run->blocks, run->areas, run->budget, unmerged);
 }
 
-// A row pair of a plane prepared for its writer.
-void PrepareItem(void* arg, uint32_t i) {
-  FrameRun* run = static_cast<FrameRun*>(arg);
-  const uint32_t p = PlaneOf(run->firstPair, run->planes, i);
-  const PlaneJob& j = run->jobs[p];
-  const uint32_t pair = i - run->firstPair[p];
-  VexaPrepareWritePlaneRows(run->writeArea[p], run->writeBytes[p], run->Next(j.kind), j.blocks,
-                            run->source[j.kind], run->Current(j.kind), j.width, j.height, pair,
-                            pair + 1);
-}
-
-// A plane's bitstream and reconstruction from its prepared rows, then its
-// squared error.
+// A plane's bitstream and reconstruction, then its squared error.
 void WriteItem(void* arg, uint32_t) {
   const PlaneItem* item = static_cast<const PlaneItem*>(arg);
   FrameRun* run = item->run;
@@ -197,9 +184,9 @@ void WriteItem(void* arg, uint32_t) {
   const uint32_t i = item->plane;
   const PlaneJob& j = run->jobs[i];
   const uint32_t k = j.kind;
-  uint32_t size = VexaWritePreparedPlane(c.output[k], c.outputBytes[k], run->writeArea[i],
-                                         run->writeBytes[i], run->Next(k), j.blocks, run->source[k],
-                                         run->Current(k), j.width, j.height, &run->spend[i]);
+  uint32_t size = VexaWritePlane(c.output[k], c.outputBytes[k], run->writeArea[i],
+                                 run->writeBytes[i], run->Next(k), j.blocks, run->source[k],
+                                 run->Current(k), j.width, j.height, &run->spend[i]);
   if (size == 0) {
     // The choices did not fit the plane's output buffer (smaller than the
     // plane encoder's worst case): every block falls back to its cheapest
@@ -290,13 +277,12 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     boxBytes += 2 * boxEntries[i];
   }
   // Bands of at least 16 rows, at most 16 a plane.
-  run.firstBand[0] = run.firstAreaRow[0] = run.firstPair[0] = 0;
+  run.firstBand[0] = run.firstAreaRow[0] = 0;
   for (uint32_t i = 0; i < planes; ++i) {
     const uint32_t h = jobs[i].height;
     run.bandRows[i] = std::max<uint32_t>(16, (h + 15) / 16);
     run.firstBand[i + 1] = run.firstBand[i] + (h + run.bandRows[i] - 1) / run.bandRows[i];
     run.firstAreaRow[i + 1] = run.firstAreaRow[i] + h / 16;
-    run.firstPair[i + 1] = run.firstPair[i] + VexaWritePlaneRowPairs(h);
   }
   if (work > 0x7FFFFFFFu || recordBytes > 0x7FFFFFFFu || boxBytes > 0x7FFFFFFFu) return fail();
   VexaBlockRecord* blocks = nullptr;
@@ -386,13 +372,10 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   const uint32_t mergedRows =
       add(run.firstAreaRow[planes], MergeRowItem, &run, allocation | halves, kTextMerge);
   const uint32_t merged = add(1, MergeItem, &run, mergedRows, kTextMerge);
-  // The planes' row pairs are prepared side by side (transforms, coefficient
-  // bits, painting); then each plane is staged and written on one thread.
-  const uint32_t prepared = add(run.firstPair[planes], PrepareItem, &run, merged, kTextMerge);
   PlaneItem writes[4];
   for (uint32_t i = 0; i < planes; ++i) {
     writes[i] = {&run, i};
-    add(1, WriteItem, &writes[i], prepared, kTextEncode + jobs[i].kind);
+    add(1, WriteItem, &writes[i], merged, kTextEncode + jobs[i].kind);
   }
   VexaRunStages(stages, n, workers, c.pool, Announce, &run);
   // 10. No MMX state left behind on the calling thread either.

@@ -30,14 +30,8 @@ struct Layout {
   uint64_t bytes;
 };
 
-struct Prepared {
-  int16_t dc;
-  uint16_t bits;
-};
-
 // The work area: per bundle its values, chunk ends and row ends, then the
-// inline bits and their row starts, then what the rows' preparation leaves.
-// Every part 8-byte aligned.
+// inline bits and their row starts. Every part 8-byte aligned.
 struct WorkArea {
   uint8_t* values[kVexaBundleCount];
   uint32_t* chunkEnds[kVexaBundleCount];
@@ -45,11 +39,6 @@ struct WorkArea {
   uint8_t* inlineBits;
   uint32_t inlineBytes;
   uint64_t* rowStarts;  // inline bit position at each row start, and the end
-  // What the rows' preparation leaves for the staging, by block: a DCT
-  // block's coefficient bits (kInlineBytesPerBlock each) and its DC value
-  // with the count of those bits.
-  uint8_t* preparedBits;
-  Prepared* prepared;
 };
 
 inline uint64_t Align8(uint64_t n) {
@@ -77,14 +66,10 @@ uint64_t Carve(const Layout& l, uint8_t* base, WorkArea* w) {
   const uint64_t inlineBytes = uint64_t{kInlineBytesPerBlock} * l.blocks + 64;
   uint8_t* bits = take(inlineBytes);
   uint64_t* starts = reinterpret_cast<uint64_t*>(take(8ull * (l.rows + 1)));
-  uint8_t* preparedBits = take(uint64_t{kInlineBytesPerBlock} * l.blocks);
-  Prepared* prepared = reinterpret_cast<Prepared*>(take(sizeof(Prepared) * uint64_t{l.blocks}));
   if (w) {
     w->inlineBits = bits;
     w->inlineBytes = static_cast<uint32_t>(inlineBytes);
     w->rowStarts = starts;
-    w->preparedBits = preparedBits;
-    w->prepared = prepared;
   }
   return at;
 }
@@ -126,49 +111,25 @@ struct Encoder {
   VexaBitWriter inlineBits;
   const VexaFdctFunctions* fdct;
   const VexaIdctFunctions* idct;
+
   VexaValueStream& operator[](uint32_t k) { return s[k]; }
 
-  // A DCT block's values and bits from its preparation.
-  void StagePrepared(uint32_t bundle, uint32_t block, uint32_t q) {
-    const Prepared& p = w.prepared[block];
-    VexaStageDc(s[bundle], p.dc);
-    VexaCopyBits(w.preparedBits + size_t{block} * kInlineBytesPerBlock, 0, inlineBits, p.bits);
+  void StageDctBits(const int16_t coef[64], uint32_t q) {
+    VexaWriteDctCoeffs(coef, inlineBits);
     VexaBitPut(inlineBits, q, 4);
   }
 };
 
-// Keeps a DCT block's DC value and coefficient bits for the staging.
-void KeepPrepared(Encoder& e, uint32_t block, const int16_t coef[64]) {
-  VexaBitWriter bits;
-  VexaBitWriterInit(bits, e.w.preparedBits + size_t{block} * kInlineBytesPerBlock,
-                    kInlineBytesPerBlock);
-  VexaWriteDctCoeffs(coef, bits);
-  e.w.prepared[block] = {coef[0], static_cast<uint16_t>(VexaBitWriterCount(bits))};
-  VexaBitWriterFinish(bits);
-}
-
-void QuantIntra(const Encoder& e, const uint8_t samples[64], uint32_t q, int16_t coef[64]) {
+void StageIntra(Encoder& e, const uint8_t samples[64], uint32_t q, int16_t coef[64]) {
   int32_t f[64];
   e.fdct->fdct(samples, f);
   e.fdct->quant(VexaQuantTables[kVexaQuantIntra][q], coef, f);
+  VexaStageDc(e[kVexaBundleIntraDC], coef[0]);
+  e.StageDctBits(coef, q);
 }
 
-// An InterDct block's quantised residue against its motion source pred.
-void QuantInter(const Encoder& e, const uint8_t* src, const uint8_t* pred, uint32_t q,
-                int16_t coef[64]) {
-  const uint32_t pitch = e.width;
-  alignas(16) int8_t residue[64];
-  int32_t f[64];
-  VexaBlockResidue(src, pitch, pred, pitch, residue);
-  e.fdct->fdctSigned(residue, f);
-  e.fdct->quant(VexaQuantTables[kVexaQuantInter][q], coef, f);
-  if (coef[0] < -1023) coef[0] = -1023;
-}
-
-// One 16x16 Scaled area at (x, y) of the upper row of a row pair, its rows
-// prepared; block is the number of its upper left block. IntraDct and Fill
-// areas are painted already; the others are painted here.
-void StageScaled(Encoder& e, const Choice& c, const uint8_t* src, uint8_t* recon, uint32_t block) {
+// One 16x16 Scaled area at (x, y) of the upper row of a row pair.
+void StageScaled(Encoder& e, const Choice& c, const uint8_t* src, uint8_t* recon) {
   const uint32_t pitch = e.width;
   alignas(16) uint8_t half[64], coded[64];
   VexaStageBlockType(e[kVexaBundleSubBlockTypes], c.sub);
@@ -179,11 +140,18 @@ void StageScaled(Encoder& e, const Choice& c, const uint8_t* src, uint8_t* recon
                        e.inlineBits, coded);
       VexaDoubleBlock(coded, recon, pitch);
       break;
-    case kVexaBlockIntraDct:
-      e.StagePrepared(kVexaBundleIntraDC, block, c.parameter & 15);
+    case kVexaBlockIntraDct: {
+      alignas(16) int16_t coef[64];
+      const uint32_t q = c.parameter & 15;
+      VexaHalveBlock(src, pitch, half);
+      StageIntra(e, half, q, coef);
+      e.idct->putDoubled(coef, VexaDequantTables[kVexaQuantIntra][q], recon, pitch);
       break;
+    }
     case kVexaBlockFill:
       VexaStageColor(e[kVexaBundleColors], e.colors, c.parameter & 255);
+      for (int y = 0; y < 16; ++y)
+        std::memset(recon + static_cast<size_t>(y) * pitch, c.parameter & 255, 16);
       break;
     case kVexaBlockPattern:
       VexaHalveBlock(src, pitch, half);
@@ -199,36 +167,56 @@ void StageScaled(Encoder& e, const Choice& c, const uint8_t* src, uint8_t* recon
   }
 }
 
-// One 8x8 block at (x, y), block number number, its rows prepared: Pattern
-// and Raw blocks are painted here, the others are painted already.
-void StageBlock(Encoder& e, const Choice& c, uint32_t x, uint32_t y, uint32_t number,
-                const uint8_t* source, uint8_t* recon) {
+// One 8x8 block at (x, y).
+void StageBlock(Encoder& e, const Choice& c, uint32_t x, uint32_t y, const uint8_t* source,
+                const uint8_t* reference, uint8_t* recon) {
   const uint32_t pitch = e.width;
   const size_t at = static_cast<size_t>(y) * pitch + x;
   const uint8_t* src = source + at;
   uint8_t* dst = recon + at;
   alignas(16) uint8_t block[64];
-  auto offsets = [&]() {
+  alignas(16) int16_t coef[64];
+  auto motion = [&]() {
     VexaStageOffset(e[kVexaBundleXOffsets], c.dx);
     VexaStageOffset(e[kVexaBundleYOffsets], c.dy);
+    return reference + static_cast<ptrdiff_t>((int64_t{y} + c.dy) * pitch + x + c.dx);
   };
   VexaStageBlockType(e[kVexaBundleBlockTypes], c.type);
   switch (c.type) {
     case kVexaBlockSkip:
+      VexaReadBlock(reference + at, pitch, block);
+      VexaWriteBlock(block, dst, pitch);
       break;
     case kVexaBlockMotion:
-      offsets();
+      VexaReadBlock(motion(), pitch, block);
+      VexaWriteBlock(block, dst, pitch);
       break;
-    case kVexaBlockIntraDct:
-      e.StagePrepared(kVexaBundleIntraDC, number, c.parameter & 15);
+    case kVexaBlockIntraDct: {
+      const uint32_t q = c.parameter & 15;
+      VexaReadBlock(src, pitch, block);
+      StageIntra(e, block, q, coef);
+      e.idct->put(coef, VexaDequantTables[kVexaQuantIntra][q], dst, pitch);
       break;
+    }
     case kVexaBlockFill:
       VexaStageColor(e[kVexaBundleColors], e.colors, c.parameter & 255);
+      for (int r = 0; r < 8; ++r)
+        std::memset(dst + static_cast<size_t>(r) * pitch, c.parameter & 255, 8);
       break;
-    case kVexaBlockInterDct:
-      offsets();
-      e.StagePrepared(kVexaBundleInterDC, number, c.parameter & 15);
+    case kVexaBlockInterDct: {
+      const uint32_t q = c.parameter & 15;
+      const uint8_t* pred = motion();
+      alignas(16) int8_t residue[64];
+      int32_t f[64];
+      VexaBlockResidue(src, pitch, pred, pitch, residue);
+      e.fdct->fdctSigned(residue, f);
+      e.fdct->quant(VexaQuantTables[kVexaQuantInter][q], coef, f);
+      if (coef[0] < -1023) coef[0] = -1023;
+      VexaStageDc(e[kVexaBundleInterDC], coef[0]);
+      e.StageDctBits(coef, q);
+      e.idct->add(coef, q, dst, pitch, pred, pitch);
       break;
+    }
     case kVexaBlockPattern:
       VexaReadBlock(src, pitch, block);
       VexaCodePatternBlock(block, c.parameter, e[kVexaBundleColors], e.colors,
@@ -273,96 +261,8 @@ Choice ChoiceAt(const Encoder& e, const VexaBlockRecord* records, uint32_t bx, u
   return c;
 }
 
-// The work of one block that needs nothing staged before it: a DCT block's
-// coefficients (kept) and reconstruction, and the painting of Skip, Motion
-// and Fill blocks. Pattern and Raw blocks are left to the staging.
-void PrepareBlock(Encoder& e, const Choice& c, uint32_t x, uint32_t y, uint32_t number,
-                  const uint8_t* source, const uint8_t* reference, uint8_t* recon) {
-  const uint32_t pitch = e.width;
-  const size_t at = static_cast<size_t>(y) * pitch + x;
-  uint8_t* dst = recon + at;
-  alignas(16) uint8_t block[64];
-  alignas(16) int16_t coef[64];
-  const uint8_t* pred = reference + static_cast<ptrdiff_t>((int64_t{y} + c.dy) * pitch + x + c.dx);
-  const uint32_t q = c.parameter & 15;
-  switch (c.type) {
-    case kVexaBlockSkip:
-      VexaReadBlock(reference + at, pitch, block);
-      VexaWriteBlock(block, dst, pitch);
-      break;
-    case kVexaBlockMotion:
-      VexaReadBlock(pred, pitch, block);
-      VexaWriteBlock(block, dst, pitch);
-      break;
-    case kVexaBlockIntraDct:
-      VexaReadBlock(source + at, pitch, block);
-      QuantIntra(e, block, q, coef);
-      KeepPrepared(e, number, coef);
-      e.idct->put(coef, VexaDequantTables[kVexaQuantIntra][q], dst, pitch);
-      break;
-    case kVexaBlockFill:
-      for (int r = 0; r < 8; ++r)
-        std::memset(dst + static_cast<size_t>(r) * pitch, c.parameter & 255, 8);
-      break;
-    case kVexaBlockInterDct:
-      QuantInter(e, source + at, pred, q, coef);
-      KeepPrepared(e, number, coef);
-      e.idct->add(coef, q, dst, pitch, pred, pitch);
-      break;
-    default:
-      break;
-  }
-}
-
-// The same for a Scaled area's IntraDct and Fill sub-types.
-void PrepareScaled(Encoder& e, const Choice& c, const uint8_t* src, uint8_t* recon,
-                   uint32_t number) {
-  const uint32_t pitch = e.width;
-  if (c.sub == kVexaBlockIntraDct) {
-    alignas(16) uint8_t half[64];
-    alignas(16) int16_t coef[64];
-    const uint32_t q = c.parameter & 15;
-    VexaHalveBlock(src, pitch, half);
-    QuantIntra(e, half, q, coef);
-    KeepPrepared(e, number, coef);
-    e.idct->putDoubled(coef, VexaDequantTables[kVexaQuantIntra][q], recon, pitch);
-  } else if (c.sub == kVexaBlockFill) {
-    for (int y = 0; y < 16; ++y)
-      std::memset(recon + static_cast<size_t>(y) * pitch, c.parameter & 255, 16);
-  }
-}
-
-// Prepares the block rows 2 * pair and 2 * pair + 1, walking them as the
-// staging does (a Scaled area takes two columns of both rows).
-void PreparePair(Encoder& e, const VexaBlockRecord* records, const uint8_t* source,
-                 const uint8_t* reference, uint8_t* recon, uint32_t pair) {
-  const uint32_t pitch = e.width;
-  uint8_t area[kMaxWidth / 8];
-  std::memset(area, 0, e.l.blocksPerRow);
-  for (uint32_t by = 2 * pair; by < e.l.rows && by < 2 * pair + 2; ++by) {
-    const uint32_t y = by * 8;
-    for (uint32_t bx = 0; bx < e.l.blocksPerRow;) {
-      const uint32_t x = bx * 8;
-      if ((by & 1) && area[bx]) {
-        bx += 2;
-        continue;
-      }
-      const Choice c = ChoiceAt(e, records, bx, by);
-      const uint32_t number = by * e.l.blocksPerRow + bx;
-      if (c.type == kVexaBlockScaled) {
-        const size_t at = static_cast<size_t>(y) * pitch + x;
-        PrepareScaled(e, c, source + at, recon + at, number);
-        area[bx] = 1;
-        bx += 2;
-        continue;
-      }
-      PrepareBlock(e, c, x, y, number, source, reference, recon);
-      ++bx;
-    }
-  }
-}
-
-void StagePlane(Encoder& e, const VexaBlockRecord* records, const uint8_t* source, uint8_t* recon) {
+void StagePlane(Encoder& e, const VexaBlockRecord* records, const uint8_t* source,
+                const uint8_t* reference, uint8_t* recon) {
   const uint32_t pitch = e.width;
   // Areas started in the upper row of the current pair, by block column.
   uint8_t area[kMaxWidth / 8];
@@ -381,12 +281,12 @@ void StagePlane(Encoder& e, const VexaBlockRecord* records, const uint8_t* sourc
       if (c.type == kVexaBlockScaled) {
         VexaStageBlockType(e[kVexaBundleBlockTypes], kVexaBlockScaled);
         const size_t at = static_cast<size_t>(y) * pitch + x;
-        StageScaled(e, c, source + at, recon + at, by * e.l.blocksPerRow + bx);
+        StageScaled(e, c, source + at, recon + at);
         area[bx] = 1;
         bx += 2;
         continue;
       }
-      StageBlock(e, c, x, y, by * e.l.blocksPerRow + bx, source, recon);
+      StageBlock(e, c, x, y, source, reference, recon);
       ++bx;
     }
     VexaFlushRepeatCount(e[kVexaBundleBlockTypes]);
@@ -480,35 +380,24 @@ uint32_t VexaEncodePlane(uint8_t* output, uint32_t outputBytes, uint8_t* work, u
                                  reference, width, height, totals, nullptr);
 }
 
-namespace {
-
-// The encoder over a work area, or false when the sizes are refused.
-bool StartEncoder(Encoder& e, uint8_t* work, uint32_t workBytes, uint32_t width, uint32_t height) {
-  if (width < 8 || height < 8 || width % 8 || height % 8 || width > kMaxWidth || height > kMaxWidth)
-    return false;
-  e.width = width;
-  e.height = height;
-  e.l = PlaneLayout(width, height);
-  if (e.l.bytes > workBytes || !work) return false;
-  Carve(e.l, work, &e.w);
-  const uint32_t features = VexaEnabledFeatures();
-  e.fdct = &VexaFdctSelect(features);
-  e.idct = &VexaIdctSelect(features);
-  return true;
-}
-
-uint32_t EncodePlane(uint8_t* output, uint32_t outputBytes, uint8_t* work, uint32_t workBytes,
-                     uint8_t* recon, const VexaBlockRecord* records, const uint8_t* source,
-                     const uint8_t* reference, uint32_t width, uint32_t height,
-                     VexaPlaneBundleTotals* totals, VexaPlaneEncodeProfile* profile,
-                     bool prepared) {
+uint32_t VexaEncodePlaneProfiled(uint8_t* output, uint32_t outputBytes, uint8_t* work,
+                                 uint32_t workBytes, uint8_t* recon, const VexaBlockRecord* records,
+                                 const uint8_t* source, const uint8_t* reference, uint32_t width,
+                                 uint32_t height, VexaPlaneBundleTotals* totals,
+                                 VexaPlaneEncodeProfile* profile) {
   using Clock = std::chrono::steady_clock;
   auto nanoseconds = [](Clock::time_point from, Clock::time_point to) {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count());
   };
+  if (width < 8 || height < 8 || width % 8 || height % 8 || width > kMaxWidth || height > kMaxWidth)
+    return 0;
   Encoder e{};
-  if (!StartEncoder(e, work, workBytes, width, height)) return 0;
+  e.width = width;
+  e.height = height;
+  e.l = PlaneLayout(width, height);
+  if (e.l.bytes > workBytes || !work) return 0;
+  Carve(e.l, work, &e.w);
   for (uint32_t k = 0; k < kVexaBundleCount; ++k) {
     VexaValueStream& s = e[k];
     s.values = e.w.values[k];
@@ -518,12 +407,12 @@ uint32_t EncodePlane(uint8_t* output, uint32_t outputBytes, uint8_t* work, uint3
     s.countWidth = VexaBundleLimits(static_cast<VexaBundleKind>(k), width).countWidth;
   }
   VexaBitWriterInit(e.inlineBits, e.w.inlineBits, e.w.inlineBytes);
+  const uint32_t features = VexaEnabledFeatures();
+  e.fdct = &VexaFdctSelect(features);
+  e.idct = &VexaIdctSelect(features);
 
   const Clock::time_point t0 = profile ? Clock::now() : Clock::time_point{};
-  if (!prepared)
-    for (uint32_t pair = 0; pair < VexaPlaneRowPairs(height); ++pair)
-      PreparePair(e, records, source, reference, recon, pair);
-  StagePlane(e, records, source, recon);
+  StagePlane(e, records, source, reference, recon);
   const Clock::time_point t1 = profile ? Clock::now() : Clock::time_point{};
   VexaBitWriterFinish(e.inlineBits);
   if (e.inlineBits.overflow) return 0;
@@ -546,37 +435,4 @@ uint32_t EncodePlane(uint8_t* output, uint32_t outputBytes, uint8_t* work, uint3
       totals->bits[k] = e[k].totalBits;
     }
   return out.overflow ? 0 : bytes;
-}
-
-}  // namespace
-
-uint32_t VexaEncodePlaneProfiled(uint8_t* output, uint32_t outputBytes, uint8_t* work,
-                                 uint32_t workBytes, uint8_t* recon, const VexaBlockRecord* records,
-                                 const uint8_t* source, const uint8_t* reference, uint32_t width,
-                                 uint32_t height, VexaPlaneBundleTotals* totals,
-                                 VexaPlaneEncodeProfile* profile) {
-  return EncodePlane(output, outputBytes, work, workBytes, recon, records, source, reference, width,
-                     height, totals, profile, false);
-}
-
-uint32_t VexaPlaneRowPairs(uint32_t height) {
-  return (height / 8 + 1) / 2;
-}
-
-void VexaPreparePlaneRows(uint8_t* work, uint32_t workBytes, uint8_t* recon,
-                          const VexaBlockRecord* records, const uint8_t* source,
-                          const uint8_t* reference, uint32_t width, uint32_t height,
-                          uint32_t firstPair, uint32_t endPair) {
-  Encoder e{};
-  if (!StartEncoder(e, work, workBytes, width, height)) return;
-  for (uint32_t pair = firstPair; pair < endPair && pair < VexaPlaneRowPairs(height); ++pair)
-    PreparePair(e, records, source, reference, recon, pair);
-}
-
-uint32_t VexaEncodePreparedPlane(uint8_t* output, uint32_t outputBytes, uint8_t* work,
-                                 uint32_t workBytes, uint8_t* recon, const VexaBlockRecord* records,
-                                 const uint8_t* source, const uint8_t* reference, uint32_t width,
-                                 uint32_t height, VexaPlaneBundleTotals* totals) {
-  return EncodePlane(output, outputBytes, work, workBytes, recon, records, source, reference, width,
-                     height, totals, nullptr, true);
 }

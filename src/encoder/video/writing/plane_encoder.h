@@ -1,10 +1,8 @@
 // The plane encoder: writes one plane of a frame in the video bitstream from
 // the chosen coding of every block, and paints the plane's reconstruction,
-// the picture the decoder will produce from it. A preparation pass, row pair
-// by row pair, transforms the DCT blocks (keeping their coefficient bits) and
-// paints the blocks that need nothing staged before them; a staging pass
-// codes the blocks into nine value streams (with their statistics) and the
-// inline bits; the writing pass chooses the code tables, writes the plane header and
+// the picture the decoder will produce from it. A staging pass codes the
+// blocks into nine value streams (with their statistics) and the inline
+// bits; the writing pass chooses the code tables, writes the plane header and
 // then, row by row, the chunks that fall due and the row's inline bits,
 // exactly when the decoder takes them.
 #pragma once
@@ -41,8 +39,8 @@ uint32_t VexaEncodePlane(uint8_t* output, uint32_t outputBytes, uint8_t* work, u
                          const uint8_t* reference, uint32_t width, uint32_t height,
                          VexaPlaneBundleTotals* totals);
 
-// The same, measuring the passes for the benchmarks: nanoseconds of the
-// preparation and staging passes (block coding and reconstruction) and of the writing pass
+// The same, measuring the two passes for the benchmarks: nanoseconds of the
+// staging pass (block coding and reconstruction) and of the writing pass
 // (code tables, header, chunks and inline bits).
 struct VexaPlaneEncodeProfile {
   uint64_t stagingNanoseconds;
@@ -53,18 +51,3 @@ uint32_t VexaEncodePlaneProfiled(uint8_t* output, uint32_t outputBytes, uint8_t*
                                  const uint8_t* source, const uint8_t* reference, uint32_t width,
                                  uint32_t height, VexaPlaneBundleTotals* totals,
                                  VexaPlaneEncodeProfile* profile);
-
-// The same in two steps, for planes written by several threads: the blocks'
-// transforms, coefficient bits and painting, row pair by row pair (pairs
-// firstPair .. endPair - 1 of VexaPlaneRowPairs), side by side in one work
-// area; then, once every pair is prepared, the plane's staging and writing
-// from what they left. The same bytes and reconstruction as VexaEncodePlane.
-uint32_t VexaPlaneRowPairs(uint32_t height);
-void VexaPreparePlaneRows(uint8_t* work, uint32_t workBytes, uint8_t* recon,
-                          const VexaBlockRecord* records, const uint8_t* source,
-                          const uint8_t* reference, uint32_t width, uint32_t height,
-                          uint32_t firstPair, uint32_t endPair);
-uint32_t VexaEncodePreparedPlane(uint8_t* output, uint32_t outputBytes, uint8_t* work,
-                                 uint32_t workBytes, uint8_t* recon, const VexaBlockRecord* records,
-                                 const uint8_t* source, const uint8_t* reference, uint32_t width,
-                                 uint32_t height, VexaPlaneBundleTotals* totals);

@@ -10,16 +10,5 @@ uint32_t VexaWritePlane(uint8_t* output, uint32_t outputBytes, uint8_t* work, ui
                         uint8_t* recon, const VexaBlockRecord* records, const uint8_t* source,
                         const uint8_t* reference, uint32_t width, uint32_t height,
                         VexaBundleSpend* spend);
-// The same in two steps (VexaPreparePlaneRows, then VexaEncodePreparedPlane):
-// the row pairs' preparation side by side, then the plane from it.
-uint32_t VexaWritePlaneRowPairs(uint32_t height);
-void VexaPrepareWritePlaneRows(uint8_t* work, uint32_t workBytes, uint8_t* recon,
-                               const VexaBlockRecord* records, const uint8_t* source,
-                               const uint8_t* reference, uint32_t width, uint32_t height,
-                               uint32_t firstPair, uint32_t endPair);
-uint32_t VexaWritePreparedPlane(uint8_t* output, uint32_t outputBytes, uint8_t* work,
-                                uint32_t workBytes, uint8_t* recon, const VexaBlockRecord* records,
-                                const uint8_t* source, const uint8_t* reference, uint32_t width,
-                                uint32_t height, VexaBundleSpend* spend);
 uint32_t VexaWritePlaneOutputBound(uint32_t width, uint32_t height);
 uint32_t VexaWritePlaneWorkBytes(uint32_t width, uint32_t height);

@@ -87,25 +87,6 @@ Encoded Encode(const Picture& p) {
   return e;
 }
 
-// The same plane in two steps: its row pairs prepared (last pair first, as
-// threads may take them), then staged and written from them.
-Encoded EncodePrepared(const Picture& p) {
-  Encoded e;
-  e.bytes.assign(VexaPlaneOutputBound(p.width, p.height), 0xEE);
-  std::vector<uint8_t> work(VexaPlaneWorkBytes(p.width, p.height), 0xA5);
-  e.recon.assign(p.source.size(), 0x5A);
-  for (uint32_t pair = VexaPlaneRowPairs(p.height); pair-- > 0;)
-    VexaPreparePlaneRows(work.data(), static_cast<uint32_t>(work.size()), e.recon.data(),
-                         p.records.data(), p.source.data(), p.reference.data(), p.width, p.height,
-                         pair, pair + 1);
-  const uint32_t size =
-      VexaEncodePreparedPlane(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), work.data(),
-                              static_cast<uint32_t>(work.size()), e.recon.data(), p.records.data(),
-                              p.source.data(), p.reference.data(), p.width, p.height, &e.totals);
-  e.bytes.resize(size);
-  return e;
-}
-
 // Decodes with our decoder and checks the gate; returns the decoded plane.
 std::vector<uint8_t> DecodeAndCompare(const Picture& p, const Encoded& e, const std::string& what) {
   std::vector<uint8_t> dst(p.source.size(), 0xC3);
@@ -286,11 +267,6 @@ TEST(PlaneEncoder, RandomDecisionsRoundTrip) {
       }
     Encoded e = Encode(p);
     DecodeAndCompare(p, e, "trial " + std::to_string(trial));
-    // Prepared by row pairs: the same bytes, reconstruction and spend.
-    const Encoded prepared = EncodePrepared(p);
-    EXPECT_EQ(prepared.bytes, e.bytes) << "trial " << trial;
-    EXPECT_EQ(prepared.recon, e.recon) << "trial " << trial;
-    EXPECT_EQ(0, std::memcmp(&prepared.totals, &e.totals, sizeof e.totals)) << "trial " << trial;
     if (HasFailure()) break;
   }
 }
