@@ -147,7 +147,7 @@ uint32_t VexaMakeCheckpoint(VexaCompressor* c, bool final);
 
 // ---- the rate control (rate_control.cpp)
 // weighing, when given, is the newest queued picture's, not yet run: it runs
-// in the pass of the one frame compressed (not the last group).
+// in the pass of the first frame compressed.
 void VexaMakeCompressGroup(VexaCompressor* c, bool last,
                            const VexaPictureWeighing* weighing = nullptr);
 // Reports kind 2 through the progress callback (when there is one).

@@ -119,11 +119,11 @@ void VexaMakeCompressGroup(VexaCompressor* c, bool last, const VexaPictureWeighi
   const uint32_t q = c->queued;
   if (q == 0) return;
   const uint32_t n = last ? q : 1;
-  if (n != 1) weighing = nullptr;  // callers weigh the last group's pictures before
   const uint32_t yp = c->paddedWidth * c->paddedHeight, cp = c->chromaWidth * c->chromaHeight;
   const uint32_t yb = yp / 256 + yp / 64, cb = cp / 256 + cp / 64;
 
-  // The newest picture's complexity joins the sum when its weighing is done.
+  // The newest picture's complexity joins the sum when its weighing, in the
+  // first frame's pass, is done.
   uint64_t s = 0, t = 0;
   for (uint32_t i = 0; i < q; ++i) {
     if (!weighing || &c->slots[i] != weighing->slot) s += c->slots[i].complexity;
