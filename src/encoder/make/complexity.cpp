@@ -105,6 +105,6 @@ void VexaMakeQueuePicture(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const
   }
   VexaPictureWeighing w;
   VexaMakeStartWeighing(c, slot, before, pixels, &w);
-  VexaRunStages(w.stages, 3, VexaMakeWorkers(), c->coder.pool);
+  VexaRunStages(w.stages, kVexaWeighingStages, VexaMakeWorkers(), c->coder.pool);
   VexaMakeFinishWeighing(&w);
 }

@@ -118,6 +118,7 @@ void VexaMakeQueuePicture(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const
 // The same in its parts, for a picture weighed beside a frame's pass: the
 // three stages (split, padding, counts) set up, and the complexity from the
 // counts once they have run.
+inline constexpr uint32_t kVexaWeighingStages = 3;
 struct VexaPictureWeighing {
   VexaCompressor* c;
   VexaQueueSlot* slot;
@@ -126,7 +127,7 @@ struct VexaPictureWeighing {
   uint32_t bytes[4];      // samples of each plane weighed (0: not coded)
   uint32_t partBytes[4];  // samples of one part
   uint32_t firstPart[5];  // parts of plane k numbered after those of the planes before
-  VexaPoolStage stages[3];
+  VexaPoolStage stages[kVexaWeighingStages];
 };
 void VexaMakeStartWeighing(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const before[4],
                            const uint8_t* pixels, VexaPictureWeighing* weighing);

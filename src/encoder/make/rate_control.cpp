@@ -152,8 +152,8 @@ void VexaMakeCompressGroup(VexaCompressor* c, bool last, const VexaPictureWeighi
     if (c->alpha) f += models[kVexaPlaneAlpha].words[0] * yb;
     if (!c->gray) f += (models[kVexaPlaneCr].words[0] + models[kVexaPlaneCb].words[0]) * cb;
     WeighedShare weighed{{a, s, slot.complexity, q, slot.target, slot.ceiling, f}, weighing};
-    const VexaFrameSideWork side{weighing ? weighing->stages : nullptr, 3, ShareAfterWeighing,
-                                 &weighed};
+    const VexaFrameSideWork side{weighing ? weighing->stages : nullptr, kVexaWeighingStages,
+                                 ShareAfterWeighing, &weighed};
 
     const uint8_t* source[4] = {slot.planes[0], c->gray ? nullptr : slot.planes[1],
                                 c->gray ? nullptr : slot.planes[2],
