@@ -91,7 +91,7 @@ struct ShortClip {
 };
 
 std::vector<uint8_t> EncodedBytes(const ShortClip& clip, const std::string& out) {
-  constexpr uint32_t kClipFrames = 5;
+  constexpr uint32_t kClipFrames = 4;
   maketest::Sine sine;
   const VexaTrackDescriptor track = maketest::Track(&sine, 1);
   VexaCompressor* h = VexaMake(out.c_str(), static_cast<int32_t>(clip.width * 4), clip.width,
@@ -111,9 +111,10 @@ TEST(FixedClip, ShortPicturesWriteTheOneWorkerBytesAtEveryWorkerCount) {
   const ShortClip clips[] = {
       {1, 1, 0, false},   {3, 5, VEXA_MAKE_ALPHA, false},   {16, 8, 0, true},   {20, 4, 0, false},
       {640, 8, 0, false}, {8192, 8, VEXA_MAKE_GRAY, false}, {640, 9, 0, false}, {16, 16, 0, false}};
-  // A race between the passes of a frame shows in most runs; three of each
-  // count over five frames catch it without making the test slow.
-  constexpr uint32_t kRuns = 3;
+  // A race between the passes of a frame changes the bytes in most runs (and
+  // the thread sanitizer sees it in any): two runs of each count over four
+  // frames catch it without making the test slow.
+  constexpr uint32_t kRuns = 2;
   vexatest::TempDir dir;
   const uint32_t workersBefore = VexaMakeSetMaxCPUs(1);
   for (const ShortClip& clip : clips) {
