@@ -6,8 +6,11 @@
 // one-worker bytes at every worker count, run after run.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "make_fixture.h"
@@ -80,6 +83,26 @@ TEST(FixedClip, TheSameBytesForEveryWorkerCountAndKernelChoice) {
   VexaMakeSetMaxCPUs(2);
   EXPECT_EQ(EncodedHash(dir.File("plain.vxa")), kHash) << "plain kernels";
   VexaControlPlatformFeatures(enabled & kSse2, 0);
+  VexaMakeSetMaxCPUs(workersBefore);
+}
+
+// The count acts on the whole library at any time: set from another thread
+// while the clip is written, it leaves the one-worker file as it is.
+TEST(FixedClip, TheSameBytesWhileTheWorkerCountChanges) {
+  vexatest::TempDir dir;
+  const uint32_t workersBefore = VexaMakeSetMaxCPUs(1);
+  const uint64_t one = EncodedHash(dir.File("one.vxa"));
+  ASSERT_NE(one, 0u);
+  std::atomic<bool> done{false};
+  std::thread changer([&] {
+    for (uint32_t i = 0; !done.load(); ++i) {
+      VexaMakeSetMaxCPUs(uint32_t{1} << (i % 6));  // 1 .. 32
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  EXPECT_EQ(EncodedHash(dir.File("changing.vxa")), one);
+  done.store(true);
+  changer.join();
   VexaMakeSetMaxCPUs(workersBefore);
 }
 

@@ -45,6 +45,7 @@ void RunItems(Job* job, uint32_t) {
   }
 }
 
+// The pool's own bound, whatever the caller asks: its tables hold kMaxThreads.
 uint32_t ThreadsFor(uint32_t items, uint32_t workers) {
   if (workers < 1) workers = 1;
   if (workers > kMaxThreads + 1) workers = kMaxThreads + 1;
