@@ -39,8 +39,9 @@ struct VexaMakeTrack {
 };
 
 // ---- library settings (settings.cpp)
-// The worker count of the trial pools (1..32); the processor count is asked
-// for on the first call.
+// The worker count of the trial pools (1..32, as VexaMakeSetMaxCPUs last set
+// it); the processor count is asked for on the first call. Every pass of an
+// encode reads it here when it starts.
 uint32_t VexaMakeWorkers();
 
 // ---- the file layer (file_layer.cpp): what the compressor does with files,

@@ -85,7 +85,8 @@ VexaMake(const char* output, int32_t pitch, uint32_t width, uint32_t height, uin
          uint32_t keyInterval, uint32_t options, uint32_t rateNumerator, uint32_t rateDenominator,
          uint32_t trackCount, const VexaTrackDescriptor* descriptors, int32_t lookAhead,
          VexaProgressCallback progress) {
-  VexaCompressor c;  // the record before its allocation exists
+  VexaMakeWorkers();  // the first call asks for the processor count
+  VexaCompressor c;   // the record before its allocation exists
   std::memset(&c, 0, sizeof c);
   c.progress = progress;
   char text[256];
@@ -180,7 +181,6 @@ VexaMake(const char* output, int32_t pitch, uint32_t width, uint32_t height, uin
   coder.chromaHeight = h->chromaHeight;
   coder.gray = h->gray;
   coder.alpha = h->alpha;
-  coder.workers = VexaMakeWorkers();
   coder.features = VexaEnabledFeatures();
   coder.progress = progress;
   coder.progressRecord = h;
@@ -220,7 +220,6 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMakePutVideo(VexaCompressor* c, uint32_t targ
     VexaPictureWeighing weighing;
     VexaMakeStartWeighing(c, &slot, before, static_cast<const uint8_t*>(pixels), &weighing);
     ++c->queued;
-    c->coder.workers = VexaMakeWorkers();
     c->coder.features = VexaEnabledFeatures();
     VexaMakeCompressGroup(c, false, &weighing);
     return;
@@ -228,7 +227,6 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMakePutVideo(VexaCompressor* c, uint32_t targ
   VexaMakeQueuePicture(c, &slot, before, static_cast<const uint8_t*>(pixels));
   ++c->queued;
   if (full || last) {
-    c->coder.workers = VexaMakeWorkers();
     c->coder.features = VexaEnabledFeatures();
     VexaMakeCompressGroup(c, last);
   }

@@ -159,6 +159,7 @@ void VexaMakeCompressGroup(VexaCompressor* c, bool last, const VexaPictureWeighi
                                 c->gray ? nullptr : slot.planes[2],
                                 c->alpha ? slot.planes[3] : nullptr};
     uint32_t sizes[4] = {}, errors[4] = {};
+    c->coder.workers = VexaMakeWorkers();  // a change of the setting counts from the next pass
     const bool done = VexaCompressVideoFrame(&c->coder, source, slot.key,
                                              weighing ? 0 : ShareBudget(weighed.share), sizes,
                                              errors, weighing ? &side : nullptr);

@@ -1,4 +1,6 @@
-// Library-wide settings: the worker count of the trial pools.
+// Library-wide settings: the worker count of the trial pools. It is checked
+// here, at the export, and read by every pass of a running encode through
+// VexaMakeWorkers when the pass starts.
 #include <atomic>
 
 #include "encoder/make/compressor.h"
@@ -6,15 +8,21 @@
 
 namespace {
 
+constexpr uint32_t kMostWorkers = 32;  // the pools take at most 32 workers
+
 // 1 until the first VexaMake or VexaMakeSetMaxCPUs asks for the processor count.
 std::atomic<uint32_t> g_workers{1};
-std::atomic<bool> g_asked{false};
 
+// Asks once; a caller that comes while another asks waits for its answer, so
+// a count set at the same time is not overwritten by it.
 void AskProcessorsOnce() {
-  if (g_asked.exchange(true)) return;
-  uint32_t n = plat::ProcessorCount();
-  if (n > 32) n = 32;  // the pools take at most 32 workers
-  if (n) g_workers.store(n);
+  static const bool asked = [] {
+    uint32_t n = plat::ProcessorCount();
+    if (n > kMostWorkers) n = kMostWorkers;
+    if (n) g_workers.store(n);
+    return true;
+  }();
+  (void)asked;
 }
 
 }  // namespace
@@ -26,7 +34,7 @@ uint32_t VexaMakeWorkers() {
 
 VEXA_EXTERN_C uint32_t VEXA_CDECL VexaMakeSetMaxCPUs(uint32_t count) {
   AskProcessorsOnce();
-  const uint32_t before = g_workers.load();
-  if (count - 1u < 32u) g_workers.store(count);
-  return before;
+  // An unsigned test: 0 and anything above the pools' limit leave it.
+  if (count - 1u < kMostWorkers) return g_workers.exchange(count);
+  return g_workers.load();
 }

@@ -217,7 +217,7 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
                                 uint32_t budget, uint32_t planeSizes[4], uint32_t squaredErrors[4],
                                 const VexaFrameSideWork* side) {
   VexaFrameCoder& c = *coder;
-  const uint32_t workers = std::clamp<uint32_t>(c.workers, 1, 32);
+  const uint32_t workers = c.workers;
   // A frame that fails before its pass still does the caller's side work.
   auto fail = [&]() -> uint32_t {
     if (side) {

@@ -45,6 +45,7 @@ void RunItems(Job* job, uint32_t) {
   }
 }
 
+// The pool's own bound, whatever the caller asks: its tables hold kMaxThreads.
 uint32_t ThreadsFor(uint32_t items, uint32_t workers) {
   if (workers < 1) workers = 1;
   if (workers > kMaxThreads + 1) workers = kMaxThreads + 1;
@@ -203,6 +204,7 @@ struct StagePass : Job {
   uint32_t count;
   uint32_t chunk[kVexaMaxPoolStages];           // items a chunk of each stage
   uint32_t firstChunk[kVexaMaxPoolStages + 1];  // number of each stage's first chunk
+  uint32_t waits[kVexaMaxPoolStages];           // the stages of items each one waits for
   Counter next;                                 // the next chunk to take
   Counter finished[kVexaMaxPoolStages];         // items finished, by stage
   plat::AutoEvent* events[kMaxThreads + 1];     // each thread's sleep
@@ -262,7 +264,7 @@ void RunStageItems(Job* job, uint32_t thread) {
     while (g >= sp->firstChunk[s + 1]) ++s;  // a thread's chunks only rise
     if (thread == 0) sp->Announce(s);
     const VexaPoolStage& stage = sp->stages[s];
-    if (const uint32_t after = stage.after & ((1u << s) - 1)) WaitForStages(sp, after, thread);
+    if (sp->waits[s]) WaitForStages(sp, sp->waits[s], thread);
     const uint32_t from = (g - sp->firstChunk[s]) * sp->chunk[s];
     const uint32_t to = std::min(stage.items, from + sp->chunk[s]);
     for (uint32_t i = from; i < to; ++i) stage.item(stage.task, i);
@@ -289,6 +291,11 @@ uint32_t VexaRunStages(const VexaPoolStage* stages, uint32_t count, uint32_t wor
     sp.chunk[s] = ChunkItems(stages[s].items, threads + 1);
     sp.firstChunk[s + 1] = sp.firstChunk[s] + (stages[s].items + sp.chunk[s] - 1) / sp.chunk[s];
     sp.finished[s].value.store(0, std::memory_order_relaxed);
+    // A stage with no items is finished from the start, so waiting for it
+    // means waiting for what it waits for.
+    sp.waits[s] = 0;
+    for (uint32_t t = 0; t < s; ++t)
+      if (stages[s].after >> t & 1) sp.waits[s] |= stages[t].items ? 1u << t : sp.waits[t];
   }
   sp.next.value.store(0, std::memory_order_relaxed);
   sp.sleeping = 0;

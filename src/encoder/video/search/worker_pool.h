@@ -25,7 +25,8 @@ uint32_t VexaRunPool(uint32_t items, uint32_t workers, VexaPoolItem item, void* 
 
 // One stage of a staged pass: item(task, 0 .. items - 1), none of them begun
 // before every stage of the mask after (bit s: stage s, an earlier one) has
-// finished all its items.
+// finished all its items. A stage with no items passes its own mask on: the
+// stages after it wait for what it waits for, whatever the item counts.
 struct VexaPoolStage {
   uint32_t items;
   VexaPoolItem item;

@@ -69,11 +69,12 @@ TEST(WorkerPool, BusyKeptThreadsLeaveThePassItsOwn) {
   VexaWorkerPoolClose(kept);
 }
 
-// Stage s's items check that every stage they wait for has finished all its
-// items; some items take longer, so that threads catch up with unfinished
-// stages and sleep.
+// Stage s's items check that every stage they depend on, directly or through
+// other stages, has finished all its items; some items take longer, so that
+// threads catch up with unfinished stages and sleep.
 struct Staged {
   std::vector<VexaPoolStage> stages;
+  std::vector<uint32_t> depends;  // by stage: the stages it follows, directly or not
   std::vector<Counts> counts;
   std::vector<std::atomic<uint32_t>> finished;
   std::atomic<uint32_t> early{0};
@@ -92,7 +93,7 @@ void StagedItem(void* task, uint32_t i) {
   const StageTask* t = static_cast<const StageTask*>(task);
   Staged& a = *t->all;
   for (uint32_t s = 0; s < t->stage; ++s)
-    if ((a.stages[t->stage].after >> s & 1) &&
+    if ((a.depends[t->stage] >> s & 1) &&
         a.finished[s].load(std::memory_order_acquire) != a.stages[s].items)
       a.early.fetch_add(1);
   if (std::this_thread::get_id() == a.caller && a.announced.size() <= t->stage)
@@ -108,18 +109,13 @@ void Announce(void* context, uint32_t stage) {
   a->announced.push_back(stage);
 }
 
-TEST(WorkerPool, StagesWaitForTheStagesTheyFollow) {
-  VexaWorkerPool* kept = VexaWorkerPoolCreate();
-  ASSERT_NE(kept, nullptr);
-  // items and the stages waited for, as in a frame: independent stages, a
-  // one-item stage after many, an empty stage, one after all, and stages of
-  // many items (taken in chunks, the last one short) after a small one.
-  const struct {
-    uint32_t items, after;
-  } plan[] = {{3, 0},    {40, 0},        {25, 0},           {60, 0b110},     {1, 0b1000},
-              {0, 0},    {30, 0b1},      {1, 0b1010000},    {4, 0b10000000}, {4801, 0b1000},
-              {1, 0b10}, {997, 1u << 9}, {2, 1u << 11 | 1}, {1200, 1u << 12}};
-  const uint32_t n = sizeof plan / sizeof plan[0];
+struct PlanStage {
+  uint32_t items, after;
+};
+
+// Runs the plan as one staged pass for 1, 2, 8 and 32 workers, on threads of
+// its own and on kept ones.
+void ExpectStagesInOrder(const PlanStage* plan, uint32_t n, VexaWorkerPool* kept) {
   for (uint32_t workers : {1u, 2u, 8u, 32u})
     for (VexaWorkerPool* pool : {static_cast<VexaWorkerPool*>(nullptr), kept}) {
       Staged a(n);
@@ -128,6 +124,10 @@ TEST(WorkerPool, StagesWaitForTheStagesTheyFollow) {
       for (uint32_t s = 0; s < n; ++s) {
         a.counts.emplace_back(plan[s].items);
         tasks[s] = {&a, s};
+        uint32_t depends = plan[s].after;
+        for (uint32_t t = 0; t < s; ++t)
+          if (plan[s].after >> t & 1) depends |= a.depends[t];
+        a.depends.push_back(depends);
       }
       for (uint32_t s = 0; s < n; ++s)
         a.stages.push_back({plan[s].items, StagedItem, &tasks[s], plan[s].after});
@@ -139,6 +139,33 @@ TEST(WorkerPool, StagesWaitForTheStagesTheyFollow) {
       for (uint32_t s = 0; s < n; ++s) order[s] = s;
       EXPECT_EQ(a.announced, order) << workers << " workers";
     }
+}
+
+TEST(WorkerPool, StagesWaitForTheStagesTheyFollow) {
+  VexaWorkerPool* kept = VexaWorkerPoolCreate();
+  ASSERT_NE(kept, nullptr);
+  // items and the stages waited for, as in a frame: independent stages, a
+  // one-item stage after many, an empty stage, one after all, and stages of
+  // many items (taken in chunks, the last one short) after a small one.
+  const PlanStage plan[] = {
+      {3, 0},    {40, 0},        {25, 0},           {60, 0b110},     {1, 0b1000},
+      {0, 0},    {30, 0b1},      {1, 0b1010000},    {4, 0b10000000}, {4801, 0b1000},
+      {1, 0b10}, {997, 1u << 9}, {2, 1u << 11 | 1}, {1200, 1u << 12}};
+  ExpectStagesInOrder(plan, sizeof plan / sizeof plan[0], kept);
+  VexaWorkerPoolClose(kept);
+}
+
+// A stage with nothing to do passes on what it waits for: the stage after it
+// waits for those too, as in a frame whose plane has no 16x16 row to merge.
+TEST(WorkerPool, AnEmptyStageDoesNotEndTheWait) {
+  VexaWorkerPool* kept = VexaWorkerPoolCreate();
+  ASSERT_NE(kept, nullptr);
+  const PlanStage emptyInTheMiddle[] = {{40, 0},       {0, 0b1},       {30, 0b10},
+                                        {0, 0b100},    {0, 0b1000},    {25, 0b10000},
+                                        {0, 0b100001}, {1, 0b1000000}, {12, 0b10000000}};
+  const PlanStage emptyAtTheStart[] = {{0, 0}, {35, 0b1}, {0, 0b10}, {0, 0b1}, {20, 0b1100}};
+  ExpectStagesInOrder(emptyInTheMiddle, sizeof emptyInTheMiddle / sizeof emptyInTheMiddle[0], kept);
+  ExpectStagesInOrder(emptyAtTheStart, sizeof emptyAtTheStart / sizeof emptyAtTheStart[0], kept);
   VexaWorkerPoolClose(kept);
 }
 
