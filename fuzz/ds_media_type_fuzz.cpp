@@ -1,6 +1,8 @@
 // The first byte picks the subtype, the next two the format block's length,
 // then the format block; the rest is the sample. The video reader reads the
-// type and copies the frame, the sound reader reads the type and the bytes.
+// type and copies the frame (of a picture within the fuzz limits: the
+// reader's own bound allows 512 MiB), the sound reader reads the type and the
+// bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 #include "media/directshow/hr_checker.h"
 #include "media/directshow/media_reader.h"
+#include "movie_fuzz_limits.h"
 
 namespace {
 
@@ -63,8 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     On<MediaVideoReader> video(&sink);
     try {
       video.ReadConnectedFormat();
-      video.FetchFrame(0);
-      video.FetchFrame(int64_t(data[0]) << 20);
+      if (PictureWithinFuzzLimits(video.connectedWidth, video.connectedHeight)) {
+        video.FetchFrame(0);
+        video.FetchFrame(int64_t(data[0]) << 20);
+      }
     } catch (const HRChecker&) {
     }
   }

@@ -86,17 +86,13 @@ if [ -s "$out/played-sound.raw" ]; then
   echo "                       file (sox from Debian's sox package):"
   echo "                         sox -t raw -e floating-point -b 32 -r 48000 -c 2 $(printf %q "$out/played-sound.raw") $(printf %q "$out/played-sound.wav")"
 fi
-# The command to play the clip again, as it can be typed: wine's loader by
-# its full path (wine64 is not on PATH), this demo's prefix and overrides,
-# and a virtual screen when there is no display (then without /S, whose box
-# nobody could close).
-play="WINEPREFIX=$(printf %q "$WINEPREFIX") WINEDLLOVERRIDES=$WINEDLLOVERRIDES WINEDEBUG=-all"
+. "$top/tools/demo_replay.sh"
 if [ $headless = 0 ]; then
-  play="$play $wine $(printf %q "$bin/src/vexaplay/vexaplay.exe") demo.vxa /S"
+  echo "  play it again:"
 else
-  play="$play xvfb-run -a -s '-screen 0 1024x768x24' $wine $(printf %q "$bin/src/vexaplay/vexaplay.exe") demo.vxa"
+  echo "  play it again (there is no display here: the picture plays in an invisible virtual"
+  echo "  screen, and the sound is captured again to $(printf %q "$out/played-sound.raw")):"
 fi
-echo "  play it again:"
-echo "    cd $(printf %q "$out") && $play"
+echo "    $(replay_line "$out" "$wine" "$bin/src/vexaplay/vexaplay.exe" $headless)"
 echo "  (movie names on the player's command line are Windows names: demo.vxa in the"
 echo "  current folder, or 'Z:\\path\\to\\clip.vxa' in quotes; a Unix path's '/' reads as a switch)"

@@ -20,3 +20,21 @@ if(CMAKE_CROSSCOMPILING)
                    ${CMAKE_SOURCE_DIR}/build/native/tools/vexahost/vexahost)
   set_tests_properties(vexahost_same_bytes_as_native PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+
+# The decode command's files on an output that fails as a full disk does.
+vexa_test(vexahost_decode_files_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/make/host_decode_files_test.cpp
+          ${CMAKE_SOURCE_DIR}/tools/vexahost/decode_files.cpp ${CMAKE_SOURCE_DIR}/tools/vexahost/decode_loop.cpp
+          ${CMAKE_SOURCE_DIR}/tools/vexahost/output_file.cpp ${CMAKE_SOURCE_DIR}/tools/vexahost/wav.cpp
+  LIBS vexa_make_fixture vexa_movie vexa_sound vexa_alloc_enc)
+target_include_directories(vexahost_decode_files_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/vexahost)
+
+# A decode onto a full disk (a small tmpfs; skipped where mounting is refused).
+if(CMAKE_CROSSCOMPILING)
+  set(full_disk_wine ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh)
+else()
+  set(full_disk_wine "")
+endif()
+add_test(NAME vexahost_full_disk
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tools/vexahost/full_disk_check.sh $<TARGET_FILE:vexahost> ${full_disk_wine})
+set_tests_properties(vexahost_full_disk PROPERTIES SKIP_RETURN_CODE 77)

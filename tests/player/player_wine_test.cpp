@@ -430,10 +430,21 @@ TEST_F(PlayerWine, HelpAndErrorsEndWithOne) {
       {"truncated.vxa", "Vexa Error", ""},
       {":64", "Vexa Error", ""},  // the player's own file holds no movie there
       {"nothere.exe|100", "Vexa Error", "Error opening file."},
+      // No whole frame: the header checks pass (room for 1000 frames in the
+      // index keeps the largest frame within the file), frame 1 is cut.
+      {"cut_first.vxa /S", "Vexa Error", "The file ends inside its first frame."},
   };
   std::vector<uint8_t> clip = Clip(10);
   clip.resize(60);
   Write(Dir() + "truncated.vxa", clip);
+  vexatest::ContainerBuilder roomy;
+  roomy.width = kW;
+  roomy.height = kH;
+  roomy.indexLength = 1000;
+  for (uint32_t i = 0; i < 10; ++i) roomy.frames.push_back({i == 0, ClipFrame(i == 0)});
+  std::vector<uint8_t> cutFirst = roomy.Build();
+  cutFirst.resize(vexatest::GetWord(cutFirst, roomy.IndexOffset()) + 20);
+  Write(Dir() + "cut_first.vxa", cutFirst);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Player p(PlayerExe(), c.args);

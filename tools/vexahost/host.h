@@ -47,17 +47,33 @@ struct WavSound {
 };
 bool OpenWav(const std::string& name, WavSound* wav, std::string* error);
 
-// Writes a 16-bit PCM WAV file: header first, data appended, sizes at the end.
+// A file being written: bytes appended, a few written again in place. The
+// decode writes its outputs through it (a test puts a failing one in place).
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Appends bytes; returns how many were written (fewer when writing failed).
+  virtual size_t Append(const void* data, size_t bytes) = 0;
+  // Writes bytes at offset, inside what was appended; false when it failed.
+  virtual bool WriteAt(uint64_t offset, const void* data, size_t bytes) = 0;
+  // False when the close failed (the last bytes may not have been written).
+  virtual bool Close() = 0;
+};
+// Creates (or empties) the named file for writing; null when it cannot.
+std::unique_ptr<OutputFile> CreateOutputFile(const std::string& name);
+using OutputFileMaker = std::unique_ptr<OutputFile> (*)(const std::string& name);
+
+// Writes a 16-bit PCM WAV file: header first, data appended, sizes at the
+// end. The sizes count only the bytes that were written.
 class WavWriter {
  public:
-  bool Open(const std::string& name, uint32_t rate, uint32_t channels);
+  bool Open(std::unique_ptr<OutputFile> file, uint32_t rate, uint32_t channels);
   // False once a write has failed.
   bool Write(const void* data, uint32_t bytes);
   bool Close();
-  ~WavWriter();
 
  private:
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<OutputFile> file_;
   uint64_t bytes_ = 0;
   bool failed_ = false;
 };

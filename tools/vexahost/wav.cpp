@@ -94,8 +94,8 @@ uint32_t WavSound::Read(uint8_t* out, uint32_t bytes) {
   return static_cast<uint32_t>(2 * got);
 }
 
-bool WavWriter::Open(const std::string& name, uint32_t rate, uint32_t channels) {
-  file_ = std::fopen(name.c_str(), "wb");
+bool WavWriter::Open(std::unique_ptr<OutputFile> file, uint32_t rate, uint32_t channels) {
+  file_ = std::move(file);
   if (!file_) return false;
   uint8_t h[44] = {'R', 'I', 'F', 'F', 0,   0,  0, 0, 'W', 'A', 'V',
                    'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,   1,   0};
@@ -105,14 +105,15 @@ bool WavWriter::Open(const std::string& name, uint32_t rate, uint32_t channels) 
   h[32] = static_cast<uint8_t>(channels * 2);
   h[34] = 16;
   std::memcpy(h + 36, "data", 4);
-  failed_ = std::fwrite(h, 1, 44, file_) != 44;
+  failed_ = file_->Append(h, 44) != 44;
   return !failed_;
 }
 
 bool WavWriter::Write(const void* data, uint32_t bytes) {
   if (!file_) return false;
-  if (bytes && std::fwrite(data, 1, bytes, file_) != bytes) failed_ = true;
-  bytes_ += bytes;
+  const size_t written = bytes ? file_->Append(data, bytes) : 0;
+  bytes_ += written;
+  if (written != bytes) failed_ = true;
   return !failed_;
 }
 
@@ -121,16 +122,12 @@ bool WavWriter::Close() {
   uint8_t w[4];
   const uint32_t data = bytes_ > 0xFFFFFFD3u ? 0xFFFFFFD3u : static_cast<uint32_t>(bytes_);
   Put32(w, data + 36);
-  if (std::fseek(file_, 4, SEEK_SET) != 0 || std::fwrite(w, 1, 4, file_) != 4) failed_ = true;
+  if (!file_->WriteAt(4, w, 4)) failed_ = true;
   Put32(w, data);
-  if (std::fseek(file_, 40, SEEK_SET) != 0 || std::fwrite(w, 1, 4, file_) != 4) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
+  if (!file_->WriteAt(40, w, 4)) failed_ = true;
+  if (!file_->Close()) failed_ = true;
+  file_.reset();
   return !failed_;
-}
-
-WavWriter::~WavWriter() {
-  if (file_) std::fclose(file_);
 }
 
 }  // namespace vexahost

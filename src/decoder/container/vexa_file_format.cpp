@@ -10,6 +10,7 @@ const char kVexaTextCorruptHeader[] = "The file has a corrupt header.";
 const char kVexaTextNoFrames[] = "The file doesn't contain any compressed frames yet.";
 const char kVexaTextHeaderRead[] = "Error reading Vexa header.";
 const char kVexaTextBadFrameSizes[] = "This file has bad frame size data.";
+const char kVexaTextFirstFrameCut[] = "The file ends inside its first frame.";
 
 uint32_t VexaReadWord(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |

@@ -60,6 +60,7 @@ extern const char kVexaTextCorruptHeader[];  // "The file has a corrupt header."
 extern const char kVexaTextNoFrames[];    // "The file doesn't contain any compressed frames yet."
 extern const char kVexaTextHeaderRead[];  // "Error reading Vexa header."
 extern const char kVexaTextBadFrameSizes[];  // "This file has bad frame size data."
+extern const char kVexaTextFirstFrameCut[];  // "The file ends inside its first frame."
 
 // Reads the 11 little-endian words of a header from 44 bytes.
 void VexaHeaderFromBytes(const uint8_t bytes[kVexaHeaderBytes], VexaFileHeader* header);

@@ -410,8 +410,9 @@ const char* PlaceMovieData(OpenWork& w) {
 
 // Step 13: the movie's buffers start cleared, and frame 1 is read. The sound
 // output records start cleared too: an output that is never opened has no
-// operations and no ring.
-void ReadFirstFrame(VexaMovie& mv, uint32_t openStart) {
+// operations and no ring. False when frame 1 is not wholly in the source (or
+// larger than the frame buffer): such a movie has nothing to play.
+bool ReadFirstFrame(VexaMovie& mv, uint32_t openStart) {
   std::memset(mv.changedBlockMap, 0, static_cast<size_t>(mv.blockCount) + 16);
   const uint32_t outputRecords = g_vexaOneShot.trackCount ? g_vexaOneShot.trackCount : 1;
   std::memset(mv.soundOutputs, 0,
@@ -424,8 +425,9 @@ void ReadFirstFrame(VexaMovie& mv, uint32_t openStart) {
                          ? 2000
                          : static_cast<uint32_t>(2000ull * mv.rateDenominator / mv.rateNumerator);
   mv.videoOn = 1;
-  VexaMovieReadFrame(&mv, 1);
+  const bool whole = VexaMovieReadFrame(&mv, 1);
   mv.openMs = QELTimerRead() - openStart;
+  return whole;
 }
 
 // Step 15: with sound outputs, the sound is on and, unless the first output
@@ -496,7 +498,10 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
   if (!(mv.flags & kVexaOpenNoVideo) && !BuildFramePlanes(w)) return Fail(w, kTextOutOfMemory);
   ChooseReadBuffer(w);
   if (const char* text = PlaceMovieData(w)) return Fail(w, text);
-  ReadFirstFrame(mv, openStart);
+  if (!ReadFirstFrame(mv, openStart)) {
+    const bool tooLarge = !mv.memoryData && VexaFrameSize(mv.frameIndex, 0) > mv.frameBufferBytes;
+    return Fail(w, tooLarge ? kVexaTextBadFrameSizes : kVexaTextFirstFrameCut);
+  }
   // Step 14.
   OpenSoundOutputs(mv);
   StartSoundService(mv);

@@ -151,12 +151,12 @@ void StartPlaying(VexaDsPart* p) {
   p->lastCheckTime = QELTimerRead();
 }
 
-// Two write chunks of silence at the device's first safe place, writing on after them.
-void Reposition(VexaSoundOutput* out) {
+// Two write chunks of silence at `at`, writing on after them.
+void Reposition(VexaSoundOutput* out, uint32_t at) {
   VexaDsPart* p = Part(out);
   VexaSoundStore(&out->underrun, 1);
-  Silence(out, p->lastWrite, 2 * p->writeChunk);
-  p->writeOffset = (p->lastWrite + 2 * p->writeChunk) % p->bufferSize;
+  Silence(out, at, 2 * p->writeChunk);
+  p->writeOffset = (at + 2 * p->writeChunk) % p->bufferSize;
 }
 
 // Measures the cursors; false when the reading is unreliable. lapped: the
@@ -184,7 +184,8 @@ uint32_t Ready(VexaSoundOutput* out) {
   if (QELTimerRead() - p->lastCheckTime > kFreshMs) {
     if (!Measure(p, &lapped)) return 0;
     if (lapped) {
-      Reposition(out);
+      // The gap may hide a lap: the device's first safe place to write.
+      Reposition(out, p->lastWrite);
       if (!Measure(p, &lapped)) return 0;
     }
   }
@@ -197,8 +198,12 @@ uint32_t Ready(VexaSoundOutput* out) {
       return room ? 1 : 0;
     }
     if (pass) return 0;
-    // The play cursor has caught up with the writing.
-    Reposition(out);
+    // The play cursor has caught up with the writing. What lies between the
+    // device's write cursor and the write offset has not played yet: the
+    // silence goes after it, so a track's last sound is heard whole.
+    const bool unplayed = Ahead(p->lastPlay, p->lastWrite, p->bufferSize) <
+                          Ahead(p->lastPlay, p->writeOffset, p->bufferSize);
+    Reposition(out, unplayed ? p->writeOffset : p->lastWrite);
     if (!Measure(p, &lapped)) return 0;
   }
   return 0;

@@ -164,6 +164,18 @@ TEST(MovieOpen, FailuresGiveTheirTexts) {
   vexatest::PutWord(bad, 4, 0xFFFFFF00);
   vexatest::PutWord(bad, 12, 0xFFFFFF00);
   cases.push_back({"largest frame beyond the file", bad, "The file has a corrupt header."});
+  // Small frames: a cut inside frame 1 leaves the largest frame within the
+  // file, so the header checks pass and the first frame is not whole.
+  ContainerBuilder small;
+  for (uint32_t i = 0; i < 6; ++i) small.AddFrame(200, i == 0, 5);
+  const std::vector<uint8_t> smallBytes = small.Build();
+  const uint32_t first = vexatest::GetWord(smallBytes, small.IndexOffset()) & ~1u;
+  cases.push_back({"cut inside frame 1",
+                   std::vector<uint8_t>(smallBytes.begin(), smallBytes.begin() + first + 150),
+                   "The file ends inside its first frame."});
+  cases.push_back({"cut after frame 1",
+                   std::vector<uint8_t>(smallBytes.begin(), smallBytes.begin() + first + 250),
+                   nullptr});
   for (const Case& c : cases) {
     OpenResult memory;
     const OpenResult file = OpenBoth(c.bytes, &memory);
@@ -178,6 +190,15 @@ TEST(MovieOpen, FailuresGiveTheirTexts) {
     if (!memoryOpens) {
       EXPECT_EQ(memory.text, c.text) << c.what;
     }
+  }
+  // Through the read-ahead ring (not preloaded) the cut frame 1 fails alike.
+  {
+    vexatest::TempDir dir;
+    const std::string name = dir.File("cut.vxa");
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, smallBytes.data(), first + 150));
+    VexaSetNextReadBuffer(64);
+    EXPECT_EQ(VexaMovieOpen(name.c_str(), kVexaOpenOneShotBuffer | kVexaOpenNoReadThread), nullptr);
+    EXPECT_STREQ(VexaGetErrorText(), "The file ends inside its first frame.");
   }
   EXPECT_EQ(VexaMovieOpen("/no/such/movie.vxa", 0), nullptr);
   EXPECT_STREQ(VexaGetErrorText(), "Error opening file.");

@@ -243,6 +243,22 @@ TEST_F(DirectSound, PreRollThenPlayThenALongGapIsAnUnderrun) {
   EXPECT_EQ(Part()->writeOffset, (write + 2 * 8960) % 106496);
 }
 
+TEST_F(DirectSound, CaughtUpKeepsTheSoundNotYetPlayed) {
+  ASSERT_TRUE(OpenOutput());
+  EXPECT_EQ(out_.ops.Ready(&out_), 1u);
+  Write(106496);  // the pre-roll: the write offset is back at 0
+  // Nothing more is written: 6496 bytes are left to play, and the device's
+  // write cursor lies among them (4096 bytes ahead of the play cursor).
+  g_ms += 100;
+  g_fake.Advance(100000);
+  std::memset(g_fake.memory.data(), 0x22, g_fake.memory.size());
+  EXPECT_EQ(out_.ops.Ready(&out_), 1u);
+  EXPECT_EQ(out_.underrun, 1u);
+  for (uint32_t i = 100000; i < 106496; ++i) ASSERT_EQ(g_fake.memory[i], 0x22) << i;
+  for (uint32_t i = 0; i < 2 * 8960; ++i) ASSERT_EQ(g_fake.memory[i], 0) << i;
+  EXPECT_EQ(Part()->writeOffset, 2u * 8960);
+}
+
 TEST_F(DirectSound, APauseLongerThanALapIsNoUnderrun) {
   ASSERT_TRUE(OpenOutput());
   Write(106496);
