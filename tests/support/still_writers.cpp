@@ -59,40 +59,66 @@ std::vector<uint8_t> Stored(const std::vector<uint8_t>& raw) {
   return z;
 }
 
+uint32_t TiffColours(uint16_t photometric) {
+  return photometric == 2 || photometric == 6 ? 3 : photometric == 5 ? 4 : 1;
+}
+
 }  // namespace
 
 std::vector<uint8_t> TiffFile(const TiffLayout& t, const std::vector<uint8_t>& rgba) {
-  const uint32_t spp = t.samples, bytes = t.bitsPerSample / 8, tile = 16;
-  auto put = [&](std::vector<uint8_t>& o, uint32_t x, uint32_t y, uint32_t s) {
-    const uint8_t v = (x < t.width && y < t.height) ? rgba[(size_t(y) * t.width + x) * 4 + s] : 0;
-    if (bytes == 2)
-      Le16(o, v * 257u);
-    else
-      o.push_back(v);
+  return TiffFileOfPieces(t, TiffPieces(t, rgba));
+}
+
+std::vector<std::vector<uint8_t>> TiffPieces(const TiffLayout& t,
+                                             const std::vector<uint8_t>& rgba) {
+  const uint32_t spp = t.samples, bits = t.bitsPerSample, tile = 16;
+  auto sample = [&](uint32_t x, uint32_t y, uint32_t s) -> uint32_t {
+    return (x < t.width && y < t.height) ? rgba[(size_t(y) * t.width + x) * 4 + s] : 0;
   };
-  // The pieces of pixel data in the file's order: per plane, per strip or tile.
-  const uint32_t across = t.tiled ? (t.width + tile - 1) / tile : 1;
-  const uint32_t down = t.tiled ? (t.height + tile - 1) / tile : 1;
-  const uint32_t pieceW = t.tiled ? tile : t.width, pieceH = t.tiled ? tile : t.height;
+  // The pieces of pixel data in the file's order: per plane, per strip or
+  // tile; the last strip holds only the rows that are left.
+  const uint32_t pieceW = t.tiled ? tile : t.width;
+  const uint32_t pieceH = t.tiled ? tile : t.rowsPerStrip ? t.rowsPerStrip : t.height;
+  const uint32_t across = (t.width + pieceW - 1) / pieceW, down = (t.height + pieceH - 1) / pieceH;
   std::vector<std::vector<uint8_t>> pieces;
   for (uint32_t plane = 0; plane < (t.planar ? spp : 1); ++plane)
     for (uint32_t ty = 0; ty < down; ++ty)
       for (uint32_t tx = 0; tx < across; ++tx) {
         std::vector<uint8_t> o;
-        for (uint32_t y = 0; y < pieceH; ++y)
+        const uint32_t rows = t.tiled ? pieceH : std::min(pieceH, t.height - ty * pieceH);
+        for (uint32_t y = 0; y < rows; ++y) {
+          uint32_t held = 0, heldBits = 0;  // sub-byte samples, packed from the top bit
           for (uint32_t x = 0; x < pieceW; ++x)
-            for (uint32_t s = 0; s < spp; ++s)
-              if (!t.planar || s == plane) put(o, tx * pieceW + x, ty * pieceH + y, s);
+            for (uint32_t s = 0; s < spp; ++s) {
+              if (t.planar && s != plane) continue;
+              const uint32_t v = sample(tx * pieceW + x, ty * pieceH + y, s);
+              if (bits == 16) {
+                Le16(o, v * 257u);
+              } else if (bits == 8) {
+                o.push_back(uint8_t(v));
+              } else {
+                held = held << bits | v >> (8 - bits), heldBits += bits;
+                if (heldBits == 8) o.push_back(uint8_t(held)), held = heldBits = 0;
+              }
+            }
+          if (heldBits) o.push_back(uint8_t(held << (8 - heldBits)));
+        }
         pieces.push_back(std::move(o));
       }
+  return pieces;
+}
+
+std::vector<uint8_t> TiffFileOfPieces(const TiffLayout& t,
+                                      const std::vector<std::vector<uint8_t>>& pieces) {
+  const uint32_t spp = t.samples, tile = 16;
   std::vector<uint32_t> counts;
   for (const auto& p : pieces) counts.push_back(uint32_t(p.size()));
   std::vector<Entry> entries = {
       {256, 4, {t.width}},
       {257, 4, {t.height}},
       {258, 3, std::vector<uint32_t>(spp, t.bitsPerSample)},
-      {259, 3, {1}},
-      {262, 3, {2}},
+      {259, 3, {t.compression}},
+      {262, 3, {t.photometric}},
       {277, 3, {spp}},
       {284, 3, {t.planar ? 2u : 1u}},
   };
@@ -103,10 +129,11 @@ std::vector<uint8_t> TiffFile(const TiffLayout& t, const std::vector<uint8_t>& r
     entries.push_back({325, 4, counts});
   } else {
     entries.push_back({273, 4, {}});
-    entries.push_back({278, 4, {t.height}});
+    entries.push_back({278, 4, {t.rowsPerStrip ? t.rowsPerStrip : t.height}});
     entries.push_back({279, 4, counts});
   }
-  if (spp == 4) entries.push_back({338, 3, {t.extraSample}});
+  if (spp > TiffColours(t.photometric)) entries.push_back({338, 3, {t.extraSample}});
+  if (t.photometric == 6) entries.push_back({530, 3, {t.subsampling[0], t.subsampling[1]}});
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
   for (Entry& e : entries)

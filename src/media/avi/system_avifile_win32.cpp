@@ -2,7 +2,9 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -134,10 +136,29 @@ AviStream* StreamOpenFromFile(const char* name, uint32_t type, uint32_t number) 
   return s;
 }
 
+// The platform answers a buffer smaller than the stored format with
+// AVIERR_BUFFERTOOSMALL, and most writers store 18 bytes of sound format where
+// a reader asks for 16: the size is asked first, and a smaller buffer gets the
+// part that fits, as the layer promises.
 bool StreamReadFormat(AviStream* stream, int32_t position, void* format, int32_t* size) {
-  LONG n = *size;
-  if (AVIStreamReadFormat(S(stream), position, format, &n) != 0) return false;
-  *size = n;
+  LONG need = 0;
+  if (AVIStreamReadFormat(S(stream), position, nullptr, &need) != 0 || need < 0) return false;
+  if (!format) {
+    *size = need;
+    return true;
+  }
+  if (*size >= need) {
+    LONG n = *size;
+    if (AVIStreamReadFormat(S(stream), position, format, &n) != 0) return false;
+    *size = n;
+    return true;
+  }
+  std::unique_ptr<uint8_t[]> whole(new (std::nothrow) uint8_t[size_t(need)]);
+  LONG n = need;
+  if (!whole || AVIStreamReadFormat(S(stream), position, whole.get(), &n) != 0) return false;
+  const LONG copied = std::max<LONG>(0, std::min<LONG>(*size, n));
+  std::memcpy(format, whole.get(), size_t(copied));
+  *size = copied;
   return true;
 }
 

@@ -71,8 +71,10 @@ bool HasAlpha(const WICPixelFormatGUID& f) {
 // The source's pixels into rows of stride bytes. When the whole copy fails
 // (a damaged or cut file) the rows are copied one at a time from the top and
 // the ones before the first failure are kept: the damaged result, or bad data
-// when not one row came.
-int32_t CopyRows(IWICBitmapSource* source, UINT w, UINT h, UINT stride, uint8_t* to) {
+// when not one row came. *rows receives the rows copied.
+int32_t CopyRows(IWICBitmapSource* source, UINT w, UINT h, UINT stride, uint8_t* to,
+                 UINT* rows = nullptr) {
+  if (rows) *rows = h;
   if (SUCCEEDED(source->CopyPixels(nullptr, stride, stride * h, to))) return 0;
   std::memset(to, 0, size_t(stride) * h);
   UINT y = 0;
@@ -80,6 +82,7 @@ int32_t CopyRows(IWICBitmapSource* source, UINT w, UINT h, UINT stride, uint8_t*
     const WICRect row = {0, INT(y), INT(w), 1};
     if (FAILED(source->CopyPixels(&row, stride, stride, to + size_t(y) * stride))) break;
   }
+  if (rows) *rows = y;
   if (y == h) return 0;
   std::memset(to + size_t(y) * stride, 0, size_t(stride) * (h - y));
   return y ? QELImageDamaged : QELImageBadData;
@@ -88,17 +91,26 @@ int32_t CopyRows(IWICBitmapSource* source, UINT w, UINT h, UINT stride, uint8_t*
 // Pixel formats read as the decoder gives them and converted here, so that
 // no converter changes their values: 16-bit samples are scaled to 8 bits
 // (the platform's converter takes them as linear light and brightens them),
-// CMYK is printed with the same rule as the native build.
+// CMYK is printed with the same rule as the native build, and premultiplied
+// colours are turned unassociated with the native build's rounding.
 struct DirectForm {
   const GUID* format;
-  uint32_t bytes;     // per pixel
-  uint32_t channels;  // 1 grey, 3 colour, 4 colour and alpha, 0 CMYK
-  bool bgr;           // colour samples in the order B, G, R
+  uint32_t bytes;      // per pixel
+  uint32_t channels;   // 1 grey, 3 colour, 4 colour and alpha, 0 CMYK
+  bool bgr;            // colour samples in the order B, G, R
+  bool premultiplied;  // colour samples associated with the alpha
 };
 const DirectForm kDirectForms[] = {
-    {&GUID_WICPixelFormat16bppGray, 2, 1, false}, {&GUID_WICPixelFormat48bppRGB, 6, 3, false},
-    {&GUID_WICPixelFormat48bppBGR, 6, 3, true},   {&GUID_WICPixelFormat64bppRGBA, 8, 4, false},
-    {&GUID_WICPixelFormat64bppBGRA, 8, 4, true},  {&GUID_WICPixelFormat32bppCMYK, 4, 0, false},
+    {&GUID_WICPixelFormat16bppGray, 2, 1, false, false},
+    {&GUID_WICPixelFormat48bppRGB, 6, 3, false, false},
+    {&GUID_WICPixelFormat48bppBGR, 6, 3, true, false},
+    {&GUID_WICPixelFormat64bppRGBA, 8, 4, false, false},
+    {&GUID_WICPixelFormat64bppBGRA, 8, 4, true, false},
+    {&GUID_WICPixelFormat32bppCMYK, 4, 0, false, false},
+    {&GUID_WICPixelFormat32bppPRGBA, 4, 4, false, true},
+    {&GUID_WICPixelFormat32bppPBGRA, 4, 4, true, true},
+    {&GUID_WICPixelFormat64bppPRGBA, 8, 4, false, true},
+    {&GUID_WICPixelFormat64bppPBGRA, 8, 4, true, true},
 };
 
 const DirectForm* DirectFormOf(const WICPixelFormatGUID& f) {
@@ -110,9 +122,12 @@ const DirectForm* DirectFormOf(const WICPixelFormatGUID& f) {
 int32_t ReadDirect(IWICBitmapSource* frame, const DirectForm& d, Picture* p) {
   const UINT stride = p->width * d.bytes;
   std::vector<uint8_t> raw(size_t(stride) * p->height);
-  const int32_t status = CopyRows(frame, p->width, p->height, stride, raw.data());
+  UINT rows = 0;
+  const int32_t status = CopyRows(frame, p->width, p->height, stride, raw.data(), &rows);
   if (status == QELImageBadData) return status;
-  for (uint32_t y = 0; y < p->height; ++y) {
+  const bool wide = d.channels && d.bytes / d.channels == 2;
+  // Rows that did not come stay black (zeroed CMYK would print white).
+  for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* s = &raw[size_t(y) * stride];
     uint8_t* o = p->Row(y);
     if (d.channels == 0) {  // the decoder gives plain CMYK (0 is no ink)
@@ -122,6 +137,7 @@ int32_t ReadDirect(IWICBitmapSource* frame, const DirectForm& d, Picture* p) {
     }
     for (uint32_t x = 0; x < p->width; ++x, s += d.bytes, o += 4) {
       auto sample = [&](uint32_t k) {
+        if (!wide) return s[k];
         const uint32_t v = s[k * 2] | s[k * 2 + 1] << 8;
         return uint8_t((v * 255 + 32767) / 65535);
       };
@@ -132,6 +148,7 @@ int32_t ReadDirect(IWICBitmapSource* frame, const DirectForm& d, Picture* p) {
       }
       o[3] = d.channels == 4 ? sample(3) : 0;
     }
+    if (d.premultiplied) Unpremultiply(p->Row(y), p->width);
   }
   return status;
 }

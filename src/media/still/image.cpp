@@ -52,6 +52,17 @@ void CmykToBgr(uint8_t* row, uint32_t width, bool inverted) {
   }
 }
 
+void Unpremultiply(uint8_t* bgra, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i, bgra += 4) {
+    const uint32_t a = bgra[3];
+    if (a == 0 || a == 255) continue;
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t v = (bgra[k] * 255u + a / 2) / a;
+      bgra[k] = uint8_t(v < 255 ? v : 255);
+    }
+  }
+}
+
 const char* StatusText(int32_t status) {
   switch (status) {
     case 0:

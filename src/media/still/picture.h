@@ -56,6 +56,11 @@ int32_t PictureFromImage(const QELImage* image, Picture* p);
 // JPEG files store them inverted (255 is no ink).
 void CmykToBgr(uint8_t* row, uint32_t width, bool inverted);
 
+// Associated (premultiplied) colours of B, G, R, A words into unassociated
+// ones: colour x 255 / alpha, rounded and at most 255; alpha 0 keeps its
+// colour.
+void Unpremultiply(uint8_t* bgra, size_t pixels);
+
 // What a kit result means, for reports: "The file is damaged." and the like.
 const char* StatusText(int32_t status);
 

@@ -2,10 +2,11 @@
 // line as indices; RGB and grey images of 8 or 16 bits per sample (with or
 // without an extra alpha sample, in strips or tiles, interleaved or one plane
 // per sample) are read block by block with their samples as stored, so an
-// unassociated alpha stays unassociated; every other form goes through the
-// library's RGBA reader.
+// unassociated alpha stays unassociated and an associated one is turned into
+// it; every other form goes through the library's RGBA reader.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -93,6 +94,10 @@ void PlaceBlock(const Samples& s, const uint8_t* block, uint32_t plane, uint32_t
   }
 }
 
+// A block that did not decode leaves its part of the picture black; with one
+// plane per sample, so does every part that one of the planes did not reach,
+// so that no pixel mixes decoded samples with missing ones. Damaged when some
+// part decoded in every plane, bad data when none did.
 int32_t ReadBlocks(TIFF* t, Picture* p, Samples s) {
   const bool tiled = TIFFIsTiled(t);
   uint32_t rowsPerStrip = p->height;
@@ -109,9 +114,11 @@ int32_t ReadBlocks(TIFF* t, Picture* p, Samples s) {
   const tmsize_t blockBytes = tiled ? TIFFTileSize(t) : TIFFStripSize(t);
   if (blockBytes <= 0 || uint64_t(blockBytes) < need) return QELImageBadData;
   std::vector<uint8_t> block(static_cast<size_t>(blockBytes));
-  uint64_t rowsRead = 0;
-  bool damaged = false;
-  for (uint32_t plane = 0; plane < (s.separate ? s.spp : 1); ++plane)
+  const uint32_t planes = s.separate ? s.spp : 1;
+  const uint32_t across = (p->width + s.blockW - 1) / s.blockW;
+  const uint32_t down = (p->height + s.blockH - 1) / s.blockH;
+  std::vector<uint32_t> planesRead(size_t(across) * down, 0);  // per block position
+  for (uint32_t plane = 0; plane < planes; ++plane)
     for (uint32_t by = 0; by < p->height; by += s.blockH)
       for (uint32_t bx = 0; bx < p->width; bx += s.blockW) {
         const tmsize_t got =
@@ -119,15 +126,68 @@ int32_t ReadBlocks(TIFF* t, Picture* p, Samples s) {
                                         block.data(), blockBytes)
                   : TIFFReadEncodedStrip(t, TIFFComputeStrip(t, by, uint16_t(plane)), block.data(),
                                          blockBytes);
-        if (got < 0) {
-          damaged = true;
-          continue;
-        }
+        if (got < 0) continue;
         if (uint64_t(got) < need) std::memset(block.data() + got, 0, size_t(need - uint64_t(got)));
         PlaceBlock(s, block.data(), plane, bx, by, p);
-        rowsRead += s.blockH;
+        ++planesRead[size_t(by / s.blockH) * across + bx / s.blockW];
       }
-  return damaged ? Damage(rowsRead) : 0;
+  size_t whole = 0;
+  for (uint32_t i = 0; i < planesRead.size(); ++i) {
+    if (planesRead[i] == planes) {
+      ++whole;
+      continue;
+    }
+    const uint32_t x0 = i % across * s.blockW, y0 = i / across * s.blockH;
+    const uint32_t w = std::min(s.blockW, p->width - x0), h = std::min(s.blockH, p->height - y0);
+    for (uint32_t y = y0; y < y0 + h; ++y)
+      std::memset(p->Row(y) + size_t(x0) * 4, 0, size_t(w) * 4);
+  }
+  return whole == planesRead.size() ? 0 : Damage(whole);
+}
+
+// The library's RGBA reader, one strip or row of tiles at a time so that a
+// band that fails is known: it stays black and the picture is damaged (bad
+// data when no band decoded). Rows come top-down whatever the file's
+// orientation.
+int32_t ReadRgba(TIFF* t, Picture* p) {
+  char message[1024];
+  TIFFRGBAImage image;
+  if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&image, t, 1, message))
+    return QELImageBadData;
+  image.req_orientation = ORIENTATION_TOPLEFT;
+  uint32_t band = p->height;
+  if (TIFFIsTiled(t))
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &band);
+  else
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &band);
+  band = band == 0 || band > p->height ? p->height : band;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+  const bool upsideDown = orientation == ORIENTATION_BOTLEFT ||
+                          orientation == ORIENTATION_BOTRIGHT ||
+                          orientation == ORIENTATION_LEFTBOT || orientation == ORIENTATION_RIGHTBOT;
+  const uint32_t w = p->width;
+  std::vector<uint32_t> raster(size_t(w) * band);
+  uint32_t bandsRead = 0, bands = 0;
+  for (uint32_t row = 0; row < p->height; row += band, ++bands) {
+    const uint32_t rows = std::min(band, p->height - row);
+    image.row_offset = int(row);
+    image.col_offset = 0;
+    std::fill(raster.begin(), raster.end(), 0);
+    if (!TIFFRGBAImageGet(&image, raster.data(), w, rows)) continue;
+    ++bandsRead;
+    const uint32_t top = upsideDown ? p->height - row - rows : row;
+    for (uint32_t y = 0; y < rows; ++y) {
+      uint8_t* o = p->Row(top + y);
+      for (uint32_t x = 0; x < w; ++x, o += 4) {
+        const uint32_t v = raster[size_t(y) * w + x];
+        o[0] = uint8_t(TIFFGetB(v)), o[1] = uint8_t(TIFFGetG(v)), o[2] = uint8_t(TIFFGetR(v));
+        o[3] = p->hasAlpha ? uint8_t(TIFFGetA(v)) : 0;
+      }
+    }
+  }
+  TIFFRGBAImageEnd(&image);
+  return bandsRead == bands ? 0 : Damage(bandsRead);
 }
 
 }  // namespace
@@ -185,18 +245,14 @@ int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
   if (headerOnly) return 0;
   if (int32_t e = p->Allocate(w, h, p->indexed)) return e;
   if (p->indexed) return ReadLines(t, p, bps);
-  if (direct)
-    return ReadBlocks(t, p, Samples{bps, spp, colour, planar == PLANARCONFIG_SEPARATE, 0, 0});
-  std::vector<uint32_t> raster(size_t(w) * h);
-  if (!TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
-    return QELImageBadData;
-  for (size_t i = 0; i < raster.size(); ++i) {
-    const uint32_t v = raster[i];
-    p->pixels[i * 4] = uint8_t(TIFFGetB(v)), p->pixels[i * 4 + 1] = uint8_t(TIFFGetG(v));
-    p->pixels[i * 4 + 2] = uint8_t(TIFFGetR(v)),
-                      p->pixels[i * 4 + 3] = p->hasAlpha ? uint8_t(TIFFGetA(v)) : 0;
-  }
-  return 0;
+  const int32_t status =
+      direct ? ReadBlocks(t, p, Samples{bps, spp, colour, planar == PLANARCONFIG_SEPARATE, 0, 0})
+             : ReadRgba(t, p);
+  // Both readers give associated alpha as stored; the graphics input's
+  // filters take unassociated alpha.
+  if (p->hasAlpha && extra[0] == EXTRASAMPLE_ASSOCALPHA && status != QELImageBadData)
+    Unpremultiply(p->pixels.data(), size_t(w) * h);
+  return status;
 }
 
 int32_t TiffWrite(const char* name, const Picture& p, bool lzw) {

@@ -46,25 +46,35 @@ AviClip MakeAviClip(int32_t width, int32_t height, uint16_t bits, uint32_t frame
             static_cast<uint8_t>((x * 3 + static_cast<uint32_t>(y) * 5 + f * 11) ^ (y >> 2));
     c.pixels.push_back(std::move(px));
   }
-  c.soundRate = soundRate;
-  if (soundRate) {
-    const uint32_t perFrame = soundRate * c.scale / c.rate;
-    uint32_t s = 0;
-    for (uint32_t f = 0; f < frames; ++f) {
-      // Uneven chunks, a whole number of 4-byte blocks each.
-      const uint32_t samples = perFrame + (f % 3) * 17;
-      c.soundChunks.push_back(samples * 4);
-      for (uint32_t i = 0; i < samples; ++i, ++s) {
-        const int16_t l = static_cast<int16_t>(s * 37),
-                      r = static_cast<int16_t>(-static_cast<int32_t>(s) * 11);
-        uint8_t b[4];
-        std::memcpy(b, &l, 2);
-        std::memcpy(b + 2, &r, 2);
-        c.sound.insert(c.sound.end(), b, b + 4);
-      }
-    }
-  }
+  if (soundRate) MakeAviClipSound(&c, soundRate, 16, 2);
   return c;
+}
+
+void MakeAviClipSound(AviClip* c, uint32_t rate, uint16_t bits, uint16_t channels) {
+  c->soundRate = rate;
+  c->soundBits = bits;
+  c->soundChannels = channels;
+  c->sound.clear();
+  c->soundChunks.clear();
+  const uint32_t block = bits / 8u * channels;
+  const uint32_t perFrame = rate * c->scale / c->rate;
+  uint32_t s = 0;
+  for (size_t f = 0; f < c->pixels.size(); ++f) {
+    const uint32_t samples = perFrame + (f % 3) * 17;
+    c->soundChunks.push_back(samples * block);
+    for (uint32_t i = 0; i < samples; ++i, ++s)
+      for (uint16_t k = 0; k < channels; ++k) {
+        // Left rises and right falls, through every bit of the sample.
+        const int16_t v = static_cast<int16_t>(k == 0 ? s * 37 : -static_cast<int32_t>(s) * 11);
+        if (bits == 8) {
+          c->sound.push_back(static_cast<uint8_t>(k == 0 ? s * 7 + 3 : 251 - s * 5));
+        } else {
+          uint8_t b[2];
+          std::memcpy(b, &v, 2);
+          c->sound.insert(c->sound.end(), b, b + 2);
+        }
+      }
+  }
 }
 
 std::string WriteAviClip(const std::string& name, const AviClip& c) {
@@ -78,19 +88,22 @@ std::string WriteAviClip(const std::string& name, const AviClip& c) {
   vi.frame = AviRect{0, 0, c.width, c.height};
   AviStream* video = AviFileCreateStream(file, &vi);
   AviStream* sound = nullptr;
-  AviWaveFormat wf{kWaveFormatPcm, 2, c.soundRate, c.soundRate * 4, 4, 16, 0};
+  const uint16_t block = static_cast<uint16_t>(c.soundBits / 8 * c.soundChannels);
+  const AviWaveFormat wf{
+      kWaveFormatPcm, c.soundChannels, c.soundRate, c.soundRate * block, block, c.soundBits, 0};
+  const int32_t formatBytes = static_cast<int32_t>(c.soundFormatBytes);
   if (c.soundRate) {
     AviStreamInfo si{};
     si.type = kStreamTypeAudio;
-    si.scale = 4;
-    si.rate = c.soundRate * 4;
-    si.sampleSize = 4;
+    si.scale = block;
+    si.rate = c.soundRate * block;
+    si.sampleSize = block;
     sound = AviFileCreateStream(file, &si);
   }
   std::string error;
   if (!video || (!sound && c.soundRate)) error = "stream not created";
   // The platform's writer takes no new stream format once data is written.
-  if (error.empty() && sound && !AviStreamSetFormat(sound, 0, &wf, sizeof wf))
+  if (error.empty() && sound && !AviStreamSetFormat(sound, 0, &wf, formatBytes))
     error = "first sound format";
   size_t soundAt = 0;
   int32_t soundPosition = 0;
@@ -107,15 +120,15 @@ std::string WriteAviClip(const std::string& name, const AviClip& c) {
       error = "video write" + frame;
     if (error.empty() && sound) {
       const int32_t n = static_cast<int32_t>(c.soundChunks[f]);
-      if (!AviStreamSetFormat(sound, soundPosition, &wf, sizeof wf))
+      if (!AviStreamSetFormat(sound, soundPosition, &wf, formatBytes))
         error = "sound format" + frame;
-      else if (!AviStreamWrite(sound, soundPosition, n / 4, c.sound.data() + soundAt, n, 0,
+      else if (!AviStreamWrite(sound, soundPosition, n / block, c.sound.data() + soundAt, n, 0,
                                &samples, &bytes) ||
-               samples != n / 4 || bytes != n)
+               samples != n / block || bytes != n)
         error = "sound write" + frame + ": " + std::to_string(samples) + " samples, " +
                 std::to_string(bytes) + " bytes of " + std::to_string(n);
       soundAt += n;
-      soundPosition += n / 4;
+      soundPosition += n / block;
     }
   }
   AviStreamRelease(video);
@@ -166,17 +179,18 @@ std::string CompareAviClip(const std::string& name, const AviClip& c, AviReaderQ
   if (!error.empty() || !c.soundRate || quirks.soundLengthInWrites) return error;
   AviStream* sound = AviStreamOpenFromFile(name.c_str(), kStreamTypeAudio, 0);
   if (!sound) return "no sound stream";
+  const uint32_t block = c.soundBits / 8u * c.soundChannels;
   AviWaveFormat wf{};
   int32_t size = sizeof wf;
   if (!AviStreamReadFormat(sound, AviStreamStart(sound), &wf, &size) || size < 16 ||
-      wf.formatTag != kWaveFormatPcm || wf.samplesPerSec != c.soundRate || wf.blockAlign != 4)
+      wf.formatTag != kWaveFormatPcm || wf.samplesPerSec != c.soundRate || wf.blockAlign != block)
     error = "sound format";
-  if (AviStreamLength(sound) != static_cast<int32_t>(c.sound.size() / 4))
+  if (AviStreamLength(sound) != static_cast<int32_t>(c.sound.size() / block))
     error = "sound length " + std::to_string(AviStreamLength(sound)) + " for " +
-            std::to_string(c.sound.size() / 4);
+            std::to_string(c.sound.size() / block);
   // Reads in pieces that cross the chunks.
   std::vector<uint8_t> got;
-  std::vector<uint8_t> piece(1000 * 4);
+  std::vector<uint8_t> piece(1000 * block);
   for (int32_t at = AviStreamStart(sound); error.empty();) {
     int32_t bytes = 0, samples = 0;
     if (!AviStreamRead(sound, at, 1000, piece.data(), static_cast<int32_t>(piece.size()), &bytes,

@@ -18,17 +18,24 @@ struct AviClip {
   // the bottom-up pixels.
   std::vector<std::vector<uint8_t>> formats;
   std::vector<std::vector<uint8_t>> pixels;
-  // Sound: 16-bit stereo PCM at soundRate, with soundChunks bytes per frame.
+  // Sound: PCM at soundRate, with soundChunks bytes per frame; its stream
+  // format is stored with soundFormatBytes bytes (16, or 18 with the extra
+  // size word most writers add).
   uint32_t soundRate = 0;
+  uint16_t soundBits = 16, soundChannels = 2;
+  uint32_t soundFormatBytes = 18;
   std::vector<uint8_t> sound;
   std::vector<uint32_t> soundChunks;
 };
 
 // A clip with moving content; 8-bit clips change palette entries on frame 2
-// and, with two palette changes, on frame 4; sound follows each frame when
-// soundRate is not 0.
+// and, with two palette changes, on frame 4; sound (16-bit stereo) follows
+// each frame when soundRate is not 0.
 AviClip MakeAviClip(int32_t width, int32_t height, uint16_t bits, uint32_t frames,
                     uint32_t soundRate, uint32_t paletteChanges = 2);
+// Gives the clip sound of the given form instead, in uneven chunks of whole
+// blocks, one per frame.
+void MakeAviClipSound(AviClip* clip, uint32_t rate, uint16_t bits, uint16_t channels);
 
 // What a reader is known to get wrong on these machines.
 struct AviReaderQuirks {

@@ -3,6 +3,7 @@
 // and without a stated gamma, CMYK JPEG, and files of every format cut short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,10 @@
 #include "still_images.h"
 #include "still_writers.h"
 #include "temp_dir.h"
+
+#if !defined(_WIN32)
+#include <tiffio.h>
+#endif
 
 #ifndef VEXA_STILL_FIXTURES
 #define VEXA_STILL_FIXTURES "tests/media/fixtures"
@@ -81,6 +86,262 @@ TEST(StillForms, TiffAlphaStaysUnassociatedInEveryLayout) {
       }
     freeimage(&alpha);
     freeimage(&image);
+  }
+}
+
+// A TIFF loaded through the kit: its status and its top-down B, G, R words
+// and alpha bytes.
+struct LoadedTiff {
+  int32_t status = 0;
+  std::vector<uint32_t> pixels;
+  std::vector<uint8_t> alpha;
+};
+
+LoadedTiff LoadTiff(const std::string& name, uint32_t w, uint32_t h, bool withAlpha) {
+  LoadedTiff out;
+  QELImage image, alpha;
+  if (allocimage(&image, w, h, 24) != 0) return out;
+  if (withAlpha && allocimage(&alpha, w, h, 8) != 0) return out;
+  out.status =
+      withAlpha ? loadtifwithalpha(name.c_str(), &image, &alpha) : loadtif(name.c_str(), &image);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      out.pixels.push_back(PixelAt(image, x, y));
+      if (withAlpha) out.alpha.push_back(alpha.pixels[size_t(h - 1 - y) * alpha.pitch + x]);
+    }
+  if (withAlpha) freeimage(&alpha);
+  freeimage(&image);
+  return out;
+}
+
+// The file of the pieces cut inside piece `inside`.
+std::vector<uint8_t> CutInside(const vexatest::TiffLayout& layout,
+                               const std::vector<std::vector<uint8_t>>& pieces, size_t inside) {
+  std::vector<uint8_t> bytes = vexatest::TiffFileOfPieces(layout, pieces);
+  size_t after = 0;
+  for (size_t i = inside; i < pieces.size(); ++i) after += pieces[i].size();
+  bytes.resize(bytes.size() - after + pieces[inside].size() / 2);
+  return bytes;
+}
+
+#if !defined(_WIN32)
+// What libtiff's codec makes of the picture, strip by strip (each JPEG strip
+// a whole stream with its own tables).
+std::vector<std::vector<uint8_t>> CodecPieces(const std::string& name,
+                                              const vexatest::TiffLayout& l,
+                                              const std::vector<uint8_t>& rgba) {
+  std::vector<std::vector<uint8_t>> pieces;
+  TIFF* t = TIFFOpen(name.c_str(), "w");
+  if (!t) return pieces;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, l.width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, l.height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bitsPerSample);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.samples);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip);
+  if (l.compression == COMPRESSION_JPEG) {
+    TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, l.subsampling[0], l.subsampling[1]);
+    TIFFSetField(t, TIFFTAG_JPEGTABLESMODE, 0);
+    TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    TIFFSetField(t, TIFFTAG_JPEGQUALITY, 90);
+  }
+  std::vector<uint8_t> line(size_t(l.width) * 3);
+  for (uint32_t y = 0; y < l.height; ++y) {
+    std::fill(line.begin(), line.end(), 0);
+    for (uint32_t x = 0; x < l.width; ++x) {
+      const uint8_t* p = &rgba[(size_t(y) * l.width + x) * 4];
+      if (l.bitsPerSample == 1)
+        line[x / 8] |= uint8_t((p[0] >> 7) << (7 - x % 8));
+      else
+        for (uint32_t k = 0; k < 3; ++k) line[x * 3 + k] = p[k];
+    }
+    if (TIFFWriteScanline(t, line.data(), y, 0) < 0) break;
+  }
+  TIFFClose(t);
+  t = TIFFOpen(name.c_str(), "r");
+  if (!t) return pieces;
+  for (uint32_t i = 0; i < TIFFNumberOfStrips(t); ++i) {
+    std::vector<uint8_t> piece(size_t(TIFFRawStripSize(t, i)));
+    if (TIFFReadRawStrip(t, i, piece.data(), tmsize_t(piece.size())) < 0) piece.clear();
+    pieces.push_back(std::move(piece));
+  }
+  TIFFClose(t);
+  return pieces;
+}
+#endif
+
+// Forms that only the TIFF library's RGBA reader decodes, in strips: a file
+// cut inside its third strip keeps the two strips before the cut, black
+// below, and loads as damaged; cut inside its first strip nothing of it
+// decodes.
+TEST(StillForms, TiffCutInsideAStripKeepsTheStripsBeforeIt) {
+  struct Case {
+    const char* what;
+    uint16_t photometric, bits, samples, compression;
+    uint32_t rowsPerStrip;
+  } cases[] = {
+    {"CMYK", 5, 8, 4, 1, 8},
+    {"2-bit grey", 1, 2, 1, 1, 8},
+#if !defined(_WIN32)
+    {"1-bit Group 4", 0, 1, 1, 4, 8},
+    {"YCbCr JPEG", 6, 8, 3, 7, 16},
+#endif
+  };
+  vexatest::TempDir dir;
+  const uint32_t w = 24, h = 40;
+  std::vector<uint8_t> source(size_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = &source[(size_t(y) * w + x) * 4];
+      p[0] = uint8_t(x * 10 + y * 3), p[1] = uint8_t(200 - y * 4), p[2] = uint8_t(x * y);
+      p[3] = uint8_t(60 + x);
+      if (x % 5 == 0) p[0] = 255;  // a bright column for the 1-bit picture
+    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vexatest::TiffLayout layout;
+    layout.width = w, layout.height = h, layout.bitsPerSample = c.bits;
+    layout.samples = c.samples, layout.photometric = c.photometric;
+    layout.compression = c.compression, layout.rowsPerStrip = c.rowsPerStrip;
+    const std::string name = dir.File("strips.tif");
+    std::vector<std::vector<uint8_t>> pieces;
+#if !defined(_WIN32)
+    if (c.compression != 1) pieces = CodecPieces(name, layout, source);
+#endif
+    if (c.compression == 1) pieces = vexatest::TiffPieces(layout, source);
+    ASSERT_EQ(pieces.size(), (h + c.rowsPerStrip - 1) / c.rowsPerStrip);
+    const std::vector<uint8_t> whole = vexatest::TiffFileOfPieces(layout, pieces);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, whole.data(), whole.size()));
+    const LoadedTiff all = LoadTiff(name, w, h, false);
+#if defined(_WIN32)
+    // Under wine the system's TIFF codec reads no 2-bit grey.
+    if (all.status != 0) continue;
+#endif
+    ASSERT_EQ(all.status, 0);
+    const std::vector<uint8_t> cut = CutInside(layout, pieces, 2);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, cut.data(), cut.size()));
+    const LoadedTiff part = LoadTiff(name, w, h, false);
+    EXPECT_EQ(part.status, QELImageDamaged);
+    const size_t kept = size_t(2) * c.rowsPerStrip * w;
+    EXPECT_TRUE(
+        std::equal(all.pixels.begin(), all.pixels.begin() + long(kept), part.pixels.begin()));
+    EXPECT_TRUE(std::all_of(part.pixels.begin() + long(kept), part.pixels.end(),
+                            [](uint32_t v) { return v == 0; }));
+    const std::vector<uint8_t> first = CutInside(layout, pieces, 0);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, first.data(), first.size()));
+    EXPECT_EQ(LoadTiff(name, w, h, false).status, QELImageBadData);
+  }
+}
+
+// One plane per sample, in strips of 8 rows, cut inside a later plane: only
+// the rows that every plane reached are decoded, with the colour and alpha
+// they hold; none is bad data.
+TEST(StillForms, TiffPlanesCutShortKeepOnlyTheRowsEveryPlaneReached) {
+  struct Case {
+    const char* what;
+    uint16_t samples;
+    size_t cutPiece;  // strips are counted over the planes, 5 a plane
+    uint32_t keptRows;
+  } cases[] = {
+      {"RGBA cut in the third strip of alpha", 4, 3 * 5 + 2, 16},
+      {"RGBA cut in the first strip of blue", 4, 2 * 5 + 0, 0},
+      {"RGB cut in the fourth strip of blue", 3, 2 * 5 + 3, 24},
+  };
+  vexatest::TempDir dir;
+  const uint32_t w = 21, h = 40;
+  const std::vector<uint8_t> rgba = TiffPicture(w, h);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vexatest::TiffLayout layout;
+    layout.width = w, layout.height = h, layout.samples = c.samples;
+    layout.planar = true, layout.rowsPerStrip = 8;
+    const auto pieces = vexatest::TiffPieces(layout, rgba);
+    ASSERT_EQ(pieces.size(), size_t(c.samples) * 5);
+    const std::string name = dir.File("planes.tif");
+    const std::vector<uint8_t> whole = vexatest::TiffFileOfPieces(layout, pieces);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, whole.data(), whole.size()));
+    QELImageInfo info{};
+#if defined(_WIN32)
+    // Under wine the system's TIFF codec reads no planar-separate files.
+    if (tiffinfo(name.c_str(), &info) != 0) continue;
+#endif
+    ASSERT_EQ(tiffinfo(name.c_str(), &info), 0);
+    const bool alpha = c.samples == 4;
+    ASSERT_EQ(LoadTiff(name, w, h, alpha).status, 0);
+    const std::vector<uint8_t> cut = CutInside(layout, pieces, c.cutPiece);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, cut.data(), cut.size()));
+    const LoadedTiff got = LoadTiff(name, w, h, alpha);
+    EXPECT_EQ(got.status, c.keptRows ? QELImageDamaged : QELImageBadData);
+    if (!c.keptRows) continue;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+        const bool kept = y < c.keptRows;
+        const size_t i = size_t(y) * w + x;
+        ASSERT_EQ(got.pixels[i], kept ? p[2] | p[1] << 8 | uint32_t(p[0]) << 16 : 0u)
+            << x << "," << y;
+        if (alpha) {
+          ASSERT_EQ(got.alpha[i], kept ? p[3] : 0) << x << "," << y;
+        }
+      }
+  }
+}
+
+// Associated (premultiplied) alpha is delivered unassociated on every build:
+// colour x 255 / alpha, rounded and at most 255; alpha 0 keeps its colour.
+TEST(StillForms, TiffAssociatedAlphaIsDeliveredUnassociated) {
+  struct Case {
+    const char* what;
+    uint16_t bits;
+    bool tiled, planar;
+  } cases[] = {
+      {"strips", 8, false, false},
+      {"tiles", 8, true, false},
+      {"planes", 8, false, true},
+      {"16-bit strips", 16, false, false},
+  };
+  vexatest::TempDir dir;
+  const uint32_t w = 21, h = 18;
+  std::vector<uint8_t> stored(size_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = &stored[(size_t(y) * w + x) * 4];
+      const uint32_t a = (x * 13 + y * 29) % 256;
+      p[3] = uint8_t(a);
+      // Colours up to the alpha as premultiplying makes them, and a few
+      // above it, which come out at 255.
+      for (uint32_t k = 0; k < 3; ++k) p[k] = uint8_t((x * 7 + y * 3 + k * 50) % (a + 1));
+      if (x == 20) p[0] = uint8_t(a + 9 > 255 ? 255 : a + 9);
+    }
+  stored[0] = 90, stored[1] = 80, stored[2] = 70, stored[3] = 0;  // colour under alpha 0
+  auto unassociated = [](uint32_t c, uint32_t a) {
+    return a == 0 ? c : std::min<uint32_t>(255, (c * 255 + a / 2) / a);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vexatest::TiffLayout layout;
+    layout.width = w, layout.height = h, layout.bitsPerSample = c.bits;
+    layout.tiled = c.tiled, layout.planar = c.planar, layout.extraSample = 1;
+    const std::vector<uint8_t> bytes = vexatest::TiffFile(layout, stored);
+    const std::string name = dir.File("associated.tif");
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    QELImageInfo info{};
+#if defined(_WIN32)
+    if (c.planar && tiffinfo(name.c_str(), &info) != 0) continue;
+#endif
+    ASSERT_EQ(tiffinfo(name.c_str(), &info), 0);
+    EXPECT_EQ(info.hasAlpha, 1u);
+    const LoadedTiff got = LoadTiff(name, w, h, true);
+    ASSERT_EQ(got.status, 0);
+    for (uint32_t i = 0; i < w * h; ++i) {
+      const uint8_t* p = &stored[size_t(i) * 4];
+      const uint32_t want =
+          unassociated(p[2], p[3]) | unassociated(p[1], p[3]) << 8 | unassociated(p[0], p[3]) << 16;
+      ASSERT_EQ(got.pixels[i], want) << i % w << "," << i / w << " alpha " << int(p[3]);
+      ASSERT_EQ(got.alpha[i], p[3]);
+    }
   }
 }
 
