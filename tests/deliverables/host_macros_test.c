@@ -1,10 +1,10 @@
 /* The public headers compile for a host that predefines either calling-
    convention macro, both or neither, and each macro the host leaves out gets
    the platform's expansion (the build fails if a header cannot compile so). */
+#include "host_macros.h"
+
 #include <stdio.h>
 #include <string.h>
-
-#include "host_macros.h"
 
 static int failures = 0;
 
