@@ -3,9 +3,11 @@
 # first: platform, common, decoder, utility and kavrin, encoder, media, player,
 # the deliverables (vexaplay, vexamake, qelutil). A file includes only from its
 # own layer or a lower one, and:
-# - the folders of a layer (src/<layer>/<folder>, e.g. decoder/movie) include
-#   each other without a cycle;
-# - a folder's private header is included from that folder only;
+# - the folders (a file's folder is its own directory, at any depth: decoder,
+#   decoder/movie and encoder/video/search are three folders) include each
+#   other without a cycle;
+# - a folder's private header, the one named internal.h, is included from that
+#   folder only;
 # - the public headers (include/) include nothing of src/; any layer may
 #   include them.
 # Prints each fault and exits 1 if there is one.
@@ -29,33 +31,6 @@ rank() {
   esac
 }
 
-# folder PATH: the folder of a path in $folder: src/<layer>/<folder> in the
-# layers made of folders, else the layer itself.
-folder() {
-  local layer=${1%%/*} rest=${1#*/}
-  folder=$layer
-  case "$layer" in
-    decoder | encoder | media | utility) [ "$rest" = "${rest#*/}" ] || folder=$layer/${rest%%/*} ;;
-  esac
-}
-
-# Headers that are one folder's own record.
-private_headers=(
-  encoder/make/compressor.h
-)
-
-# Includes allowed against the rules above (FROM-FOLDER -> INCLUDED FOLDER or
-# HEADER); none today.
-allowed=()
-
-is_allowed() {  # is_allowed FROM-FOLDER INCLUDED-PATH INCLUDED-FOLDER
-  local a
-  for a in "${allowed[@]}"; do
-    [ "${a%% -> *}" = "$1" ] && { [ "${a#* -> }" = "$2" ] || [ "${a#* -> }" = "$3" ]; } && return 0
-  done
-  return 1
-}
-
 faults=0
 fault() { echo "check_layers: $*"; faults=$((faults + 1)); }
 
@@ -77,16 +52,10 @@ while IFS= read -r line; do
   [ -n "$to_rank" ] || continue  # a public header, or not a path of src/
   rank "$file"
   from_rank=$rank
-  folder "$file"
-  from=$folder
-  folder "$inc"
-  to=$folder
-  is_allowed "$from" "$inc" "$to" && continue
+  from=${file%/*}
+  to=${inc%/*}
   [ "$to_rank" -le "$from_rank" ] || fault "src/$file:$num: includes $inc from a higher layer"
-  for h in "${private_headers[@]}"; do
-    folder "$h"
-    [ "$inc" != "$h" ] || [ "$from" = "$folder" ] || fault "src/$file:$num: includes $inc, private to $folder"
-  done
+  [ "${inc##*/}" != internal.h ] || [ "$from" = "$to" ] || fault "src/$file:$num: includes $inc, private to $to"
   [ "$from" = "$to" ] || echo "$from $to" >>"$edges"
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --include='*.cpp' \
            --include='*.rc' . ../include | sed 's#^\./##')

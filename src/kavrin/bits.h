@@ -59,8 +59,6 @@ class BitReader {
   // Bits taken so far, and whether more were taken than the data holds.
   uint64_t Consumed() const { return static_cast<uint64_t>(p_ - start_) * 8 + zeros_ - count_; }
   bool Overrun() const { return Consumed() > static_cast<uint64_t>(end_ - start_) * 8; }
-  // The first byte after the last bit taken, rounded up to whole bytes.
-  const uint8_t* BytePosition() const { return start_ + (Consumed() + 7) / 8; }
 
  private:
   void RefillSlow() {

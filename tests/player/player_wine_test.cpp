@@ -18,6 +18,7 @@
 #include "decoder/movie/step.h"
 #include "plane_assembler.h"
 #include "player/switches.h"
+#include "screen_capture.h"
 
 namespace {
 
@@ -141,30 +142,6 @@ std::string PlayerExe() {
   return VEXAPLAY_EXE;
 }
 
-// Screen pixels (BGR) of a rectangle.
-std::vector<uint32_t> Capture(int x, int y, int w, int h) {
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP b = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(mem, b);
-  BitBlt(mem, 0, 0, w, h, screen, x, y, SRCCOPY);
-  SelectObject(mem, old);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  std::vector<uint32_t> px(size_t(w) * h);
-  GetDIBits(mem, b, 0, UINT(h), px.data(), &bi, DIB_RGB_COLORS);
-  DeleteObject(b);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  for (uint32_t& p : px) p &= 0xFFFFFF;
-  return px;
-}
-
 // Saves a screenshot as a 32-bit BMP (for a look when a test fails).
 void SaveBmp(const std::string& path, const std::vector<uint32_t>& px, int w, int h) {
   BITMAPFILEHEADER fh{};
@@ -244,7 +221,7 @@ TEST_F(PlayerWine, ShowsThePictureAndQuitsOnEsc) {
     Sleep(100);
     POINT o{0, 0};
     ClientToScreen(w, &o);
-    std::vector<uint32_t> got = Capture(o.x, o.y, kW, kH);
+    std::vector<uint32_t> got = vexatest::CaptureScreen(nullptr, o.x, o.y, kW, kH);
     best = std::max(best, Psnr(got, want));
     if (i == 0 || best >= 40) SaveBmp(Dir() + "shown.bmp", got, kW, kH);
   }

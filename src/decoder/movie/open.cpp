@@ -25,7 +25,7 @@ uint32_t RoundUp(uint32_t v, uint32_t m) {
 // The open's arguments, what its steps hand on to the later ones, and what it
 // has made so far (undone on failure).
 struct OpenWork {
-  VexaMovie m;  // the record, copied into its allocation at step 6
+  VexaMovie m;  // the record, copied into its allocation by AllocateMovie
   VexaMovie* movie = nullptr;
   uint32_t flags = 0;  // the open flags as given
   bool fromMemory = false;
@@ -91,7 +91,7 @@ void ApplyScaleMode(uint32_t mode, uint32_t* width, uint32_t* height) {
   if (mode == 1 || mode == 2) *height *= 2;
 }
 
-// Step 10: the picture buffers and their record, one allocation.
+// The picture buffers and their record, one allocation.
 bool BuildFramePlanes(OpenWork& w) {
   VexaMovie& m = *w.movie;
   VexaFramePlanes fp;
@@ -134,7 +134,7 @@ bool BuildFramePlanes(OpenWork& w) {
   return true;
 }
 
-// Step 14: chooses the sound tracks and opens their outputs.
+// Chooses the sound tracks and opens their outputs.
 void OpenSoundOutputs(VexaMovie& m) {
   m.soundOutputs[0].clockFactor = 65536;
   m.selectedCount = 0;
@@ -172,7 +172,7 @@ void OpenSoundOutputs(VexaMovie& m) {
   m.selectedCount = k;
 }
 
-// Step 2: the header, from the image or through the file input the
+// The header, from the image or through the file input the
 // constructor makes. False when the constructor failed (nothing to undo).
 bool ReadMovieHeader(OpenWork& w, const void* source, uint8_t* bytes, bool* read) {
   VexaMovie& m = w.m;
@@ -202,7 +202,7 @@ bool ReadMovieHeader(OpenWork& w, const void* source, uint8_t* bytes, bool* read
   return true;
 }
 
-// Steps 4 and 5: sizes, flags and scale mode, counts and rates from the header.
+// Sizes, flags and scale mode, counts and rates from the header.
 void TakeHeaderFields(OpenWork& w) {
   VexaMovie& m = w.m;
   const VexaFileHeader& h = w.header;
@@ -247,7 +247,7 @@ void TakeHeaderFields(OpenWork& w) {
   m.quarterBlockCount = m.blockCount / 4;
 }
 
-// Steps 6 and 7: the first grouped allocation, led by the record, which
+// The first grouped allocation, led by the record, which
 // moves into it; every timing ring but the time ring starts with a 0.
 bool AllocateMovie(OpenWork& w) {
   VexaMovie& m = w.m;
@@ -277,7 +277,7 @@ bool AllocateMovie(OpenWork& w) {
   return true;
 }
 
-// Step 8: the three track tables and the index, in the image or read through
+// The three track tables and the index, in the image or read through
 // the file input. Null, or the text of the failure.
 const char* ReadTables(OpenWork& w) {
   VexaMovie& mv = *w.movie;
@@ -311,7 +311,7 @@ const char* ReadTables(OpenWork& w) {
   return nullptr;
 }
 
-// Step 9: the index scan, the peak and the all-key-frames flag.
+// The index scan, the peak and the all-key-frames flag.
 bool ScanIndex(VexaMovie& mv) {
   VexaIndexScan scan;
   if (!VexaScanIndex(mv.frameIndex, mv.frameCount, mv.framesPerSecond, &scan)) return false;
@@ -321,7 +321,7 @@ bool ScanIndex(VexaMovie& mv) {
   return true;
 }
 
-// Step 11: the read buffer size and the read speed, one-shot or the movie's.
+// The read buffer size and the read speed, one-shot or the movie's.
 void ChooseReadBuffer(OpenWork& w) {
   VexaMovie& mv = *w.movie;
   mv.readBufferSize = mv.peakBytes;
@@ -336,7 +336,7 @@ void ChooseReadBuffer(OpenWork& w) {
   }
 }
 
-// Step 12 with 0x2000: the whole movie read into memory in one read; the
+// With kVexaOpenPreload: the whole movie read into memory in one read; the
 // file input is closed right after.
 const char* Preload(OpenWork& w, uint32_t firstOffset, uint64_t movieBytes, uint32_t streamEnd) {
   VexaMovie& mv = *w.movie;
@@ -362,7 +362,7 @@ const char* Preload(OpenWork& w, uint32_t firstOffset, uint64_t movieBytes, uint
   return nullptr;
 }
 
-// Step 12 without 0x2000: the frame buffer, committed with the ring as its
+// Without kVexaOpenPreload: the frame buffer, committed with the ring as its
 // leading area, and the ring given to the file input.
 const char* MakeRing(OpenWork& w, uint32_t ringBytes, uint32_t streamEnd) {
   VexaMovie& mv = *w.movie;
@@ -381,7 +381,7 @@ const char* MakeRing(OpenWork& w, uint32_t ringBytes, uint32_t streamEnd) {
   return nullptr;
 }
 
-// Step 12: the movie in memory (an image, or preloaded), or the ring and the
+// The movie in memory (an image, or preloaded), or the ring and the
 // frame buffer.
 const char* PlaceMovieData(OpenWork& w) {
   VexaMovie& mv = *w.movie;
@@ -408,7 +408,7 @@ const char* PlaceMovieData(OpenWork& w) {
   return MakeRing(w, answer, streamEnd);
 }
 
-// Step 13: the movie's buffers start cleared, and frame 1 is read. The sound
+// The movie's buffers start cleared, and frame 1 is read. The sound
 // output records start cleared too: an output that is never opened has no
 // operations and no ring. False when frame 1 is not wholly in the source (or
 // larger than the frame buffer): such a movie has nothing to play.
@@ -430,7 +430,7 @@ bool ReadFirstFrame(VexaMovie& mv, uint32_t openStart) {
   return whole;
 }
 
-// Step 15: with sound outputs, the sound is on and, unless the first output
+// With sound outputs, the sound is on and, unless the first output
 // feeds itself, the movie's sound job goes on the sound service thread.
 void StartSoundService(VexaMovie& mv) {
   if (!mv.selectedCount) return;
@@ -442,8 +442,8 @@ void StartSoundService(VexaMovie& mv) {
     VexaServiceJobAdd(&mv.soundJob, g_vexaSoundThread, VexaMovieSoundNeed, VexaMovieSoundService);
 }
 
-// Steps 17 and 16: the lock operations are in place before the read-ahead
-// job can run on its thread.
+// The file input's lock operations, put in place before the read-ahead job
+// can run on its thread, then that job on the read-ahead service thread.
 void StartReadAhead(VexaMovie& mv) {
   if (mv.memoryData) return;
   VexaFileInputInstallLocks(&mv.fileInput);
@@ -456,7 +456,7 @@ void StartReadAhead(VexaMovie& mv) {
                       VexaFileInputService);
 }
 
-// Step 18: the first fill of the ring.
+// The first fill of the ring.
 void FillRing(VexaMovie& mv, uint32_t flags) {
   if (mv.memoryData || (flags & kVexaOpenNoInitialFill)) return;
   VexaFileInput* in = &mv.fileInput;
@@ -467,7 +467,7 @@ void FillRing(VexaMovie& mv, uint32_t flags) {
 }  // namespace
 
 VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t flags) {
-  // Step 1.
+  // The track list is one-shot: without the flag it goes back to track 0.
   if (!(flags & kVexaOpenOneShotTracks)) VexaResetOneShotTracks();
   OpenWork w;
   std::memset(&w.m, 0, sizeof(w.m));
@@ -480,7 +480,7 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
   uint8_t headerBytes[kVexaHeaderBytes];
   bool headerRead = false;
   if (!ReadMovieHeader(w, source, headerBytes, &headerRead)) return nullptr;
-  // Step 3.
+  // The header from its bytes, checked (a short read or a bad field fails).
   VexaFileHeader& h = w.header;
   std::memset(&h, 0, sizeof(h));
   if (headerRead) VexaHeaderFromBytes(headerBytes, &h);
@@ -494,7 +494,6 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
   VexaMovie& mv = *w.movie;
   if (const char* text = ReadTables(w)) return Fail(w, text);
   if (!ScanIndex(mv)) return Fail(w, kVexaTextBadFrameSizes);
-  // Step 10.
   if (!(mv.flags & kVexaOpenNoVideo) && !BuildFramePlanes(w)) return Fail(w, kTextOutOfMemory);
   ChooseReadBuffer(w);
   if (const char* text = PlaceMovieData(w)) return Fail(w, text);
@@ -502,7 +501,6 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
     const bool tooLarge = !mv.memoryData && VexaFrameSize(mv.frameIndex, 0) > mv.frameBufferBytes;
     return Fail(w, tooLarge ? kVexaTextBadFrameSizes : kVexaTextFirstFrameCut);
   }
-  // Step 14.
   OpenSoundOutputs(mv);
   StartSoundService(mv);
   StartReadAhead(mv);

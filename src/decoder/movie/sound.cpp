@@ -11,10 +11,13 @@
 #include "decoder/sound/decoder.h"
 #include "decoder/sound_out/sound_service.h"
 
-// The sound outputs read the frame count and the playback rate at these offsets.
-static_assert(offsetof(VexaMovie, frameCount) == kVexaMovieFrameCountOffset);
-static_assert(offsetof(VexaMovie, rateNumerator) == kVexaMovieRateOffset &&
-              offsetof(VexaMovie, rateDenominator) == kVexaMovieRateOffset + 4);
+// The sound outputs read the movie's head as a VexaMovieHead of its own.
+#define VEXA_SAME_PLACE(field) offsetof(VexaMovie, field) == offsetof(VexaMovieHead, field)
+static_assert(VEXA_SAME_PLACE(width) && VEXA_SAME_PLACE(height) && VEXA_SAME_PLACE(frameCount) &&
+              VEXA_SAME_PLACE(currentFrame) && VEXA_SAME_PLACE(lastFrame) &&
+              VEXA_SAME_PLACE(rateNumerator) && VEXA_SAME_PLACE(rateDenominator));
+#undef VEXA_SAME_PLACE
+static_assert(offsetof(VexaMovie, rateDenominator) + 4 == sizeof(VexaMovieHead));
 
 namespace {
 

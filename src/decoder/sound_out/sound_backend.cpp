@@ -35,18 +35,14 @@ void VexaSoundResetBackendForTests() {
   g_outputsEverOpened = 0;
 }
 
-VexaSoundMovieLength VexaSoundMovieLengthOf(const VexaMovie* movie) {
-  VexaSoundMovieLength length{};
-  if (!movie) return length;
-  const auto* head = reinterpret_cast<const unsigned char*>(movie);
-  std::memcpy(&length.frameCount, head + kVexaMovieFrameCountOffset, 4);
-  std::memcpy(&length.rateNumerator, head + kVexaMovieRateOffset, 4);
-  std::memcpy(&length.rateDenominator, head + kVexaMovieRateOffset + 4, 4);
-  return length;
+VexaMovieHead VexaSoundMovieHeadOf(const VexaMovie* movie) {
+  VexaMovieHead head{};
+  if (movie) std::memcpy(&head, movie, sizeof head);
+  return head;
 }
 
 uint32_t VexaSoundMovieBytes(const VexaMovie* movie, uint32_t bytesPerSecond) {
-  const VexaSoundMovieLength length = VexaSoundMovieLengthOf(movie);
+  const VexaMovieHead length = VexaSoundMovieHeadOf(movie);
   if (length.rateNumerator == 0) return bytesPerSecond;
   const uint64_t bytes = static_cast<uint64_t>(length.frameCount) * length.rateDenominator *
                          bytesPerSecond / length.rateNumerator;

@@ -390,7 +390,7 @@ uint32_t VexaDirectSoundInitOutput(VexaSoundOutput* out, uint32_t rate, uint32_t
   Silence(out, 0, p->bufferSize);
   // The pre-roll: the whole movie when shorter than the buffer; with no
   // playback rate one write chunk.
-  const uint32_t whole = VexaSoundMovieLengthOf(movie).rateNumerator
+  const uint32_t whole = VexaSoundMovieHeadOf(movie).rateNumerator
                              ? VexaSoundMovieBytes(movie, perSecond)
                              : p->writeChunk;
   p->preRoll = whole < p->bufferSize ? whole : p->bufferSize;

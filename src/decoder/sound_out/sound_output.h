@@ -113,17 +113,19 @@ void VexaSoundResetBackendForTests();
 inline uint32_t VexaSoundBytesPerSecond(uint32_t rate, uint32_t bits, uint32_t channels) {
   return bits / 8 * rate * channels;
 }
-// What an output-init function reads of its movie: the frame count and the
-// playback rate. They are words at fixed offsets of the movie's record (its
-// first fields, which the player and the utility library read directly; the
-// movie asserts the offsets), read through those offsets so the sound outputs
-// need nothing of the movie's definition. All 0 for no movie.
-constexpr size_t kVexaMovieFrameCountOffset = 8;
-constexpr size_t kVexaMovieRateOffset = 20;  // the numerator, then the denominator
-struct VexaSoundMovieLength {
-  uint32_t frameCount, rateNumerator, rateDenominator;
+// What an output-init function reads of its movie: the leading fields of the
+// movie's record (which the player and the utility library read directly),
+// as a record of their own so the sound outputs need nothing of the movie's
+// definition; the movie asserts that its fields lie where these do.
+struct VexaMovieHead {
+  uint32_t width, height;
+  uint32_t frameCount;
+  int32_t currentFrame;
+  uint32_t lastFrame;
+  uint32_t rateNumerator, rateDenominator;  // playback rate
 };
-VexaSoundMovieLength VexaSoundMovieLengthOf(const VexaMovie* movie);
+// A copy of the movie's head; all 0 for no movie.
+VexaMovieHead VexaSoundMovieHeadOf(const VexaMovie* movie);
 // The movie's whole sound in device bytes: frame count x playback denominator
 // x bytes per second / playback numerator (64-bit), or one second of bytes
 // when the movie has no playback rate. Saturates at 0xFFFFFFFF.

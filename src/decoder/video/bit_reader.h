@@ -85,25 +85,6 @@ inline uint32_t VexaBitPeek(const VexaBitReader& r, uint32_t n) {
   return (r.bits | (word << r.left)) & mask;
 }
 
-// Takes n bits (at most 24) that a peek has looked at.
-inline void VexaBitSkip(VexaBitReader& r, uint32_t n) {
-  if (n == 0) return;
-  if (r.left >= n) {
-    r.bits >>= n;
-    r.left -= n;
-    return;
-  }
-  uint32_t word = 0;
-  if (r.next < r.limit) {
-    word = VexaBitWordAt(r, r.next);
-    r.next += 4;
-  } else {
-    r.overrun = 1;  // next stays: the plane's end is never past the limit plus a word
-  }
-  r.bits = word >> (n - r.left);
-  r.left = r.left + 32 - n;
-}
-
 // Reads one code with a lookup table of 2^longest entries (length * 16 +
 // symbol). Returns the symbol, or -1 when the code would need a word at or
 // beyond the limit (nothing is taken then).

@@ -32,8 +32,11 @@ constexpr int32_t kOutputBuffer = 0x40000;
 // What happens to an output track slot.
 enum SlotKind : uint32_t { kCopied, kReplaced, kRemoved, kAdded };
 
+// The progress callback's kinds.
+constexpr int32_t kProgressKind = 1, kErrorKind = 2;
+
 void Report(VexaProgressCallback cb, VexaMixProgress* p, const char* text) {
-  if (cb) cb(2, &p->position, text);
+  if (cb) cb(kErrorKind, &p->position, text);
 }
 
 uint32_t SilenceBytes(int32_t delay, uint32_t bytesPerSecond, uint32_t numerator,
@@ -68,21 +71,268 @@ void PutFixedArea(QELFile* out, const VexaFileHeader& h, const VexaMakeTrack* tr
   VexaMakePutWords(out, index, h.indexLength + 1);
 }
 
+// One mix: the input, the output under its temporary name, the working
+// memory and what the steps below hand each other.
 struct Mix {
   VexaMixInput in{};
   QELFile* out = nullptr;
   void* block = nullptr;
   uint8_t* frame = nullptr;
   VexaMakeTrack* tracks = nullptr;
-  uint32_t* kinds = nullptr;  // SlotKind per output slot
+  VexaMakeTrack* rows = nullptr;  // the output's table rows
+  uint32_t* kinds = nullptr;      // SlotKind per output slot
   uint32_t* outIndex = nullptr;
   uint32_t slots = 0;
+  uint32_t written = 0;  // tracks in the output's tables
+  VexaFileHeader h{};    // the input's header with the new rate
+  VexaProgressCallback progress = nullptr;
+  VexaMixProgress record{0, 0};
+  char tempName[kVexaMakeNameBytes]{};
+  bool aborted = false, failed = false;
+  uint32_t largest = 0;  // the largest output frame
 
   ~Mix() {
     for (uint32_t s = 0; tracks && s < slots; ++s) VexaAudioEncoderClose(tracks[s].encoder);
     if (out) QELFileClose(out);
     if (in.file) QELFileClose(in.file);
     utilfree(block);
+  }
+
+  void Report(const char* text) { ::Report(progress, &record, text); }
+  bool Coded(uint32_t s) const { return kinds[s] == kReplaced || kinds[s] == kAdded; }
+
+  // Opens the input and reads its header; the output takes its rate when
+  // one is given.
+  bool OpenInput(const char* name, uint32_t offset, uint32_t rateNumerator,
+                 uint32_t rateDenominator) {
+    in.offset = offset;
+    in.file = QELFileOpen(-kInputBuffer, name, QELFileModeRead);
+    if (!in.file) {
+      Report(kVexaMixTextOpen);
+      return false;
+    }
+    if (const char* bad = VexaMixReadHeader(&in)) {
+      Report(bad);
+      return false;
+    }
+    h = in.header;
+    if (rateNumerator && rateDenominator)
+      h.rateNumerator = rateNumerator, h.rateDenominator = rateDenominator;
+    return true;
+  }
+
+  // Working memory: the frame buffer, the track slots (the input's, then at
+  // most 256 added ones), the output's table rows, the input's tables and
+  // both indexes in one block; then the input's tables are read into it.
+  bool AllocateAndReadTables() {
+    const uint32_t room = h.tracks + kVexaMaxTracks;
+    const uint32_t indexBytes = (h.indexLength + 1) * 4;
+    VexaGroupAllocAdd(&frame, h.largestFrame);
+    VexaGroupAllocAdd(&tracks, room * static_cast<uint32_t>(sizeof(VexaMakeTrack)));
+    VexaGroupAllocAdd(&rows, kVexaMaxTracks * static_cast<uint32_t>(sizeof(VexaMakeTrack)));
+    VexaGroupAllocAdd(&kinds, room * 4);
+    VexaGroupAllocAdd(&in.largestDecoded, (h.tracks + 1) * 4);
+    VexaGroupAllocAdd(&in.trackFlags, (h.tracks + 1) * 4);
+    VexaGroupAllocAdd(&in.trackIds, (h.tracks + 1) * 4);
+    VexaGroupAllocAdd(&in.index, indexBytes);
+    VexaGroupAllocAdd(&outIndex, indexBytes);
+    block = VexaGroupAllocCommit(0);
+    if (!block) {
+      Report(kVexaMakeTextOutOfMemory);
+      return false;
+    }
+    std::memset(tracks, 0, room * sizeof(VexaMakeTrack));
+    std::memset(outIndex, 0, indexBytes);
+    if (const char* bad = VexaMixReadTables(&in)) {
+      Report(bad);
+      return false;
+    }
+    return true;
+  }
+
+  // The input tracks keep their slots: copied, replaced or removed; every
+  // descriptor still unused with a reader then adds a track. Each descriptor
+  // used is marked with rate 0.
+  bool PlanTracks(uint32_t descriptorCount, VexaTrackDescriptor* descriptors, int32_t delay) {
+    uint32_t outTracks = 0;
+    for (uint32_t i = 0; i < h.tracks; ++i) {
+      VexaMakeTrack& t = tracks[i];
+      VexaTrackDescriptor* d = nullptr;
+      for (uint32_t k = 0; k < descriptorCount && !d; ++k)
+        if (descriptors[k].id == in.trackIds[i]) d = &descriptors[k];
+      slots = i + 1;
+      if (!d) {
+        kinds[i] = kCopied;
+        t.id = in.trackIds[i];
+        t.flags = in.trackFlags[i];
+        t.largestDecoded = in.largestDecoded[i];
+        ++outTracks;
+      } else if (d->reader) {
+        kinds[i] = kReplaced;
+        if (!OpenNewTrack(d, &t, h.frameCount, h.rateNumerator, h.rateDenominator, delay)) {
+          Report(kVexaMakeTextOutOfMemory);
+          return false;
+        }
+        ++outTracks;
+      } else {
+        kinds[i] = kRemoved;
+      }
+      if (d) d->rate = 0;
+    }
+    for (uint32_t k = 0; k < descriptorCount; ++k) {
+      VexaTrackDescriptor* d = &descriptors[k];
+      if (d->rate == 0) continue;
+      if (d->reader) {
+        if (outTracks + 1 > kVexaMaxTracks) {
+          Report(kVexaMixTextTooManyTracks);
+          return false;
+        }
+        const uint32_t s = slots++;
+        kinds[s] = kAdded;
+        if (!OpenNewTrack(d, &tracks[s], h.frameCount, h.rateNumerator, h.rateDenominator, delay)) {
+          Report(kVexaMakeTextOutOfMemory);
+          return false;
+        }
+        ++outTracks;
+      }
+      d->rate = 0;
+    }
+    // The output's tables list only the tracks it has, in slot order.
+    written = outTracks;
+    return true;
+  }
+
+  bool CreateOutput(const char* outputName) {
+    if (!VexaMakeTempName(outputName, tempName) ||
+        !(out = QELFileCreate(kOutputBuffer, tempName))) {
+      Report(kVexaMixTextTempFile);
+      return false;
+    }
+    return true;
+  }
+
+  // The output's fixed area with the table rows gathered in slot order
+  // (removed slots left out).
+  void PutFixedAreaOf(const VexaFileHeader& header) {
+    uint32_t r = 0;
+    for (uint32_t s = 0; s < slots; ++s)
+      if (kinds[s] != kRemoved) rows[r++] = tracks[s];
+    PutFixedArea(out, header, rows, written, outIndex);
+  }
+
+  // The output's header: the input's with the new rate and track count.
+  VexaFileHeader OutputHeader(uint32_t size, uint32_t largestFrame) const {
+    VexaFileHeader header = h;
+    header.magic = in.header.magic;
+    header.size = size;
+    header.largestFrame = largestFrame;
+    header.tracks = written;
+    return header;
+  }
+
+  // False (with the report) when frame f, at output position p0, with the
+  // new packets' most would end where 32-bit index words cannot point.
+  bool FrameFits(uint32_t f, uint64_t p0, uint32_t bytes) {
+    uint64_t bound = p0 + bytes;
+    for (uint32_t s = 0; s < slots; ++s)
+      if (Coded(s))
+        bound += VexaMakeAudioPacketBound(&tracks[s], f, h.rateNumerator, h.rateDenominator);
+    if (bound < VexaMakeFiles().sizeLimit) return true;
+    char text[160];
+    std::snprintf(text, sizeof text, kVexaMakeTextSizeLimit, f + 1);  // frames counted from 1
+    Report(text);
+    return false;
+  }
+
+  // Frame f's sound packets in slot order: the input's copied or dropped, the
+  // new ones coded. Returns the bytes of the input frame they took, or
+  // false when a packet's length runs past the frame.
+  bool PutPackets(uint32_t f, uint32_t bytes, uint32_t* taken) {
+    uint32_t at = 0;
+    for (uint32_t s = 0; s < slots; ++s) {
+      if (s < h.tracks) {
+        if (bytes - at < 4) return false;
+        uint32_t length;
+        std::memcpy(&length, frame + at, 4);
+        if (length > bytes - at - 4) return false;
+        if (kinds[s] == kCopied) QELFilePut(out, frame + at, length + 4);
+        at += length + 4;
+      }
+      if (Coded(s))
+        VexaMakeWriteAudio(&tracks[s], out, f, h.rateNumerator, h.rateDenominator, &record);
+    }
+    *taken = at;
+    return true;
+  }
+
+  // Copies frame f with its packets mixed; false when the mix stops here
+  // (failed, or cancelled after this frame).
+  bool CopyFrame(uint32_t f) {
+    const uint64_t p0 = QELFileGetPos(out);
+    record.frame = f;
+    record.position = static_cast<uint32_t>(p0);
+    if (progress && progress(kProgressKind, &record, "") != 0) aborted = true;
+    const uint32_t bytes = VexaMixReadFrame(&in, f, frame);
+    if (!bytes) {
+      Report(kVexaTextBadFrameSizes);
+      failed = true;
+      return false;
+    }
+    if (!FrameFits(f, p0, bytes)) {
+      failed = true;
+      return false;
+    }
+    outIndex[f] = static_cast<uint32_t>(p0) | (in.index[f] & kVexaFrameKeyMark);
+    uint32_t at = 0;
+    if (!PutPackets(f, bytes, &at)) {
+      Report(kVexaMixTextBadPacket);
+      failed = true;
+      return false;
+    }
+    QELFilePut(out, frame + at, bytes - at);  // the pictures
+    const uint64_t end = QELFileGetPos(out);
+    outIndex[f + 1] = static_cast<uint32_t>(end) | (in.index[f + 1] & kVexaFrameKeyMark);
+    if (end - p0 > largest) largest = static_cast<uint32_t>(end - p0);
+    return !aborted;
+  }
+
+  // Writes the final fixed area over the placeholder and closes the output;
+  // the output's size.
+  uint32_t Finish() {
+    const uint64_t size = QELFileSize(out);
+    const VexaFileHeader final = OutputHeader(static_cast<uint32_t>(size - 8), largest);
+    QELFileSetPos(out, 0);
+    PutFixedAreaOf(final);
+    QELFileFlush(out, 0);
+    if (out->writeError && !failed) {
+      Report(kVexaMakeTextWriteFailed);
+      failed = true;
+    }
+    QELFileClose(out), out = nullptr;
+    return final.size + 8;
+  }
+
+  // Puts the finished temporary file in place of the output (a failed or
+  // cancelled mix leaves no file behind and the output name keeps what it
+  // had); the output's size, or 0.
+  uint32_t PutInPlace(const char* outputName, uint32_t size) {
+    const VexaMakeFileLayer& files = VexaMakeFiles();
+    if (failed || aborted) {
+      files.erase(tempName);
+      return 0;
+    }
+    const uint32_t erased = files.erase(outputName);
+    if (erased == 0 || erased == 1) {
+      if (files.rename(outputName, tempName) != 0) {
+        Report(kVexaMakeTextRename);
+        return 0;
+      }
+    } else {
+      char text[2 * kVexaMakeNameBytes + 128];
+      std::snprintf(text, sizeof text, kVexaMakeTextOverwrite, outputName, tempName);
+      Report(text);
+    }
+    return size;
   }
 };
 
@@ -111,214 +361,20 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* ou
                                            uint32_t descriptorCount,
                                            VexaTrackDescriptor* descriptors,
                                            VexaProgressCallback progress) {
-  VexaMixProgress record{0, 0};
   if (descriptorCount == 0 || !inputName || !outputName || !descriptors) return 0;
   VexaMakeWorkers();
 
   Mix m;
-  m.in.offset = inputOffset;
-  m.in.file = QELFileOpen(-kInputBuffer, inputName, QELFileModeRead);
-  if (!m.in.file) {
-    Report(progress, &record, kVexaMixTextOpen);
+  m.progress = progress;
+  if (!m.OpenInput(inputName, inputOffset, rateNumerator, rateDenominator) ||
+      !m.AllocateAndReadTables() || !m.PlanTracks(descriptorCount, descriptors, delay) ||
+      !m.CreateOutput(outputName))
     return 0;
-  }
-  if (const char* bad = VexaMixReadHeader(&m.in)) {
-    Report(progress, &record, bad);
-    return 0;
-  }
-  VexaFileHeader h = m.in.header;
-  if (rateNumerator && rateDenominator)
-    h.rateNumerator = rateNumerator, h.rateDenominator = rateDenominator;
-
-  // Working memory: the frame buffer, the track slots (the input's, then at
-  // most 256 added ones), the output's table rows, the input's tables and
-  // both indexes in one block.
-  const uint32_t room = h.tracks + kVexaMaxTracks;
-  VexaMakeTrack* rows = nullptr;
-  const uint32_t indexBytes = (h.indexLength + 1) * 4;
-  VexaGroupAllocAdd(&m.frame, h.largestFrame);
-  VexaGroupAllocAdd(&m.tracks, room * static_cast<uint32_t>(sizeof(VexaMakeTrack)));
-  VexaGroupAllocAdd(&rows, kVexaMaxTracks * static_cast<uint32_t>(sizeof(VexaMakeTrack)));
-  VexaGroupAllocAdd(&m.kinds, room * 4);
-  VexaGroupAllocAdd(&m.in.largestDecoded, (h.tracks + 1) * 4);
-  VexaGroupAllocAdd(&m.in.trackFlags, (h.tracks + 1) * 4);
-  VexaGroupAllocAdd(&m.in.trackIds, (h.tracks + 1) * 4);
-  VexaGroupAllocAdd(&m.in.index, indexBytes);
-  VexaGroupAllocAdd(&m.outIndex, indexBytes);
-  m.block = VexaGroupAllocCommit(0);
-  if (!m.block) {
-    Report(progress, &record, kVexaMakeTextOutOfMemory);
-    return 0;
-  }
-  std::memset(m.tracks, 0, room * sizeof(VexaMakeTrack));
-  std::memset(m.outIndex, 0, indexBytes);
-  if (const char* bad = VexaMixReadTables(&m.in)) {
-    Report(progress, &record, bad);
-    return 0;
-  }
-
-  // The input tracks keep their slots: copied, replaced or removed.
-  uint32_t outTracks = 0;
-  for (uint32_t i = 0; i < h.tracks; ++i) {
-    VexaMakeTrack& t = m.tracks[i];
-    VexaTrackDescriptor* d = nullptr;
-    for (uint32_t k = 0; k < descriptorCount && !d; ++k)
-      if (descriptors[k].id == m.in.trackIds[i]) d = &descriptors[k];
-    m.slots = i + 1;
-    if (!d) {
-      m.kinds[i] = kCopied;
-      t.id = m.in.trackIds[i];
-      t.flags = m.in.trackFlags[i];
-      t.largestDecoded = m.in.largestDecoded[i];
-      ++outTracks;
-    } else if (d->reader) {
-      m.kinds[i] = kReplaced;
-      if (!OpenNewTrack(d, &t, h.frameCount, h.rateNumerator, h.rateDenominator, delay)) {
-        Report(progress, &record, kVexaMakeTextOutOfMemory);
-        return 0;
-      }
-      ++outTracks;
-    } else {
-      m.kinds[i] = kRemoved;
-    }
-    if (d) d->rate = 0;
-  }
-  // Every descriptor still unused with a reader adds a track.
-  for (uint32_t k = 0; k < descriptorCount; ++k) {
-    VexaTrackDescriptor* d = &descriptors[k];
-    if (d->rate == 0) continue;
-    if (d->reader) {
-      if (outTracks + 1 > kVexaMaxTracks) {
-        Report(progress, &record, kVexaMixTextTooManyTracks);
-        return 0;
-      }
-      const uint32_t s = m.slots++;
-      m.kinds[s] = kAdded;
-      if (!OpenNewTrack(d, &m.tracks[s], h.frameCount, h.rateNumerator, h.rateDenominator, delay)) {
-        Report(progress, &record, kVexaMakeTextOutOfMemory);
-        return 0;
-      }
-      ++outTracks;
-    }
-    d->rate = 0;
-  }
-  // The output's tables list only the tracks it has, in slot order.
-  const uint32_t written = outTracks;
-
-  char tempName[kVexaMakeNameBytes];
-  if (!VexaMakeTempName(outputName, tempName) ||
-      !(m.out = QELFileCreate(kOutputBuffer, tempName))) {
-    Report(progress, &record, kVexaMixTextTempFile);
-    return 0;
-  }
-
-  // The output's table rows, gathered in slot order (removed slots left out).
-  auto gather = [&] {
-    uint32_t r = 0;
-    for (uint32_t s = 0; s < m.slots; ++s)
-      if (m.kinds[s] != kRemoved) rows[r++] = m.tracks[s];
-  };
-
   // A placeholder fixed area, sized for the output's tracks.
-  VexaFileHeader placeholder = h;
-  placeholder.magic = m.in.header.magic;
-  placeholder.largestFrame = 0;
-  placeholder.tracks = written;
-  gather();
-  PutFixedArea(m.out, placeholder, rows, written, m.outIndex);
-
-  bool aborted = false, failed = false;
-  uint32_t largest = 0;
-  const uint64_t limit = VexaMakeFiles().sizeLimit;
-  for (uint32_t f = 0; f < h.frameCount && !failed; ++f) {
-    const uint64_t p0 = QELFileGetPos(m.out);
-    record.frame = f;
-    record.position = static_cast<uint32_t>(p0);
-    if (progress && progress(1, &record, "") != 0) aborted = true;
-    const uint32_t bytes = VexaMixReadFrame(&m.in, f, m.frame);
-    if (!bytes) {
-      Report(progress, &record, kVexaTextBadFrameSizes);
-      failed = true;
-      break;
-    }
-    // The frame's end must stay where 32-bit index words can point.
-    uint64_t bound = p0 + bytes;
-    for (uint32_t s = 0; s < m.slots; ++s)
-      if (m.kinds[s] == kReplaced || m.kinds[s] == kAdded)
-        bound += VexaMakeAudioPacketBound(&m.tracks[s], f, h.rateNumerator, h.rateDenominator);
-    if (bound >= limit) {
-      char text[160];
-      std::snprintf(text, sizeof text, kVexaMakeTextSizeLimit, f + 1);  // frames counted from 1
-      Report(progress, &record, text);
-      failed = true;
-      break;
-    }
-    m.outIndex[f] = static_cast<uint32_t>(p0) | (m.in.index[f] & kVexaFrameKeyMark);
-    uint32_t at = 0;
-    for (uint32_t s = 0; s < m.slots && !failed; ++s) {
-      if (s < h.tracks) {
-        if (bytes - at < 4) {
-          failed = true;
-          break;
-        }
-        uint32_t length;
-        std::memcpy(&length, m.frame + at, 4);
-        if (length > bytes - at - 4) {
-          failed = true;
-          break;
-        }
-        if (m.kinds[s] == kCopied) QELFilePut(m.out, m.frame + at, length + 4);
-        at += length + 4;
-      }
-      if (m.kinds[s] == kReplaced || m.kinds[s] == kAdded)
-        VexaMakeWriteAudio(&m.tracks[s], m.out, f, h.rateNumerator, h.rateDenominator, &record);
-    }
-    if (failed) {
-      Report(progress, &record, kVexaMixTextBadPacket);
-      break;
-    }
-    QELFilePut(m.out, m.frame + at, bytes - at);
-    const uint64_t end = QELFileGetPos(m.out);
-    m.outIndex[f + 1] = static_cast<uint32_t>(end) | (m.in.index[f + 1] & kVexaFrameKeyMark);
-    if (end - p0 > largest) largest = static_cast<uint32_t>(end - p0);
-    if (aborted) break;
+  m.PutFixedAreaOf(m.OutputHeader(m.h.size, 0));
+  for (uint32_t f = 0; f < m.h.frameCount && m.CopyFrame(f); ++f) {
   }
   QELFileClose(m.in.file), m.in.file = nullptr;
-
-  // The final fixed area.
-  const uint64_t size = QELFileSize(m.out);
-  VexaFileHeader final = h;
-  final.magic = m.in.header.magic;
-  final.size = static_cast<uint32_t>(size - 8);
-  final.largestFrame = largest;
-  final.tracks = written;
-  gather();
-  QELFileSetPos(m.out, 0);
-  PutFixedArea(m.out, final, rows, written, m.outIndex);
-  QELFileFlush(m.out, 0);
-  if (m.out->writeError && !failed) {
-    Report(progress, &record, kVexaMakeTextWriteFailed);
-    failed = true;
-  }
-  QELFileClose(m.out), m.out = nullptr;
-
-  // A failed or cancelled mix leaves no file behind; the output name keeps
-  // what it had.
-  if (failed || aborted) {
-    VexaMakeFiles().erase(tempName);
-    return 0;
-  }
-  const VexaMakeFileLayer& files = VexaMakeFiles();
-  const uint32_t erased = files.erase(outputName);
-  if (erased == 0 || erased == 1) {
-    if (files.rename(outputName, tempName) != 0) {
-      Report(progress, &record, kVexaMakeTextRename);
-      return 0;
-    }
-  } else {
-    char text[2 * kVexaMakeNameBytes + 128];
-    std::snprintf(text, sizeof text, kVexaMakeTextOverwrite, outputName, tempName);
-    Report(progress, &record, text);
-  }
-  return final.size + 8;
+  const uint32_t size = m.Finish();
+  return m.PutInPlace(outputName, size);
 }

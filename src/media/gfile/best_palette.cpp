@@ -84,9 +84,9 @@ GFileBestPalette(GFile* a, uint8_t* palette, const uint8_t* frame, uint32_t widt
           1;
       const uint64_t total = GFileToOutput(uint64_t{a->frames} + a->firstFrame, a->outRateN,
                                            a->outRateD, a->inRateN, a->inRateD);
-      if (Cancels(GFileReport(a->callback, i == 0 ? 1 : 0, "%s frame %li of %li...",
-                              a->statusPrefix, static_cast<long>(current),
-                              static_cast<long>(total)))) {
+      if (Cancels(ReportFormatted(a->callback, i == 0 ? kReportInformation : kReportProgress,
+                                  "%s frame %li of %li...", a->statusPrefix,
+                                  static_cast<long>(current), static_cast<long>(total)))) {
         a->histogram = nullptr;
         PaletteHistogramFree(histogram);
         return 0;

@@ -24,8 +24,9 @@ plat::OnceNotice g_kavrinCrash, g_kavrinSkipCrash, g_vexaCrash, g_vexaSkipCrash,
     g_rlaCrash, g_readerCrash[3];
 
 void CrashNotice(GFile* g, plat::OnceNotice& once, const char* what, bool progress) {
-  if (once.First()) GFileReport(g->callback, 4, "%s (possibly corrupted)%s", what, kTail);
-  if (progress) GFileReport(g->callback, 0, "Crash while reading input file...");
+  if (once.First())
+    ReportFormatted(g->callback, kReportWarning, "%s (possibly corrupted)%s", what, kTail);
+  if (progress) Report(g->callback, "Crash while reading input file...", kReportProgress);
 }
 
 // A frame buffer made once, cleared; sizes are bounded at open.
@@ -53,7 +54,8 @@ bool CopyRgbPalette(GFile* g, const uint8_t* rgb) {
 
 void ReportSkip(GFile* g, uint32_t i) {
   const uint64_t n = GFileToOutput(i, g->outRateN, g->outRateD, g->inRateN, g->inRateD) + 1;
-  GFileReport(g->callback, i == 0 ? 1 : 0, "Skipping frame %li...", static_cast<long>(n));
+  ReportFormatted(g->callback, i == 0 ? kReportInformation : kReportProgress,
+                  "Skipping frame %li...", static_cast<long>(n));
 }
 
 GFileFetchResult FetchKavrin(GFile* g, bool* changed) {
@@ -184,11 +186,11 @@ GFileFetchResult FetchStill(GFile* g, bool* changed) {
   const uint32_t w = g->sourceWidth, h = g->sourceHeight, bits = g->unscaledBits;
   const bool withAlpha = g->keepAlpha && g->stillAlphaLoader;
   if (!g->imageDesc.pixels && allocimage(&g->imageDesc, w + 1, h, bits) != 0) {
-    GFileReport(g->callback, 2, "Out of memory");
+    Report(g->callback, "Out of memory", kReportError);
     return GFileFetchResult::kNoMemory;
   }
   if (withAlpha && !g->alphaImageDesc.pixels && allocimage(&g->alphaImageDesc, w, h, 8) != 0) {
-    GFileReport(g->callback, 2, "Out of memory");
+    Report(g->callback, "Out of memory", kReportError);
     return GFileFetchResult::kNoMemory;
   }
   int32_t status = -1;
@@ -205,14 +207,16 @@ GFileFetchResult FetchStill(GFile* g, bool* changed) {
   // one gives the rows that decoded, with one warning for the record.
   if (status != 0 && status != QELImageDamaged) {
     g->stillState |= kGFileStillLoadFailed;
-    GFileReport(g->callback, 2, "Error reading %s: %s", g->name, vexa::still::StatusText(status));
+    ReportFormatted(g->callback, kReportError, "Error reading %s: %s", g->name,
+                    vexa::still::StatusText(status));
     return GFileFetchResult::kFailed;
   }
   g->stillState &= ~kGFileStillLoadFailed;
   if (status == QELImageDamaged && !(g->stillState & kGFileStillDamageReported)) {
     g->stillState |= kGFileStillDamageReported;
-    GFileReport(g->callback, 4,
-                "%s is damaged or ends early: only the part that could be read is shown.", g->name);
+    ReportFormatted(g->callback, kReportWarning,
+                    "%s is damaged or ends early: only the part that could be read is shown.",
+                    g->name);
   }
   const QELImage& im = g->imageDesc;
   g->framePalette = im.palette;

@@ -76,8 +76,9 @@ VEXA_EXTERN_C uint8_t VEXA_WINAPI GFileGet(GFile* g, int32_t median, uint32_t so
                              1;
     const uint64_t total = GFileToOutput(uint64_t{g->frames} + g->firstFrame, g->outRateN,
                                          g->outRateD, g->inRateN, g->inRateD);
-    if (Cancels(GFileReport(g->callback, 0, "%s frame %li of %li...", g->statusPrefix,
-                            static_cast<long>(current), static_cast<long>(total))))
+    if (Cancels(ReportFormatted(g->callback, kReportProgress, "%s frame %li of %li...",
+                                g->statusPrefix, static_cast<long>(current),
+                                static_cast<long>(total))))
       return 0;
   }
   bool crashed = false;
@@ -85,7 +86,7 @@ VEXA_EXTERN_C uint8_t VEXA_WINAPI GFileGet(GFile* g, int32_t median, uint32_t so
   // A still image that did not load (reported) has no frame to give.
   if (g->stillState & kGFileStillLoadFailed) return 0;
   if (!GFileAllocOutput(g)) {
-    GFileReport(g->callback, 2, "Out of memory");
+    Report(g->callback, "Out of memory", kReportError);
     return 1;
   }
   // After a crash (or a fetch that brought nothing) the output keeps the

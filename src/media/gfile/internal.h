@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "media/gfile/gfile.h"
+#include "media/media_callback.h"
 
 namespace vexa::media {
 
-// Reports through the record's callback (null: nothing); the answer.
-int32_t GFileReport(MediaCallback callback, uint32_t kind, const char* format, ...);
+// True when a progress report's answer asks to stop.
 inline bool Cancels(int32_t answer) {
   return (answer & 0xFF) != 0;
 }
@@ -16,7 +16,8 @@ inline bool Cancels(int32_t answer) {
 bool GFileExtensionIs(const char* name, const char* ext);
 bool GFileHasExtension(const char* name);
 
-// Step 7 onward of the open, shared by the direct kinds and lists.
+// What every open does once its kind is known (the direct kinds and lists
+// alike): the file's size, and the warning for an AVI file of 2 GB or more.
 void GFileFinishOpen(GFile* g, bool withFileSize);
 
 // Per-kind open probes (open_kinds.cpp): each fills the record on success.

@@ -1,6 +1,5 @@
 // GFileOpen: the record, the detection chain over every input kind, and the
 // common tail (frame window, scaled size, visible window, rates).
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -10,16 +9,6 @@
 #include "media/list/list.h"
 
 namespace vexa::media {
-
-int32_t GFileReport(MediaCallback callback, uint32_t kind, const char* format, ...) {
-  if (!callback) return 0;
-  char text[2400];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return callback(text, kind);
-}
 
 namespace {
 
@@ -226,18 +215,21 @@ void GFileComputeWindow(GFile* g, uint32_t sw, uint32_t sh) {
 void GFileFinishOpen(GFile* g, bool withFileSize) {
   if (withFileSize) g->fileSize = qelfilesize(g->name);
   if (withFileSize && g->kind == kGFileAvi && g->fileSize >= (1ull << 31))
-    GFileReport(g->callback, 4, "%s",
-                "This AVI file is larger than 2 GB.\n\nYou need to install DirectShow to read "
-                "these files.\nOtherwise, Windows will crash when the\nQEL Video Tools asks it to "
-                "decompress the first frame past the 2 GB limit.\n\nYou should re-create this "
-                "file in a format that supports greater than 2 GB files\n(like QuickTime) or use "
-                "a series of still images.\n\nThe QEL Video Tools will try to use the file "
-                "anyway unless you cancel the operation...");
+    Report(g->callback,
+           "This AVI file is larger than 2 GB.\n\nYou need to install DirectShow to read "
+           "these files.\nOtherwise, Windows will crash when the\nQEL Video Tools asks it to "
+           "decompress the first frame past the 2 GB limit.\n\nYou should re-create this "
+           "file in a format that supports greater than 2 GB files\n(like QuickTime) or use "
+           "a series of still images.\n\nThe QEL Video Tools will try to use the file "
+           "anyway unless you cancel the operation...",
+           kReportWarning);
 }
 
 namespace {
 
-// Steps 8 to 13; false when the sizes are out of bounds or a rate is 0.
+// The common tail of the open: the frame window (first and last frame), the
+// scaled and output sizes with the visible window, and the input and output
+// rates. False when the sizes are out of bounds or a rate is 0.
 bool Tail(GFile* g, int32_t firstFrame, int32_t lastFrame, int32_t outputW, int32_t outputH,
           int32_t scaleW, int32_t scaleH) {
   g->totalFrames = g->frames;
@@ -334,7 +326,7 @@ GFile* GFileOpenNested(const char* name, uint32_t flags, int32_t inN, int32_t in
   std::snprintf(g->statusPrefix, sizeof g->statusPrefix, "%s",
                 statusPrefix ? statusPrefix : "Processing");
   auto fail = [&](bool report) {
-    if (report) GFileReport(callback, 2, "Error opening: %s", name);
+    if (report) ReportFormatted(callback, kReportError, "Error opening: %s", name);
     GFileClose(g);
     return static_cast<GFile*>(nullptr);
   };

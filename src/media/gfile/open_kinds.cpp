@@ -186,7 +186,7 @@ uint32_t GFileListNextOf(GFile* g, char* name, int32_t* first, int32_t* last) {
 namespace {
 
 GFile* OpenEntry(GFile* g, const char* name, int32_t first, int32_t last) {
-  GFileReport(g->callback, 0, "Opening %s...", name);
+  ReportFormatted(g->callback, kReportProgress, "Opening %s...", name);
   // Entries scale, halve and (un)premultiply themselves; the list only copies.
   const uint32_t flags = g->normalisedFlags | g->halveFlags |
                          (g->premultiply ? uint32_t{kGFilePremultiply} : 0u) |
@@ -234,7 +234,7 @@ bool GFileOpenList(GFile* g, uint32_t) {
     GFileClose(e);
   }
   if (frames == 0) {
-    GFileReport(g->callback, 2, "No files in the list file.");
+    Report(g->callback, "No files in the list file.", kReportError);
     return false;
   }
   g->frames = frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(frames);

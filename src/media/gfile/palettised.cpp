@@ -86,7 +86,7 @@ bool GFilePreparePalette(GFile* g, const GFileFilterArgs& f, bool sourceChanged,
     if (g->systemColours == 1) PutSystemColours(g->outputPalette);
     g->paletteUpdated = 1;
     if (!g->analysis && !OpenAnalysis(g)) {
-      GFileReport(g->callback, 2, "Error opening palette graphics file.");
+      Report(g->callback, "Error opening palette graphics file.", kReportError);
       return false;
     }
     uint8_t kept[768];

@@ -3,7 +3,8 @@
 // left current and undecoded. Video decoding is off only for the lead-in
 // frames before the key frame: every frame from the key frame on is decoded
 // with video, so the target is built from fresh references.
-#include "decoder/movie/internal.h"
+#include "decoder/container/file_input.h"
+#include "decoder/movie/movie.h"
 #include "decoder/movie/sound_step.h"
 #include "decoder/movie/step.h"
 #include "media/movie_additions/movie_additions.h"

@@ -21,7 +21,7 @@ constexpr size_t kMaxPathChars = 763;
 bool MayWrite(const OGFile& f, const char* name, uint32_t flags) {
   if (flags & OGFileReplaceExisting) return true;
   if (overwrite(name, flags & OGFileAskWithBox)) return true;
-  Report(f, nullptr, kOverwriteRefused);
+  Report(f.callback, nullptr, kReportOverwriteRefused);
   return false;
 }
 
@@ -44,13 +44,13 @@ bool CreateFlic(Writer& w, const char* path, uint32_t flags) {
   if (!HasExtension(flicName)) std::strcat(flicName, ".flc");
   if (!MayWrite(f, flicName, flags)) return false;
   if (!f.rateNumerator || !f.rateDenominator) {
-    Report(f, kFlicCreateError, kError);
+    Report(f.callback, kFlicCreateError, kReportError);
     return false;
   }
   w.flicWidth = (f.width + 3) & ~3u;
   w.flicRows = static_cast<uint8_t*>(utilmalloc(w.flicWidth * f.height));
   if (!w.flicRows) {
-    Report(f, kOutOfMemory, kError);
+    Report(f.callback, kOutOfMemory, kReportError);
     return false;
   }
   std::memset(w.flicRows, 0, size_t(w.flicWidth) * f.height);
@@ -60,7 +60,7 @@ bool CreateFlic(Writer& w, const char* path, uint32_t flags) {
   if (!f.flic) {
     utilfree(w.flicRows);
     w.flicRows = nullptr;
-    Report(f, kFlicCreateError, kError);
+    Report(f.callback, kFlicCreateError, kReportError);
     return false;
   }
   CopyText(f.shownName, path);
@@ -83,8 +83,8 @@ void DropAvi(OGFile& f) {
 }
 
 bool AviFails(OGFile& f, const char* crashText) {
-  if (crashText) Report(f, crashText, kError);
-  Report(f, kAviCreateError, kError);
+  if (crashText) Report(f.callback, crashText, kReportError);
+  Report(f.callback, kAviCreateError, kReportError);
   DropAvi(f);
   return false;
 }
@@ -93,7 +93,7 @@ bool CreateAvi(Writer& w, void* parent, const char* path, uint32_t flags) {
   OGFile& f = w.pub;
   if (!MayWrite(f, path, flags)) return false;
   if (!f.rateNumerator || !f.rateDenominator) {
-    Report(f, kAviCreateError, kError);
+    Report(f.callback, kAviCreateError, kReportError);
     return false;
   }
   const AviOps& avi = Avi();
@@ -107,7 +107,7 @@ bool CreateAvi(Writer& w, void* parent, const char* path, uint32_t flags) {
   f.aviFile = file;
   if (!f.aviFile) return AviFails(f, nullptr);
   if (!BuildDib(f)) {
-    Report(f, kOutOfMemory, kError);
+    Report(f.callback, kOutOfMemory, kReportError);
     DropAvi(f);
     return false;
   }
@@ -144,14 +144,14 @@ bool CreateStills(Writer& w, const char* path, const char* extension, uint32_t f
   if (f.outputKind == OGFileKindJpg)
     f.jpegQuality = uint32_t(plat::ProfileGetInt("QEL Video Tools", "JPEGLevel", 100));
   if (!BuildStillPattern(path, extension, f.frames, f.name, sizeof f.name, &w.still)) {
-    Report(f, kNameTooLong, kError);
+    Report(f.callback, kNameTooLong, kReportError);
     return false;
   }
   char first[1024];
   NumberedName(f.name, w.still, 0, first, sizeof first);
   if (!MayWrite(f, first, flags)) return false;
   if (allocimage(&f.imageDescriptor, f.width, f.height, f.outputBits) != 0) {
-    Report(f, kOutOfMemory, kError);
+    Report(f.callback, kOutOfMemory, kReportError);
     return false;
   }
   f.image = &f.imageDescriptor;
@@ -173,7 +173,7 @@ VEXA_EXTERN_C OGFile* VEXA_WINAPI OGFileCreate(void* parent, const char* path, u
                                                uint32_t depth) {
   auto* w = static_cast<Writer*>(utilmalloc(sizeof(Writer)));
   if (!w) {
-    if (callback) callback(kOutOfMemory, kError);
+    Report(callback, kOutOfMemory, kReportError);
     return nullptr;
   }
   std::memset(w, 0, sizeof *w);
@@ -194,7 +194,7 @@ VEXA_EXTERN_C OGFile* VEXA_WINAPI OGFileCreate(void* parent, const char* path, u
   if (!path) path = "";
   // The path functions take full paths of up to 763 characters.
   if (std::strlen(path) > kMaxPathChars) {
-    Report(f, kNameTooLong, kError);
+    Report(f.callback, kNameTooLong, kReportError);
     Free(w);
     return nullptr;
   }
@@ -210,12 +210,12 @@ VEXA_EXTERN_C OGFile* VEXA_WINAPI OGFileCreate(void* parent, const char* path, u
 
   KindChoice choice;
   if (!ChooseKind(upper, f.outputBits, &choice)) {
-    if (!(flags & OGFileAskWithBox)) Report(f, kUnsupported, kError);
+    if (!(flags & OGFileAskWithBox)) Report(f.callback, kUnsupported, kReportError);
     Free(w);
     return nullptr;
   }
   if (!width || !height || width > kMaxSide || height > kMaxSide) {
-    Report(f, kBadSize, kError);
+    Report(f.callback, kBadSize, kReportError);
     Free(w);
     return nullptr;
   }

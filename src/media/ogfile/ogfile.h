@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/api.h"
+#include "media/media_callback.h"
 #include "media/ogfile/naming.h"
 #include "platform/crash_guard.h"
 #include "qelutil.h"
@@ -39,12 +40,12 @@ inline constexpr char kSoundCrash[] =
     "Windows multimedia subsystem is broken somehow.\n\nVexa will skip this sound, but you might "
     "get a corrupted or out of synch AVI file as a result.";
 
-enum ReportKind : uint32_t {
-  kProgress = 0,
-  kError = 2,
-  kOverwriteRefused = 3,
-  kWarning = 4,
-};
+// The kinds of report (the media callback's).
+using media::kReportError;
+using media::kReportOverwriteRefused;
+using media::kReportProgress;
+using media::kReportWarning;
+using media::Report;
 
 // The two crash warnings of writing are given once per process.
 plat::OnceNotice& FrameCrashNotice();
@@ -73,10 +74,6 @@ static_assert(offsetof(Writer, pub) == 0);
 
 inline Writer* AsWriter(OGFile* f) {
   return reinterpret_cast<Writer*>(f);
-}
-
-inline void Report(const OGFile& f, const char* text, uint32_t kind) {
-  if (f.callback) f.callback(text, kind);
 }
 
 // The name and extension of a path (after its last separator).

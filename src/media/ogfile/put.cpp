@@ -86,8 +86,8 @@ void PutAvi(Writer& w, const uint8_t* pixels) {
     written = avi.write(f.videoStream, position, 1, bits, header.sizeImage, true, &bytes);
   });
   if (!ran) {
-    if (FrameCrashNotice().First()) Report(f, kFrameCrash, kWarning);
-    Report(f, kWriteFrameProgress, kProgress);
+    if (FrameCrashNotice().First()) Report(f.callback, kFrameCrash, kReportWarning);
+    Report(f.callback, kWriteFrameProgress, kReportProgress);
     f.writeError = 1;
     return;
   }

@@ -30,7 +30,7 @@ bool IsAvi(const OGFile* f) {
 bool MakeSoundTrack(OGFile& f, uint32_t rate, uint32_t bits, uint32_t channels) {
   SoundTrackPlan plan;
   if (!PlanSoundTrack(rate, bits, channels, f.frames, f.rateNumerator, f.rateDenominator, &plan)) {
-    Report(f, kSoundCreateError, kError);
+    Report(f.callback, kSoundCreateError, kReportError);
     return false;
   }
   const AviStreamSpec spec = {FourCC('a', 'u', 'd', 's'), 0, plan.block,
@@ -39,7 +39,7 @@ bool MakeSoundTrack(OGFile& f, uint32_t rate, uint32_t bits, uint32_t channels) 
   const AviOps& avi = Avi();
   void* stream = nullptr;
   if (!plat::Guarded([&] { stream = avi.createStream(f.aviFile, spec); }) || !stream) {
-    Report(f, kSoundCreateError, kError);
+    Report(f.callback, kSoundCreateError, kReportError);
     return false;
   }
   f.soundStream = stream;
@@ -68,8 +68,8 @@ uint32_t WriteSound(Writer& w, const void* sound, uint32_t bytes) {
                    &done);
   });
   if (!ran) {
-    if (SoundCrashNotice().First()) Report(f, kSoundCrash, kWarning);
-    Report(f, kWriteFrameProgress, kProgress);
+    if (SoundCrashNotice().First()) Report(f.callback, kSoundCrash, kReportWarning);
+    Report(f.callback, kWriteFrameProgress, kReportProgress);
     f.writeError = 1;
     return 0;
   }

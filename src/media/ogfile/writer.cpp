@@ -19,7 +19,7 @@ void MarkWriteError(Writer& w) {
   w.pub.writeError = 1;
   if (w.writeErrorReported) return;
   w.writeErrorReported = true;
-  Report(w.pub, kWriteFailed, kError);
+  Report(w.pub.callback, kWriteFailed, kReportError);
 }
 
 }  // namespace vexa::ogfile

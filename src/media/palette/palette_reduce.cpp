@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "media/media_callback.h"
 #include "media/palette/palette_box.h"
 
 namespace vexa::media {
@@ -73,7 +74,7 @@ uint32_t PaletteReduce(uint8_t* palette, uint64_t* histogram, uint32_t first, ui
   for (uint32_t j = 0; n > 1; ++j) {
     std::snprintf(text, sizeof text, "Reducing the number of colors (%i%%)...",
                   int(j * 100 / n + 1));
-    if (Cancelled(callback, text, j == 0 ? 1 : 0)) break;
+    if (Cancelled(callback, text, j == 0 ? kReportInformation : kReportProgress)) break;
     detail::BestSplitFast(&boxes[j], colours.data(), histogram);
     uint32_t chosen = 0;
     for (uint32_t b = 1; b <= j; ++b)
@@ -101,7 +102,7 @@ uint32_t PaletteReduce(uint8_t* palette, uint64_t* histogram, uint32_t first, ui
     made_colours[b * 3 + 1] = uint8_t(boxes[b].mean >> 8);
     made_colours[b * 3 + 2] = uint8_t(boxes[b].mean);
   }
-  if (callback) callback("Minimizing palette changes...", 1);
+  if (callback) callback("Minimizing palette changes...", kReportInformation);
   PaletteMatchSlots(palette, first + low, made_colours.data(), n, made, usage);
   return made;
 }

@@ -60,25 +60,14 @@ static_assert(offsetof(QTSFile, movie) == 28);
 static_assert(sizeof(QTSFile) == 68);
 #endif
 
-// Opens a movie for its pictures. The rate is used only for movies without
-// natural frame steps (0 gives 15/1). Null when QuickTime is not available or
-// the movie cannot be read.
-VEXA_EXTERN_C QTFile* VEXA_WINAPI QTFileOpen(const char* name, uint32_t rateNumerator,
-                                             uint32_t rateDenominator, MediaCallback callback);
-// Draws the next frame into the picture; returns 0.
-VEXA_EXTERN_C uint32_t VEXA_WINAPI QTFileGet(QTFile* file);
-// The next QTFileGet draws this frame (0-based), stepping from the movie's start.
-VEXA_EXTERN_C void VEXA_WINAPI QTFileGoto(QTFile* file, uint32_t frame);
-VEXA_EXTERN_C void VEXA_WINAPI QTFileClose(QTFile* file);
-
-// Opens a movie's sound: track 0 is the first audible track, n the n-th.
-VEXA_EXTERN_C QTSFile* VEXA_WINAPI QTSFileOpen(const char* name, uint32_t track,
-                                               MediaCallback callback);
-// Delivers up to bytes bytes of PCM; returns the count delivered.
-VEXA_EXTERN_C uint32_t VEXA_WINAPI QTSFileGet(QTSFile* file, void* buffer, uint32_t bytes);
-// Restarts the sound at this time.
-VEXA_EXTERN_C void VEXA_WINAPI QTSFileGoto(QTSFile* file, uint32_t milliseconds);
-VEXA_EXTERN_C void VEXA_WINAPI QTSFileClose(QTSFile* file);
-
-// Leaves QuickTime; the next open starts it again.
-VEXA_EXTERN_C void VEXA_WINAPI QELQTShutdown(void);
+// The exports, declared in qelutil.h:
+// - QTFileOpen opens a movie for its pictures. The rate is used only for
+//   movies without natural frame steps (0 gives 15/1). Null when QuickTime is
+//   not available or the movie cannot be read.
+// - QTFileGet draws the next frame into the picture and returns 0; after
+//   QTFileGoto the next QTFileGet draws that frame (0-based), stepping from
+//   the movie's start.
+// - QTSFileOpen opens a movie's sound: track 0 is the first audible track, n
+//   the n-th. QTSFileGet delivers up to bytes bytes of PCM and returns the
+//   count delivered; QTSFileGoto restarts the sound at a time in ms.
+// - QELQTShutdown leaves QuickTime; the next open starts it again.

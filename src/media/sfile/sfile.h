@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "common/api.h"
+#include "media/media_callback.h"
 #include "qelutil.h"
 
 struct KavinMovie;
@@ -106,7 +107,6 @@ extern const char kTextOpenError[];      // "Error opening the audio input file.
 // that a refill keeps in front of a whole read chunk.
 constexpr uint32_t kBufferMargin = 16;
 
-void Report(const SFile* s, const char* text, uint32_t kind);
 // Copies at most size - 1 bytes and terminates.
 void CopyText(char* out, const char* text, size_t size);
 // Appends ext when the name has no extension; false when it does not fit.
@@ -132,9 +132,3 @@ SFile* OpenEntry(SFile* list, const char* name, int32_t start, int32_t end);
 void ApplyRange(SFile* s, int32_t start, int32_t end, uint32_t period);
 
 }  // namespace vexa::sfile
-
-// Exports (declared in qelutil.h too).
-VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits,
-                                           uint32_t channels, int32_t start, int32_t end,
-                                           int32_t track, uint32_t rawFormat, uint32_t rawOffsetLow,
-                                           uint32_t rawOffsetHigh, MediaCallback callback);

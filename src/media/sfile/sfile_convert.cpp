@@ -22,7 +22,8 @@ void Progress(SFile* s) {
   const int percent = s->total ? static_cast<int>(done * 100 / s->total) : 100;
   char text[64];
   std::snprintf(text, sizeof text, "Processing sound data (%i%%)...", percent);
-  s->callback(text, s->buffer ? 0 : 1);
+  vexa::media::Report(s->callback, text,
+                      s->buffer ? vexa::media::kReportProgress : vexa::media::kReportInformation);
 }
 
 inline uint8_t* Put(uint8_t* out, int32_t v, uint32_t bits) {

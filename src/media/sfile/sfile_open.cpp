@@ -112,7 +112,7 @@ bool TakeKavrinTrack(SFile* s, KavinMovie* m, int32_t track, uint32_t* period) {
   if (track != 0) {
     if (track > 0) index = track <= 7 ? track - 1 : 6;
     if (index < 0 || words[index] == 0 || (words[index] & kKavinTrackRateMask) == 0) {
-      Report(s, kTextNoKavrinTrack, 2);
+      vexa::media::Report(s->callback, kTextNoKavrinTrack, vexa::media::kReportError);
       KavinClose(m);
       return false;
     }
@@ -120,7 +120,7 @@ bool TakeKavrinTrack(SFile* s, KavinMovie* m, int32_t track, uint32_t* period) {
     for (int32_t t = 0; t < 7 && index < 0; ++t)
       if (words[t] != 0 && (words[t] & kKavinTrackRateMask) != 0) index = t;
     if (index < 0) {
-      Report(s, kTextNoKavrinSound, 2);
+      vexa::media::Report(s->callback, kTextNoKavrinSound, vexa::media::kReportError);
       KavinClose(m);
       return false;
     }
@@ -165,7 +165,7 @@ bool TakeVexaTrack(SFile* s, VexaMovie* m, int32_t track, uint32_t* period) {
   }
   if (!chosen || m->rateNumerator == 0) {
     VexaAudioTrackClose(chosen);
-    Report(s, kTextNoVexaSound, 2);
+    vexa::media::Report(s->callback, kTextNoVexaSound, vexa::media::kReportError);
     VexaMovieClose(m);
     return false;
   }
@@ -263,13 +263,13 @@ bool OpenList(SFile* s, uint32_t* rate, uint32_t* bits, uint32_t* channels) {
     SFileClose(e);
   }
   if (!formatKnown) {
-    Report(s, kTextNoFiles, 2);
+    vexa::media::Report(s->callback, kTextNoFiles, vexa::media::kReportError);
     return false;
   }
   SetSourceFormat(s, *rate, *bits, *channels);
   s->total = total - total % s->srcBlock;
   if (s->total == 0) {
-    Report(s, kTextNoFiles, 2);
+    vexa::media::Report(s->callback, kTextNoFiles, vexa::media::kReportError);
     return false;
   }
   s->bufferSize = 4;
@@ -288,10 +288,6 @@ SFile* Fail(SFile* s) {
 }
 
 }  // namespace
-
-void Report(const SFile* s, const char* text, uint32_t kind) {
-  if (s->callback) s->callback(text, kind);
-}
 
 void CopyText(char* out, const char* text, size_t size) {
   size_t n = std::strlen(text);
@@ -363,7 +359,7 @@ VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint
   s->callback = callback;
   char work[kSFileTextBytes];
   if (!WithDefaultExtension(work, name, ".wav", sizeof work)) {
-    Report(s, kTextOpenError, 2);
+    vexa::media::Report(s->callback, kTextOpenError, vexa::media::kReportError);
     return Fail(s);
   }
   CopyText(s->name, work, sizeof s->name);
@@ -399,7 +395,7 @@ VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint
   bool refused = false, failed = false;
   if (!opened) opened = OpenWave(s, work, rawFormat, rawOffset, &refused);
   if (!opened && refused) {
-    Report(s, kTextOpenError, 2);
+    vexa::media::Report(s->callback, kTextOpenError, vexa::media::kReportError);
     return Fail(s);
   }
   if (!opened && !rawFormat) {
@@ -430,7 +426,7 @@ VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint
     }
   }
   if (!opened) {
-    Report(s, kTextOpenError, 2);
+    vexa::media::Report(s->callback, kTextOpenError, vexa::media::kReportError);
     return Fail(s);
   }
   ApplyRange(s, start, end, period);

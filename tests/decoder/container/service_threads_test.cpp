@@ -81,11 +81,16 @@ TEST(ServiceThreads, RoundServesMostUrgentFirstUntilNoJobAsks) {
 TEST(ServiceThreads, NinthThreadCannotBeMade) {
   const int before = VexaServiceThreadsInUse();
   std::vector<VexaServiceThread*> made;
-  for (int i = before; i < kVexaServiceThreadSlots; ++i) {
-    made.push_back(VexaServiceThreadCreate(i % 2 ? 60 : -13));
-    ASSERT_NE(made.back(), nullptr);
+  // Threads until no more can be made: eight in all, every other one at 60
+  // ticks a second (a period of 1000 / 60 = 16 ms), the rest at 13 (76 ms).
+  for (int i = before; i < 9; ++i) {
+    VexaServiceThread* t = VexaServiceThreadCreate(i % 2 ? 60 : -13);
+    if (!t) break;
+    made.push_back(t);
   }
-  EXPECT_EQ(made.back()->period, (kVexaServiceThreadSlots - 1) % 2 ? 16u : 76u);
+  ASSERT_EQ(before + static_cast<int>(made.size()), 8);
+  for (size_t k = 0; k < made.size(); ++k)
+    EXPECT_EQ(made[k]->period, (before + k) % 2 ? 16u : 76u) << "thread " << before + k;
   EXPECT_EQ(VexaServiceThreadCreate(60), nullptr);
   // A thread with one job each, detached: each ends.
   std::vector<CountingJob> jobs(made.size());

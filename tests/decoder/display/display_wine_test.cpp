@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "convert_fixture.h"
 #include "decoder/display/display.h"
 #include "decoder/display/shared.h"
+#include "screen_capture.h"
 
 namespace {
 
@@ -53,30 +53,6 @@ struct TestWindow {
     Pump();
   }
 };
-
-// Screen pixels as 32-bit BGR0, read back with GetDIBits from a capture.
-std::vector<uint32_t> Capture(HWND window, int x, int y, int width, int height) {
-  HDC dc = GetDC(window);
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP b = CreateCompatibleBitmap(dc, width, height);
-  HGDIOBJ old = SelectObject(mem, b);
-  BitBlt(mem, 0, 0, width, height, dc, x, y, SRCCOPY);
-  SelectObject(mem, old);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  std::vector<uint32_t> pixels(size_t(width) * height);
-  GetDIBits(mem, b, 0, UINT(height), pixels.data(), &bi, DIB_RGB_COLORS);
-  DeleteObject(b);
-  DeleteDC(mem);
-  ReleaseDC(window, dc);
-  for (uint32_t& p : pixels) p &= 0xFFFFFF;
-  return pixels;
-}
 
 // The frame converted to BGR32 by the copy to pixels, as the reference.
 std::vector<uint32_t> Converted(const TestFrame& f) {
@@ -136,8 +112,9 @@ void ExpectShown(VexaDisplay* d, HWND window, int x, int y, uint32_t scale, bool
     VexaDisplayBlitRects(d, nullptr, 0);
     GdiFlush();
     Pump();
-    bad = Mismatches(Capture(window, x, y, int(kWidth * scale), int(kHeight * scale)), want, scale,
-                     filtered);
+    bad =
+        Mismatches(vexatest::CaptureScreen(window, x, y, int(kWidth * scale), int(kHeight * scale)),
+                   want, scale, filtered);
     if (!bad) break;
   }
   EXPECT_EQ(bad, 0u) << "pixels differ at " << scale << "x";
@@ -154,28 +131,45 @@ struct DisplayWine : ::testing::Test {
 
 TEST_F(DisplayWine, EveryStyleOpensOrFailsWithItsText) {
   TestWindow w(kWidth, kHeight);
-  const std::set<std::string> texts = {"DirectDraw is not available",
-                                       "256 color mode not supported.",
-                                       "Unable to create DIBSection.", "Video mode not supported.",
-                                       "No capable blitting style available."};
+  // What each style gives under wine's DirectDraw in Xvfb, unscaled and
+  // scaled: a lockable 32-bit primary that cannot stretch, overlays of each
+  // kind that exist but cannot scale, every off-screen surface with blit
+  // scaling; style 0 is the default DIB section and 11 is none of ours.
+  const char* const kNone = "No capable blitting style available.";
+  struct Outcome {
+    const char* unscaled;  // the style's name, or the error text of a failed open
+    const char* scaled;
+  };
+  const Outcome kOutcomes[12] = {
+      {"DIB Section", "DIB Section"},
+      {"DirectDraw primary surface", kNone},
+      {"DIB Section", "DIB Section"},
+      {"DirectDraw YV12 overlay", kNone},
+      {"DirectDraw YUY2 overlay", kNone},
+      {"DirectDraw UYVY overlay", kNone},
+      {"DirectDraw YV12 off-screen surface", "DirectDraw YV12 off-screen surface"},
+      {"DirectDraw YUY2 off-screen surface", "DirectDraw YUY2 off-screen surface"},
+      {"DirectDraw UYVY off-screen surface", "DirectDraw UYVY off-screen surface"},
+      {"DirectDraw RGB off-screen video surface", "DirectDraw RGB off-screen video surface"},
+      {"DirectDraw RGB off-screen system surface", "DirectDraw RGB off-screen system surface"},
+      {kNone, kNone},
+  };
   // One use of DirectDraw held across the loop, so the object is made once.
   VexaDisplay* held = VexaDisplayOpen(w.hwnd, kWidth, kHeight, 10);
   ASSERT_NE(held, nullptr) << VexaDisplayGetErrorText();
   for (uint32_t style = 0; style <= 11; ++style) {
     for (uint32_t scale : {0u, 0x88000000u}) {
+      SCOPED_TRACE("style " + std::to_string(style) + (scale ? " scaled" : " unscaled"));
+      const char* want = scale ? kOutcomes[style].scaled : kOutcomes[style].unscaled;
       VexaDisplay* d = VexaDisplayOpen(w.hwnd, kWidth, kHeight, style | scale);
       if (d) {
-        EXPECT_NE(VexaDisplayStyleName(d), nullptr);
+        EXPECT_STREQ(VexaDisplayStyleName(d), want);
         EXPECT_STREQ(VexaDisplayGetErrorText(), "");
         if (VexaDisplayLock(d)) VexaDisplayUnlock(d);
-        EXPECT_EQ(VexaDisplayClear(d), (d->displayFlags & 15) == 3 || d->style >= 3 ? 1u : 0u)
-            << style;
+        EXPECT_EQ(VexaDisplayClear(d), (d->displayFlags & 15) == 3 || d->style >= 3 ? 1u : 0u);
       } else {
-        EXPECT_TRUE(texts.count(VexaDisplayGetErrorText()))
-            << style << ": " << VexaDisplayGetErrorText();
+        EXPECT_STREQ(VexaDisplayGetErrorText(), want);
       }
-      std::printf("style %2u scale %08x: %s\n", style, scale,
-                  d ? VexaDisplayStyleName(d) : VexaDisplayGetErrorText());
       VexaDisplayClose(d);
     }
   }

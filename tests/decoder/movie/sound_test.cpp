@@ -14,6 +14,7 @@
 #include "decoder/movie/step.h"
 #include "decoder/sound_out/sound_fake.h"
 #include "decoder/sound_out/sound_output.h"
+#include "fake_clock.h"
 #include "sound_movie.h"
 
 namespace {
@@ -21,18 +22,7 @@ namespace {
 using vexatest::SoundMovie;
 using vexatest::SoundTrackSpec;
 
-// The sound thread reads the clock too.
-std::atomic<uint64_t> g_ms;
-uint64_t Frequency() {
-  return 1000;
-}
-uint64_t Counter() {
-  return g_ms.load();
-}
-uint32_t Tick() {
-  return static_cast<uint32_t>(g_ms.load());
-}
-const VexaTimerSource kFakeClock = {Frequency, Counter, Tick, Tick};
+std::atomic<uint64_t>& g_ms = vexatest::g_fakeMs;
 
 const SoundTrackSpec kMono{0, 22050, 1, true, true, 440};
 const SoundTrackSpec kStereo{9, 32000, 2, true, false, 660};
@@ -45,8 +35,7 @@ const SoundMovie& TwoTrackMovie() {
 class MovieSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_ms = 0;
-    VexaTimerSetSource(&kFakeClock);
+    vexatest::InstallFakeClock();
     QELTimerRead();
     g_ms = 1000;
     g_vexaFakeSound = VexaFakeSoundConfig{};
@@ -57,7 +46,7 @@ class MovieSound : public ::testing::Test {
   void TearDown() override {
     VexaMovieClose(movie_);
     EXPECT_TRUE(VexaFakeSoundDevices().empty());
-    VexaTimerSetSource(nullptr);
+    vexatest::RemoveFakeClock();
     VexaSoundResetBackendForTests();
   }
   VexaMovie* Open(const SoundMovie& movie, std::vector<uint32_t> ids = {},

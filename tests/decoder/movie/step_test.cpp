@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "decoder/convert/copy_pixels.h"
 #include "decoder/convert/pixel_formats.h"
 #include "decoder/video/frame.h"
+#include "fake_clock.h"
 #include "plane_assembler.h"
 #include "temp_dir.h"
 
@@ -21,22 +23,8 @@ namespace {
 using vexatest::ContainerBuilder;
 using vexatest::PlaneSpec;
 
-// A 1 kHz counter agreeing with the tick count: the timer reads g_ms.
-uint64_t g_ms;
-uint64_t g_msPerRead = 0;  // when set, every read of the counter moves it on
-uint64_t Frequency() {
-  return 1000;
-}
-uint64_t Counter() {
-  return g_ms += g_msPerRead;
-}
-uint32_t Tick() {
-  return static_cast<uint32_t>(g_ms);
-}
-uint32_t MmTime() {
-  return static_cast<uint32_t>(g_ms);
-}
-const VexaTimerSource kFakeClock = {Frequency, Counter, Tick, MmTime};
+std::atomic<uint64_t>& g_ms = vexatest::g_fakeMs;
+std::atomic<uint64_t>& g_msPerRead = vexatest::g_fakeMsPerRead;  // moves the clock on each read
 
 // Y 32x16 and chroma 16x8 planes: frame i fills block i % 8 of Y with a new
 // colour and leaves the rest as Skip, so every frame builds on the last.
@@ -121,15 +109,13 @@ void ExpectSamePlanes(const VexaFramePlanes& got, const VexaFramePlanes& want, u
 class MovieStep : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_ms = 0;
-    g_msPerRead = 0;
-    VexaTimerSetSource(&kFakeClock);
+    vexatest::InstallFakeClock();
     QELTimerRead();  // the first read is time 0
     g_ms = 1000;     // a running clock never starts at 0 here
   }
   void TearDown() override {
     VexaMovieClose(movie_);
-    VexaTimerSetSource(nullptr);
+    vexatest::RemoveFakeClock();
   }
   VexaMovie* Open(uint32_t frames, uint32_t flags = 0) {
     bytes_ = PlaneMovie(frames).Build();
@@ -271,7 +257,7 @@ TEST_F(MovieStep, RestartCheckAfterFiveMinutesAtFrameOne) {
   }
   // 300001 ms after the open.
   EXPECT_EQ(m->restartRequest, 1u);
-  EXPECT_EQ(m->restartCheckTime, g_ms);
+  EXPECT_EQ(m->restartCheckTime, g_ms.load());
   ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
   EXPECT_EQ(m->restartRequest, 0u);
   EXPECT_EQ(m->clockStartTime, static_cast<uint32_t>(g_ms));  // restarted by the decode

@@ -4,26 +4,18 @@
 // speaker conversions.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "common/timer.h"
 #include "decoder/movie/movie.h"
 #include "decoder/sound_out/sound_dsound.h"
+#include "fake_clock.h"
 
 namespace {
 
-uint64_t g_ms;
-uint64_t Frequency() {
-  return 1000;
-}
-uint64_t Counter() {
-  return g_ms;
-}
-uint32_t Tick() {
-  return static_cast<uint32_t>(g_ms);
-}
-const VexaTimerSource kFakeClock = {Frequency, Counter, Tick, Tick};
+std::atomic<uint64_t>& g_ms = vexatest::g_fakeMs;
 
 // One fake buffer at a time; its play cursor moves when the test says so and
 // the write cursor runs 4096 bytes ahead of it.
@@ -129,8 +121,7 @@ const VexaDsCalls kFake = {Load,          Create,       SetPriority,   Emulated,
 class DirectSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_ms = 0;
-    VexaTimerSetSource(&kFakeClock);
+    vexatest::InstallFakeClock();
     QELTimerRead();
     g_ms = 1000;
     g_fake = FakeDs{};
@@ -146,7 +137,7 @@ class DirectSound : public ::testing::Test {
     EXPECT_EQ(g_fake.buffers, 0);
     VexaDirectSoundResetForTests();
     VexaDirectSoundSetCalls(nullptr);
-    VexaTimerSetSource(nullptr);
+    vexatest::RemoveFakeClock();
   }
   VexaDsPart* Part() { return VexaSoundBackendPart<VexaDsPart>(&out_); }
   bool OpenOutput(uint32_t rate = 44100, uint32_t bits = 16, uint32_t channels = 2) {

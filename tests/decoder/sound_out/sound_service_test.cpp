@@ -5,37 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "common/timer.h"
 #include "decoder/sound_out/sound_fake.h"
+#include "fake_clock.h"
 
 namespace {
 
-uint64_t g_ms;
-uint64_t Frequency() {
-  return 1000;
-}
-uint64_t Counter() {
-  return g_ms;
-}
-uint32_t Tick() {
-  return static_cast<uint32_t>(g_ms);
-}
-const VexaTimerSource kFakeClock = {Frequency, Counter, Tick, Tick};
+std::atomic<uint64_t>& g_ms = vexatest::g_fakeMs;
 
 class SoundService : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_ms = 0;
-    VexaTimerSetSource(&kFakeClock);
+    vexatest::InstallFakeClock();
     g_vexaFakeSound = VexaFakeSoundConfig{};
   }
   void TearDown() override {
     for (auto& o : outputs_)
       if (o.ops.Close) o.ops.Close(&o);
-    VexaTimerSetSource(nullptr);
+    vexatest::RemoveFakeClock();
   }
   // An output of the fake back-end with a ring of ringBytes.
   VexaSoundOutput* Open(uint32_t bits, uint32_t ringBytes, uint32_t threshold = 1000) {

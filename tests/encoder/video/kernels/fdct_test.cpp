@@ -51,8 +51,7 @@ TEST(Fdct, FlatBlockOf255GivesTheDcValue2040) {
 
 TEST(Fdct, FollowsTheScaledDctWithoutOverflowOnExtremeBlocks) {
   // Half-white blocks drive the column sums past what 32-bit products hold.
-  std::mt19937 rng(7);
-  for (int trial = 0; trial < 300; ++trial) {
+  vexatest::RandomTrials(7, 300, [&](std::mt19937& rng, int trial) {
     uint8_t s[64];
     int8_t r[64];
     for (int i = 0; i < 64; ++i) {
@@ -81,12 +80,12 @@ TEST(Fdct, FollowsTheScaledDctWithoutOverflowOnExtremeBlocks) {
     for (int i = 0; i < 64; ++i) in[i] = s[i];
     ScaledDct(in, want);
     VexaFdct(s, f);
-    for (int p = 0; p < 64; ++p) ASSERT_NEAR(f[p], want[p], 2500) << trial << " at " << p;
+    for (int p = 0; p < 64; ++p) ASSERT_NEAR(f[p], want[p], 2500) << "at " << p;
     for (int i = 0; i < 64; ++i) in[i] = r[i];
     ScaledDct(in, want);
     VexaFdctSigned(r, f);
-    for (int p = 0; p < 64; ++p) ASSERT_NEAR(f[p], want[p], 2500) << trial << " signed at " << p;
-  }
+    for (int p = 0; p < 64; ++p) ASSERT_NEAR(f[p], want[p], 2500) << "signed at " << p;
+  });
 }
 
 TEST(Fdct, QuantiserRoundsToNearestWithHalvesTowardMinusInfinity) {
@@ -117,8 +116,7 @@ TEST(Fdct, QuantiserRoundsToNearestWithHalvesTowardMinusInfinity) {
 }
 
 TEST(Fdct, QuantiserZeroRoundTripsThroughTheDecodersInverseDct) {
-  std::mt19937 rng(3);
-  for (int trial = 0; trial < 200; ++trial) {
+  vexatest::RandomTrials(3, 200, [&](std::mt19937& rng, int trial) {
     uint8_t s[64];
     const int base = static_cast<int>(rng() % 200);
     for (int i = 0; i < 64; ++i)
@@ -131,8 +129,8 @@ TEST(Fdct, QuantiserZeroRoundTripsThroughTheDecodersInverseDct) {
     VexaIdctPut(coef, VexaDequantTables[kVexaQuantIntra][0], back, 8);
     // Samples wrap modulo 256 (no clamping), so 255 may come back as 0.
     for (int i = 0; i < 64; ++i)
-      ASSERT_LE(static_cast<uint8_t>(back[i] - s[i] + 3), 6) << trial << " at " << i;
-  }
+      ASSERT_LE(static_cast<uint8_t>(back[i] - s[i] + 3), 6) << "at " << i;
+  });
 }
 
 }  // namespace

@@ -51,16 +51,15 @@ void RandomCoefficients(std::mt19937& rng, int trial, int16_t* coef) {
 
 TEST(CoefBitsKernels, VectorCountEqualsThePlainCountAndThePassWalk) {
   if (!VexaCoefBitsSse2) GTEST_SKIP() << "no SSE2 in this build";
-  std::mt19937 rng(33);
   Guarded<int16_t> coef(64);
-  for (int trial = 0; trial < 60000; ++trial) {
+  vexatest::RandomTrials(33, 60000, [&](std::mt19937& rng, int trial) {
     RandomCoefficients(rng, trial, coef.data());
     const uint32_t plain = VexaCoefBitsPlain.bits(coef.data());
-    ASSERT_EQ(VexaCoefBitsSse2->bits(coef.data()), plain) << "trial " << trial;
+    ASSERT_EQ(VexaCoefBitsSse2->bits(coef.data()), plain);
     if (trial % 16 == 0) {
-      ASSERT_EQ(VexaCoefBitsByPasses(coef.data()), plain) << "trial " << trial;
+      ASSERT_EQ(VexaCoefBitsByPasses(coef.data()), plain);
     }
-  }
+  });
   // Only the DC: the plane count alone.
   for (int p = 1; p < 64; ++p) coef[p] = 0;
   coef[0] = -32768;
@@ -73,10 +72,9 @@ TEST(CoefBitsKernels, VectorCountEqualsThePlainCountAndThePassWalk) {
 // round to 0 but one, and blocks with nothing but a DC.
 TEST(QuantKernels, VectorQuantiserEqualsThePlainOneAndFindsTheAcValues) {
   if (!VexaFdctSse2) GTEST_SKIP() << "no SSE2 in this build";
-  std::mt19937 rng(34);
   Guarded<int32_t> transform(64);
   Guarded<int16_t> plain(64), vector(64);
-  for (int trial = 0; trial < 20000; ++trial) {
+  vexatest::RandomTrials(34, 20000, [&](std::mt19937& rng, int trial) {
     const uint32_t kind = trial & 1, q = (trial >> 1) & 15;
     const uint32_t* table = VexaQuantTables[kind][q];
     const int shape = trial / 32 % 5;
@@ -99,14 +97,14 @@ TEST(QuantKernels, VectorQuantiserEqualsThePlainOneAndFindsTheAcValues) {
     if (shape == 4) transform[0] = static_cast<int32_t>(rng());
     const bool a = VexaFdctPlain.quant(table, plain.data(), transform.data());
     const bool b = VexaFdctSse2->quant(table, vector.data(), transform.data());
-    for (int p = 0; p < 64; ++p) ASSERT_EQ(vector[p], plain[p]) << "trial " << trial << " at " << p;
+    for (int p = 0; p < 64; ++p) ASSERT_EQ(vector[p], plain[p]) << "at " << p;
     bool ac = false;
     for (int p = 1; p < 64; ++p) ac |= plain[p] != 0;
-    ASSERT_EQ(a, ac) << "trial " << trial;
-    ASSERT_EQ(b, ac) << "trial " << trial;
-    ASSERT_TRUE(shape != 3 || ac) << "trial " << trial;
-    ASSERT_TRUE(shape != 4 || !ac) << "trial " << trial;
-  }
+    ASSERT_EQ(a, ac);
+    ASSERT_EQ(b, ac);
+    ASSERT_TRUE(shape != 3 || ac);
+    ASSERT_TRUE(shape != 4 || !ac);
+  });
   EXPECT_TRUE(transform.GuardsIntact());
   EXPECT_TRUE(plain.GuardsIntact());
   EXPECT_TRUE(vector.GuardsIntact());
@@ -117,10 +115,9 @@ TEST(QuantKernels, VectorQuantiserEqualsThePlainOneAndFindsTheAcValues) {
 // shrink again), on noisy, smooth, stepped and flat blocks.
 TEST(RunGrouperKernels, VectorGrouperEqualsThePlainGrouping) {
   if (!VexaRunGrouperSse2) GTEST_SKIP() << "no SSE2 in this build";
-  std::mt19937 rng(35);
   Guarded<VexaRunGrouper> plain(1), vector(1);
   Guarded<uint8_t> a(64), b(64), c(64);
-  for (int round = 0; round < 400; ++round) {
+  vexatest::RandomTrials(35, 400, [&](std::mt19937& rng, int round) {
     uint8_t v[64];
     for (int i = 0; i < 64; ++i)
       v[i] = static_cast<uint8_t>(round % 4 == 0   ? rng()
@@ -129,17 +126,17 @@ TEST(RunGrouperKernels, VectorGrouperEqualsThePlainGrouping) {
                                                    : 255 * (round & 8));
     VexaRunGrouperPlain.init(plain.data(), v);
     VexaRunGrouperSse2->init(vector.data(), v);
-    ASSERT_EQ(0, std::memcmp(plain[0].spread, vector[0].spread, sizeof plain[0].spread)) << round;
+    ASSERT_EQ(0, std::memcmp(plain[0].spread, vector[0].spread, sizeof plain[0].spread));
     const int order = round % 3;  // 0: the ladder, 1: falling, 2: random jumps
     uint32_t t = order == 1 ? 255 : 0;
     for (int step = 0; step < 300; ++step) {
       const uint32_t na = VexaGroupRuns(v, t, a.data());
       const uint32_t nb = VexaRunGrouperPlain.group(plain.data(), t, b.data());
       const uint32_t nc = VexaRunGrouperSse2->group(vector.data(), t, c.data());
-      ASSERT_EQ(nb, na) << round << " t " << t;
-      ASSERT_EQ(nc, na) << round << " t " << t;
-      ASSERT_EQ(0, std::memcmp(a.data(), b.data(), 64)) << round << " t " << t;
-      ASSERT_EQ(0, std::memcmp(a.data(), c.data(), 64)) << round << " t " << t;
+      ASSERT_EQ(nb, na) << "t " << t;
+      ASSERT_EQ(nc, na) << "t " << t;
+      ASSERT_EQ(0, std::memcmp(a.data(), b.data(), 64)) << "t " << t;
+      ASSERT_EQ(0, std::memcmp(a.data(), c.data(), 64)) << "t " << t;
       if (order == 0) {
         if (na >= 256) break;
         t = na;
@@ -150,7 +147,7 @@ TEST(RunGrouperKernels, VectorGrouperEqualsThePlainGrouping) {
         t = rng() % 256;
       }
     }
-  }
+  });
   EXPECT_TRUE(plain.GuardsIntact() && vector.GuardsIntact());
   EXPECT_TRUE(a.GuardsIntact() && b.GuardsIntact() && c.GuardsIntact());
 }
@@ -159,9 +156,8 @@ TEST(RunGrouperKernels, VectorGrouperEqualsThePlainGrouping) {
 // run takes), alternating values, runs reaching or ending just before 63.
 TEST(RunGrouperKernels, VectorRunCostEqualsThePlainCost) {
   if (!VexaRunGrouperSse2) GTEST_SKIP() << "no SSE2 in this build";
-  std::mt19937 rng(40);
   Guarded<uint8_t> v(64);
-  for (int trial = 0; trial < 40000; ++trial) {
+  vexatest::RandomTrials(40, 40000, [&](std::mt19937& rng, int trial) {
     const uint32_t longest = 1 + rng() % (trial % 4 == 0 ? 40 : 5);
     uint8_t value = static_cast<uint8_t>(rng());
     for (int i = 0; i < 64;) {
@@ -173,18 +169,16 @@ TEST(RunGrouperKernels, VectorRunCostEqualsThePlainCost) {
     if (trial % 11 == 0) v[63] = v[62];
     const uint32_t r2 = 640 + rng() % 1400, r7 = 384 + rng() % 640;
     ASSERT_EQ(VexaRunGrouperSse2->cost(v.data(), r2, r7),
-              VexaRunGrouperPlain.cost(v.data(), r2, r7))
-        << "trial " << trial;
-  }
+              VexaRunGrouperPlain.cost(v.data(), r2, r7));
+  });
   EXPECT_TRUE(v.GuardsIntact());
 }
 
 // The scan choice on noisy, flat, striped and stepped blocks (many scans tie).
 TEST(RunGrouperKernels, VectorScanChoiceEqualsThePlainChoice) {
   if (!VexaRunGrouperSse2) GTEST_SKIP() << "no SSE2 in this build";
-  std::mt19937 rng(39);
   Guarded<uint8_t> h(64);
-  for (int trial = 0; trial < 20000; ++trial) {
+  vexatest::RandomTrials(39, 20000, [&](std::mt19937& rng, int trial) {
     const int kind = trial % 5;
     for (int i = 0; i < 64; ++i)
       h[i] = static_cast<uint8_t>(kind == 0   ? rng()
@@ -192,9 +186,8 @@ TEST(RunGrouperKernels, VectorScanChoiceEqualsThePlainChoice) {
                                   : kind == 2 ? ((trial & 8 ? i % 8 : i / 8) & 1) * 255
                                   : kind == 3 ? (i % 8 + i / 8 > 7 ? 200 : 10) + rng() % 2
                                               : (rng() & 1) * 255);
-    ASSERT_EQ(VexaRunGrouperSse2->chooseScan(h.data()), VexaRunGrouperPlain.chooseScan(h.data()))
-        << "trial " << trial;
-  }
+    ASSERT_EQ(VexaRunGrouperSse2->chooseScan(h.data()), VexaRunGrouperPlain.chooseScan(h.data()));
+  });
   EXPECT_TRUE(h.GuardsIntact());
 }
 
@@ -203,9 +196,8 @@ TEST(RunGrouperKernels, VectorScanChoiceEqualsThePlainChoice) {
 // no split in either version.
 TEST(PatternKernels, VectorSplitEqualsThePlainSplit) {
   if (!VexaPatternSse2) GTEST_SKIP() << "no SSE2 in this build";
-  std::mt19937 rng(36);
   Guarded<uint8_t> d(64);
-  for (int trial = 0; trial < 20000; ++trial) {
+  vexatest::RandomTrials(36, 20000, [&](std::mt19937& rng, int trial) {
     const uint32_t distinct = 1 + rng() % (trial % 3 == 0 ? 3 : 64);
     const uint32_t span = 1 + rng() % 256, base = rng() % (257 - span);
     uint8_t levels[64];
@@ -216,10 +208,10 @@ TEST(PatternKernels, VectorSplitEqualsThePlainSplit) {
     uint32_t la = 999, ua = 999, lb = 999, ub = 999;
     const bool a = VexaPatternPlain.split(d.data(), &la, &ua);
     const bool b = VexaPatternSse2->split(d.data(), &lb, &ub);
-    ASSERT_EQ(a, b) << "trial " << trial;
-    ASSERT_EQ(la, lb) << "trial " << trial;
-    ASSERT_EQ(ua, ub) << "trial " << trial;
-  }
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(la, lb);
+    ASSERT_EQ(ua, ub);
+  });
   EXPECT_TRUE(d.GuardsIntact());
 }
 
@@ -227,9 +219,8 @@ TEST(PatternKernels, VectorSplitEqualsThePlainSplit) {
 // upper), at 0 and 255, colours in either order and equal colours.
 TEST(PatternKernels, VectorMappingEqualsThePlainMapping) {
   if (!VexaPatternSse2) GTEST_SKIP() << "no SSE2 in this build";
-  std::mt19937 rng(41);
   Guarded<uint8_t> in(64), a(64), b(64);
-  for (int trial = 0; trial < 20000; ++trial) {
+  vexatest::RandomTrials(41, 20000, [&](std::mt19937& rng, int trial) {
     const uint32_t lower = rng() % 256, upper = trial % 5 == 0 ? lower : rng() % 256;
     for (int i = 0; i < 64; ++i)
       in[i] = static_cast<uint8_t>(trial % 3 == 0   ? (lower + upper) / 2 + rng() % 3 - 1
@@ -237,8 +228,8 @@ TEST(PatternKernels, VectorMappingEqualsThePlainMapping) {
                                                     : rng());
     VexaPatternPlain.map(in.data(), lower, upper, a.data());
     VexaPatternSse2->map(in.data(), lower, upper, b.data());
-    ASSERT_EQ(0, std::memcmp(a.data(), b.data(), 64)) << "trial " << trial;
-  }
+    ASSERT_EQ(0, std::memcmp(a.data(), b.data(), 64));
+  });
   EXPECT_TRUE(in.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact());
 }
 
@@ -247,10 +238,9 @@ TEST(PatternKernels, VectorMappingEqualsThePlainMapping) {
 // quarter, or anywhere, including single values next to the zero parts.
 TEST(IdctKernels, VectorFormsEqualThePlainOnesOnBlocksWithZeroHalves) {
   if (!VexaIdctSse2) GTEST_SKIP() << "no SSE2 in this build";
-  std::mt19937 rng(37);
   Guarded<int16_t> coef(64);
   Guarded<uint8_t> a(16 * 16), b(16 * 16), src(64);
-  for (int trial = 0; trial < 20000; ++trial) {
+  vexatest::RandomTrials(37, 20000, [&](std::mt19937& rng, int trial) {
     const int shape = trial % 4;  // 0 left, 1 upper, 2 upper left, 3 anywhere
     const int columns = shape == 1 || shape == 3 ? 8 : 4, rows = shape == 0 || shape == 3 ? 8 : 4;
     for (int p = 0; p < 64; ++p) coef[p] = 0;
@@ -276,9 +266,9 @@ TEST(IdctKernels, VectorFormsEqualThePlainOnesOnBlocksWithZeroHalves) {
         VexaIdctPlain.add(coef.data(), q, a.data(), 8, src.data(), 8);
         VexaIdctSse2->add(coef.data(), q, b.data(), 8, src.data(), 8);
       }
-      ASSERT_EQ(0, std::memcmp(a.data(), b.data(), 256)) << "trial " << trial << " form " << form;
+      ASSERT_EQ(0, std::memcmp(a.data(), b.data(), 256)) << "form " << form;
     }
-  }
+  });
   EXPECT_TRUE(coef.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact() && src.GuardsIntact());
 }
 
@@ -286,10 +276,9 @@ TEST(IdctKernels, VectorFormsEqualThePlainOnesOnBlocksWithZeroHalves) {
 // extremes (0 against 255 and back) and of smooth ramps.
 TEST(DoubledDistanceKernels, VectorDistanceEqualsThePaintedComparison) {
   if (!VexaDoubledDistanceSse2) GTEST_SKIP() << "no SSE2 in this build";
-  std::mt19937 rng(38);
   Guarded<uint8_t> area(256), values(64);
   Guarded<VexaDoubledArea> plain(1), vector(1);
-  for (int trial = 0; trial < 4000; ++trial) {
+  vexatest::RandomTrials(38, 4000, [&](std::mt19937& rng, int trial) {
     const int kind = trial % 3;
     for (int i = 0; i < 256; ++i)
       area[i] = static_cast<uint8_t>(kind == 0   ? rng()
@@ -310,9 +299,9 @@ TEST(DoubledDistanceKernels, VectorDistanceEqualsThePaintedComparison) {
       VexaDoubleBlock(raster, doubled, 16);
       ASSERT_EQ(want, VexaBlockDistancePlain.sse(doubled, area.data(), 256));
       ASSERT_EQ(VexaDoubledDistanceSse2->distance(vector.data(), values.data()), want)
-          << "trial " << trial << " candidate " << candidate;
+          << "candidate " << candidate;
     }
-  }
+  });
   EXPECT_TRUE(area.GuardsIntact() && values.GuardsIntact());
   EXPECT_TRUE(plain.GuardsIntact() && vector.GuardsIntact());
 }
@@ -321,18 +310,16 @@ TEST(DoubledDistanceKernels, VectorDistanceEqualsThePaintedComparison) {
 // apart, runs of equal values across the middle, the ends of the range.
 TEST(FillColourKernels, VectorColourEqualsTheSortedMiddle) {
   if (!VexaFillColourSse2) GTEST_SKIP() << "no SSE2 in this build";
-  std::mt19937 rng(42);
   Guarded<uint8_t> v(256);
-  for (int trial = 0; trial < 20000; ++trial) {
+  vexatest::RandomTrials(42, 20000, [&](std::mt19937& rng, int trial) {
     const uint32_t n = trial & 1 ? 256 : 64;
     const uint32_t distinct = 1 + rng() % (trial % 3 == 0 ? 3 : 256);
     const uint32_t base = rng() % 256;
     for (uint32_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(base + rng() % distinct);
     if (trial % 7 == 0)
       for (uint32_t i = 0; i < n; ++i) v[i] = i < n / 2 ? 0 : 255;
-    ASSERT_EQ(VexaFillColourSse2->colour(v.data(), n), VexaFillColourPlain.colour(v.data(), n))
-        << "trial " << trial;
-  }
+    ASSERT_EQ(VexaFillColourSse2->colour(v.data(), n), VexaFillColourPlain.colour(v.data(), n));
+  });
   EXPECT_TRUE(v.GuardsIntact());
 }
 

@@ -50,11 +50,11 @@ TEST(RateModel, ObservationsNeedMoreThanTenValues) {
   EXPECT_EQ(m[0].words[VexaRateGroup(4) + kVexaRateB], 21u);
   EXPECT_EQ(m[0].words[VexaRateGroup(3) + kVexaRateA], 4000u);
   EXPECT_EQ(m[0].words[VexaRateGroup(3) + kVexaRateB], 13u);
-  // An estimate without a new observation counts the newest one twice.
+  // An estimate without a new observation counts the newest one twice:
+  // (4000 + 4000 + 510 + 510) x 256 / (13 + 13 + 10 + 10) = 50198, above the
+  // largest, 16384.
   VexaRateModelEstimate(&m[0]);
-  EXPECT_EQ(m[0].words[3], (uint32_t{4000 + 4000 + 510 + 510} << 8) / (13 + 13 + 10 + 10) > 16384
-                               ? 16384u
-                               : (uint32_t{4000 + 4000 + 510 + 510} << 8) / (13 + 13 + 10 + 10));
+  EXPECT_EQ(m[0].words[3], 16384u);
 }
 
 TEST(RateModel, PlaneStatisticAndFeedback) {
@@ -84,22 +84,22 @@ TEST(RateModel, PlaneStatisticAndFeedback) {
   const uint32_t a = w[kVexaRateColor] - w[kVexaRateOffset];
   EXPECT_GT(a, 1700u);
   EXPECT_LE(a, 2048u);
-  // With an observation: the observed cost per colour value minus a.
+  // With an observation: the observed cost per colour value minus a, here
+  // 800 bits x 256 over 99 values and one = 2048.
   VexaBundleSpend spend{};
   spend.values[2] = 99;
   spend.bits[2] = 800;
   VexaRateModelObserve(&m[0], spend);
   VexaRateModelFeedback(&m[0]);
-  EXPECT_EQ(static_cast<int32_t>(w[kVexaRateCorrection]),
-            static_cast<int32_t>((800u << 8) / 100) - static_cast<int32_t>(a));
-  // A huge observation does not wrap the shift.
+  EXPECT_EQ(static_cast<int32_t>(w[kVexaRateCorrection]), 2048 - static_cast<int32_t>(a));
+  // A huge observation does not wrap the shift: 2^26 bits x 256 over
+  // 2^20 + 1 values = 16383 (a 32-bit shift would give 0).
   spend.values[2] = 1u << 20;
   spend.bits[2] = 1u << 26;
   VexaPlaneStatistic(noise.data(), &m[0], nullptr, 64, 32);
   VexaRateModelObserve(&m[0], spend);
   VexaRateModelFeedback(&m[0]);
-  EXPECT_EQ(static_cast<int32_t>(w[kVexaRateCorrection]),
-            static_cast<int32_t>((uint64_t{1} << 34) / ((1u << 20) + 1)) - static_cast<int32_t>(a));
+  EXPECT_EQ(static_cast<int32_t>(w[kVexaRateCorrection]), 16383 - static_cast<int32_t>(a));
 }
 
 // Bands of rows counted apart add up to the whole plane's counts: runs of
