@@ -49,7 +49,7 @@ uint32_t Pad8(uint32_t v) {
   return (v + 7) & ~7u;
 }
 
-int32_t VEXA_CALLBACK OnStage(int32_t kind, void* record, const char* text);
+int32_t VEXA_WINAPI OnStage(int32_t kind, void* record, const char* text);
 
 // A frame coder with its buffers, filled as the compressor fills it.
 struct Coder {
@@ -124,7 +124,7 @@ constexpr uint32_t kKeyInterval = 60;
 // time no stage: they are counted, as the host sees them.
 uint32_t gTexts = 0;
 
-int32_t VEXA_CALLBACK OnStage(int32_t, void*, const char*) {
+int32_t VEXA_WINAPI OnStage(int32_t, void*, const char*) {
   ++gTexts;
   return 0;
 }

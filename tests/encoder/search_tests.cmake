@@ -3,8 +3,9 @@
 set(VEXA_VIDEO_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/video)
 set(VEXA_SEARCH_TEST_DIR ${VEXA_VIDEO_TEST_DIR}/search)
 vexa_test(video_search_test
-  SOURCES ${VEXA_SEARCH_TEST_DIR}/candidate_lists_test.cpp ${VEXA_SEARCH_TEST_DIR}/block_trials_test.cpp
+  SOURCES ${VEXA_SEARCH_TEST_DIR}/block_trials_test.cpp ${VEXA_VIDEO_TEST_DIR}/rate/candidate_lists_test.cpp
           ${VEXA_VIDEO_TEST_DIR}/rate/allocation_test.cpp ${VEXA_VIDEO_TEST_DIR}/rate/rate_model_test.cpp
+          ${VEXA_VIDEO_TEST_DIR}/rate/plane_entropy_test.cpp
   LIBS vexa_video_encoder vexa_alloc_enc)
 # The frame pipeline runs the worker pools: also under the thread sanitizer.
 vexa_test(video_frame_test THREADED

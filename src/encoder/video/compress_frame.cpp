@@ -233,8 +233,9 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   run.key = key != 0;
   run.budget = budget;
   run.side = side;
-  // 1. Block and area counts, in record order Y, Cr, Cb, alpha. The feature
-  // words are set up here, before any thread of the pass reads them.
+  // The coded planes and their block and area counts, in record order Y, Cr,
+  // Cb, alpha. The feature words are set up here, before any thread of the
+  // pass reads them.
   VexaEnabledFeatures();
   const uint32_t y8 = (c.width / 8) * (c.height / 8);
   const uint32_t c8 = (c.chromaWidth / 8) * (c.chromaHeight / 8);
@@ -257,10 +258,10 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     run.coded[k] = true;
   }
 
-  // 2. The work memory: all 8x8 records, a work area that holds the area
-  // records during the trials and the plane writers' areas afterwards (one
-  // each, as the planes are written side by side), and the box sums of the
-  // reference planes for the motion search.
+  // The work memory: all 8x8 records, a work area that holds the area records
+  // during the trials and the plane writers' areas afterwards (one each, as the
+  // planes are written side by side), and the box sums of the reference planes
+  // for the motion search.
   const uint64_t planeBytes = uint64_t{c.width} * c.height;
   uint64_t writeTotal = 0;
   for (uint32_t i = 0; i < planes; ++i) {
@@ -325,15 +326,15 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     }
   }
 
-  // 3-13 as one staged pass. The plane statistics come first, counted in
-  // bands of rows (the trials price colours with them); the motion search of
-  // every plane (on the box sums of its reference) needs none. Each plane's
-  // block trials follow its motion search; the allocation over all 8x8
-  // records follows the block trials of every plane and runs beside the
-  // half-size trials; the merge follows both, its first pass an area row at a
-  // time; then the planes are written side by side. The texts are reported in
-  // their order, each before the caller's first item of its stage or a later
-  // one.
+  // Statistics, motion search, trials, allocation, merge and plane writing as
+  // one staged pass. The plane statistics come first, counted in bands of rows
+  // (the trials price colours with them); the motion search of every plane (on
+  // the box sums of its reference) needs none. Each plane's block trials follow
+  // its motion search; the allocation over all 8x8 records follows the block
+  // trials of every plane and runs beside the half-size trials; the merge
+  // follows both, its first pass an area row at a time; then the planes are
+  // written side by side. The texts are reported in their order, each before the
+  // caller's first item of its stage or a later one.
   VexaPoolStage stages[kVexaMaxPoolStages];
   uint32_t n = 0;
   auto add = [&](uint32_t items, VexaPoolItem item, void* task, uint32_t after, uint32_t text) {
@@ -378,7 +379,7 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     add(1, WriteItem, &writes[i], merged, kTextEncode + jobs[i].kind);
   }
   VexaRunStages(stages, n, workers, c.pool, Announce, &run);
-  // 10. No MMX state left behind on the calling thread either.
+  // No MMX state left behind on the calling thread either.
   ClearMmx(coder);
 
   // The planes' sizes and the models' observations in plane order; a plane
@@ -392,7 +393,8 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
     planeSizes[k] = run.sizes[i];
     VexaRateModelObserve(&c.models[k], run.spend[i]);
   }
-  // 14-16. The new reconstructions become current; errors; feedback.
+  // The new reconstructions become current, the squared errors are handed
+  // back, and each model learns its colour correction from this frame.
   for (uint32_t i = 0; i < planes; ++i) {
     c.current[jobs[i].kind] ^= 1;
     squaredErrors[jobs[i].kind] = run.errors[i];

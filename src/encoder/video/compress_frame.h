@@ -8,26 +8,9 @@
 #pragma once
 #include <cstdint>
 
+#include "encoder/video/rate/rate_model.h"
 #include "encoder/video/search/worker_pool.h"
-
-// Plane kinds, in the order of every four-element array here.
-enum : uint32_t { kVexaPlaneY = 0, kVexaPlaneCr = 1, kVexaPlaneCb = 2, kVexaPlaneAlpha = 3 };
-
-// The 83-word cost model of one plane kind: estimates r0..r7 in 1/256 bit,
-// then the history groups (see rate_model.h for the word layout).
-struct VexaRateModel {
-  uint32_t words[83];
-};
-static_assert(sizeof(VexaRateModel) == 83 * 4);
-
-// The host's progress callback: kind 1 progress (record = the compressor,
-// text = a stage text; non-zero asks to stop), kind 2 an error message.
-#if defined(_WIN32) && defined(__i386__)
-#define VEXA_CALLBACK __stdcall
-#else
-#define VEXA_CALLBACK
-#endif
-typedef int32_t(VEXA_CALLBACK* VexaProgressCallback)(int32_t kind, void* record, const char* text);
+#include "vexamake.h"
 
 struct VexaWorkerPool;
 
@@ -53,19 +36,15 @@ struct VexaFrameCoder {
   // The enabled processor-feature word, bit 0 MMX (state cleared after the
   // trials when set).
   uint32_t features;
-  // Stage reports: each sets *progressFrame to all ones and calls progress
-  // (when non-null) with kind 1, progressRecord and the stage text; a
-  // non-zero answer sets *cancel to 1 and the frame still finishes.
+  // Stage reports: each sets *progressFrame to all ones and calls the host's
+  // progress callback (when non-null) with kind 1, progressRecord and the
+  // stage text; a non-zero answer sets *cancel to 1 and the frame still
+  // finishes.
   VexaProgressCallback progress;
   void* progressRecord;
   uint32_t* progressFrame;
   uint32_t* cancel;
 };
-
-// Starting values of the four models (Y, Cr, Cb, alpha).
-void VexaRateModelStart(VexaRateModel models[4]);
-// Recomputes r0, r1 and r3..r7 from the histories and shifts them.
-void VexaRateModelEstimate(VexaRateModel* model);
 
 // Work of the caller's that runs in a frame's pass beside the frame's own
 // stages (the next picture's weighing, whose complexity shares out the

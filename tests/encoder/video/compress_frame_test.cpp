@@ -158,7 +158,7 @@ TEST(CompressFrame, ReportsEveryStageAndPassesOnCancel) {
   TestCoder tc(64, 48, false, true, 1);
   static std::vector<std::string> texts;
   texts.clear();
-  tc.coder.progress = [](int32_t kind, void*, const char* text) VEXA_CALLBACK -> int32_t {
+  tc.coder.progress = [](int32_t kind, void*, const char* text) VEXA_WINAPI -> int32_t {
     EXPECT_EQ(kind, 1);
     texts.push_back(text);
     return texts.size() == 3;

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "common/features.h"
+#include "encoder/video/kernels/byte_sort.h"
 #include "encoder/video/kernels/fill_colour.h"
-#include "encoder/video/search/candidate_lists.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
-#include "encoder/video/search/trial_helpers.h"
+#include "encoder/video/kernels/byte_sort.h"
 
 namespace {
 

@@ -44,12 +44,15 @@ inline uint32_t VexaRunGrouper::Median(uint32_t p, uint32_t len) {
 // 1 + the squared steps + the number of steps between neighbours along the
 // scan of the 8x8 block H.
 uint32_t VexaChooseRunScan(const uint8_t H[64]);
+// The cost of grouped run values in scan order (1/256 bit), as the run
+// block's formation codes them.
+uint32_t VexaRunCost(const uint8_t values[64], uint32_t r2, uint32_t r7);
 
 struct VexaRunGrouperFunctions {
   void (*init)(VexaRunGrouper* g, const uint8_t* scanned);
   uint32_t (*group)(VexaRunGrouper* g, uint32_t t, uint8_t* out);
   uint32_t (*chooseScan)(const uint8_t* H);
-  // VexaRunCost (block_trials.h): the cost of 64 grouped values in scan order.
+  // VexaRunCost: the cost of 64 grouped values in scan order.
   uint32_t (*cost)(const uint8_t* values, uint32_t r2, uint32_t r7);
 };
 extern const VexaRunGrouperFunctions VexaRunGrouperPlain;

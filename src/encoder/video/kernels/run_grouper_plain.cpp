@@ -3,7 +3,6 @@
 #include "common/features.h"
 #include "decoder/video/tables.h"
 #include "encoder/video/kernels/run_grouper.h"
-#include "encoder/video/search/block_trials.h"
 
 void VexaRunGrouper::Init(const uint8_t scanned[64]) {
   std::memcpy(values, scanned, 64);
@@ -48,6 +47,30 @@ uint32_t VexaChooseRunScan(const uint8_t H[64]) {
     }
   }
   return best;
+}
+
+uint32_t VexaRunCost(const uint8_t v[64], uint32_t r2, uint32_t r7) {
+  uint32_t cost = 0, p = 0;
+  while (p + 1 < 64) {
+    uint32_t len = 1;
+    if (v[p] == v[p + 1]) {
+      while (len < 16 && p + len < 64 && v[p + len] == v[p]) ++len;
+      cost += r2;
+    } else {
+      // A stretch of unequal neighbours: after position j it stops where the
+      // next two are equal; reaching 62 it takes 63 too when it has room.
+      for (uint32_t j = p;; ++j) {
+        len = j - p + 1;
+        if (len == 16 || j == 63) break;
+        if (j < 62 && v[j + 1] == v[j + 2]) break;
+      }
+      cost += r2 * len;
+    }
+    cost += r7 + 256;
+    p += len;
+  }
+  if (p == 63) cost += r2;
+  return cost;
 }
 
 namespace {

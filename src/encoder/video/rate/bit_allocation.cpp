@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/memory.h"
-#include "encoder/video/search/candidate_lists.h"
+#include "encoder/video/rate/candidate_lists.h"
 
 struct VexaSlopePool {
   VexaSlopePool* next;

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "encoder/video/search/block_record.h"
+#include "encoder/video/rate/block_record.h"
 
 // The tree of pending steps: a node per record with a next step, keyed by its
 // slope. Equal keys go right, so among equal slopes the node inserted last

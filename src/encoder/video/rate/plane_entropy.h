@@ -1,6 +1,7 @@
-// The complexity measures of the look-ahead rate control, both Shannon
-// entropies in 1/256 bit per sample, computed through VexaEntropyBytes (our
-// own logarithm, so every build gives the same value).
+// The order-0 entropy estimate of a byte histogram, and the complexity
+// measures of the look-ahead rate control built on it: both Shannon entropies
+// in 1/256 bit per sample, computed through VexaEntropyBytes (our own
+// logarithm, so every build gives the same value).
 #pragma once
 #include <cstdint>
 
@@ -19,3 +20,9 @@ void VexaPlaneEntropyCounts(const uint8_t* plane, uint32_t bytes, uint32_t hist[
 void VexaChangedPixelCounts(const uint8_t* plane, const uint8_t* previous, uint32_t bytes,
                             uint32_t hist[257]);
 uint32_t VexaEntropyPerSample(const uint32_t hist[257]);
+
+// Estimated bytes of an order-0 code for a 256-value histogram whose total is
+// counts[256]: the sum of n * min(32, log2(total / n)) over the non-zero
+// counts, divided by 8 and rounded to the nearest integer (halves to even).
+// The logarithm is our own, so every build gives the same result.
+uint32_t VexaEntropyBytes(const uint32_t counts[257]);

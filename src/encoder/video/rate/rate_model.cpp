@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "encoder/video/writing/code_table.h"
+#include "encoder/video/rate/plane_entropy.h"
 
 namespace {
 

@@ -1,12 +1,21 @@
-// The word layout of VexaRateModel and the routines that keep it: the
-// estimates from the recent history of each bundle, the colour-value
-// estimate from the plane's changed-pixel statistic, the observations the
-// plane encoder reports and the end-of-frame correction.
+// The cost model of one plane kind, its word layout and the routines that
+// keep it: the estimates from the recent history of each bundle, the
+// colour-value estimate from the plane's changed-pixel statistic, the
+// observations the plane encoder reports and the end-of-frame correction.
 #pragma once
 #include <cstdint>
 
-#include "encoder/video/compress_frame.h"
 #include "encoder/video/rate/bundle_spend.h"
+
+// Plane kinds, in the order of every four-element array of the frame coder.
+enum : uint32_t { kVexaPlaneY = 0, kVexaPlaneCr = 1, kVexaPlaneCb = 2, kVexaPlaneAlpha = 3 };
+
+// The 83-word cost model of one plane kind: estimates r0..r7 in 1/256 bit,
+// then the history groups.
+struct VexaRateModel {
+  uint32_t words[83];
+};
+static_assert(sizeof(VexaRateModel) == 83 * 4);
 
 // Words 0-7: the estimates r0..r7 in 1/256 bit.
 enum VexaRateEstimate : uint32_t {
@@ -28,6 +37,11 @@ inline constexpr uint32_t VexaRateGroup(uint32_t e) {
 }
 inline constexpr uint32_t kVexaRateMin = 0, kVexaRateMax = 1, kVexaRateA = 2, kVexaRateB = 6;
 inline constexpr uint32_t kVexaRateCorrection = 30, kVexaRateOffset = 31, kVexaRateDivisor = 32;
+
+// Starting values of the four models (Y, Cr, Cb, alpha).
+void VexaRateModelStart(VexaRateModel models[4]);
+// Recomputes r0, r1 and r3..r7 from the histories and shifts them.
+void VexaRateModelEstimate(VexaRateModel* model);
 
 // Recomputes r2 from the plane's changed pixels (against the reference, or
 // none for a key frame): the entropy in 1/256 bit per counted pixel plus the

@@ -12,10 +12,12 @@
 #include "encoder/video/kernels/fill_colour.h"
 #include "encoder/video/kernels/pattern_split.h"
 #include "encoder/video/kernels/run_grouper.h"
-#include "encoder/video/search/block_record.h"
+#include "encoder/video/rate/block_record.h"
 #include "encoder/video/writing/coef_bits.h"
 
-// The kernel versions a pass uses, chosen once from the enabled feature word.
+// The kernel versions a pass uses. Every family chooses its version by the
+// feature word's SSE2 bit alone, so there are two tables, each filled once on
+// first use; the enabled feature word picks one.
 struct VexaTrialKernels {
   const VexaFdctFunctions* fdct;
   const VexaIdctFunctions* idct;
@@ -26,7 +28,7 @@ struct VexaTrialKernels {
   const VexaDoubledDistanceFunctions* doubled;
   const VexaFillColourFunctions* fillColour;
 };
-VexaTrialKernels VexaTrialKernelsSelect(uint32_t enabledFeatures);
+const VexaTrialKernels& VexaTrialKernelsSelect(uint32_t enabledFeatures);
 
 // Longest trial lists before reduction.
 inline constexpr uint32_t kVexaBlockTrialCapacity = 40;
@@ -39,12 +41,6 @@ inline constexpr uint32_t kVexaAreaTrialCapacity = 320;
 uint32_t VexaTryBlock(const uint8_t S[64], const uint8_t C[64], const uint8_t M[64],
                       const int8_t residue[64], bool key, const uint32_t est[8],
                       const VexaTrialKernels& k, VexaBlockCandidate list[kVexaBlockTrialCapacity]);
-// The pattern of a sorted block: the best split into a lower and an upper
-// colour (medians of the two sides). False when all values are equal. The
-// costs of the splits come from prefix sums; the plain version adds every
-// distance and is the reference of the tests.
-bool VexaTryBlockPattern(const uint8_t sorted[64], uint32_t* lower, uint32_t* upper);
-bool VexaTryBlockPatternPlain(const uint8_t sorted[64], uint32_t* lower, uint32_t* upper);
 // The trials stored in a record: thinned to 32, rates plus r0.
 void VexaStoreBlockCandidates(VexaBlockRecord* record, VexaBlockCandidate* list, uint32_t n,
                               const uint32_t est[8]);
@@ -55,9 +51,6 @@ void VexaStoreBlockCandidates(VexaBlockRecord* record, VexaBlockCandidate* list,
 uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const uint8_t H[64],
                             bool key, const uint32_t est[8], const VexaTrialKernels& k,
                             VexaBlockCandidate list[kVexaAreaTrialCapacity]);
-// The cost of grouped run values in scan order (1/256 bit), as the run
-// block's formation codes them.
-uint32_t VexaRunCost(const uint8_t values[64], uint32_t r2, uint32_t r7);
 // The area trials stored in a record: thinned to 31, rates plus 2 r0 + r1.
 void VexaStoreScaledCandidates(VexaBlockRecord* record, VexaBlockCandidate* list, uint32_t n,
                                const uint32_t est[8]);

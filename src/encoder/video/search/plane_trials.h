@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "encoder/video/kernels/block_distance.h"
-#include "encoder/video/search/block_record.h"
+#include "encoder/video/rate/block_record.h"
 #include "encoder/video/search/block_trials.h"
 
 struct VexaWorkerPool;

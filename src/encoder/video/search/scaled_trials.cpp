@@ -6,8 +6,9 @@
 #include "decoder/video/quant.h"
 #include "decoder/video/tables.h"
 #include "encoder/video/kernels/block_helpers.h"
+#include "encoder/video/kernels/byte_sort.h"
+#include "encoder/video/rate/candidate_lists.h"
 #include "encoder/video/search/block_trials.h"
-#include "encoder/video/search/candidate_lists.h"
 #include "encoder/video/search/trial_helpers.h"
 #include "encoder/video/writing/coef_writer.h"
 
@@ -36,45 +37,21 @@ uint32_t TryRunBlock(const uint8_t A[256], const uint8_t H[64], uint32_t r2, uin
 
 }  // namespace
 
-uint32_t VexaRunCost(const uint8_t v[64], uint32_t r2, uint32_t r7) {
-  uint32_t cost = 0, p = 0;
-  while (p + 1 < 64) {
-    uint32_t len = 1;
-    if (v[p] == v[p + 1]) {
-      while (len < 16 && p + len < 64 && v[p + len] == v[p]) ++len;
-      cost += r2;
-    } else {
-      // A stretch of unequal neighbours: after position j it stops where the
-      // next two are equal; reaching 62 it takes 63 too when it has room.
-      for (uint32_t j = p;; ++j) {
-        len = j - p + 1;
-        if (len == 16 || j == 63) break;
-        if (j < 62 && v[j + 1] == v[j + 2]) break;
-      }
-      cost += r2 * len;
-    }
-    cost += r7 + 256;
-    p += len;
-  }
-  if (p == 63) cost += r2;
-  return cost;
-}
-
 uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const uint8_t H[64],
                             bool key, const uint32_t est[8], const VexaTrialKernels& k,
                             VexaBlockCandidate list[kVexaAreaTrialCapacity]) {
   const uint32_t r2 = est[2], r3 = est[3], r5 = est[5], r7 = est[7];
   uint8_t doubled[256];
   VexaDoubleBlock(H, doubled, 16);
-  // 1. The reference already shows the halved area exactly.
+  // No choice at all when the reference already shows the halved area exactly.
   if (!key && k.distance->sse(doubled, C, 256) == 0) return 0;
   uint32_t n = 0;
-  // 2. Fill.
+  // Fill: one colour for the whole area, the mean of its two middle values.
   const uint32_t colour = k.fillColour->colour(A, 256);
   const uint32_t fillD = VexaSseConstant(A, 256, colour, k);
   list[n++] = VexaMakeCandidate(r2, fillD, colour, kVexaBlockFill);
   if (fillD == 0) return n;
-  // 3. Pattern on the halved area.
+  // Pattern: two colours on the halved area, each sample the nearer one.
   uint8_t hs[64];
   std::memcpy(hs, H, 64);
   VexaSortBytes(hs, 64);
@@ -86,9 +63,10 @@ uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const ui
     list[n++] = VexaMakeCandidate(r3 + 2 * r2, k.distance->sse(big, A, 256), lower + 256 * upper,
                                   kVexaBlockPattern);
   }
-  // 4. Run blocks (room kept for the sixteen intra quantisers and raw).
+  // Run blocks (room kept for the sixteen intra quantisers and raw).
   n = TryRunBlock(A, H, r2, r7, k, list, n, kVexaAreaTrialCapacity - 17);
-  // 5. Intra DCT of the halved area.
+  // Intra DCT of the halved area at every quantiser that still leaves an AC
+  // coefficient.
   int32_t transform[64];
   int16_t coef[64];
   uint8_t big[256];
@@ -99,7 +77,7 @@ uint32_t VexaTryScaledBlock(const uint8_t A[256], const uint8_t C[256], const ui
     list[n++] = VexaMakeCandidate(r5 + 256 * (k.coefBits->bits(coef) + 4),
                                   k.distance->sse(big, A, 256), q, kVexaBlockIntraDct);
   }
-  // 6. Raw.
+  // Raw: the halved area's samples coded as they are.
   list[n++] = VexaMakeCandidate(64 * r2, k.distance->sse(doubled, A, 256), 0, kVexaBlockRaw);
   return VexaCandidateStaircase(list, n);
 }

@@ -14,12 +14,5 @@ inline VexaBlockCandidate VexaMakeCandidate(uint32_t rate, uint32_t distortion, 
   return c;
 }
 
-// The middle value of n sorted values, or the mean rounded down of the two.
-inline uint32_t VexaMedianOfSorted(const uint8_t* sorted, uint32_t n) {
-  return n & 1 ? sorted[n / 2] : (uint32_t{sorted[n / 2 - 1]} + sorted[n / 2]) >> 1;
-}
-
-// Each sample as the nearer of the two colours (ties to the upper).
-void VexaMapPattern(const uint8_t* in, uint32_t n, uint32_t lower, uint32_t upper, uint8_t* out);
 // Squared errors of n contiguous bytes (at most 256) against one value.
 uint32_t VexaSseConstant(const uint8_t* a, uint32_t n, uint32_t value, const VexaTrialKernels& k);

@@ -1,7 +1,6 @@
 #include "encoder/video/writing/code_table.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "decoder/video/tables.h"
 
@@ -73,23 +72,6 @@ void WriteDescription(const VexaTableDescription& d, VexaBitWriter& w) {
   VexaBitPut(w, static_cast<uint32_t>(d.decisions), d.decisionCount < 32 ? d.decisionCount : 32);
   if (d.decisionCount > 32)
     VexaBitPut(w, static_cast<uint32_t>(d.decisions >> 32), d.decisionCount - 32);
-}
-
-// log2(x) from the exponent and an atanh series for the mantissa: plain IEEE
-// double arithmetic, the same on every build.
-double Log2(double x) {
-  if (!(x > 0)) return 0;
-  int e = 0;
-  double m = std::frexp(x, &e);  // x = m * 2^e, 0.5 <= m < 1
-  m *= 2;
-  e -= 1;
-  const double z = (m - 1) / (m + 1), z2 = z * z;
-  double term = z, sum = 0;
-  for (int i = 1; i < 60; i += 2) {
-    sum += term / i;
-    term *= z2;
-  }
-  return e + 2 * sum / 0.69314718055994530942;
 }
 
 }  // namespace
@@ -236,15 +218,4 @@ void VexaChooseCodeTable(const uint32_t counts[16], VexaBitWriter& w, VexaValueC
   VexaTableDescription d;
   VexaCostCodeTable(bestTable, counts, ranking, d);
   WriteChoice(d, w, codes);
-}
-
-uint32_t VexaEntropyBytes(const uint32_t counts[257]) {
-  const double total = counts[256];
-  double sum = 0;
-  for (uint32_t i = 0; i < 256; ++i) {
-    if (counts[i] == 0) continue;
-    const double bits = Log2(total / counts[i]);
-    sum += counts[i] * (bits < 32 ? bits : 32);
-  }
-  return static_cast<uint32_t>(std::nearbyint(sum * 0.125));
 }

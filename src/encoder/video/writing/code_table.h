@@ -1,6 +1,6 @@
 // The choice of a code table for one bundle (or one Colors context) from the
-// counts of its sixteen values, the description the plane header carries for
-// it, and the order-0 entropy estimate of a byte histogram.
+// counts of its sixteen values, and the description the plane header carries
+// for it.
 #pragma once
 #include <cstdint>
 
@@ -38,9 +38,3 @@ uint64_t VexaCostCodeTable(uint32_t t, const uint32_t counts[16], const uint8_t 
 // reference of the tests.
 void VexaChooseCodeTable(const uint32_t counts[16], VexaBitWriter& w, VexaValueCodes& codes);
 void VexaChooseCodeTablePlain(const uint32_t counts[16], VexaBitWriter& w, VexaValueCodes& codes);
-
-// Estimated bytes of an order-0 code for a 256-value histogram whose total is
-// counts[256]: the sum of n * min(32, log2(total / n)) over the non-zero
-// counts, divided by 8 and rounded to the nearest integer (halves to even).
-// The logarithm is our own, so every build gives the same result.
-uint32_t VexaEntropyBytes(const uint32_t counts[257]);

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "decoder/video/frame.h"
-#include "encoder/video/search/block_record.h"
+#include "encoder/video/rate/block_record.h"
 
 // What each value stream cost in the plane, for the rate model: values
 // written and bits they took (count fields included).

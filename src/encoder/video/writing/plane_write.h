@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "encoder/video/rate/block_record.h"
 #include "encoder/video/rate/bundle_spend.h"
-#include "encoder/video/search/block_record.h"
 
 uint32_t VexaWritePlane(uint8_t* output, uint32_t outputBytes, uint8_t* work, uint32_t workBytes,
                         uint8_t* recon, const VexaBlockRecord* records, const uint8_t* source,

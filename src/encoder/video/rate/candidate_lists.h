@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "encoder/video/search/block_record.h"
+#include "encoder/video/rate/block_record.h"
 
 // The lower convex hull from the cheapest candidate to the most exact one, in
 // positions 0 .. h - 1; returns h. Slopes are double, distortions read as
@@ -17,7 +17,3 @@ uint32_t VexaThinCandidates(VexaBlockCandidate* list, uint32_t n, uint32_t m);
 // that improves on the last (rates from 0x100000 up are never chosen after the
 // first); stops at distortion 0. Returns the kept count.
 uint32_t VexaCandidateStaircase(VexaBlockCandidate* list, uint32_t n);
-
-// Sorts n bytes ascending (counting sort for blocks of 64 or 256 values,
-// insertion for short runs).
-void VexaSortBytes(uint8_t* values, uint32_t n);
