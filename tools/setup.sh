@@ -13,7 +13,7 @@ packages=(
   zlib1g-dev libz-mingw-w64-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   clang libclang-rt-14-dev
-  imagemagick clang-format
+  imagemagick clang-format python3
 )
 # wine32, from the i386 architecture (added when missing), runs the win32
 # suite, with the 32-bit OpenGL libraries its Direct3D layer (DirectDraw
