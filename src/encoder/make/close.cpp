@@ -6,7 +6,7 @@
 
 #include "common/memory.h"
 #include "encoder/make/compressor.h"
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/workers/worker_pool.h"
 #include "platform/thread.h"
 
 const char kVexaMakeTextRename[] = "Vexa couldn't rename the temporary file.";

@@ -6,7 +6,7 @@
 
 #include "encoder/make/compressor.h"
 #include "encoder/video/rate/plane_entropy.h"
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/workers/worker_pool.h"
 
 uint32_t VexaFrameComplexity(const VexaCompressor* c, uint8_t* const planes[4],
                              uint8_t* const before[4], bool key) {

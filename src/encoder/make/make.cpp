@@ -6,7 +6,7 @@
 #include "common/features.h"
 #include "common/memory.h"
 #include "encoder/make/compressor.h"
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/workers/worker_pool.h"
 
 const char kVexaMakeTextTempFile[] =
     "Couldn't create temporary file.\n\nSome possible reasons for this error include:\n"

@@ -14,8 +14,8 @@
 #include "encoder/video/rate/bit_allocation.h"
 #include "encoder/video/rate/rate_model.h"
 #include "encoder/video/search/plane_trials.h"
-#include "encoder/video/search/worker_pool.h"
 #include "encoder/video/writing/plane_write.h"
+#include "encoder/workers/worker_pool.h"
 
 uint32_t VexaPlaneSquaredError(uint32_t rows, const uint8_t* source, const uint8_t* recon,
                                uint32_t width);

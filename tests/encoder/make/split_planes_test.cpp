@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "encoder/make/compressor.h"
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/workers/worker_pool.h"
 #include "make_fixture.h"
 
 namespace {
