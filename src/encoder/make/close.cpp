@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/memory.h"
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 #include "encoder/workers/worker_pool.h"
 #include "platform/thread.h"
 

@@ -5,7 +5,7 @@
 
 #include "common/features.h"
 #include "common/memory.h"
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 #include "encoder/workers/worker_pool.h"
 
 const char kVexaMakeTextTempFile[] =

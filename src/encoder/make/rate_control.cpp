@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/timer.h"
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 
 const char kVexaMakeTextWriteFailed[] =
     "Vexa couldn't write to the output file (the disk may be full).";

@@ -116,7 +116,7 @@ void Announce(void* context, uint32_t stage) {
 // Leaves no MMX state behind for floating point (allocation and merge).
 void ClearMmx(const VexaFrameCoder* c) {
 #if defined(__i386__) || defined(__x86_64__)
-  if (c->features & 1) _mm_empty();
+  if (c->features & kVexaFeatureMMX) _mm_empty();
 #else
   (void)c;
 #endif
