@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "encoder/video/compress_frame.h"
-#include "encoder/video/search/worker_pool.h"
 #include "encoder/video/writing/plane_write.h"
+#include "encoder/workers/worker_pool.h"
 
 namespace {
 

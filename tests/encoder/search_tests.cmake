@@ -10,6 +10,5 @@ vexa_test(video_search_test
 # The frame pipeline runs the worker pools: also under the thread sanitizer.
 vexa_test(video_frame_test THREADED
   SOURCES ${VEXA_VIDEO_TEST_DIR}/compress_frame_test.cpp ${VEXA_VIDEO_TEST_DIR}/plane_decode.cpp
-          ${VEXA_SEARCH_TEST_DIR}/worker_pool_test.cpp
   LIBS vexa_video_encoder vexa_video vexa_alloc_enc)
 target_include_directories(video_frame_test PRIVATE ${VEXA_VIDEO_TEST_DIR})

@@ -35,14 +35,20 @@ struct TrackOption {
   uint32_t id = 0, compression = 0;
 };
 
-}  // namespace
-
-int Encode(int argc, char** argv) {
+// The encode command's words.
+struct EncodeOptions {
   std::vector<std::string> positional;
   uint32_t width = 0, height = 0, num = 0, den = 0;
   bool gray = false, alpha = false;
   uint64_t kbps = 0, bytesPerFrame = 0, key = 0, workers = 0, lookAhead = 32;
   std::vector<TrackOption> tracks;
+};
+
+constexpr int kParsed = -1;
+
+// The command's words into options; kParsed, or the exit code of a refusal.
+int ParseEncodeOptions(int argc, char** argv, EncodeOptions* o) {
+  std::vector<TrackOption>& tracks = o->tracks;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -56,28 +62,28 @@ int Encode(int argc, char** argv) {
       char extra = 0;
       if (!value || std::sscanf(value, "%ux%u%c", &w, &h, &extra) != 2)
         return Refuse("--size takes WxH");
-      width = w;
-      height = h;
+      o->width = w;
+      o->height = h;
       ++i;
     } else if (a == "--fps") {
-      if (!value || !ParseFraction(value, &num, &den)) return Refuse("--fps takes N/D");
+      if (!value || !ParseFraction(value, &o->num, &o->den)) return Refuse("--fps takes N/D");
       ++i;
     } else if (a == "--kbps") {
-      if (!number(&kbps) || kbps == 0) return Refuse("--kbps takes a positive number");
+      if (!number(&o->kbps) || o->kbps == 0) return Refuse("--kbps takes a positive number");
     } else if (a == "--bytes-per-frame") {
-      if (!number(&bytesPerFrame) || bytesPerFrame == 0 || bytesPerFrame > 0xFFFFFFFFu)
+      if (!number(&o->bytesPerFrame) || o->bytesPerFrame == 0 || o->bytesPerFrame > 0xFFFFFFFFu)
         return Refuse("--bytes-per-frame takes a positive number");
     } else if (a == "--key") {
-      if (!number(&key) || key > 0xFFFFFFFFu) return Refuse("--key takes a number");
+      if (!number(&o->key) || o->key > 0xFFFFFFFFu) return Refuse("--key takes a number");
     } else if (a == "--workers") {
-      if (!number(&workers) || workers - 1 >= 32) return Refuse("--workers takes 1 to 32");
+      if (!number(&o->workers) || o->workers - 1 >= 32) return Refuse("--workers takes 1 to 32");
     } else if (a == "--lookahead") {
-      if (!number(&lookAhead) || lookAhead < 2 || lookAhead > 64)
+      if (!number(&o->lookAhead) || o->lookAhead < 2 || o->lookAhead > 64)
         return Refuse("--lookahead takes 2 to 64");
     } else if (a == "--gray") {
-      gray = true;
+      o->gray = true;
     } else if (a == "--alpha") {
-      alpha = true;
+      o->alpha = true;
     } else if (a == "--wav") {
       if (!value) return Refuse("--wav takes a file");
       TrackOption t;
@@ -94,103 +100,138 @@ int Encode(int argc, char** argv) {
       PrintUsage(stderr);
       return Refuse("unknown option " + a);
     } else {
-      positional.push_back(a);
+      o->positional.push_back(a);
     }
   }
-  if (positional.size() != 2) {
+  if (o->positional.size() != 2) {
     PrintUsage(stderr);
     return 2;
   }
-  if (kbps && bytesPerFrame) return Refuse("give either --kbps or --bytes-per-frame");
+  if (o->kbps && o->bytesPerFrame) return Refuse("give either --kbps or --bytes-per-frame");
   for (size_t t = 0; t < tracks.size(); ++t)
     for (size_t u = 0; u < t; ++u)
       if (tracks[u].id == tracks[t].id)
         return Refuse("two sound tracks have the id " + std::to_string(tracks[t].id) +
                       " (--track-id); every track needs its own");
-  // The options' decimal parts add up: gray is 100, alpha 1000.
-  const uint32_t options = (gray ? VEXA_MAKE_GRAY : 0) + (alpha ? VEXA_MAKE_ALPHA : 0);
+  return kParsed;
+}
 
-  std::string error;
-  auto source = OpenPictureSource(positional[0], width, height, &error);
-  if (!source) return Refuse(error);
-  if (num == 0) {
-    num = source->rateNumerator;
-    den = source->rateDenominator;
-  }
-  if (num == 0 || den == 0) return Refuse(positional[0] + " needs --fps N/D");
-  if (source->frames == 0) return Refuse(positional[0] + " holds no whole picture");
-  g_frames = source->frames;
-
-  // The output is written as OUTPUT.tmp and renamed over OUTPUT at the end:
-  // neither may be an input.
-  const std::string& output = positional[1];
-  std::vector<std::string> inputs = source->files;
-  for (const TrackOption& t : tracks) inputs.push_back(t.wav);
-  const std::string refused = CheckOutputs({output, output + ".tmp"}, inputs);
-  if (!refused.empty()) return Refuse(refused);
-
-  const double seconds = static_cast<double>(source->frames) * den / num;
-  std::vector<WavSound> sounds(tracks.size());
-  std::vector<VexaTrackDescriptor> descriptors(tracks.size());
+// Each --wav opened and described to the encoder library; false with the
+// reason when one cannot be read.
+bool DescribeTracks(const std::vector<TrackOption>& tracks, double seconds,
+                    std::vector<WavSound>* sounds, std::vector<VexaTrackDescriptor>* descriptors,
+                    std::string* error) {
+  sounds->resize(tracks.size());
+  descriptors->resize(tracks.size());
   for (size_t t = 0; t < tracks.size(); ++t) {
-    if (!OpenWav(tracks[t].wav, &sounds[t], &error)) return Refuse(error);
-    const std::string padded = ShortSoundWarning(tracks[t].wav, sounds[t], seconds);
+    WavSound& sound = (*sounds)[t];
+    if (!OpenWav(tracks[t].wav, &sound, error)) return false;
+    const std::string padded = ShortSoundWarning(tracks[t].wav, sound, seconds);
     if (!padded.empty()) Warn(padded);
-    VexaTrackDescriptor& d = descriptors[t];
+    VexaTrackDescriptor& d = (*descriptors)[t];
     d.id = tracks[t].id;
-    d.rate = sounds[t].rate;
-    d.bits = sounds[t].bits;
-    d.channels = sounds[t].channels;
+    d.rate = sound.rate;
+    d.bits = sound.bits;
+    d.channels = sound.channels;
     d.compression = tracks[t].compression;
-    d.userData = &sounds[t];
+    d.userData = &sound;
     d.reader = ReadSound;
   }
+  return true;
+}
 
+// The budget of a frame in bytes and its ceiling (four times the budget):
+// --bytes-per-frame, or --kbps by the frame rate, or half a bit per pixel
+// when neither is given.
+void FrameBudget(const EncodeOptions& o, const PictureSource& source, uint32_t* target,
+                 uint32_t* ceiling) {
+  uint64_t bytesPerFrame = o.bytesPerFrame;
   if (!bytesPerFrame) {
-    // kbit/s into bytes per frame; half a bit per pixel when neither is given.
-    bytesPerFrame = kbps ? kbps * 1000 / 8 * den / num
-                         : static_cast<uint64_t>(source->width) * source->height / 16;
+    bytesPerFrame = o.kbps ? o.kbps * 1000 / 8 * o.den / o.num
+                           : static_cast<uint64_t>(source.width) * source.height / 16;
     if (bytesPerFrame == 0) bytesPerFrame = 1;
     if (bytesPerFrame > 0xFFFFFFFFu) bytesPerFrame = 0xFFFFFFFFu;
   }
   const uint64_t ceiling64 = bytesPerFrame * 4;
-  const uint32_t target = static_cast<uint32_t>(bytesPerFrame);
-  const uint32_t ceiling = ceiling64 > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ceiling64);
+  *target = static_cast<uint32_t>(bytesPerFrame);
+  *ceiling = ceiling64 > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ceiling64);
+}
 
-  if (!source->warning.empty()) Warn(source->warning);
-  if (workers) VexaMakeSetMaxCPUs(static_cast<uint32_t>(workers));
-  VexaCompressor* h = VexaMake(
-      output.c_str(), static_cast<int32_t>(source->width * 4), source->width, source->height,
-      source->frames, static_cast<uint32_t>(key), options, num, den,
-      static_cast<uint32_t>(descriptors.size()), descriptors.empty() ? nullptr : descriptors.data(),
-      static_cast<int32_t>(lookAhead), Progress);
-  if (!h) return 1;
+// Every picture of the source into the compressor, then its close. A failed
+// read ends the movie: the frames before it are kept, as the close writes
+// them (none read: nothing is kept), and the run fails.
+int PutPicturesAndClose(VexaCompressor* h, PictureSource* source, const EncodeOptions& o,
+                        uint32_t target, uint32_t ceiling) {
   uint32_t put = 0;
   {
-    ReadAhead pictures(source.get(), source->frames);
+    ReadAhead pictures(source, source->frames);
     while (const std::vector<uint8_t>* picture = pictures.Next()) {
       VexaMakePutVideo(h, target, ceiling, 0, picture->data());
       ++put;
     }
   }
-  // A failed read ends the movie: the frames before it are kept, as the
-  // close writes them (none read: nothing is kept), and the run fails.
   const bool inputFailed = put < source->frames;
   const uint64_t size = VexaMakeClose(h, inputFailed && put == 0 ? 1 : 0);
   if (g_progressShown) std::fputc('\n', stderr);
   if (inputFailed) {
+    const std::string& output = o.positional[1];
     const std::string why = source->error.empty() ? "it ends early" : source->error;
     const std::string kept =
         put ? output + " holds the " + std::to_string(put) + " frames before it"
             : "nothing was written";
     std::fprintf(stderr, "vexahost: reading frame %u of %s failed: %s; %s\n", put + 1,
-                 positional[0].c_str(), why.c_str(), kept.c_str());
+                 o.positional[0].c_str(), why.c_str(), kept.c_str());
     return 1;
   }
   if (g_failed) return 1;
   std::fprintf(stderr, "vexahost: %u frames, %llu bytes\n", put,
                static_cast<unsigned long long>(size));
   return 0;
+}
+
+}  // namespace
+
+int Encode(int argc, char** argv) {
+  EncodeOptions o;
+  if (const int refused = ParseEncodeOptions(argc, argv, &o); refused != kParsed) return refused;
+  // The options' decimal parts add up: gray is 100, alpha 1000.
+  const uint32_t options = (o.gray ? VEXA_MAKE_GRAY : 0) + (o.alpha ? VEXA_MAKE_ALPHA : 0);
+
+  std::string error;
+  auto source = OpenPictureSource(o.positional[0], o.width, o.height, &error);
+  if (!source) return Refuse(error);
+  if (o.num == 0) {
+    o.num = source->rateNumerator;
+    o.den = source->rateDenominator;
+  }
+  if (o.num == 0 || o.den == 0) return Refuse(o.positional[0] + " needs --fps N/D");
+  if (source->frames == 0) return Refuse(o.positional[0] + " holds no whole picture");
+  g_frames = source->frames;
+
+  // The output is written as OUTPUT.tmp and renamed over OUTPUT at the end:
+  // neither may be an input.
+  const std::string& output = o.positional[1];
+  std::vector<std::string> inputs = source->files;
+  for (const TrackOption& t : o.tracks) inputs.push_back(t.wav);
+  const std::string refused = CheckOutputs({output, output + ".tmp"}, inputs);
+  if (!refused.empty()) return Refuse(refused);
+
+  const double seconds = static_cast<double>(source->frames) * o.den / o.num;
+  std::vector<WavSound> sounds;
+  std::vector<VexaTrackDescriptor> descriptors;
+  if (!DescribeTracks(o.tracks, seconds, &sounds, &descriptors, &error)) return Refuse(error);
+  uint32_t target = 0, ceiling = 0;
+  FrameBudget(o, *source, &target, &ceiling);
+
+  if (!source->warning.empty()) Warn(source->warning);
+  if (o.workers) VexaMakeSetMaxCPUs(static_cast<uint32_t>(o.workers));
+  VexaCompressor* h = VexaMake(
+      output.c_str(), static_cast<int32_t>(source->width * 4), source->width, source->height,
+      source->frames, static_cast<uint32_t>(o.key), options, o.num, o.den,
+      static_cast<uint32_t>(descriptors.size()), descriptors.empty() ? nullptr : descriptors.data(),
+      static_cast<int32_t>(o.lookAhead), Progress);
+  if (!h) return 1;
+  return PutPicturesAndClose(h, source.get(), o, target, ceiling);
 }
 
 }  // namespace vexahost

@@ -3,7 +3,7 @@
 // 0.75 s ahead of the pictures and covers the video's whole length.
 #include <cstring>
 
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 
 bool VexaMakeOpenTrack(const VexaTrackDescriptor* d, VexaMakeTrack* t, uint32_t frames,
                        uint32_t numerator, uint32_t denominator) {

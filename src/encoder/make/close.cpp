@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "common/memory.h"
-#include "encoder/make/compressor.h"
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/make/internal.h"
+#include "encoder/workers/worker_pool.h"
 #include "platform/thread.h"
 
 const char kVexaMakeTextRename[] = "Vexa couldn't rename the temporary file.";

@@ -1,26 +1,13 @@
 // The complexity of a queued picture, which shares a window's budget among
-// its pictures: the planes' entropies (VexaPlaneEntropy and
-// VexaChangedPixelEntropy, in 1/256 bit per sample). A picture put into the
-// queue is split and weighed on the compressor's trial threads.
+// its pictures: the planes' entropies in 1/256 bit per sample (a key picture
+// 1.5 x its samples' entropy, an inter picture its changes' against the
+// picture before). A picture put into the queue is split and weighed on the
+// compressor's trial threads.
 #include <algorithm>
 
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 #include "encoder/video/rate/plane_entropy.h"
-#include "encoder/video/search/worker_pool.h"
-
-uint32_t VexaFrameComplexity(const VexaCompressor* c, uint8_t* const planes[4],
-                             uint8_t* const before[4], bool key) {
-  const uint32_t yp = c->paddedWidth * c->paddedHeight, cp = c->chromaWidth * c->chromaHeight;
-  const uint32_t bytes[4] = {yp, cp, cp, yp};
-  const bool coded[4] = {true, !c->gray, !c->gray, c->alpha != 0};
-  uint32_t sum = 0;
-  for (int k = 0; k < 4; ++k) {
-    if (!coded[k]) continue;
-    sum += key ? VexaPlaneEntropy(planes[k], bytes[k])
-               : VexaChangedPixelEntropy(planes[k], before[k], bytes[k]);
-  }
-  return key ? (3 * sum) >> 1 : sum;
-}
+#include "encoder/workers/worker_pool.h"
 
 namespace {
 
@@ -96,13 +83,6 @@ void VexaMakeFinishWeighing(const VexaPictureWeighing* weighing) {
 
 void VexaMakeQueuePicture(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const before[4],
                           const uint8_t* pixels) {
-  if (!c->pictureCounts) {
-    VexaMakeSplitPlanes(pixels, c->pitch, c->width, c->height, c->paddedWidth, c->paddedHeight,
-                        c->chromaWidth, c->chromaHeight, slot->planes[0], slot->planes[1],
-                        slot->planes[2], slot->planes[3]);
-    slot->complexity = VexaFrameComplexity(c, slot->planes, before, slot->key != 0);
-    return;
-  }
   VexaPictureWeighing w;
   VexaMakeStartWeighing(c, slot, before, pixels, &w);
   VexaRunStages(w.stages, kVexaWeighingStages, VexaMakeWorkers(), c->coder.pool);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/timer.h"
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 
 using vexa::qelfile::kModeWrite;
 

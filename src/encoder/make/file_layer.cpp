@@ -1,5 +1,5 @@
 // What the compressor does with files, behind one replaceable table.
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "common/features.h"
 #include "common/memory.h"
-#include "encoder/make/compressor.h"
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/make/internal.h"
+#include "encoder/workers/worker_pool.h"
 
 const char kVexaMakeTextTempFile[] =
     "Couldn't create temporary file.\n\nSome possible reasons for this error include:\n"
@@ -78,6 +78,107 @@ VexaCompressor* Fail(VexaCompressor* c, void* block, const char* text, void* rec
   return nullptr;
 }
 
+// The geometry, rate and options of the record from VexaMake's arguments.
+void SetUpRecord(VexaCompressor* r, int32_t pitch, uint32_t width, uint32_t height, uint32_t frames,
+                 uint32_t keyInterval, uint32_t options, uint32_t rateNumerator,
+                 uint32_t rateDenominator, uint32_t trackCount, int32_t lookAhead) {
+  VexaCompressor& c = *r;
+  int32_t num = static_cast<int32_t>(rateNumerator), den = static_cast<int32_t>(rateDenominator);
+  GCDNums(&num, &den);
+  c.rateNumerator = static_cast<uint32_t>(num);
+  c.rateDenominator = static_cast<uint32_t>(den);
+  c.width = width;
+  c.height = height;
+  c.pitch = pitch;
+  c.paddedWidth = Pad8(width);
+  c.paddedHeight = Pad8(height);
+  c.chromaWidth = Pad8((width + 1) / 2);
+  c.chromaHeight = Pad8((height + 1) / 2);
+  c.totalFrames = frames;
+  c.keyInterval = keyInterval;
+  c.scale = options % 100;
+  c.gray = (options / 100) % 10 != 0;
+  c.alpha = options / 1000 != 0;
+  c.headerFlags =
+      (c.scale << 28) | (c.gray ? kVexaHeaderGray : 0) | (c.alpha ? kVexaHeaderAlpha : 0);
+  c.trackCount = trackCount;
+  c.lookAhead = lookAhead < 2 ? 2 : lookAhead > 64 ? 64 : static_cast<uint32_t>(lookAhead);
+}
+
+// Bytes of plane k (Y, Cr, Cb, alpha) at the padded sizes.
+uint32_t PlaneBytes(const VexaCompressor& c, int k) {
+  const bool chroma = k == kVexaPlaneCr || k == kVexaPlaneCb;
+  return chroma ? c.chromaWidth * c.chromaHeight : c.paddedWidth * c.paddedHeight;
+}
+
+// One allocation for the record and every buffer, in the order of the plan;
+// the record is copied into it. Null when out of memory.
+VexaCompressor* AllocateRecord(VexaCompressor* r) {
+  VexaCompressor& c = *r;
+  const uint32_t frames = c.totalFrames;
+  VexaGroupAllocAdd(&c.frameIndex, (frames + 1) * 4);
+  VexaGroupAllocAdd(&c.squaredErrors, (frames + 1) * 4);
+  for (uint32_t i = 0; i < c.lookAhead; ++i)
+    for (int k = 0; k < 4; ++k) VexaGroupAllocAdd(&c.slots[i].planes[k], PlaneBytes(c, k));
+  for (int k = 0; k < 4; ++k) VexaGroupAllocAdd(&c.previous[k], PlaneBytes(c, k));
+  for (int k = 0; k < 4; ++k) {
+    VexaGroupAllocAdd(&c.coder.reference[k][0], PlaneBytes(c, k));
+    VexaGroupAllocAdd(&c.coder.reference[k][1], PlaneBytes(c, k));
+  }
+  // 11/10 of the plane, or what the plane encoder can write for a plane of
+  // that size whatever its choices, when that is more (small planes and
+  // generous budgets code larger than 11/10).
+  for (int k = 0; k < 4; ++k) {
+    const bool chroma = k == kVexaPlaneCr || k == kVexaPlaneCb;
+    c.coder.outputBytes[k] = VexaMakeOutputBytes(chroma ? c.chromaWidth : c.paddedWidth,
+                                                 chroma ? c.chromaHeight : c.paddedHeight);
+    VexaGroupAllocAdd(&c.coder.output[k], c.coder.outputBytes[k]);
+  }
+  VexaGroupAllocAdd(&c.tracks, c.trackCount * static_cast<uint32_t>(sizeof(VexaMakeTrack)));
+  VexaGroupAllocAdd(&c.pictureCounts, kVexaMakePictureParts * 257 * 4);
+  void* block = VexaGroupAllocCommit(sizeof(VexaCompressor));
+  if (!block) return nullptr;
+  auto* h = static_cast<VexaCompressor*>(block);
+  std::memcpy(h, &c, sizeof c);
+  return h;
+}
+
+// The tables start empty; references and the previous picture start black,
+// never old memory.
+void ClearBuffers(VexaCompressor* h) {
+  const uint32_t frames = h->totalFrames;
+  std::memset(h->tracks, 0, h->trackCount * sizeof(VexaMakeTrack));
+  std::memset(h->frameIndex, 0, (frames + 1) * 4);
+  std::memset(h->squaredErrors, 0, (frames + 1) * 4);
+  for (int k = 0; k < 4; ++k) {
+    std::memset(h->previous[k], 0, PlaneBytes(*h, k));
+    std::memset(h->coder.reference[k][0], 0, PlaneBytes(*h, k));
+    std::memset(h->coder.reference[k][1], 0, PlaneBytes(*h, k));
+  }
+  h->queued = 0;
+  h->keyCountdown = h->keyInterval;
+}
+
+// The frame coder of the record: its sizes, features, progress and rate
+// models, and threads for the trial passes kept until close (without them
+// every pass makes its own).
+void SetUpCoder(VexaCompressor* h, VexaProgressCallback progress) {
+  VexaFrameCoder& coder = h->coder;
+  coder.width = h->paddedWidth;
+  coder.height = h->paddedHeight;
+  coder.chromaWidth = h->chromaWidth;
+  coder.chromaHeight = h->chromaHeight;
+  coder.gray = h->gray;
+  coder.alpha = h->alpha;
+  coder.features = VexaEnabledFeatures();
+  coder.progress = progress;
+  coder.progressRecord = h;
+  coder.progressFrame = &h->progressFrame;
+  coder.cancel = &h->cancel;
+  VexaRateModelStart(coder.models);
+  coder.pool = VexaWorkerPoolCreate();
+}
+
 }  // namespace
 
 VEXA_EXTERN_C VexaCompressor* VEXA_WINAPI
@@ -104,92 +205,20 @@ VexaMake(const char* output, int32_t pitch, uint32_t width, uint32_t height, uin
     if (progress) progress(2, &c, kVexaMakeTextTempFile);
     return nullptr;
   }
-
-  int32_t num = static_cast<int32_t>(rateNumerator), den = static_cast<int32_t>(rateDenominator);
-  GCDNums(&num, &den);
-  c.rateNumerator = static_cast<uint32_t>(num);
-  c.rateDenominator = static_cast<uint32_t>(den);
-  c.width = width;
-  c.height = height;
-  c.pitch = pitch;
-  c.paddedWidth = Pad8(width);
-  c.paddedHeight = Pad8(height);
-  c.chromaWidth = Pad8((width + 1) / 2);
-  c.chromaHeight = Pad8((height + 1) / 2);
-  c.totalFrames = frames;
-  c.keyInterval = keyInterval;
-  c.scale = options % 100;
-  c.gray = (options / 100) % 10 != 0;
-  c.alpha = options / 1000 != 0;
-  c.headerFlags =
-      (c.scale << 28) | (c.gray ? kVexaHeaderGray : 0) | (c.alpha ? kVexaHeaderAlpha : 0);
-  c.trackCount = trackCount;
-  c.lookAhead = lookAhead < 2 ? 2 : lookAhead > 64 ? 64 : static_cast<uint32_t>(lookAhead);
-
-  // One allocation for the record and every buffer, in the order of the plan.
-  const uint32_t yp = c.paddedWidth * c.paddedHeight, cp = c.chromaWidth * c.chromaHeight;
-  const uint32_t planeBytes[4] = {yp, cp, cp, yp};
-  VexaGroupAllocAdd(&c.frameIndex, (frames + 1) * 4);
-  VexaGroupAllocAdd(&c.squaredErrors, (frames + 1) * 4);
-  for (uint32_t i = 0; i < c.lookAhead; ++i)
-    for (int k = 0; k < 4; ++k) VexaGroupAllocAdd(&c.slots[i].planes[k], planeBytes[k]);
-  for (int k = 0; k < 4; ++k) VexaGroupAllocAdd(&c.previous[k], planeBytes[k]);
-  for (int k = 0; k < 4; ++k) {
-    VexaGroupAllocAdd(&c.coder.reference[k][0], planeBytes[k]);
-    VexaGroupAllocAdd(&c.coder.reference[k][1], planeBytes[k]);
-  }
-  // 11/10 of the plane, or what the plane encoder can write for a plane of
-  // that size whatever its choices, when that is more (small planes and
-  // generous budgets code larger than 11/10).
-  for (int k = 0; k < 4; ++k) {
-    const bool chroma = k == kVexaPlaneCr || k == kVexaPlaneCb;
-    c.coder.outputBytes[k] = VexaMakeOutputBytes(chroma ? c.chromaWidth : c.paddedWidth,
-                                                 chroma ? c.chromaHeight : c.paddedHeight);
-    VexaGroupAllocAdd(&c.coder.output[k], c.coder.outputBytes[k]);
-  }
-  VexaGroupAllocAdd(&c.tracks, trackCount * static_cast<uint32_t>(sizeof(VexaMakeTrack)));
-  VexaGroupAllocAdd(&c.pictureCounts, kVexaMakePictureParts * 257 * 4);
-  void* block = VexaGroupAllocCommit(sizeof(VexaCompressor));
-  if (!block) return Fail(&c, nullptr, kVexaMakeTextOutOfMemory, nullptr);
-
-  auto* h = static_cast<VexaCompressor*>(block);
-  std::memcpy(h, &c, sizeof c);
-  std::memset(h->tracks, 0, trackCount * sizeof(VexaMakeTrack));
-  std::memset(h->frameIndex, 0, (frames + 1) * 4);
-  std::memset(h->squaredErrors, 0, (frames + 1) * 4);
-  // References and the previous picture start black, never old memory.
-  for (int k = 0; k < 4; ++k) {
-    std::memset(h->previous[k], 0, planeBytes[k]);
-    std::memset(h->coder.reference[k][0], 0, planeBytes[k]);
-    std::memset(h->coder.reference[k][1], 0, planeBytes[k]);
-  }
-  h->queued = 0;
-  h->keyCountdown = keyInterval;
+  SetUpRecord(&c, pitch, width, height, frames, keyInterval, options, rateNumerator,
+              rateDenominator, trackCount, lookAhead);
+  VexaCompressor* h = AllocateRecord(&c);
+  if (!h) return Fail(&c, nullptr, kVexaMakeTextOutOfMemory, nullptr);
+  ClearBuffers(h);
 
   for (uint32_t t = 0; t < trackCount; ++t)
     if (!VexaMakeOpenTrack(&descriptors[t], &h->tracks[t], frames, h->rateNumerator,
                            h->rateDenominator))
-      return Fail(&c, block, kVexaMakeTextOutOfMemory, nullptr);
+      return Fail(&c, h, kVexaMakeTextOutOfMemory, nullptr);
 
   VexaMakeWriteHeader(h);
-  if (h->output->writeError) return Fail(&c, block, kVexaMakeTextWriteFailed, h);
-
-  VexaFrameCoder& coder = h->coder;
-  coder.width = h->paddedWidth;
-  coder.height = h->paddedHeight;
-  coder.chromaWidth = h->chromaWidth;
-  coder.chromaHeight = h->chromaHeight;
-  coder.gray = h->gray;
-  coder.alpha = h->alpha;
-  coder.features = VexaEnabledFeatures();
-  coder.progress = progress;
-  coder.progressRecord = h;
-  coder.progressFrame = &h->progressFrame;
-  coder.cancel = &h->cancel;
-  VexaRateModelStart(coder.models);
-  // Threads for the trial passes, kept until close (without it every pass
-  // makes its own).
-  coder.pool = VexaWorkerPoolCreate();
+  if (h->output->writeError) return Fail(&c, h, kVexaMakeTextWriteFailed, h);
+  SetUpCoder(h, progress);
   return h;
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/timer.h"
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 
 const char kVexaMakeTextWriteFailed[] =
     "Vexa couldn't write to the output file (the disk may be full).";
@@ -113,14 +113,117 @@ uint32_t ShareAfterWeighing(void* context) {
   return ShareBudget(w.share);
 }
 
+// The frame's place in the index (with its key mark) and the host's progress
+// report; the file position where the frame begins.
+uint64_t StartFrame(VexaCompressor* c, const VexaQueueSlot& slot) {
+  VexaMakeWritersLock(c);
+  const uint64_t p0 = QELFileGetPos(c->output);
+  c->frameIndex[c->framesWritten] = static_cast<uint32_t>(p0) | (slot.key ? kVexaFrameKeyMark : 0);
+  VexaMakeWritersUnlock(c);
+  if (c->progress) {
+    c->progressFrame = c->framesWritten;
+    if (c->progress(1, c, "Compressing")) c->cancel = 1;
+  }
+  return p0;
+}
+
+// The rate models' estimates, and the bits a frame spends whatever its
+// choices: each coded plane's first model word by its blocks and areas.
+uint32_t FixedBits(VexaCompressor* c) {
+  const uint32_t yp = c->paddedWidth * c->paddedHeight, cp = c->chromaWidth * c->chromaHeight;
+  const uint32_t yb = yp / 256 + yp / 64, cb = cp / 256 + cp / 64;
+  for (VexaRateModel& m : c->coder.models) VexaRateModelEstimate(&m);
+  const VexaRateModel* models = c->coder.models;
+  uint32_t f = models[kVexaPlaneY].words[0] * yb;
+  if (c->alpha) f += models[kVexaPlaneAlpha].words[0] * yb;
+  if (!c->gray) f += (models[kVexaPlaneCr].words[0] + models[kVexaPlaneCb].words[0]) * cb;
+  return f;
+}
+
+// The picture's coded planes through the frame coder at its share of the
+// window's budget; with a weighing, the share is taken once the weighing,
+// run beside the frame's pass, is done. False when the frame failed.
+bool CompressSlot(VexaCompressor* c, const VexaQueueSlot& slot, const VexaPictureWeighing* weighing,
+                  WeighedShare* weighed, uint32_t sizes[4], uint32_t errors[4]) {
+  const VexaFrameSideWork side{weighing ? weighing->stages : nullptr, kVexaWeighingStages,
+                               ShareAfterWeighing, weighed};
+  const uint8_t* source[4] = {slot.planes[0], c->gray ? nullptr : slot.planes[1],
+                              c->gray ? nullptr : slot.planes[2],
+                              c->alpha ? slot.planes[3] : nullptr};
+  c->coder.workers = VexaMakeWorkers();  // a change of the setting counts from the next pass
+  const bool done = VexaCompressVideoFrame(&c->coder, source, slot.key,
+                                           weighing ? 0 : ShareBudget(weighed->share), sizes,
+                                           errors, weighing ? &side : nullptr);
+  if (!done) return false;
+  if (c->gray) sizes[kVexaPlaneCr] = sizes[kVexaPlaneCb] = 0;
+  if (!c->alpha) sizes[kVexaPlaneAlpha] = 0;
+  return true;
+}
+
+// A frame past the file's size limit: reported, and the movie ends with the
+// frames written so far, a whole, shorter movie.
+void EndAtSizeLimit(VexaCompressor* c, uint64_t p0) {
+  char text[160];
+  std::snprintf(text, sizeof text, kVexaMakeTextSizeLimit, c->framesWritten + 1);
+  VexaMakeReportError(c, c, text);
+  c->cancel = 1;
+  c->frameIndex[c->framesWritten] = static_cast<uint32_t>(p0);  // the end of the last frame
+}
+
+// The frame into the file and the index; the bytes it used leave the window
+// and the budget carries the difference from its target. False (reported)
+// when it could not be written.
+bool StoreFrame(VexaCompressor* c, const VexaQueueSlot& slot, uint64_t p0, const uint32_t sizes[4],
+                const uint32_t errors[4], int64_t* window) {
+  VexaMakeWritersLock(c);
+  c->squaredErrors[c->framesWritten] = errors[0] + errors[1] + errors[2] + errors[3];
+  uint64_t p1 = 0, p2 = 0;
+  const bool written = WriteFrame(c, sizes, &p1, &p2);
+  c->largestFrame = std::max(c->largestFrame, static_cast<uint32_t>(p2 - p0));
+  const uint64_t used = c->framesWritten == 0 ? p2 - p1 : p2 - p0;
+  c->fileSize = static_cast<uint32_t>(QELFileSize(c->output));
+  if (written) {
+    c->frameIndex[c->framesWritten + 1] = static_cast<uint32_t>(p2);
+    ++c->framesWritten;
+  }
+  VexaMakeWritersUnlock(c);
+  *window -= static_cast<int64_t>(used);
+  const int64_t carry =
+      static_cast<int64_t>(c->budgetCarry) + slot.target - static_cast<int64_t>(used);
+  c->budgetCarry = static_cast<int32_t>(std::clamp<int64_t>(carry, INT32_MIN, INT32_MAX));
+  if (!written) {
+    c->failure = 1;
+    VexaMakeReportError(c, c, kVexaMakeTextWriteFailed);
+  }
+  return written;
+}
+
+// A checkpoint when the file has grown or the time has passed since the last
+// one.
+void CheckpointWhenDue(VexaCompressor* c) {
+  const uint32_t now = QELTimerRead();
+  VexaMakeWritersLock(c);
+  const uint64_t size = QELFileSize(c->output);
+  VexaMakeWritersUnlock(c);
+  if (size <= c->nextCheckpointSize && now <= c->nextCheckpointTime) return;
+  c->nextCheckpointSize = size + kVexaMakeCheckpointBytes;
+  c->nextCheckpointTime = now + kVexaMakeCheckpointMs;
+  VexaMakeCheckpoint(c, false);
+  VexaMakeWritersLock(c);
+  const bool failed = c->output->writeError != 0;
+  VexaMakeWritersUnlock(c);
+  if (failed) {
+    c->failure = 1;
+    VexaMakeReportError(c, c, kVexaMakeTextWriteFailed);
+  }
+}
+
 }  // namespace
 
 void VexaMakeCompressGroup(VexaCompressor* c, bool last, const VexaPictureWeighing* weighing) {
   const uint32_t q = c->queued;
   if (q == 0) return;
   const uint32_t n = last ? q : 1;
-  const uint32_t yp = c->paddedWidth * c->paddedHeight, cp = c->chromaWidth * c->chromaHeight;
-  const uint32_t yb = yp / 256 + yp / 64, cb = cp / 256 + cp / 64;
 
   // The newest picture's complexity joins the sum when its weighing, in the
   // first frame's pass, is done.
@@ -134,74 +237,23 @@ void VexaMakeCompressGroup(VexaCompressor* c, bool last, const VexaPictureWeighi
   uint32_t compressed = 0;
   for (uint32_t j = 0; j < n; ++j) {
     VexaQueueSlot& slot = c->slots[j];
-    VexaMakeWritersLock(c);
-    const uint64_t p0 = QELFileGetPos(c->output);
-    c->frameIndex[c->framesWritten] =
-        static_cast<uint32_t>(p0) | (slot.key ? kVexaFrameKeyMark : 0);
-    VexaMakeWritersUnlock(c);
-
-    if (c->progress) {
-      c->progressFrame = c->framesWritten;
-      if (c->progress(1, c, "Compressing")) c->cancel = 1;
-    }
-
+    const uint64_t p0 = StartFrame(c, slot);
     const int64_t a = w - static_cast<int64_t>(SoundReserve(c, q - j));
-    for (VexaRateModel& m : c->coder.models) VexaRateModelEstimate(&m);
-    const VexaRateModel* models = c->coder.models;
-    uint32_t f = models[kVexaPlaneY].words[0] * yb;
-    if (c->alpha) f += models[kVexaPlaneAlpha].words[0] * yb;
-    if (!c->gray) f += (models[kVexaPlaneCr].words[0] + models[kVexaPlaneCb].words[0]) * cb;
+    const uint32_t f = FixedBits(c);
     WeighedShare weighed{{a, s, slot.complexity, q, slot.target, slot.ceiling, f}, weighing};
-    const VexaFrameSideWork side{weighing ? weighing->stages : nullptr, kVexaWeighingStages,
-                                 ShareAfterWeighing, &weighed};
-
-    const uint8_t* source[4] = {slot.planes[0], c->gray ? nullptr : slot.planes[1],
-                                c->gray ? nullptr : slot.planes[2],
-                                c->alpha ? slot.planes[3] : nullptr};
     uint32_t sizes[4] = {}, errors[4] = {};
-    c->coder.workers = VexaMakeWorkers();  // a change of the setting counts from the next pass
-    const bool done = VexaCompressVideoFrame(&c->coder, source, slot.key,
-                                             weighing ? 0 : ShareBudget(weighed.share), sizes,
-                                             errors, weighing ? &side : nullptr);
+    const bool done = CompressSlot(c, slot, weighing, &weighed, sizes, errors);
     s = weighed.share.s;
     weighing = nullptr;
     if (!done) {
       c->failure = 1;
       return;
     }
-    if (c->gray) sizes[kVexaPlaneCr] = sizes[kVexaPlaneCb] = 0;
-    if (!c->alpha) sizes[kVexaPlaneAlpha] = 0;
-
     if (PassesLimit(c, p0, sizes)) {
-      char text[160];
-      std::snprintf(text, sizeof text, kVexaMakeTextSizeLimit, c->framesWritten + 1);
-      VexaMakeReportError(c, c, text);
-      c->cancel = 1;  // the frames written so far make a whole, shorter movie
-      c->frameIndex[c->framesWritten] = static_cast<uint32_t>(p0);  // the end of the last frame
+      EndAtSizeLimit(c, p0);
       break;
     }
-
-    VexaMakeWritersLock(c);
-    c->squaredErrors[c->framesWritten] = errors[0] + errors[1] + errors[2] + errors[3];
-    uint64_t p1 = 0, p2 = 0;
-    const bool written = WriteFrame(c, sizes, &p1, &p2);
-    c->largestFrame = std::max(c->largestFrame, static_cast<uint32_t>(p2 - p0));
-    const uint64_t used = c->framesWritten == 0 ? p2 - p1 : p2 - p0;
-    c->fileSize = static_cast<uint32_t>(QELFileSize(c->output));
-    if (written) {
-      c->frameIndex[c->framesWritten + 1] = static_cast<uint32_t>(p2);
-      ++c->framesWritten;
-    }
-    VexaMakeWritersUnlock(c);
-    w -= static_cast<int64_t>(used);
-    const int64_t carry =
-        static_cast<int64_t>(c->budgetCarry) + slot.target - static_cast<int64_t>(used);
-    c->budgetCarry = static_cast<int32_t>(std::clamp<int64_t>(carry, INT32_MIN, INT32_MAX));
-    if (!written) {
-      c->failure = 1;
-      VexaMakeReportError(c, c, kVexaMakeTextWriteFailed);
-      break;
-    }
+    if (!StoreFrame(c, slot, p0, sizes, errors, &w)) break;
     ++compressed;
     s -= slot.complexity;
     if (c->cancel) break;
@@ -210,22 +262,5 @@ void VexaMakeCompressGroup(VexaCompressor* c, bool last, const VexaPictureWeighi
   if (compressed) Rotate(c, compressed);
   const int64_t limit = std::min<int64_t>(static_cast<int64_t>(t), INT32_MAX);
   c->budgetCarry = static_cast<int32_t>(std::clamp<int64_t>(c->budgetCarry, -limit, limit));
-
-  if (c->failure) return;
-  const uint32_t now = QELTimerRead();
-  VexaMakeWritersLock(c);
-  const uint64_t size = QELFileSize(c->output);
-  VexaMakeWritersUnlock(c);
-  if (size > c->nextCheckpointSize || now > c->nextCheckpointTime) {
-    c->nextCheckpointSize = size + kVexaMakeCheckpointBytes;
-    c->nextCheckpointTime = now + kVexaMakeCheckpointMs;
-    VexaMakeCheckpoint(c, false);
-    VexaMakeWritersLock(c);
-    const bool failed = c->output->writeError != 0;
-    VexaMakeWritersUnlock(c);
-    if (failed) {
-      c->failure = 1;
-      VexaMakeReportError(c, c, kVexaMakeTextWriteFailed);
-    }
-  }
+  if (!c->failure) CheckpointWhenDue(c);
 }

@@ -3,7 +3,7 @@
 // VexaMakeWorkers when the pass starts.
 #include <atomic>
 
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 #include "platform/thread.h"
 
 namespace {

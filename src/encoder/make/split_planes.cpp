@@ -1,7 +1,7 @@
 // BGRA pictures into the padded Y, Cr, Cb and alpha planes of a queue slot.
 #include <cstring>
 
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <atomic>
 
 #include "common/timer.h"
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 #include "platform/thread.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "encoder/video/rate/bit_allocation.h"
 #include "encoder/video/rate/rate_model.h"
 #include "encoder/video/search/plane_trials.h"
-#include "encoder/video/search/worker_pool.h"
 #include "encoder/video/writing/plane_write.h"
+#include "encoder/workers/worker_pool.h"
 
 uint32_t VexaPlaneSquaredError(uint32_t rows, const uint8_t* source, const uint8_t* recon,
                                uint32_t width);
@@ -116,7 +116,7 @@ void Announce(void* context, uint32_t stage) {
 // Leaves no MMX state behind for floating point (allocation and merge).
 void ClearMmx(const VexaFrameCoder* c) {
 #if defined(__i386__) || defined(__x86_64__)
-  if (c->features & 1) _mm_empty();
+  if (c->features & kVexaFeatureMMX) _mm_empty();
 #else
   (void)c;
 #endif
@@ -200,6 +200,205 @@ void WriteItem(void* arg, uint32_t) {
   if (size) run->errors[i] = VexaPlaneSquaredError(j.height, run->source[k], run->Next(k), j.width);
 }
 
+// The caller's side work alone, for a frame that fails before its pass.
+void RunSideWorkAlone(const VexaFrameCoder& c, const VexaFrameSideWork* side) {
+  if (!side) return;
+  VexaRunStages(side->stages, std::min(side->count, kVexaMaxSideStages), c.workers, c.pool);
+  side->budget(side->context);
+}
+
+// The coded planes in record order Y, Cr, Cb, alpha; false when one of their
+// buffers is missing.
+bool ListPlanes(FrameRun* run) {
+  const VexaFrameCoder& c = *run->c;
+  PlaneJob* jobs = run->jobs;
+  uint32_t& planes = run->planes;
+  jobs[planes++] = {kVexaPlaneY, c.width, c.height, nullptr, nullptr};
+  if (!c.gray) {
+    jobs[planes++] = {kVexaPlaneCr, c.chromaWidth, c.chromaHeight, nullptr, nullptr};
+    jobs[planes++] = {kVexaPlaneCb, c.chromaWidth, c.chromaHeight, nullptr, nullptr};
+  }
+  if (c.alpha) jobs[planes++] = {kVexaPlaneAlpha, c.width, c.height, nullptr, nullptr};
+  for (uint32_t i = 0; i < planes; ++i) {
+    const uint32_t k = jobs[i].kind;
+    if (!run->source[k] || !c.output[k] || !c.reference[k][0] || !c.reference[k][1]) return false;
+    run->coded[k] = true;
+  }
+  return true;
+}
+
+// The statistics' bands (at least 16 rows, at most 16 a plane) and the
+// merge's area rows, numbered through the planes.
+void NumberBands(FrameRun* run) {
+  run->firstBand[0] = run->firstAreaRow[0] = 0;
+  for (uint32_t i = 0; i < run->planes; ++i) {
+    const uint32_t h = run->jobs[i].height;
+    run->bandRows[i] = std::max<uint32_t>(16, (h + 15) / 16);
+    run->firstBand[i + 1] = run->firstBand[i] + (h + run->bandRows[i] - 1) / run->bandRows[i];
+    run->firstAreaRow[i + 1] = run->firstAreaRow[i] + h / 16;
+  }
+}
+
+// Each plane's part of the records, the work area and the box sums, and its
+// trials' task.
+void LayOutPlanes(FrameRun* run, uint8_t* workArea, uint16_t* boxSums,
+                  const uint64_t boxEntries[4]) {
+  const VexaFrameCoder& c = *run->c;
+  VexaBlockRecord* b = run->blocks;
+  VexaBlockRecord* a = run->areas;
+  uint8_t* w = workArea;
+  uint16_t* box = boxSums;
+  for (uint32_t i = 0; i < run->planes; ++i) {
+    PlaneJob& job = run->jobs[i];
+    job.blocks = b;
+    job.areas = a;
+    b += (job.width / 8) * (job.height / 8);
+    a += (job.width / 16) * (job.height / 16);
+    run->writeArea[i] = w;
+    w += (run->writeBytes[i] + 31) & ~31u;
+    const uint32_t k = job.kind;
+    run->trials[i] = {run->source[k],
+                      run->Current(k),
+                      job.width,
+                      job.height,
+                      job.blocks,
+                      job.areas,
+                      run->key,
+                      c.models[k].words,
+                      VexaTrialKernelsSelect(c.features),
+                      box};
+    box += boxEntries[i];
+  }
+}
+
+// The work memory in one allocation: all 8x8 records, a work area that holds
+// the area records during the trials and the plane writers' areas afterwards
+// (one each, as the planes are written side by side), the box sums of the
+// reference planes for the motion search, and the statistics' band counts.
+// Null when it is too large or cannot be had.
+void* AllocateWork(FrameRun* run) {
+  const VexaFrameCoder& c = *run->c;
+  const PlaneJob* jobs = run->jobs;
+  const uint32_t planes = run->planes;
+  const uint32_t y16 = (c.width / 16) * (c.height / 16);
+  const uint32_t c16 = (c.chromaWidth / 16) * (c.chromaHeight / 16);
+  uint32_t blockCount = 0, areaCount = 0;
+  uint64_t writeTotal = 0;
+  for (uint32_t i = 0; i < planes; ++i) {
+    blockCount += (jobs[i].width / 8) * (jobs[i].height / 8);
+    areaCount += (jobs[i].width / 16) * (jobs[i].height / 16);
+    run->writeBytes[i] = VexaWritePlaneWorkBytes(jobs[i].width, jobs[i].height);
+    writeTotal += (uint64_t{run->writeBytes[i]} + 31) & ~uint64_t{31};
+  }
+  const uint64_t planeBytes = uint64_t{c.width} * c.height;
+  const uint64_t work =
+      std::max<uint64_t>({uint64_t{768} * (y16 + c16), 2 * planeBytes, 131072,
+                          uint64_t{areaCount} * sizeof(VexaBlockRecord), writeTotal});
+  const uint64_t recordBytes = uint64_t{blockCount} * sizeof(VexaBlockRecord);
+  uint64_t boxEntries[4] = {};
+  uint64_t boxBytes = 0;
+  for (uint32_t i = 0; i < planes && !run->key; ++i) {
+    boxEntries[i] = uint64_t{jobs[i].width} * jobs[i].height + 32;
+    boxBytes += 2 * boxEntries[i];
+  }
+  NumberBands(run);
+  if (work > 0x7FFFFFFFu || recordBytes > 0x7FFFFFFFu || boxBytes > 0x7FFFFFFFu) return nullptr;
+  VexaBlockRecord* blocks = nullptr;
+  uint8_t* workArea = nullptr;
+  uint16_t* boxSums = nullptr;
+  VexaGroupAllocAdd(&blocks, static_cast<uint32_t>(recordBytes));
+  VexaGroupAllocAdd(&workArea, static_cast<uint32_t>(work));
+  if (boxBytes) VexaGroupAllocAdd(&boxSums, static_cast<uint32_t>(boxBytes));
+  VexaGroupAllocAdd(&run->bandCounts, run->firstBand[planes] * 257 * 4);
+  void* memory = VexaGroupAllocCommit(0);
+  if (!memory) return nullptr;
+  run->blocks = blocks;
+  run->areas = reinterpret_cast<VexaBlockRecord*>(workArea);
+  run->blockCount = blockCount;
+  LayOutPlanes(run, workArea, boxSums, boxEntries);
+  return memory;
+}
+
+// Statistics, motion search, trials, allocation, merge and plane writing as
+// the stages of one pass. The plane statistics come first, counted in bands
+// of rows (the trials price colours with them); the motion search of every
+// plane (on the box sums of its reference) needs none. Each plane's block
+// trials follow its motion search; the allocation over all 8x8 records
+// follows the block trials of every plane and runs beside the half-size
+// trials; the merge follows both, its first pass an area row at a time; then
+// the planes are written side by side. The texts are reported in their order,
+// each before the caller's first item of its stage or a later one. Returns
+// the number of stages.
+uint32_t AddFrameStages(FrameRun* run, VexaPoolStage stages[kVexaMaxPoolStages],
+                        PlaneItem writes[4]) {
+  const PlaneJob* jobs = run->jobs;
+  const uint32_t planes = run->planes;
+  const VexaFrameSideWork* side = run->side;
+  uint32_t n = 0;
+  auto add = [&](uint32_t items, VexaPoolItem item, void* task, uint32_t after, uint32_t text) {
+    run->textDue[n] = text;
+    stages[n] = {items, item, task, after};
+    return 1u << n++;
+  };
+  const uint32_t bands = add(run->firstBand[planes], StatisticBandItem, run, 0, kNoText);
+  const uint32_t statistics = add(planes, StatisticItem, run, bands, kNoText);
+  uint32_t boxes = 0, motion[4] = {}, trials = 0, halves = 0;
+  if (!run->key) {
+    for (uint32_t i = 0; i < planes; ++i)
+      boxes |= add(VexaBoxSumsItems(jobs[i].height), VexaBoxSumsItem, &run->trials[i], 0, kNoText);
+    for (uint32_t i = 0; i < planes; ++i)
+      motion[i] = add((jobs[i].width / 8) * (jobs[i].height / 8), VexaMotionItem, &run->trials[i],
+                      boxes, kTextFull + jobs[i].kind);
+  }
+  for (uint32_t i = 0; i < planes; ++i)
+    trials |= add((jobs[i].width / 8) * (jobs[i].height / 8), VexaBlockTrialItem, &run->trials[i],
+                  statistics | motion[i], kTextFull + jobs[i].kind);
+  // The side work where the threads leave the block trials: the allocation
+  // waits for it.
+  uint32_t sideDone = 0;
+  if (side) {
+    const uint32_t firstSide = n;
+    for (uint32_t s = 0; s < std::min(side->count, kVexaMaxSideStages); ++s)
+      sideDone |= add(side->stages[s].items, side->stages[s].item, side->stages[s].task,
+                      side->stages[s].after << firstSide, kNoText);
+  }
+  const uint32_t allocation = add(1, AllocationItem, run, trials | sideDone, kTextAllocate);
+  for (uint32_t i = 0; i < planes; ++i) {
+    const uint32_t kind = jobs[i].kind == kVexaPlaneCb ? kVexaPlaneCr : jobs[i].kind;
+    halves |= add((jobs[i].width / 16) * (jobs[i].height / 16), VexaScaledTrialItem,
+                  &run->trials[i], statistics, kTextHalf + kind);
+  }
+  const uint32_t mergedRows =
+      add(run->firstAreaRow[planes], MergeRowItem, run, allocation | halves, kTextMerge);
+  const uint32_t merged = add(1, MergeItem, run, mergedRows, kTextMerge);
+  for (uint32_t i = 0; i < planes; ++i) {
+    writes[i] = {run, i};
+    add(1, WriteItem, &writes[i], merged, kTextEncode + jobs[i].kind);
+  }
+  return n;
+}
+
+// The planes' sizes and the models' observations in plane order; a plane
+// that did not fit even with its cheapest choices fails the frame. Then the
+// new reconstructions become current, the squared errors are handed back,
+// and each model learns its colour correction from this frame.
+bool FinishFrame(FrameRun* run, uint32_t planeSizes[4], uint32_t squaredErrors[4]) {
+  VexaFrameCoder& c = *run->c;
+  const PlaneJob* jobs = run->jobs;
+  for (uint32_t i = 0; i < run->planes; ++i) {
+    const uint32_t k = jobs[i].kind;
+    if (run->sizes[i] == 0) return false;
+    planeSizes[k] = run->sizes[i];
+    VexaRateModelObserve(&c.models[k], run->spend[i]);
+  }
+  for (uint32_t i = 0; i < run->planes; ++i) {
+    c.current[jobs[i].kind] ^= 1;
+    squaredErrors[jobs[i].kind] = run->errors[i];
+  }
+  for (uint32_t i = 0; i < run->planes; ++i) VexaRateModelFeedback(&c.models[jobs[i].kind]);
+  return true;
+}
+
 }  // namespace
 
 uint32_t VexaPlaneSquaredError(uint32_t rows, const uint8_t* source, const uint8_t* recon,
@@ -216,16 +415,6 @@ uint32_t VexaPlaneSquaredError(uint32_t rows, const uint8_t* source, const uint8
 uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const source[4], uint32_t key,
                                 uint32_t budget, uint32_t planeSizes[4], uint32_t squaredErrors[4],
                                 const VexaFrameSideWork* side) {
-  VexaFrameCoder& c = *coder;
-  const uint32_t workers = c.workers;
-  // A frame that fails before its pass still does the caller's side work.
-  auto fail = [&]() -> uint32_t {
-    if (side) {
-      VexaRunStages(side->stages, std::min(side->count, kVexaMaxSideStages), workers, c.pool);
-      side->budget(side->context);
-    }
-    return 0;
-  };
   for (uint32_t k = 0; k < 4; ++k) planeSizes[k] = squaredErrors[k] = 0;
   FrameRun run{};
   run.c = coder;
@@ -233,173 +422,21 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   run.key = key != 0;
   run.budget = budget;
   run.side = side;
-  // The coded planes and their block and area counts, in record order Y, Cr,
-  // Cb, alpha. The feature words are set up here, before any thread of the
-  // pass reads them.
+  // The feature words are set up here, before any thread of the pass reads
+  // them. A missing buffer is refused before anything changes.
   VexaEnabledFeatures();
-  const uint32_t y8 = (c.width / 8) * (c.height / 8);
-  const uint32_t c8 = (c.chromaWidth / 8) * (c.chromaHeight / 8);
-  const uint32_t y16 = (c.width / 16) * (c.height / 16);
-  const uint32_t c16 = (c.chromaWidth / 16) * (c.chromaHeight / 16);
-  PlaneJob* jobs = run.jobs;
-  uint32_t& planes = run.planes;
-  jobs[planes++] = {kVexaPlaneY, c.width, c.height, nullptr, nullptr};
-  if (!c.gray) {
-    jobs[planes++] = {kVexaPlaneCr, c.chromaWidth, c.chromaHeight, nullptr, nullptr};
-    jobs[planes++] = {kVexaPlaneCb, c.chromaWidth, c.chromaHeight, nullptr, nullptr};
+  void* memory = ListPlanes(&run) ? AllocateWork(&run) : nullptr;
+  if (!memory) {
+    RunSideWorkAlone(*coder, side);
+    return 0;
   }
-  if (c.alpha) jobs[planes++] = {kVexaPlaneAlpha, c.width, c.height, nullptr, nullptr};
-  const uint32_t blockCount = y8 + (c.gray ? 0 : 2 * c8) + (c.alpha ? y8 : 0);
-  const uint32_t areaCount = y16 + (c.gray ? 0 : 2 * c16) + (c.alpha ? y16 : 0);
-  // A missing buffer is refused before anything changes.
-  for (uint32_t i = 0; i < planes; ++i) {
-    const uint32_t k = jobs[i].kind;
-    if (!source[k] || !c.output[k] || !c.reference[k][0] || !c.reference[k][1]) return fail();
-    run.coded[k] = true;
-  }
-
-  // The work memory: all 8x8 records, a work area that holds the area records
-  // during the trials and the plane writers' areas afterwards (one each, as the
-  // planes are written side by side), and the box sums of the reference planes
-  // for the motion search.
-  const uint64_t planeBytes = uint64_t{c.width} * c.height;
-  uint64_t writeTotal = 0;
-  for (uint32_t i = 0; i < planes; ++i) {
-    run.writeBytes[i] = VexaWritePlaneWorkBytes(jobs[i].width, jobs[i].height);
-    writeTotal += (uint64_t{run.writeBytes[i]} + 31) & ~uint64_t{31};
-  }
-  uint64_t work = std::max<uint64_t>({uint64_t{768} * (y16 + c16), 2 * planeBytes, 131072,
-                                      uint64_t{areaCount} * sizeof(VexaBlockRecord), writeTotal});
-  const uint64_t recordBytes = uint64_t{blockCount} * sizeof(VexaBlockRecord);
-  uint64_t boxEntries[4] = {};
-  uint64_t boxBytes = 0;
-  for (uint32_t i = 0; i < planes && !key; ++i) {
-    boxEntries[i] = uint64_t{jobs[i].width} * jobs[i].height + 32;
-    boxBytes += 2 * boxEntries[i];
-  }
-  // Bands of at least 16 rows, at most 16 a plane.
-  run.firstBand[0] = run.firstAreaRow[0] = 0;
-  for (uint32_t i = 0; i < planes; ++i) {
-    const uint32_t h = jobs[i].height;
-    run.bandRows[i] = std::max<uint32_t>(16, (h + 15) / 16);
-    run.firstBand[i + 1] = run.firstBand[i] + (h + run.bandRows[i] - 1) / run.bandRows[i];
-    run.firstAreaRow[i + 1] = run.firstAreaRow[i] + h / 16;
-  }
-  if (work > 0x7FFFFFFFu || recordBytes > 0x7FFFFFFFu || boxBytes > 0x7FFFFFFFu) return fail();
-  VexaBlockRecord* blocks = nullptr;
-  uint8_t* workArea = nullptr;
-  uint16_t* boxSums = nullptr;
-  VexaGroupAllocAdd(&blocks, static_cast<uint32_t>(recordBytes));
-  VexaGroupAllocAdd(&workArea, static_cast<uint32_t>(work));
-  if (boxBytes) VexaGroupAllocAdd(&boxSums, static_cast<uint32_t>(boxBytes));
-  VexaGroupAllocAdd(&run.bandCounts, run.firstBand[planes] * 257 * 4);
-  void* memory = VexaGroupAllocCommit(0);
-  if (!memory) return fail();
-  auto* areas = reinterpret_cast<VexaBlockRecord*>(workArea);
-  run.blocks = blocks;
-  run.areas = areas;
-  run.blockCount = blockCount;
-  {
-    VexaBlockRecord* b = blocks;
-    VexaBlockRecord* a = areas;
-    uint8_t* w = workArea;
-    uint16_t* box = boxSums;
-    for (uint32_t i = 0; i < planes; ++i) {
-      jobs[i].blocks = b;
-      jobs[i].areas = a;
-      b += (jobs[i].width / 8) * (jobs[i].height / 8);
-      a += (jobs[i].width / 16) * (jobs[i].height / 16);
-      run.writeArea[i] = w;
-      w += (run.writeBytes[i] + 31) & ~31u;
-      const uint32_t k = jobs[i].kind;
-      run.trials[i] = {source[k],
-                       run.Current(k),
-                       jobs[i].width,
-                       jobs[i].height,
-                       jobs[i].blocks,
-                       jobs[i].areas,
-                       run.key,
-                       c.models[k].words,
-                       VexaTrialKernelsSelect(c.features),
-                       box};
-      box += boxEntries[i];
-    }
-  }
-
-  // Statistics, motion search, trials, allocation, merge and plane writing as
-  // one staged pass. The plane statistics come first, counted in bands of rows
-  // (the trials price colours with them); the motion search of every plane (on
-  // the box sums of its reference) needs none. Each plane's block trials follow
-  // its motion search; the allocation over all 8x8 records follows the block
-  // trials of every plane and runs beside the half-size trials; the merge
-  // follows both, its first pass an area row at a time; then the planes are
-  // written side by side. The texts are reported in their order, each before the
-  // caller's first item of its stage or a later one.
   VexaPoolStage stages[kVexaMaxPoolStages];
-  uint32_t n = 0;
-  auto add = [&](uint32_t items, VexaPoolItem item, void* task, uint32_t after, uint32_t text) {
-    run.textDue[n] = text;
-    stages[n] = {items, item, task, after};
-    return 1u << n++;
-  };
-  const uint32_t bands = add(run.firstBand[planes], StatisticBandItem, &run, 0, kNoText);
-  const uint32_t statistics = add(planes, StatisticItem, &run, bands, kNoText);
-  uint32_t boxes = 0, motion[4] = {}, trials = 0, halves = 0;
-  if (!run.key) {
-    for (uint32_t i = 0; i < planes; ++i)
-      boxes |= add(VexaBoxSumsItems(jobs[i].height), VexaBoxSumsItem, &run.trials[i], 0, kNoText);
-    for (uint32_t i = 0; i < planes; ++i)
-      motion[i] = add((jobs[i].width / 8) * (jobs[i].height / 8), VexaMotionItem, &run.trials[i],
-                      boxes, kTextFull + jobs[i].kind);
-  }
-  for (uint32_t i = 0; i < planes; ++i)
-    trials |= add((jobs[i].width / 8) * (jobs[i].height / 8), VexaBlockTrialItem, &run.trials[i],
-                  statistics | motion[i], kTextFull + jobs[i].kind);
-  // The side work where the threads leave the block trials: the allocation
-  // waits for it.
-  uint32_t sideDone = 0;
-  if (side) {
-    const uint32_t firstSide = n;
-    for (uint32_t s = 0; s < std::min(side->count, kVexaMaxSideStages); ++s)
-      sideDone |= add(side->stages[s].items, side->stages[s].item, side->stages[s].task,
-                      side->stages[s].after << firstSide, kNoText);
-  }
-  const uint32_t allocation = add(1, AllocationItem, &run, trials | sideDone, kTextAllocate);
-  for (uint32_t i = 0; i < planes; ++i) {
-    const uint32_t kind = jobs[i].kind == kVexaPlaneCb ? kVexaPlaneCr : jobs[i].kind;
-    halves |= add((jobs[i].width / 16) * (jobs[i].height / 16), VexaScaledTrialItem, &run.trials[i],
-                  statistics, kTextHalf + kind);
-  }
-  const uint32_t mergedRows =
-      add(run.firstAreaRow[planes], MergeRowItem, &run, allocation | halves, kTextMerge);
-  const uint32_t merged = add(1, MergeItem, &run, mergedRows, kTextMerge);
   PlaneItem writes[4];
-  for (uint32_t i = 0; i < planes; ++i) {
-    writes[i] = {&run, i};
-    add(1, WriteItem, &writes[i], merged, kTextEncode + jobs[i].kind);
-  }
-  VexaRunStages(stages, n, workers, c.pool, Announce, &run);
+  const uint32_t n = AddFrameStages(&run, stages, writes);
+  VexaRunStages(stages, n, coder->workers, coder->pool, Announce, &run);
   // No MMX state left behind on the calling thread either.
   ClearMmx(coder);
-
-  // The planes' sizes and the models' observations in plane order; a plane
-  // that did not fit even with its cheapest choices fails the frame.
-  for (uint32_t i = 0; i < planes; ++i) {
-    const uint32_t k = jobs[i].kind;
-    if (run.sizes[i] == 0) {
-      utilfree(memory);
-      return 0;
-    }
-    planeSizes[k] = run.sizes[i];
-    VexaRateModelObserve(&c.models[k], run.spend[i]);
-  }
-  // The new reconstructions become current, the squared errors are handed
-  // back, and each model learns its colour correction from this frame.
-  for (uint32_t i = 0; i < planes; ++i) {
-    c.current[jobs[i].kind] ^= 1;
-    squaredErrors[jobs[i].kind] = run.errors[i];
-  }
-  for (uint32_t i = 0; i < planes; ++i) VexaRateModelFeedback(&c.models[jobs[i].kind]);
+  const bool written = FinishFrame(&run, planeSizes, squaredErrors);
   utilfree(memory);
-  return 1;
+  return written ? 1 : 0;
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "encoder/video/rate/rate_model.h"
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/workers/worker_pool.h"
 #include "vexamake.h"
 
 struct VexaWorkerPool;

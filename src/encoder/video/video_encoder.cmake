@@ -18,10 +18,10 @@ add_library(vexa_video_encoder STATIC
   video/kernels/fdct_plain.cpp ${VEXA_VIDEO_ENCODER_SSE2} ${VEXA_VIDEO_TRIAL_KERNELS} video/writing/coef_writer.cpp video/writing/coef_bits.cpp
   video/kernels/block_helpers.cpp video/writing/code_table.cpp video/writing/chunk_writers.cpp video/writing/block_coders.cpp
   video/writing/plane_encoder.cpp
-  # The search and rate side: distance kernels, trials, worker pools, bit
-  # allocation and merge, rate models and the frame pipeline.
+  # The search and rate side: distance kernels, trials, bit allocation
+  # and merge, rate models and the frame pipeline.
   video/kernels/block_distance_plain.cpp video/rate/candidate_lists.cpp video/search/block_trials.cpp
-  video/search/scaled_trials.cpp video/search/worker_pool.cpp video/search/plane_trials.cpp video/rate/bit_allocation.cpp
+  video/search/scaled_trials.cpp video/search/plane_trials.cpp video/rate/bit_allocation.cpp
   video/rate/rate_model.cpp video/rate/plane_entropy.cpp video/writing/plane_write.cpp video/compress_frame.cpp)
-target_link_libraries(vexa_video_encoder PUBLIC vexa_video_codec vexa_base vexa_platform)
+target_link_libraries(vexa_video_encoder PUBLIC vexa_video_codec vexa_workers vexa_base vexa_platform)
 vexa_deliver(vexamake LIBS vexa_video_encoder vexa_video_codec)

@@ -2,8 +2,6 @@
 // (header, tables, index, packets, planes), the queue and key schedule, the
 // sound pulled from the readers, and every failure path, read back through
 // the decoder library.
-#include "encoder/make/compressor.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "decoder/container/vexa_file_format.h"
+#include "encoder/make/internal.h"
 #include "make_fixture.h"
 #include "temp_dir.h"
 

@@ -1,7 +1,7 @@
 // The reference planes of a picture, split as the compressor splits it.
 #include <cstring>
 
-#include "encoder/make/compressor.h"
+#include "encoder/make/internal.h"
 #include "make_fixture.h"
 
 namespace maketest {

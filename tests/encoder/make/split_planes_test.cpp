@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "encoder/make/compressor.h"
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/make/internal.h"
+#include "encoder/video/rate/plane_entropy.h"
+#include "encoder/workers/worker_pool.h"
 #include "make_fixture.h"
 
 namespace {
@@ -63,34 +64,65 @@ TEST(SplitPlanes, OddSizesPairTheLastRowAndColumnWithThemselves) {
             static_cast<uint8_t>((115081 * rs - 96468 * gs - 18612 * bs + 524287) / 1048576 + 128));
 }
 
+// The plain weighing the threaded one must match: a key picture 1.5 x its
+// planes' entropy, an inter picture its changes against the picture before.
+uint32_t PlainComplexity(const VexaCompressor& c, uint8_t* const planes[4],
+                         uint8_t* const before[4], bool key) {
+  const uint32_t yp = c.paddedWidth * c.paddedHeight, cp = c.chromaWidth * c.chromaHeight;
+  const uint32_t bytes[4] = {yp, cp, cp, yp};
+  const bool coded[4] = {true, !c.gray, !c.gray, c.alpha != 0};
+  uint32_t sum = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (!coded[k]) continue;
+    sum += key ? VexaPlaneEntropy(planes[k], bytes[k])
+               : VexaChangedPixelEntropy(planes[k], before[k], bytes[k]);
+  }
+  return key ? (3 * sum) >> 1 : sum;
+}
+
 // A key picture weighs its planes' entropy by 1.5; an inter picture its
 // changes; busier pictures weigh more.
 TEST(Complexity, BusierPicturesWeighMore) {
+  const uint32_t w = 16, h = 16;
+  std::vector<uint32_t> counts(kVexaMakePictureParts * 257);
   VexaCompressor c{};
+  c.width = w;
+  c.height = h;
+  c.pitch = static_cast<int32_t>(w * 4);
   c.paddedWidth = c.paddedHeight = 16;
   c.chromaWidth = c.chromaHeight = 8;
-  std::vector<uint8_t> flat[4], busy[4];
+  c.pictureCounts = counts.data();
+  const std::vector<uint8_t> flat(w * h * 4, 100);
+  std::vector<uint8_t> busy(w * h * 4);
   uint32_t s = 1;
+  for (auto& v : busy) v = static_cast<uint8_t>((s = s * 1103515245u + 12345u) >> 24);
+  // The picture before: the flat picture's planes.
+  std::vector<uint8_t> before[4], planes[4];
   for (int k = 0; k < 4; ++k) {
-    const size_t n = k == 1 || k == 2 ? 64 : 256;
-    flat[k].assign(n, 100);
-    busy[k].resize(n);
-    for (auto& v : busy[k]) v = static_cast<uint8_t>((s = s * 1103515245u + 12345u) >> 24);
+    before[k].assign(k == 1 || k == 2 ? 64 : 256, 0);
+    planes[k].assign(before[k].size(), 0);
   }
-  uint8_t* const f[4] = {flat[0].data(), flat[1].data(), flat[2].data(), flat[3].data()};
-  uint8_t* const b[4] = {busy[0].data(), busy[1].data(), busy[2].data(), busy[3].data()};
-  EXPECT_EQ(VexaFrameComplexity(&c, f, f, true), 0u);
-  EXPECT_EQ(VexaFrameComplexity(&c, f, f, false), 0u);
-  const uint32_t key = VexaFrameComplexity(&c, b, f, true);
-  const uint32_t inter = VexaFrameComplexity(&c, b, f, false);
+  uint8_t* const b[4] = {before[0].data(), before[1].data(), before[2].data(), before[3].data()};
+  VexaMakeSplitPlanes(flat.data(), c.pitch, w, h, 16, 16, 8, 8, b[0], b[1], b[2], b[3]);
+  const auto weigh = [&](const std::vector<uint8_t>& picture, bool key) {
+    VexaQueueSlot slot{};
+    slot.key = key;
+    for (int k = 0; k < 4; ++k) slot.planes[k] = planes[k].data();
+    VexaMakeQueuePicture(&c, &slot, b, picture.data());
+    return slot.complexity;
+  };
+  EXPECT_EQ(weigh(flat, true), 0u);
+  EXPECT_EQ(weigh(flat, false), 0u);
+  const uint32_t key = weigh(busy, true);
+  const uint32_t inter = weigh(busy, false);
   EXPECT_GT(key, 0u);
   EXPECT_GT(inter, 0u);
   // Gray leaves the chroma planes out; alpha adds its plane.
   c.gray = 1;
-  EXPECT_LT(VexaFrameComplexity(&c, b, f, true), key);
+  EXPECT_LT(weigh(busy, true), key);
   c.gray = 0;
   c.alpha = 1;
-  EXPECT_GT(VexaFrameComplexity(&c, b, f, true), key);
+  EXPECT_GT(weigh(busy, true), key);
 }
 
 // A queued picture split in bands of rows and weighed in parts on the trial
@@ -134,7 +166,7 @@ TEST(Complexity, QueuedPictureOnTheThreadsEqualsThePlainSplit) {
         VexaMakeSplitPlanes(picture.data(), c.pitch, c.width, c.height, c.paddedWidth,
                             c.paddedHeight, c.chromaWidth, c.chromaHeight, p[0], p[1], p[2], p[3]);
         const bool key = frame == 0;
-        const uint32_t complexity = VexaFrameComplexity(&c, p, b, key);
+        const uint32_t complexity = PlainComplexity(c, p, b, key);
         for (uint32_t workers : {1u, 3u, 8u})
           for (VexaWorkerPool* kept : {static_cast<VexaWorkerPool*>(nullptr), pool}) {
             VexaMakeSetMaxCPUs(workers);

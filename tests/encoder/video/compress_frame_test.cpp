@@ -11,7 +11,7 @@
 
 #include "clip.h"
 #include "coder_harness.h"
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/workers/worker_pool.h"
 #include "plane_decode.h"
 
 namespace {

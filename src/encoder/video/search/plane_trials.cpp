@@ -6,7 +6,7 @@
 #include "common/memory.h"
 #include "encoder/video/kernels/block_helpers.h"
 #include "encoder/video/search/block_trials.h"
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/workers/worker_pool.h"
 
 namespace {
 

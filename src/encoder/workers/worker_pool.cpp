@@ -1,4 +1,4 @@
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/workers/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>

@@ -25,7 +25,7 @@ struct VexaQueueSlot {
   uint32_t target;      // host's byte target
   uint32_t ceiling;     // host's byte ceiling
   uint32_t key;         // 1: key frame
-  uint32_t complexity;  // VexaFrameComplexity, fixed when the frame is queued
+  uint32_t complexity;  // VexaMakeQueuePicture's, fixed when the frame is queued
   uint8_t* planes[4];   // Y, Cr, Cb, alpha source planes (padded)
 };
 
@@ -105,14 +105,11 @@ void VexaMakeSplitRows(const uint8_t* pixels, int32_t pitch, uint32_t width, uin
 void VexaMakePadPlanes(uint32_t height, uint32_t paddedWidth, uint32_t paddedHeight,
                        uint32_t chromaWidth, uint32_t chromaHeight, uint8_t* y, uint8_t* cr,
                        uint8_t* cb, uint8_t* alpha);
-// The complexity of a queued picture (key: 1.5 x the planes' entropy; else
-// the changed-pixel entropy against the picture before).
-uint32_t VexaFrameComplexity(const VexaCompressor* c, uint8_t* const planes[4],
-                             uint8_t* const before[4], bool key);
 // A picture put into a queue slot: split into its planes and weighed, on the
 // compressor's trial threads (bands of rows, then parts of each plane's
-// samples); the same planes and complexity as VexaMakeSplitPlanes and
-// VexaFrameComplexity.
+// samples); the planes of VexaMakeSplitPlanes, and the complexity (key: 1.5 x
+// the planes' entropy, VexaPlaneEntropy; else VexaChangedPixelEntropy against
+// the picture before). Takes the compressor's pictureCounts.
 void VexaMakeQueuePicture(VexaCompressor* c, VexaQueueSlot* slot, uint8_t* const before[4],
                           const uint8_t* pixels);
 // The same in its parts, for a picture weighed beside a frame's pass: the

@@ -3,7 +3,7 @@
 // count, and a pass that finds its kept threads busy makes its own. A staged
 // pass begins no item before the stages it waits for are done, and announces
 // its stages in order on the calling thread.
-#include "encoder/video/search/worker_pool.h"
+#include "encoder/workers/worker_pool.h"
 
 #include <gtest/gtest.h>
 
