@@ -124,10 +124,13 @@ bool AviOpen(GFile* g, const char* name) {
   plat::Guarded([&] {
     if (AviStream* a = AviStreamOpenFromFile(name, kStreamTypeAudio, 0)) {
       g->hasSound = 1;
+      // The format's first 16 bytes, as the sound input reads it: any PCM
+      // format that long counts, whatever extra words follow them.
       AviWaveFormat w{};
-      int32_t size = sizeof w;
+      int32_t size = 16;
       const int32_t length = AviStreamLength(a);
-      if (AviStreamReadFormat(a, AviStreamStart(a), &w, &size) && size == 16 && length > 0)
+      if (AviStreamReadFormat(a, AviStreamStart(a), &w, &size) && size >= 16 &&
+          w.formatTag == kWaveFormatPcm && length > 0)
         g->aviSoundBytes = static_cast<uint32_t>(uint64_t(length) * w.bitsPerSample * w.channels /
                                                  8 / info.length);
       AviStreamRelease(a);

@@ -4,7 +4,7 @@ set(GFILE_TEST_LIBS gfile_test_support vexa_gfile vexa_movie_additions vexa_movi
     vexa_convert_util vexa_video vexa_kavrin vexa_util_huff vexa_still vexa_resample vexa_palette vexa_util_host
     vexa_util_switch vexa_util_file vexa_alloc)
 vexa_test(media_gfile_open_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_open_test.cpp
-          LIBS ${GFILE_TEST_LIBS})
+          ${CMAKE_CURRENT_SOURCE_DIR}/avi/avi_clip.cpp LIBS ${GFILE_TEST_LIBS})
 vexa_test(media_gfile_get_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_get_test.cpp
           LIBS ${GFILE_TEST_LIBS})
 # The Kavrin writer of the test support needs the Huffman encoder after it.

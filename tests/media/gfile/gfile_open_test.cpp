@@ -378,6 +378,7 @@ TEST_F(GFileOpenTest, KavrinStreamsSkipToTheWindowAndRewind) {
   GFileClose(g);
 }
 
+#include "avi_clip.h"
 #include "media/avi/avi.h"
 
 TEST_F(GFileOpenTest, AviThroughTheAviLayer) {
@@ -427,6 +428,31 @@ TEST_F(GFileOpenTest, AviThroughTheAviLayer) {
     EXPECT_EQ(g->frameBytes, pitch * h);
   }
   GFileClose(g);
+}
+
+// A frame's input bytes count its share of the sound whatever length the
+// sound format is stored with: 16 bytes, or 18 as our output writer and most
+// others store it. Written by our own RIFF writer, read through the default
+// back-end (the platform's AVIFile on Windows).
+TEST_F(GFileOpenTest, AviFrameBytesCountTheSoundOfEveryPcmFormatLength) {
+  using namespace vexa::avi;
+  constexpr uint32_t kFrames = 10;
+  for (uint32_t formatBytes : {16u, 18u}) {
+    SCOPED_TRACE(formatBytes);
+    vexatest::AviClip clip = vexatest::MakeAviClip(16, 8, 24, kFrames, 22050);
+    clip.soundFormatBytes = formatBytes;
+    const std::string name = dir_.File("sound" + std::to_string(formatBytes) + ".avi");
+    AviSelectBackend(AviRiffBackend());
+    ASSERT_EQ(vexatest::WriteAviClip(name, clip), "");
+    AviSelectBackend(nullptr);
+    GFile* g = Open(name);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kGFileAvi);
+    EXPECT_EQ(g->hasSound, 1u);
+    ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+    EXPECT_EQ(g->frameBytes, clip.pixels[0].size() + clip.sound.size() / kFrames);
+    GFileClose(g);
+  }
 }
 
 TEST_F(GFileOpenTest, SoundFilesAreBlankPicturesWithSound) {
