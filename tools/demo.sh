@@ -93,6 +93,6 @@ else
   echo "  play it again (there is no display here: the picture plays in an invisible virtual"
   echo "  screen, and the sound is captured again to $(printf %q "$out/played-sound.raw")):"
 fi
-echo "    $(replay_line "$out" "$wine" "$bin/src/vexaplay/vexaplay.exe" $headless)"
+echo "    $(replay_line "$out" "$wine" "$bin/src/vexaplay/vexaplay.exe" $headless "$WINEPREFIX" "$WINEDLLOVERRIDES")"
 echo "  (movie names on the player's command line are Windows names: demo.vxa in the"
 echo "  current folder, or 'Z:\\path\\to\\clip.vxa' in quotes; a Unix path's '/' reads as a switch)"

@@ -4,7 +4,8 @@
 # suite (ASan+UBSan), builds the tsan preset and runs the tests labelled
 # threaded under ThreadSanitizer (any report fails), runs the win64 suite under
 # wine64 and the win32 suite under wine32 (each in its own Xvfb with a null
-# sound device; win32 only where this machine runs 32-bit programs), checks
+# sound device; win32 only where this machine runs 32-bit programs), then the
+# paced sound tests of each alone, after both suites have ended, checks
 # the win32 exports, runs every fuzz target briefly over its seeds, and prints
 # the summary.
 set -uo pipefail
@@ -67,13 +68,18 @@ phase "tsan build and suite"
 # loader once tells), the win32 suite under wine32 beside it: each has its
 # own prefix and display (tools/wine_ctest.sh), and both spend most of their
 # time waiting on windows, so together they take little longer than one.
+# The tests labelled paced (a sound device that plays in real time) are left
+# out of both: they run after both suites have ended, one at a time, as such
+# a device underruns when other tests take its processors.
 win32_log=$(mktemp /tmp/vexa-win32-suite.XXXXXX)
 win32_pid=""
+wine_builds=(win64)
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  tools/wine_ctest.sh win32 >"$win32_log" 2>&1 &
+  tools/wine_ctest.sh win32 -LE paced >"$win32_log" 2>&1 &
   win32_pid=$!
+  wine_builds+=(win32)
 fi
-if tools/wine_ctest.sh win64; then note "win64: ctest passed under wine64 ($(count_cases build/win64) gtest cases)";
+if tools/wine_ctest.sh win64 -LE paced; then note "win64: ctest passed under wine64 ($(count_cases build/win64) gtest cases)";
 else fail "win64 ctest under wine64"; fi
 if [ -n "$win32_pid" ]; then
   wait "$win32_pid"; win32_rc=$?
@@ -85,6 +91,10 @@ else
   note "win32 suite: not run, this machine runs no 32-bit programs"
 fi
 rm -f "$win32_log"
+for build in "${wine_builds[@]}"; do
+  if tools/wine_ctest.sh "$build" -L paced -j 1; then note "$build: paced tests passed, run alone";
+  else fail "$build paced tests"; fi
+done
 
 phase "win64 and win32 suites"
 
