@@ -11,6 +11,7 @@
 
 #include "decode_files.h"
 #include "make_fixture.h"
+#include "platform/file.h"
 #include "temp_dir.h"
 
 namespace {
@@ -238,6 +239,28 @@ TEST(HostDecodeFiles, AWavHeaderCountsOnlyTheBytesWritten) {
   ASSERT_EQ(wav.size(), 44u + 1000);
   EXPECT_EQ(maketest::Word(wav, 40), 1000u);
   EXPECT_EQ(maketest::Word(wav, 4), 1036u);
+}
+
+// An offset past 4 GiB is not cut to 32 bits (a long on Windows): the bytes
+// land there, in a sparse file.
+TEST(HostDecodeFiles, AWriteAtAnOffsetPastFourGibLandsThere) {
+  vexatest::TempDir dir;
+  const std::string name = dir.File("sparse.bin");
+  std::unique_ptr<vexahost::OutputFile> file = vexahost::CreateOutputFile(name);
+  ASSERT_NE(file, nullptr);
+  const uint64_t far = (uint64_t{5} << 30) + 3;
+  ASSERT_EQ(file->Append("head", 4), 4u);
+  ASSERT_TRUE(file->WriteAt(far, "tail", 4));
+  ASSERT_TRUE(file->Close());
+  plat::File* f = plat::FileOpen(name.c_str(), plat::kFileRead, plat::FileShare::kRead,
+                                 plat::FileMode::kOpenExisting);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(plat::FileSize(f), static_cast<int64_t>(far + 4));
+  char got[4] = {};
+  uint32_t read = 0;
+  EXPECT_TRUE(plat::FileSeek(f, static_cast<int64_t>(far)) && plat::FileRead(f, got, 4, &read));
+  plat::FileClose(f);
+  EXPECT_EQ(std::string(got, read), "tail");
 }
 
 }  // namespace
