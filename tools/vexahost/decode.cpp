@@ -85,6 +85,10 @@ int Decode(int argc, char** argv) {
       names.push_back(outputs.wavs[t]);
     }
   }
+  // Each plain file is written under a temporary name first: none of those
+  // may be an input or another output either.
+  for (size_t i = 0, n = names.size(); i < n; ++i)
+    if (DecodeWrittenName(names[i]) != names[i]) names.push_back(DecodeWrittenName(names[i]));
   const std::string refused = CheckOutputs(names, {input});
   if (!refused.empty()) return Refuse(refused);
   if (WriteDecode(m, input, outputs, CreateOutputFile) != 0) failed = true;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Decodes a clip with sound onto a full disk (a small tmpfs): the decode ends
-# with exit code 1, names the file whose write failed, and leaves none of its
-# files behind.
+# Decodes a clip with sound onto a full disk (a small tmpfs) where both of its
+# outputs already exist: the decode ends with exit code 1, names the file whose
+# write failed, leaves none of its files behind, and the existing outputs keep
+# their bytes.
 # Usage: full_disk_check.sh HOST [WINE_LAUNCHER]
 # Exits 77 (skipped) where mounting a tmpfs is refused.
 set -uo pipefail
@@ -37,6 +38,9 @@ with open(sys.argv[2], 'wb') as f:
     f.write(struct.pack('<IHHIIHH', 16, 1, 1, 22050, 44100, 2, 16))
     f.write(b'data' + struct.pack('<I', len(pcm)) + pcm)
 PY
+printf 'an earlier picture file\n' >"$disk/out.y4m"
+printf 'an earlier sound file\n' >"$disk/s0.wav"
+cp "$disk/out.y4m" "$disk/s0.wav" "$work"
 run encode "$(at "$work/clip.y4m")" "$(at "$work/clip.vxa")" --wav "$(at "$work/tone.wav")" \
   --track-id 0 >/dev/null 2>&1 || { echo "the clip could not be encoded"; exit 1; }
 said=$(run decode "$(at "$work/clip.vxa")" --y4m "$(at "$disk/out.y4m")" \
@@ -49,6 +53,13 @@ case "$said" in
   *"writing "*" failed"*) ;;
   *) echo "FAIL: decode did not say which write failed"; status=1 ;;
 esac
-left=$(ls -A "$disk")
-[ -z "$left" ] || { echo "FAIL: the full disk still holds:"; ls -l "$disk"; status=1; }
+left=$(ls -A "$disk" | tr '\n' ' ')
+[ "$left" = "out.y4m s0.wav " ] || {
+  echo "FAIL: the full disk holds more or less than the earlier outputs:"
+  ls -l "$disk"
+  status=1
+}
+for f in out.y4m s0.wav; do
+  cmp -s "$work/$f" "$disk/$f" || { echo "FAIL: $f lost its earlier bytes"; status=1; }
+done
 exit $status

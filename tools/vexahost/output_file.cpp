@@ -1,4 +1,5 @@
 // The host's output files on the system's disk, through stdio.
+#include <cstdint>
 #include <cstdio>
 
 #include "host.h"
@@ -17,8 +18,13 @@ class StdioFile final : public OutputFile {
     return std::fwrite(data, 1, bytes, file_);
   }
   bool WriteAt(uint64_t offset, const void* data, size_t bytes) override {
-    return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0 &&
-           std::fwrite(data, 1, bytes, file_) == bytes;
+    // The 64-bit seek: a long is 32 bits on Windows.
+#ifdef _WIN32
+    const bool placed = _fseeki64(file_, static_cast<int64_t>(offset), SEEK_SET) == 0;
+#else
+    const bool placed = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+    return placed && std::fwrite(data, 1, bytes, file_) == bytes;
   }
   bool Close() override {
     const bool ok = std::fclose(file_) == 0;

@@ -12,6 +12,14 @@
 #include "run_program.h"
 #include "temp_dir.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+#endif
+
 namespace {
 
 std::string HostPath() {
@@ -454,6 +462,8 @@ TEST(VexaHost, NoOutputIsOneOfItsInputs) {
   std::filesystem::create_directory(dir.File("sub"));
   const std::string tmpInput = dir.File("made.vxa.tmp");
   WriteY4m(tmpInput, Y4m(4));
+  const std::string tmpMovie = dir.File("out.y4m.tmp");
+  std::filesystem::copy_file(movie, tmpMovie);
   std::error_code ec;
   std::filesystem::create_hard_link(clip, dir.File("link.y4m"), ec);
   std::vector<std::vector<std::string>> cases = {
@@ -465,6 +475,7 @@ TEST(VexaHost, NoOutputIsOneOfItsInputs) {
       {"decode", movie, "--y4m", movie},
       {"decode", movie, "--i420", dir.path() + "/./movie.vxa"},
       {"decode", movie, "--y4m", dir.File("t3.wav"), "--wav-prefix", dir.File("t")},
+      {"decode", tmpMovie, "--y4m", dir.File("out.y4m")},  // written as out.y4m.tmp
       {"mix", movie, wav, "--wav", wav},
       {"mix", dir.File("made.vxa.tmp"), dir.File("made.vxa"), "--remove", "3"},
   };
@@ -473,13 +484,16 @@ TEST(VexaHost, NoOutputIsOneOfItsInputs) {
                              movieBytes = maketest::ReadFile(movie),
                              wavBytes = maketest::ReadFile(wav);
   for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
     std::string said;
     EXPECT_EQ(Host(args, &said), 2) << args[0] << " " << args[2];
     EXPECT_TRUE(Has(said, "input") || Has(said, "same file")) << said;
     EXPECT_EQ(maketest::ReadFile(clip), clipBytes);
     EXPECT_EQ(maketest::ReadFile(movie), movieBytes);
     EXPECT_EQ(maketest::ReadFile(wav), wavBytes);
+    EXPECT_EQ(maketest::ReadFile(tmpMovie), movieBytes);
     EXPECT_FALSE(std::filesystem::exists(dir.File("t3.wav")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.y4m")));
   }
   // mix reads its whole input before it replaces its output: in place is fine.
   ASSERT_EQ(Host({"mix", movie, movie, "--remove", "3"}), 0);
@@ -587,6 +601,58 @@ TEST(VexaHost, DecodeSaysWhatItNeedsAndWhatItWrote) {
   EXPECT_EQ(Host({"decode", dir.File("empty.vxa"), "--y4m", y4m}, &said), 1);
   EXPECT_TRUE(Has(said, "holds no picture")) << said;
   EXPECT_FALSE(std::filesystem::exists(y4m));
+}
+
+// Devices, pipes and links are written under their own names, never through
+// a temporary beside them: on Windows the device NUL takes the stream;
+// elsewhere standard output as /dev/stdout (here a pipe) and a FIFO get the
+// stream and stay what they are, and a link to a file writes the file it
+// names and stays a link.
+TEST(VexaHost, DecodeWritesDevicesPipesAndLinksUnderTheirOwnNames) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa");
+  WriteY4m(clip, Y4m(6));
+  ASSERT_EQ(Host({"encode", clip, movie}), 0);
+  std::string said;
+  ASSERT_EQ(Host({"decode", movie, "--y4m", dir.File("whole.y4m")}, &said), 0) << said;
+  const std::vector<uint8_t> whole = maketest::ReadFile(dir.File("whole.y4m"));
+  ASSERT_GT(whole.size(), 6 * kY4mFrameBytes);
+#ifdef _WIN32
+  EXPECT_EQ(Host({"decode", movie, "--y4m", "NUL"}, &said), 0) << said;
+  EXPECT_EQ(said, "");
+#else
+  const std::string fifo = dir.File("pipe.y4m"), link = dir.File("link.y4m"),
+                    target = dir.File("target.y4m");
+
+  EXPECT_EQ(Host({"decode", movie, "--y4m", "/dev/stdout"}, &said), 0);
+  EXPECT_TRUE(said == std::string(whole.begin(), whole.end())) << said.size() << " bytes";
+
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<uint8_t> got;
+  std::thread reader([&] {
+    const int fd = open(fifo.c_str(), O_RDONLY);
+    uint8_t buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+      got.insert(got.end(), buffer, buffer + n);
+    if (fd >= 0) close(fd);
+  });
+  const int code = Host({"decode", movie, "--y4m", fifo}, &said);
+  // A host that never opened the FIFO must not leave the reader waiting.
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) close(writer);
+  reader.join();
+  EXPECT_EQ(code, 0) << said;
+  EXPECT_EQ(got, whole);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+  WriteY4m(target, Y4m(1));
+  std::filesystem::create_symlink(target, link);
+  EXPECT_EQ(Host({"decode", movie, "--y4m", link}, &said), 0) << said;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(maketest::ReadFile(target), whole);
+  for (const std::string& name : {fifo, link})
+    EXPECT_FALSE(std::filesystem::exists(name + ".tmp")) << name;
+#endif
 }
 
 // What the host leaves out or adds without changing what it writes, it says
