@@ -38,3 +38,10 @@ endif()
 add_test(NAME vexahost_full_disk
          COMMAND bash ${CMAKE_SOURCE_DIR}/tools/vexahost/full_disk_check.sh $<TARGET_FILE:vexahost> ${full_disk_wine})
 set_tests_properties(vexahost_full_disk PROPERTIES SKIP_RETURN_CODE 77)
+
+# A movie cut short: vexahost decodes its whole frames, the player's open takes it.
+vexa_test(vexahost_cut_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/make/host_cut_test.cpp ${CMAKE_CURRENT_LIST_DIR}/make/run_program.cpp
+  LIBS vexa_make_fixture vexa_movie vexa_alloc_enc)
+target_compile_definitions(vexahost_cut_test PRIVATE VEXAHOST_PATH="$<TARGET_FILE:vexahost>")
+add_dependencies(vexahost_cut_test vexahost)

@@ -298,18 +298,24 @@ TEST_F(PlayerWine, SummaryReportsTheFramesPlayed) {
 
 // A movie cut short plays every frame wholly in the file, then ends as
 // usual (summary and exit code 0), whether it is preloaded, read ahead by the
-// read thread or by the player's own thread, or opened by handle.
+// read thread or by the player's own thread, or opened by handle, and also
+// when the file holds less than its largest frame.
 TEST_F(PlayerWine, TruncatedMoviesPlayTheirWholeFrames) {
   // 90 frames padded to 6000 bytes each: too large to be preloaded unasked.
-  vexatest::ContainerBuilder padded;
-  padded.width = kW;
-  padded.height = kH;
-  for (uint32_t i = 0; i < 90; ++i) {
-    std::vector<uint8_t> frame = ClipFrame(i == 0);
-    frame.resize(6000, 0);
-    padded.frames.push_back({i == 0, frame});
-  }
-  const std::vector<uint8_t> small = Clip(90), big = padded.Build();
+  // The fade-in has 10 frames of 600 bytes, then 80 of 70,000.
+  auto padded = [](uint32_t smallFrames, size_t smallBytes, size_t bytes) {
+    vexatest::ContainerBuilder b;
+    b.width = kW;
+    b.height = kH;
+    for (uint32_t i = 0; i < 90; ++i) {
+      std::vector<uint8_t> frame = ClipFrame(i == 0);
+      frame.resize(i < smallFrames ? smallBytes : bytes, 0);
+      b.frames.push_back({i == 0, frame});
+    }
+    return b.Build();
+  };
+  const std::vector<uint8_t> small = Clip(90), big = padded(0, 0, 6000),
+                             fade = padded(10, 600, 70000);
   auto wholeFrames = [](size_t cut, size_t firstFrame, size_t frameBytes, size_t count) {
     return cut < firstFrame ? 0 : std::min(count, (cut - firstFrame) / frameBytes);
   };
@@ -329,10 +335,15 @@ TEST_F(PlayerWine, TruncatedMoviesPlayTheirWholeFrames) {
        wholeFrames(big.size() / 2, firstFrame, 6000, 90)},
       {"cut_half.vxa", big.size() / 2, "cut_half.vxa|0",
        wholeFrames(big.size() / 2, firstFrame, 6000, 90)},
+      // Inside frame 11: the file holds less than one large frame.
+      {"cut_fade.vxa", firstFrame + 10 * 600 + 30000, "cut_fade.vxa", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const std::vector<uint8_t>& whole = std::string(c.file) == "cut_small.vxa" ? small : big;
+    const std::string file = c.file;
+    const std::vector<uint8_t>& whole = file == "cut_small.vxa"  ? small
+                                        : file == "cut_fade.vxa" ? fade
+                                                                 : big;
     Write(Dir() + c.file, std::vector<uint8_t>(whole.begin(), whole.begin() + c.cut));
     Player p(PlayerExe(), c.args + " /S /F");
     std::string title, text;

@@ -94,7 +94,10 @@ DecodeOutcome DecodeMovie(VexaMovie* m, bool pictures, const std::vector<bool>& 
   const bool swapped = (m->flags & kVexaOpenSwappedChroma) != 0;
   std::vector<uint8_t> picture;
   for (uint32_t n = 1; n <= m->frameCount && !outcome.failed; ++n) {
-    if (!VexaMovieReadFrame(m, n)) {
+    // The open has read frame 1: it is current and whole. Read again, it
+    // would be sought anew, and past a read error nothing more is read.
+    const bool current = m->currentFrame == static_cast<int32_t>(n);
+    if (!current && !VexaMovieReadFrame(m, n)) {
       outcome.failed = true;
       outcome.error = "frame " + std::to_string(n) + " could not be read";
       const char* why = VexaGetErrorText();

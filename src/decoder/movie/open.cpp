@@ -364,14 +364,24 @@ const char* Preload(OpenWork& w, uint32_t firstOffset, uint64_t movieBytes, uint
 
 // Without kVexaOpenPreload: the frame buffer, committed with the ring as its
 // leading area, and the ring given to the file input.
-const char* MakeRing(OpenWork& w, uint32_t ringBytes, uint32_t streamEnd) {
+const char* MakeRing(OpenWork& w, uint32_t ringBytes, uint32_t streamEnd, uint64_t movieBytes) {
   VexaMovie& mv = *w.movie;
   VexaFileInput* in = &mv.fileInput;
-  // The frame buffer is sized by the largest frame: one larger than all
-  // the bytes the file holds cannot be whole, and sizes nothing.
-  if (mv.largestFrame > w.available) return kVexaTextCorruptHeader;
-  mv.frameBufferBytes = mv.largestFrame + 1024;
-  w.Add(&mv.frameBuffer, mv.frameBufferBytes);
+  // The frame buffer holds the largest frame, but never more than the file
+  // holds from frame 1 on: in a file cut short, a frame past that cannot be
+  // whole. A largest frame that not even the header's own movie holds after
+  // frame 1's offset, in a file that holds less, is a corrupt header.
+  const uint64_t first = VexaFrameOffset(mv.frameIndex, 0);
+  const uint64_t inFile = w.available > first ? w.available - first : 0;
+  uint64_t bytes = mv.largestFrame;
+  if (bytes > inFile) {
+    if (bytes + first > movieBytes) return kVexaTextCorruptHeader;
+    bytes = inFile;
+    mv.frameBufferCut = 1;
+  }
+  bytes += 1024;
+  mv.frameBufferBytes = bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
+  w.Add(&mv.frameBuffer, bytes);
   uint32_t ringTotal = 0;
   void* ring = w.Commit(ringBytes, &ringTotal);
   if (!ring) return kTextOutOfMemory;
@@ -405,7 +415,7 @@ const char* PlaceMovieData(OpenWork& w) {
   const uint32_t answer = in->ops.BufferSize(in, static_cast<uint32_t>(wanted));
   if (answer >= 9ull * (mv.sizeField / 10)) mv.flags |= kVexaOpenPreload;
   if (mv.flags & kVexaOpenPreload) return Preload(w, firstOffset, movieBytes, streamEnd);
-  return MakeRing(w, answer, streamEnd);
+  return MakeRing(w, answer, streamEnd, movieBytes);
 }
 
 // The movie's buffers start cleared, and frame 1 is read. The sound
@@ -498,7 +508,9 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
   ChooseReadBuffer(w);
   if (const char* text = PlaceMovieData(w)) return Fail(w, text);
   if (!ReadFirstFrame(mv, openStart)) {
-    const bool tooLarge = !mv.memoryData && VexaFrameSize(mv.frameIndex, 0) > mv.frameBufferBytes;
+    // Larger than a frame buffer sized by the header: the index is bad.
+    const bool tooLarge = !mv.memoryData && !mv.frameBufferCut &&
+                          VexaFrameSize(mv.frameIndex, 0) > mv.frameBufferBytes;
     return Fail(w, tooLarge ? kVexaTextBadFrameSizes : kVexaTextFirstFrameCut);
   }
   OpenSoundOutputs(mv);

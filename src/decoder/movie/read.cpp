@@ -43,9 +43,11 @@ bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
     VexaFileInput* in = &m->fileInput;
     m->frameData = m->frameBuffer;
     // The frame buffer holds the header's largest frame: a larger frame
-    // would not fit and is refused.
+    // would not fit and is refused. Where the buffer holds all of a file cut
+    // short, such a frame reaches past the file's end, where the movie stops.
     if (size > m->frameBufferBytes) {
       whole = false;
+      if (m->frameBufferCut) m->stopFlag = 1;
     } else {
       const uint32_t got =
           in->ops.ReadFrame(in, i, VexaFrameOffset(m->frameIndex, i), m->frameBuffer, size);

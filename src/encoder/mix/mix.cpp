@@ -127,7 +127,7 @@ struct Mix {
   bool AllocateAndReadTables() {
     const uint32_t room = h.tracks + kVexaMaxTracks;
     const uint32_t indexBytes = (h.indexLength + 1) * 4;
-    VexaGroupAllocAdd(&frame, h.largestFrame);
+    VexaGroupAllocAdd(&frame, in.frameBufferBytes);
     VexaGroupAllocAdd(&tracks, room * static_cast<uint32_t>(sizeof(VexaMakeTrack)));
     VexaGroupAllocAdd(&rows, kVexaMaxTracks * static_cast<uint32_t>(sizeof(VexaMakeTrack)));
     VexaGroupAllocAdd(&kinds, room * 4);

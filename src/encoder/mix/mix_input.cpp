@@ -25,11 +25,21 @@ const char* VexaMixReadHeader(VexaMixInput* in) {
   VexaHeaderFromBytes(bytes, &in->header);
   if (!complete || !VexaMagicKnown(in->header.magic)) return kVexaMixTextNotVexa;
   if (const char* bad = VexaHeaderCheck(in->header, complete)) return bad;
-  // The frame buffer is sized by the largest frame: one larger than all the
-  // movie's bytes cannot be whole, and sizes nothing (as the decoder refuses it).
+  // The frame buffer holds the largest frame, but never more than the file
+  // holds after the fixed area: in a file cut short, the frames past its end
+  // are refused with the index. A largest frame that not even the header's
+  // own movie holds after the fixed area, in a file that holds less, is a
+  // corrupt header (as the decoder says).
+  const VexaFileHeader& h = in->header;
   const uint64_t fileSize = QELFileSize(in->file);
-  if (in->header.largestFrame > (fileSize > in->offset ? fileSize - in->offset : 0))
-    return kVexaTextCorruptHeader;
+  const uint64_t movieBytes = fileSize > in->offset ? fileSize - in->offset : 0;
+  const uint64_t fixed = VexaFixedAreaBytes(h.tracks, h.indexLength);
+  const uint64_t inFile = movieBytes > fixed ? movieBytes - fixed : 0;
+  in->frameBufferBytes = h.largestFrame;
+  if (h.largestFrame > inFile) {
+    if (h.largestFrame + fixed > h.size + 8ull) return kVexaTextCorruptHeader;
+    in->frameBufferBytes = static_cast<uint32_t>(inFile);
+  }
   return nullptr;
 }
 

@@ -11,16 +11,16 @@ struct VexaMixInput {
   QELFile* file;
   uint64_t offset;  // where the movie starts in the file
   VexaFileHeader header;
-  uint32_t* largestDecoded;  // header.tracks words each
+  uint32_t frameBufferBytes;  // the largest frame, or less when the file holds less
+  uint32_t* largestDecoded;   // header.tracks words each
   uint32_t* trackFlags;
   uint32_t* trackIds;
   uint32_t* index;  // header.indexLength + 1 words
 };
 
-// Reads the header at the input's offset. Null when it is a Vexa header the
-// decoder would open (its largest frame within the movie's bytes), else the
-// decoder's text (a wrong magic gives the re-muxer's own "Input file isn't a
-// Vexa file.").
+// Reads the header at the input's offset and sizes the frame buffer. Null
+// when it is a Vexa header the decoder would open, else the decoder's text (a
+// wrong magic gives the re-muxer's own "Input file isn't a Vexa file.").
 const char* VexaMixReadHeader(VexaMixInput* in);
 // Reads the tables and the index into the input's arrays (sized from the
 // header) and checks the index: increasing words, frame 0 after the fixed

@@ -59,6 +59,37 @@ const Path kPaths[] = {
     {"caller's constructor over a file, preloaded", Source::kCallerWrapped, kVexaOpenPreload, 0},
 };
 
+// Opens the cut movie (bytes, written as name) the way the path says; a
+// handle it opens is returned in *handle, to close after the movie.
+VexaMovie* OpenThrough(const Path& p, const std::string& name, const std::vector<uint8_t>& bytes,
+                       CallerInput* caller, plat::File** handle) {
+  uint32_t flags = p.flags;
+  if (p.readBuffer) {
+    VexaSetNextReadBuffer(p.readBuffer);
+    flags |= kVexaOpenOneShotBuffer;
+  }
+  switch (p.source) {
+    case Source::kName:
+      return VexaMovieOpen(name.c_str(), flags);
+    case Source::kHandle:
+      *handle = plat::FileOpen(name.c_str(), plat::kFileRead, plat::FileShare::kRead,
+                               plat::FileMode::kOpenExisting);
+      if (!*handle) return nullptr;
+      return VexaMovieOpen(reinterpret_cast<const void*>(plat::FileNative(*handle)),
+                           flags | kVexaOpenHandle);
+    case Source::kCallerBytes:
+      caller->bytes = &bytes;
+      g_callerInput = caller;
+      VexaSetNextFileInput(CallerInputOpen);
+      return VexaMovieOpen("not a file name", flags | kVexaOpenOneShotInput);
+    case Source::kCallerWrapped:
+      g_wrappedName = name.c_str();
+      VexaSetNextFileInput(WrappingInputOpen);
+      return VexaMovieOpen("not a file name", flags | kVexaOpenOneShotInput);
+  }
+  return nullptr;
+}
+
 // Plays the movie once through as a player does (decode, step on) and
 // returns the frames decoded; each must be the frame written, in order. The
 // decodes read ahead as they go (the planes are noise; no picture is checked).
@@ -80,15 +111,20 @@ uint32_t FramesShown(VexaMovie* m, const ContainerBuilder& b, const std::string&
   return shown;
 }
 
-TEST(MovieTruncated, EveryFrameWhollyInTheFileIsShown) {
-  const ContainerBuilder b = CutMovie();
-  const std::vector<uint8_t> whole = b.Build();
-  // Frame ends in the file.
+// The end of each frame in the built file.
+std::vector<uint32_t> FrameEnds(const ContainerBuilder& b) {
   std::vector<uint32_t> ends;
   uint32_t at = b.IndexOffset() + 4 * (static_cast<uint32_t>(b.frames.size()) + 1);
   for (const auto& f : b.frames) ends.push_back(at += static_cast<uint32_t>(f.bytes.size()));
-  const uint32_t size = static_cast<uint32_t>(whole.size());
-  const uint32_t cuts[] = {size - 1, size / 2, ends[60], ends[88] - 5000, ends[118] + 1};
+  return ends;
+}
+
+// The movie cut at each cut, opened through every path: cut inside frame 1
+// it fails to open and says so; otherwise it shows the frames wholly in the
+// file and stops.
+void ShowEveryCut(const ContainerBuilder& b, const std::vector<uint32_t>& cuts) {
+  const std::vector<uint8_t> whole = b.Build();
+  const std::vector<uint32_t> ends = FrameEnds(b);
   vexatest::TempDir dir;
   const std::string name = dir.File("cut.vxa");
   for (uint32_t cut : cuts) {
@@ -98,45 +134,43 @@ TEST(MovieTruncated, EveryFrameWhollyInTheFileIsShown) {
     while (inFile < ends.size() && ends[inFile] <= cut) ++inFile;
     for (const Path& p : kPaths) {
       const std::string what = std::string(p.what) + ", cut at " + std::to_string(cut);
-      uint32_t flags = p.flags;
-      if (p.readBuffer) {
-        VexaSetNextReadBuffer(p.readBuffer);
-        flags |= kVexaOpenOneShotBuffer;
-      }
-      VexaMovie* m = nullptr;
-      plat::File* handle = nullptr;
       CallerInput caller{};
-      switch (p.source) {
-        case Source::kName:
-          m = VexaMovieOpen(name.c_str(), flags);
-          break;
-        case Source::kHandle:
-          handle = plat::FileOpen(name.c_str(), plat::kFileRead, plat::FileShare::kRead,
-                                  plat::FileMode::kOpenExisting);
-          ASSERT_NE(handle, nullptr);
-          m = VexaMovieOpen(reinterpret_cast<const void*>(plat::FileNative(handle)),
-                            flags | kVexaOpenHandle);
-          break;
-        case Source::kCallerBytes:
-          caller.bytes = &bytes;
-          g_callerInput = &caller;
-          VexaSetNextFileInput(CallerInputOpen);
-          m = VexaMovieOpen("not a file name", flags | kVexaOpenOneShotInput);
-          break;
-        case Source::kCallerWrapped:
-          g_wrappedName = name.c_str();
-          VexaSetNextFileInput(WrappingInputOpen);
-          m = VexaMovieOpen("not a file name", flags | kVexaOpenOneShotInput);
-          break;
+      plat::File* handle = nullptr;
+      VexaMovie* m = OpenThrough(p, name, bytes, &caller, &handle);
+      if (inFile == 0) {
+        EXPECT_EQ(m, nullptr) << what;
+        EXPECT_STREQ(VexaGetErrorText(), "The file ends inside its first frame.") << what;
+      } else if (m == nullptr) {
+        ADD_FAILURE() << what << ": " << VexaGetErrorText();
+      } else {
+        EXPECT_EQ(FramesShown(m, b, what), inFile) << what;
+        EXPECT_EQ(m->stopFlag, 1u) << what;
       }
-      ASSERT_NE(m, nullptr) << what << ": " << VexaGetErrorText();
-      EXPECT_EQ(FramesShown(m, b, what), inFile) << what;
-      EXPECT_EQ(m->stopFlag, 1u) << what;
       VexaMovieClose(m);
       if (handle) plat::FileClose(handle);
       g_callerInput = nullptr;
     }
   }
+}
+
+TEST(MovieTruncated, EveryFrameWhollyInTheFileIsShown) {
+  const ContainerBuilder b = CutMovie();
+  const std::vector<uint32_t> ends = FrameEnds(b);
+  const uint32_t size = static_cast<uint32_t>(b.Build().size());
+  ShowEveryCut(b, {size - 1, size / 2, ends[60], ends[88] - 5000, ends[118] + 1});
+}
+
+// Ten small frames, then frames larger than all the bytes of an early cut:
+// cut before the file holds its largest frame, the movie opens and shows the
+// frames wholly in the file, whichever way it reads them; cut inside frame 1
+// it says so.
+TEST(MovieTruncated, CutBeforeTheLargestFrameShowsItsWholeFrames) {
+  ContainerBuilder b;
+  for (uint32_t i = 0; i < 40; ++i) b.AddFrame(i < 10 ? 2000 : 60000, i % 8 == 0, 31);
+  const std::vector<uint32_t> ends = FrameEnds(b);
+  // Inside frame 1; after frames 1, 5 and 10; inside frame 11 (the file then
+  // holds less than one large frame); after frame 13.
+  ShowEveryCut(b, {ends[0] - 100, ends[0], ends[4], ends[9], ends[9] + 30000, ends[12]});
 }
 
 }  // namespace

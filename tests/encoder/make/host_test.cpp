@@ -22,18 +22,8 @@
 
 namespace {
 
-std::string HostPath() {
-  std::string p = VEXAHOST_PATH;
-#ifdef _WIN32
-  if (!p.empty() && p[0] == '/') p = "Z:" + p;  // the Unix root as wine's drive Z:
-  for (char& c : p)
-    if (c == '/') c = '\\';
-#endif
-  return p;
-}
-
 int Host(const std::vector<std::string>& args, std::string* output = nullptr) {
-  return maketest::RunProgram(HostPath(), args, output);
+  return maketest::RunProgram(maketest::HostPath(), args, output);
 }
 
 bool Has(const std::string& text, const std::string& part) {

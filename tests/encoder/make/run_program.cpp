@@ -12,6 +12,16 @@ extern char** environ;
 
 namespace maketest {
 
+std::string HostPath() {
+  std::string p = VEXAHOST_PATH;
+#ifdef _WIN32
+  if (!p.empty() && p[0] == '/') p = "Z:" + p;  // the Unix root as wine's drive Z:
+  for (char& c : p)
+    if (c == '/') c = '\\';
+#endif
+  return p;
+}
+
 #ifdef _WIN32
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
                std::string* output) {

@@ -10,4 +10,8 @@ namespace maketest {
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
                std::string* output = nullptr);
 
+// The vexahost program of this build (VEXAHOST_PATH), named as the test's
+// own system names it.
+std::string HostPath();
+
 }  // namespace maketest

@@ -322,6 +322,10 @@ TEST(VexaMix, BadInputsFailWithTheirTextAndLeaveNoFile) {
       {"rate 0", with([&](auto& b) { put(b, 28, 0); }), kVexaTextCorruptHeader},
       {"tracks", with([&](auto& b) { put(b, 40, 300); }), kVexaTextCorruptHeader},
       {"truncated", std::vector<uint8_t>(bytes.begin(), bytes.end() - 50), kVexaTextBadFrameSizes},
+      // The file holds less than its largest frame: a cut file, no corrupt header.
+      {"cut before its largest frame",
+       std::vector<uint8_t>(bytes.begin(), bytes.begin() + index + 4 * (Word(bytes, 16) + 1) + 16),
+       kVexaTextBadFrameSizes},
       {"index falls", with([&](auto& b) { put(b, index + 8, Word(b, index + 4)); }),
        kVexaTextBadFrameSizes},
       {"frame beyond largest", with([&](auto& b) { put(b, 12, 8); }), kVexaTextBadFrameSizes},
