@@ -4,6 +4,7 @@ set(MAKE_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/make)
 add_library(vexa_make_fixture STATIC ${MAKE_TEST_DIR}/make_fixture.cpp ${MAKE_TEST_DIR}/make_split.cpp)
 target_link_libraries(vexa_make_fixture PUBLIC vexa_compressor vexa_movie vexa_sound vexa_video
                                                vexa_test_support vexa_alloc_enc)
+target_include_directories(vexa_make_fixture PUBLIC ${MAKE_TEST_DIR})
 vexa_test(compressor_test THREADED
   SOURCES ${MAKE_TEST_DIR}/split_planes_test.cpp ${MAKE_TEST_DIR}/compressor_test.cpp
           ${MAKE_TEST_DIR}/frame_standin.cpp ${MAKE_TEST_DIR}/standin_plane.cpp

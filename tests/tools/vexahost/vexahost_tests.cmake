@@ -1,13 +1,13 @@
 # The command-line host end to end (it runs the vexahost program).
 vexa_test(vexahost_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/make/host_test.cpp ${CMAKE_CURRENT_LIST_DIR}/make/run_program.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_test.cpp ${CMAKE_CURRENT_LIST_DIR}/run_program.cpp
   LIBS vexa_make_fixture vexa_movie vexa_alloc_enc)
 target_compile_definitions(vexahost_test PRIVATE VEXAHOST_PATH="$<TARGET_FILE:vexahost>")
 add_dependencies(vexahost_test vexahost)
 
 # The host's decode loop alone, its outputs in memory.
 vexa_test(vexahost_decode_loop_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/make/host_decode_loop_test.cpp ${CMAKE_SOURCE_DIR}/tools/vexahost/decode_loop.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_decode_loop_test.cpp ${CMAKE_SOURCE_DIR}/tools/vexahost/decode_loop.cpp
   LIBS vexa_make_fixture vexa_movie vexa_sound vexa_alloc_enc)
 target_include_directories(vexahost_decode_loop_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/vexahost)
 
@@ -15,7 +15,7 @@ target_include_directories(vexahost_decode_loop_test PRIVATE ${CMAKE_SOURCE_DIR}
 # same file for a video-only clip (the native build must have been built).
 if(CMAKE_CROSSCOMPILING)
   add_test(NAME vexahost_same_bytes_as_native
-           COMMAND bash ${CMAKE_SOURCE_DIR}/tools/vexahost/same_bytes_check.sh
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/same_bytes_check.sh
                    ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:vexahost>
                    ${CMAKE_SOURCE_DIR}/build/native/tools/vexahost/vexahost)
   set_tests_properties(vexahost_same_bytes_as_native PROPERTIES SKIP_RETURN_CODE 77)
@@ -23,7 +23,7 @@ endif()
 
 # The decode command's files on an output that fails as a full disk does.
 vexa_test(vexahost_decode_files_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/make/host_decode_files_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_decode_files_test.cpp
           ${CMAKE_SOURCE_DIR}/tools/vexahost/decode_files.cpp ${CMAKE_SOURCE_DIR}/tools/vexahost/decode_loop.cpp
           ${CMAKE_SOURCE_DIR}/tools/vexahost/output_file.cpp ${CMAKE_SOURCE_DIR}/tools/vexahost/wav.cpp
   LIBS vexa_make_fixture vexa_movie vexa_sound vexa_alloc_enc)
@@ -36,12 +36,12 @@ else()
   set(full_disk_wine "")
 endif()
 add_test(NAME vexahost_full_disk
-         COMMAND bash ${CMAKE_SOURCE_DIR}/tools/vexahost/full_disk_check.sh $<TARGET_FILE:vexahost> ${full_disk_wine})
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/full_disk_check.sh $<TARGET_FILE:vexahost> ${full_disk_wine})
 set_tests_properties(vexahost_full_disk PROPERTIES SKIP_RETURN_CODE 77)
 
 # A movie cut short: vexahost decodes its whole frames, the player's open takes it.
 vexa_test(vexahost_cut_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/make/host_cut_test.cpp ${CMAKE_CURRENT_LIST_DIR}/make/run_program.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_cut_test.cpp ${CMAKE_CURRENT_LIST_DIR}/run_program.cpp
   LIBS vexa_make_fixture vexa_movie vexa_alloc_enc)
 target_compile_definitions(vexahost_cut_test PRIVATE VEXAHOST_PATH="$<TARGET_FILE:vexahost>")
 add_dependencies(vexahost_cut_test vexahost)
