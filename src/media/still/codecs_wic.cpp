@@ -9,6 +9,7 @@
 #include <string>
 
 #include "media/still/library_codecs.h"
+#include "media/still/tiff_blocks.h"
 
 namespace vexa::still {
 namespace {
@@ -153,8 +154,19 @@ int32_t ReadDirect(IWICBitmapSource* frame, const DirectForm& d, Picture* p) {
   return status;
 }
 
+// The system's TIFF codec sizes its strip and tile buffers from the file's
+// directory: a file whose blocks are far larger than its picture is refused
+// before the codec sees it.
+bool TiffBlocksFit(const char* name) {
+  TiffBlocks b;
+  if (!ReadTiffBlocks(name, &b)) return false;
+  return !SidesFit(b.width, b.height) ||  // refused as too large below
+         TiffBlockFits(b.blockBytes, b.width, b.height, b.bitsPerPixel, b.tiled);
+}
+
 int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnly) {
   if (!Exists(name)) return QELImageNoFile;
+  if (container == GUID_ContainerFormatTiff && !TiffBlocksFit(name)) return QELImageBadData;
   ComScope com;
   Ref<IWICImagingFactory> factory;
   if (!MakeFactory(&factory)) return QELImageUnsupported;

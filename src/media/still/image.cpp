@@ -10,7 +10,6 @@ namespace vexa::still {
 namespace {
 
 constexpr uint32_t kMaxAllocSide = 16384;
-constexpr uint64_t kMaxImageBytes = 0x7FFF0000;
 
 bool ValidBits(uint32_t bits) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;

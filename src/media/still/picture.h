@@ -35,6 +35,10 @@ struct Picture {
   void FillInfo(QELImageInfo* info) const;
 };
 
+// The most bytes one image descriptor takes, and so the most a reader
+// allocates for one buffer of a picture.
+constexpr uint64_t kMaxImageBytes = 0x7FFF0000;
+
 // Checks the sides of a file's picture: 1 .. QELImageMaxSide each.
 inline bool SidesFit(uint64_t w, uint64_t h) {
   return w >= 1 && h >= 1 && w <= QELImageMaxSide && h <= QELImageMaxSide;
