@@ -237,6 +237,34 @@ TEST(StillForms, TiffCutInsideAStripKeepsTheStripsBeforeIt) {
   }
 }
 
+// CMYK is printed with one rule on every build, libtiff's: each colour is
+// (255 - k) x (255 - ink) / 255, truncated.
+TEST(StillForms, CmykTiffPrintsWithOneRuleOnEveryBuild) {
+  vexatest::TempDir dir;
+  const uint32_t w = 37, h = 61;
+  std::vector<uint8_t> cmyk(size_t(w) * h * 4);
+  for (size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = uint8_t(i * 97 + i / 4 * 31 + (i >> 7));
+  vexatest::TiffLayout layout;
+  layout.width = w, layout.height = h, layout.photometric = 5, layout.samples = 4;
+  layout.rowsPerStrip = 16;
+  const std::vector<uint8_t> bytes = vexatest::TiffFile(layout, cmyk);
+  const std::string name = dir.File("cmyk.tif");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+  const LoadedTiff got = LoadTiff(name, w, h, false);
+  ASSERT_EQ(got.status, 0);
+  uint32_t wrong = 0;
+  for (uint32_t i = 0; i < w * h; ++i) {
+    const uint8_t* s = &cmyk[size_t(i) * 4];
+    auto print = [&](uint32_t ink) { return (255 - s[3]) * (255 - uint32_t(s[ink])) / 255; };
+    const uint32_t want = print(2) | print(1) << 8 | print(0) << 16;
+    wrong += got.pixels[i] != want;
+    if (wrong == 1 && got.pixels[i] != want)
+      ADD_FAILURE() << "first at " << i % w << "," << i / w << ": " << std::hex << got.pixels[i]
+                    << " for " << want;
+  }
+  EXPECT_EQ(wrong, 0u) << "of " << w * h;
+}
+
 // One plane per sample, in strips of 8 rows, cut inside a later plane: only
 // the rows that every plane reached are decoded, with the colour and alpha
 // they hold; none is bad data.
