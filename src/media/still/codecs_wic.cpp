@@ -69,15 +69,14 @@ bool HasAlpha(const WICPixelFormatGUID& f) {
          f == GUID_WICPixelFormat64bppPRGBA || f == GUID_WICPixelFormat64bppPBGRA;
 }
 
-// The source's pixels into rows of stride bytes. When the whole copy fails
-// (a damaged or cut file) the rows are copied one at a time from the top and
-// the ones before the first failure are kept: the damaged result, or bad data
-// when not one row came. *rows receives the rows copied.
+// The source's pixels into rows of stride bytes, copied one row at a time
+// from the top; when one fails (a damaged or cut file) the rows before it are
+// kept and the rest left black: the damaged result, or bad data when not one
+// row came. No whole copy is tried first: after one fails, wine's TIFF codec
+// gives stale rows with success for the row copies that follow on the same
+// source. *rows receives the rows copied.
 int32_t CopyRows(IWICBitmapSource* source, UINT w, UINT h, UINT stride, uint8_t* to,
                  UINT* rows = nullptr) {
-  if (rows) *rows = h;
-  if (SUCCEEDED(source->CopyPixels(nullptr, stride, stride * h, to))) return 0;
-  std::memset(to, 0, size_t(stride) * h);
   UINT y = 0;
   for (; y < h; ++y) {
     const WICRect row = {0, INT(y), INT(w), 1};

@@ -174,18 +174,26 @@ std::vector<std::vector<uint8_t>> CodecPieces(const std::string& name,
 }
 #endif
 
-// Forms that only the TIFF library's RGBA reader decodes, in strips: a file
-// cut inside its third strip keeps the two strips before the cut, black
-// below, and loads as damaged; cut inside its first strip nothing of it
-// decodes.
+// TIFF forms in strips, as read directly and through the TIFF library's
+// RGBA reader: a file cut inside its second or third strip keeps the strips
+// before the cut as the whole file gives them, black below, and loads as
+// damaged; cut inside its first strip nothing of it decodes.
 TEST(StillForms, TiffCutInsideAStripKeepsTheStripsBeforeIt) {
   struct Case {
     const char* what;
     uint16_t photometric, bits, samples, compression;
     uint32_t rowsPerStrip;
+    uint16_t extraSample = 2;
   } cases[] = {
     {"CMYK", 5, 8, 4, 1, 8},
     {"2-bit grey", 1, 2, 1, 1, 8},
+    {"RGB", 2, 8, 3, 1, 16},
+    {"16-bit RGB", 2, 16, 3, 1, 16},
+    {"associated RGBA", 2, 8, 4, 1, 16, 1},
+    {"4-bit grey", 1, 4, 1, 1, 16},
+    {"grey with alpha", 1, 8, 2, 1, 16},
+    {"1-bit", 1, 1, 1, 1, 16},
+    {"CMYK in 16-row strips", 5, 8, 4, 1, 16},
 #if !defined(_WIN32)
     {"1-bit Group 4", 0, 1, 1, 4, 8},
     {"YCbCr JPEG", 6, 8, 3, 7, 16},
@@ -207,6 +215,8 @@ TEST(StillForms, TiffCutInsideAStripKeepsTheStripsBeforeIt) {
     layout.width = w, layout.height = h, layout.bitsPerSample = c.bits;
     layout.samples = c.samples, layout.photometric = c.photometric;
     layout.compression = c.compression, layout.rowsPerStrip = c.rowsPerStrip;
+    layout.extraSample = c.extraSample;
+    const bool alpha = c.samples == (c.photometric == 2 ? 4 : 2);
     const std::string name = dir.File("strips.tif");
     std::vector<std::vector<uint8_t>> pieces;
 #if !defined(_WIN32)
@@ -216,24 +226,32 @@ TEST(StillForms, TiffCutInsideAStripKeepsTheStripsBeforeIt) {
     ASSERT_EQ(pieces.size(), (h + c.rowsPerStrip - 1) / c.rowsPerStrip);
     const std::vector<uint8_t> whole = vexatest::TiffFileOfPieces(layout, pieces);
     ASSERT_TRUE(vexatest::WriteFileBytes(name, whole.data(), whole.size()));
-    const LoadedTiff all = LoadTiff(name, w, h, false);
+    const LoadedTiff all = LoadTiff(name, w, h, alpha);
 #if defined(_WIN32)
     // Under wine the system's TIFF codec reads no 2-bit grey.
     if (all.status != 0) continue;
 #endif
     ASSERT_EQ(all.status, 0);
-    const std::vector<uint8_t> cut = CutInside(layout, pieces, 2);
-    ASSERT_TRUE(vexatest::WriteFileBytes(name, cut.data(), cut.size()));
-    const LoadedTiff part = LoadTiff(name, w, h, false);
-    EXPECT_EQ(part.status, QELImageDamaged);
-    const size_t kept = size_t(2) * c.rowsPerStrip * w;
-    EXPECT_TRUE(
-        std::equal(all.pixels.begin(), all.pixels.begin() + long(kept), part.pixels.begin()));
-    EXPECT_TRUE(std::all_of(part.pixels.begin() + long(kept), part.pixels.end(),
-                            [](uint32_t v) { return v == 0; }));
+    for (size_t inside : {1, 2}) {
+      SCOPED_TRACE("cut inside strip " + std::to_string(inside + 1));
+      const std::vector<uint8_t> cut = CutInside(layout, pieces, inside);
+      ASSERT_TRUE(vexatest::WriteFileBytes(name, cut.data(), cut.size()));
+      const LoadedTiff part = LoadTiff(name, w, h, alpha);
+      EXPECT_EQ(part.status, QELImageDamaged);
+      const size_t kept = inside * c.rowsPerStrip * w;
+      size_t same = 0;
+      while (same < kept && part.pixels[same] == all.pixels[same]) ++same;
+      EXPECT_EQ(same, kept) << "pixels as the whole file gives them";
+      EXPECT_TRUE(std::all_of(part.pixels.begin() + long(kept), part.pixels.end(),
+                              [](uint32_t v) { return v == 0; }));
+      if (alpha) {
+        EXPECT_TRUE(
+            std::equal(all.alpha.begin(), all.alpha.begin() + long(kept), part.alpha.begin()));
+      }
+    }
     const std::vector<uint8_t> first = CutInside(layout, pieces, 0);
     ASSERT_TRUE(vexatest::WriteFileBytes(name, first.data(), first.size()));
-    EXPECT_EQ(LoadTiff(name, w, h, false).status, QELImageBadData);
+    EXPECT_EQ(LoadTiff(name, w, h, alpha).status, QELImageBadData);
   }
 }
 
