@@ -1,9 +1,13 @@
 // Writes arbitrary bytes to a file and reads it as PNG, JPEG, GIF and TIFF:
 // the information call, then a load into descriptors of the reported size.
+// Pictures of up to 1 M pixels of 64 bits are loaded, so that no buffer a
+// reader needs comes near the allocation limit the target runs under: a
+// request past it is a reader trusting a size the file states.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "qelutil.h"
 
@@ -20,6 +24,19 @@ std::string TempName() {
 
 }  // namespace
 
+// libFuzzer reads its flags after this call: the limit goes first, so that
+// one given on the command line still wins.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static char limit[] = "-malloc_limit_mb=256";
+  static std::vector<char*> args;
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + (args.empty() ? 0 : 1), limit);
+  args.push_back(nullptr);
+  *argc = int(args.size() - 1);
+  *argv = args.data();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string name = TempName();
   if (FILE* f = std::fopen(name.c_str(), "wb")) {
@@ -35,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& f : formats) {
     QELImageInfo info;
     if (f.info(name.c_str(), &info) != 0) continue;
-    if (uint64_t(info.width) * info.height > (1u << 20)) continue;  // keep runs fast
+    const uint64_t pixels = uint64_t(info.width) * info.height;
+    if (pixels > (1u << 20) || pixels * info.depth > (uint64_t(64) << 20)) continue;
     QELImage image;
     if (allocimage(&image, info.width + 1, info.height, info.bits) == 0) {
       f.load(name.c_str(), &image);

@@ -71,14 +71,16 @@ std::vector<uint8_t> TiffFile(const TiffLayout& t, const std::vector<uint8_t>& r
 
 std::vector<std::vector<uint8_t>> TiffPieces(const TiffLayout& t,
                                              const std::vector<uint8_t>& rgba) {
-  const uint32_t spp = t.samples, bits = t.bitsPerSample, tile = 16;
+  const uint32_t spp = t.samples, bits = t.bitsPerSample;
   auto sample = [&](uint32_t x, uint32_t y, uint32_t s) -> uint32_t {
     return (x < t.width && y < t.height) ? rgba[(size_t(y) * t.width + x) * 4 + s] : 0;
   };
   // The pieces of pixel data in the file's order: per plane, per strip or
   // tile; the last strip holds only the rows that are left.
-  const uint32_t pieceW = t.tiled ? tile : t.width;
-  const uint32_t pieceH = t.tiled ? tile : t.rowsPerStrip ? t.rowsPerStrip : t.height;
+  const uint32_t pieceW = t.tiled ? t.tileWidth : t.width;
+  const uint32_t pieceH = t.tiled                                       ? t.tileLength
+                          : t.rowsPerStrip && t.rowsPerStrip < t.height ? t.rowsPerStrip
+                                                                        : t.height;
   const uint32_t across = (t.width + pieceW - 1) / pieceW, down = (t.height + pieceH - 1) / pieceH;
   std::vector<std::vector<uint8_t>> pieces;
   for (uint32_t plane = 0; plane < (t.planar ? spp : 1); ++plane)
@@ -110,7 +112,7 @@ std::vector<std::vector<uint8_t>> TiffPieces(const TiffLayout& t,
 
 std::vector<uint8_t> TiffFileOfPieces(const TiffLayout& t,
                                       const std::vector<std::vector<uint8_t>>& pieces) {
-  const uint32_t spp = t.samples, tile = 16;
+  const uint32_t spp = t.samples;
   std::vector<uint32_t> counts;
   for (const auto& p : pieces) counts.push_back(uint32_t(p.size()));
   std::vector<Entry> entries = {
@@ -123,8 +125,8 @@ std::vector<uint8_t> TiffFileOfPieces(const TiffLayout& t,
       {284, 3, {t.planar ? 2u : 1u}},
   };
   if (t.tiled) {
-    entries.push_back({322, 4, {tile}});
-    entries.push_back({323, 4, {tile}});
+    entries.push_back({322, 4, {t.tileWidth}});
+    entries.push_back({323, 4, {t.tileLength}});
     entries.push_back({324, 4, {}});  // offsets, filled below
     entries.push_back({325, 4, counts});
   } else {

@@ -1,5 +1,5 @@
 // Test-side writers of still-image forms our savers never make: TIFF files
-// that are tiled, planar-separate, in several strips, grey of 1 to 16 bits,
+// that are tiled (of any tile size), planar-separate, in several strips, grey of 1 to 16 bits,
 // CMYK or 16 bits per sample (uncompressed, or pieces a codec made), and PNG
 // files of 8 or 16 bits per sample with or without a gamma chunk (stored
 // deflate blocks). The directory comes first and the pixel data last, so a
@@ -20,8 +20,9 @@ struct TiffLayout {
   uint16_t compression = 1;          // 1 none; others only with pieces
   uint16_t subsampling[2] = {2, 2};  // YCbCr only
   uint32_t rowsPerStrip = 0;         // 0: one strip per plane
-  bool tiled = false;                // 16 x 16 tiles, else strips
-  bool planar = false;               // one plane per sample, else samples interleaved
+  bool tiled = false;                // tiles, else strips
+  uint32_t tileWidth = 16, tileLength = 16;
+  bool planar = false;  // one plane per sample, else samples interleaved
 };
 
 // rgba: top-down pixels of 4 bytes R, G, B, A (C, M, Y, K for CMYK; grey is

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "media/still/library_codecs.h"
+#include "media/still/tiff_blocks.h"
 
 namespace vexa::still {
 namespace {
@@ -68,15 +69,14 @@ bool HasAlpha(const WICPixelFormatGUID& f) {
          f == GUID_WICPixelFormat64bppPRGBA || f == GUID_WICPixelFormat64bppPBGRA;
 }
 
-// The source's pixels into rows of stride bytes. When the whole copy fails
-// (a damaged or cut file) the rows are copied one at a time from the top and
-// the ones before the first failure are kept: the damaged result, or bad data
-// when not one row came. *rows receives the rows copied.
+// The source's pixels into rows of stride bytes, copied one row at a time
+// from the top; when one fails (a damaged or cut file) the rows before it are
+// kept and the rest left black: the damaged result, or bad data when not one
+// row came. No whole copy is tried first: after one fails, wine's TIFF codec
+// gives stale rows with success for the row copies that follow on the same
+// source. *rows receives the rows copied.
 int32_t CopyRows(IWICBitmapSource* source, UINT w, UINT h, UINT stride, uint8_t* to,
                  UINT* rows = nullptr) {
-  if (rows) *rows = h;
-  if (SUCCEEDED(source->CopyPixels(nullptr, stride, stride * h, to))) return 0;
-  std::memset(to, 0, size_t(stride) * h);
   UINT y = 0;
   for (; y < h; ++y) {
     const WICRect row = {0, INT(y), INT(w), 1};
@@ -153,8 +153,19 @@ int32_t ReadDirect(IWICBitmapSource* frame, const DirectForm& d, Picture* p) {
   return status;
 }
 
+// The system's TIFF codec sizes its strip and tile buffers from the file's
+// directory: a file whose blocks are far larger than its picture is refused
+// before the codec sees it.
+bool TiffBlocksFit(const char* name) {
+  TiffBlocks b;
+  if (!ReadTiffBlocks(name, &b)) return false;
+  return !SidesFit(b.width, b.height) ||  // refused as too large below
+         TiffBlockFits(b.blockBytes, b.width, b.height, b.bitsPerPixel, b.tiled);
+}
+
 int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnly) {
   if (!Exists(name)) return QELImageNoFile;
+  if (container == GUID_ContainerFormatTiff && !TiffBlocksFit(name)) return QELImageBadData;
   ComScope com;
   Ref<IWICImagingFactory> factory;
   if (!MakeFactory(&factory)) return QELImageUnsupported;

@@ -10,7 +10,6 @@ namespace vexa::still {
 namespace {
 
 constexpr uint32_t kMaxAllocSide = 16384;
-constexpr uint64_t kMaxImageBytes = 0x7FFF0000;
 
 bool ValidBits(uint32_t bits) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
@@ -45,9 +44,9 @@ void CmykToBgr(uint8_t* row, uint32_t width, bool inverted) {
   for (uint32_t x = 0; x < width; ++x, row += 4) {
     uint32_t c = row[0], m = row[1], y = row[2], k = row[3];
     if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-    row[0] = uint8_t((y * k + 127) / 255);
-    row[1] = uint8_t((m * k + 127) / 255);
-    row[2] = uint8_t((c * k + 127) / 255);
+    row[0] = uint8_t(y * k / 255);
+    row[1] = uint8_t(m * k / 255);
+    row[2] = uint8_t(c * k / 255);
     row[3] = 0;
   }
 }

@@ -35,6 +35,10 @@ struct Picture {
   void FillInfo(QELImageInfo* info) const;
 };
 
+// The most bytes one image descriptor takes, and so the most a reader
+// allocates for one buffer of a picture.
+constexpr uint64_t kMaxImageBytes = 0x7FFF0000;
+
 // Checks the sides of a file's picture: 1 .. QELImageMaxSide each.
 inline bool SidesFit(uint64_t w, uint64_t h) {
   return w >= 1 && h >= 1 && w <= QELImageMaxSide && h <= QELImageMaxSide;
@@ -52,8 +56,9 @@ int32_t DeliverPicture(const Picture& p, QELImage* image, QELImage* alpha);
 // as indices with their palette, 24-bit as B, G, R words, 32-bit with alpha.
 int32_t PictureFromImage(const QELImage* image, Picture* p);
 
-// CMYK samples of a row (in place, 4 bytes a pixel) into B, G, R, 0. Adobe's
-// JPEG files store them inverted (255 is no ink).
+// CMYK samples of a row (in place, 4 bytes a pixel) into B, G, R, 0 with
+// libtiff's rule: (255 - k) x (255 - ink) / 255, truncated. Adobe's JPEG
+// files store them inverted (255 is no ink).
 void CmykToBgr(uint8_t* row, uint32_t width, bool inverted);
 
 // Associated (premultiplied) colours of B, G, R, A words into unassociated

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "media/still/library_codecs.h"
+#include "media/still/tiff_blocks.h"
 
 namespace vexa::still {
 namespace {
@@ -30,6 +31,17 @@ struct Tiff {
     if (t) TIFFClose(t);
   }
 };
+
+// Opens a file for reading with no single allocation of libtiff's own
+// larger than the largest image descriptor.
+TIFF* OpenForReading(const char* name) {
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return nullptr;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kMaxImageBytes));
+  TIFF* t = TIFFOpenExt(name, "r", options);
+  TIFFOpenOptionsFree(options);
+  return t;
+}
 
 // Rows read before a read failed count as a damaged picture; none as bad data.
 int32_t Damage(uint64_t rowsRead) {
@@ -199,7 +211,7 @@ int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
     std::fclose(f);
   else
     return QELImageNoFile;
-  Tiff tif(TIFFOpen(name, "r"));
+  Tiff tif(OpenForReading(name));
   TIFF* t = tif.t;
   if (!t) return QELImageBadData;
   uint32_t w = 0, h = 0;
@@ -215,7 +227,11 @@ int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
   TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
   TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
   if (!SidesFit(w, h)) return w && h ? QELImageTooLarge : QELImageBadData;
-  const bool strips = !TIFFIsTiled(t) && planar == PLANARCONFIG_CONTIG;
+  const bool tiled = TIFFIsTiled(t);
+  if (!TiffBlockFits(tiled ? TIFFTileSize64(t) : TIFFStripSize64(t), w, h,
+                     uint64_t(bps) * (planar == PLANARCONFIG_SEPARATE ? 1 : spp), tiled))
+    return QELImageBadData;
+  const bool strips = !tiled && planar == PLANARCONFIG_CONTIG;
   const bool palette =
       photometric == PHOTOMETRIC_PALETTE && spp == 1 && (bps == 1 || bps == 4 || bps == 8);
   const bool grey = (photometric == PHOTOMETRIC_MINISBLACK) && spp == 1 && bps == 8;

@@ -10,3 +10,8 @@ if(NOT VEXA_WINDOWS)
   find_package(JPEG REQUIRED)
   target_link_libraries(media_still_forms_test PRIVATE JPEG::JPEG)
 endif()
+# Its TIFF files with hostile tile sizes must ask for no large buffer.
+if(VEXA_SANITIZE)
+  set_property(TEST media_still_forms_test APPEND PROPERTY ENVIRONMENT
+               "ASAN_OPTIONS=max_allocation_size_mb=16:allocator_may_return_null=0")
+endif()

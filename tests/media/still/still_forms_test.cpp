@@ -19,6 +19,8 @@
 
 #if !defined(_WIN32)
 #include <tiffio.h>
+
+#include "media/still/tiff_blocks.h"
 #endif
 
 #ifndef VEXA_STILL_FIXTURES
@@ -172,18 +174,26 @@ std::vector<std::vector<uint8_t>> CodecPieces(const std::string& name,
 }
 #endif
 
-// Forms that only the TIFF library's RGBA reader decodes, in strips: a file
-// cut inside its third strip keeps the two strips before the cut, black
-// below, and loads as damaged; cut inside its first strip nothing of it
-// decodes.
+// TIFF forms in strips, as read directly and through the TIFF library's
+// RGBA reader: a file cut inside its second or third strip keeps the strips
+// before the cut as the whole file gives them, black below, and loads as
+// damaged; cut inside its first strip nothing of it decodes.
 TEST(StillForms, TiffCutInsideAStripKeepsTheStripsBeforeIt) {
   struct Case {
     const char* what;
     uint16_t photometric, bits, samples, compression;
     uint32_t rowsPerStrip;
+    uint16_t extraSample = 2;
   } cases[] = {
     {"CMYK", 5, 8, 4, 1, 8},
     {"2-bit grey", 1, 2, 1, 1, 8},
+    {"RGB", 2, 8, 3, 1, 16},
+    {"16-bit RGB", 2, 16, 3, 1, 16},
+    {"associated RGBA", 2, 8, 4, 1, 16, 1},
+    {"4-bit grey", 1, 4, 1, 1, 16},
+    {"grey with alpha", 1, 8, 2, 1, 16},
+    {"1-bit", 1, 1, 1, 1, 16},
+    {"CMYK in 16-row strips", 5, 8, 4, 1, 16},
 #if !defined(_WIN32)
     {"1-bit Group 4", 0, 1, 1, 4, 8},
     {"YCbCr JPEG", 6, 8, 3, 7, 16},
@@ -205,6 +215,8 @@ TEST(StillForms, TiffCutInsideAStripKeepsTheStripsBeforeIt) {
     layout.width = w, layout.height = h, layout.bitsPerSample = c.bits;
     layout.samples = c.samples, layout.photometric = c.photometric;
     layout.compression = c.compression, layout.rowsPerStrip = c.rowsPerStrip;
+    layout.extraSample = c.extraSample;
+    const bool alpha = c.samples == (c.photometric == 2 ? 4 : 2);
     const std::string name = dir.File("strips.tif");
     std::vector<std::vector<uint8_t>> pieces;
 #if !defined(_WIN32)
@@ -214,25 +226,61 @@ TEST(StillForms, TiffCutInsideAStripKeepsTheStripsBeforeIt) {
     ASSERT_EQ(pieces.size(), (h + c.rowsPerStrip - 1) / c.rowsPerStrip);
     const std::vector<uint8_t> whole = vexatest::TiffFileOfPieces(layout, pieces);
     ASSERT_TRUE(vexatest::WriteFileBytes(name, whole.data(), whole.size()));
-    const LoadedTiff all = LoadTiff(name, w, h, false);
+    const LoadedTiff all = LoadTiff(name, w, h, alpha);
 #if defined(_WIN32)
     // Under wine the system's TIFF codec reads no 2-bit grey.
     if (all.status != 0) continue;
 #endif
     ASSERT_EQ(all.status, 0);
-    const std::vector<uint8_t> cut = CutInside(layout, pieces, 2);
-    ASSERT_TRUE(vexatest::WriteFileBytes(name, cut.data(), cut.size()));
-    const LoadedTiff part = LoadTiff(name, w, h, false);
-    EXPECT_EQ(part.status, QELImageDamaged);
-    const size_t kept = size_t(2) * c.rowsPerStrip * w;
-    EXPECT_TRUE(
-        std::equal(all.pixels.begin(), all.pixels.begin() + long(kept), part.pixels.begin()));
-    EXPECT_TRUE(std::all_of(part.pixels.begin() + long(kept), part.pixels.end(),
-                            [](uint32_t v) { return v == 0; }));
+    for (size_t inside : {1, 2}) {
+      SCOPED_TRACE("cut inside strip " + std::to_string(inside + 1));
+      const std::vector<uint8_t> cut = CutInside(layout, pieces, inside);
+      ASSERT_TRUE(vexatest::WriteFileBytes(name, cut.data(), cut.size()));
+      const LoadedTiff part = LoadTiff(name, w, h, alpha);
+      EXPECT_EQ(part.status, QELImageDamaged);
+      const size_t kept = inside * c.rowsPerStrip * w;
+      size_t same = 0;
+      while (same < kept && part.pixels[same] == all.pixels[same]) ++same;
+      EXPECT_EQ(same, kept) << "pixels as the whole file gives them";
+      EXPECT_TRUE(std::all_of(part.pixels.begin() + long(kept), part.pixels.end(),
+                              [](uint32_t v) { return v == 0; }));
+      if (alpha) {
+        EXPECT_TRUE(
+            std::equal(all.alpha.begin(), all.alpha.begin() + long(kept), part.alpha.begin()));
+      }
+    }
     const std::vector<uint8_t> first = CutInside(layout, pieces, 0);
     ASSERT_TRUE(vexatest::WriteFileBytes(name, first.data(), first.size()));
-    EXPECT_EQ(LoadTiff(name, w, h, false).status, QELImageBadData);
+    EXPECT_EQ(LoadTiff(name, w, h, alpha).status, QELImageBadData);
   }
+}
+
+// CMYK is printed with one rule on every build, libtiff's: each colour is
+// (255 - k) x (255 - ink) / 255, truncated.
+TEST(StillForms, CmykTiffPrintsWithOneRuleOnEveryBuild) {
+  vexatest::TempDir dir;
+  const uint32_t w = 37, h = 61;
+  std::vector<uint8_t> cmyk(size_t(w) * h * 4);
+  for (size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = uint8_t(i * 97 + i / 4 * 31 + (i >> 7));
+  vexatest::TiffLayout layout;
+  layout.width = w, layout.height = h, layout.photometric = 5, layout.samples = 4;
+  layout.rowsPerStrip = 16;
+  const std::vector<uint8_t> bytes = vexatest::TiffFile(layout, cmyk);
+  const std::string name = dir.File("cmyk.tif");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+  const LoadedTiff got = LoadTiff(name, w, h, false);
+  ASSERT_EQ(got.status, 0);
+  uint32_t wrong = 0;
+  for (uint32_t i = 0; i < w * h; ++i) {
+    const uint8_t* s = &cmyk[size_t(i) * 4];
+    auto print = [&](uint32_t ink) { return (255 - s[3]) * (255 - uint32_t(s[ink])) / 255; };
+    const uint32_t want = print(2) | print(1) << 8 | print(0) << 16;
+    wrong += got.pixels[i] != want;
+    if (wrong == 1 && got.pixels[i] != want)
+      ADD_FAILURE() << "first at " << i % w << "," << i / w << ": " << std::hex << got.pixels[i]
+                    << " for " << want;
+  }
+  EXPECT_EQ(wrong, 0u) << "of " << w * h;
 }
 
 // One plane per sample, in strips of 8 rows, cut inside a later plane: only
@@ -288,6 +336,115 @@ TEST(StillForms, TiffPlanesCutShortKeepOnlyTheRowsEveryPlaneReached) {
       }
   }
 }
+
+// A tile may be larger than its picture (writers use 256 x 256 tiles for
+// small pictures) and a strip may claim more rows than the picture has; a
+// tile whose buffer would be far larger than the picture is bad data, refused
+// before anything is allocated for it (the test runs under an allocation
+// limit in the sanitizer build).
+TEST(StillForms, TiffTilesFarLargerThanThePictureAreRefused) {
+  struct Case {
+    const char* what;
+    uint16_t photometric, bits, samples;
+    bool tiled;
+    uint32_t tileWidth, tileLength, rowsPerStrip;
+    bool reads;
+  } cases[] = {
+      {"256 x 256 tiles", 2, 8, 3, true, 256, 256, 0, true},
+      {"256 x 256 tiles of 16-bit RGBA", 2, 16, 4, true, 256, 256, 0, true},
+      {"a strip of 2^32 - 1 rows", 2, 8, 3, false, 0, 0, 0xFFFFFFFF, true},
+      {"tiles 134,217,744 wide", 2, 8, 3, true, 134217744, 16, 0, false},
+      {"16-bit RGBA tiles 134,217,744 wide", 2, 16, 4, true, 134217744, 16, 0, false},
+      {"CMYK tiles 134,217,744 wide", 5, 8, 4, true, 134217744, 16, 0, false},
+      {"4-bit grey tiles 16 x 134,217,744", 1, 4, 1, true, 16, 134217744, 0, false},
+      {"4096 x 4096 tiles", 2, 8, 3, true, 4096, 4096, 0, false},
+  };
+  vexatest::TempDir dir;
+  const uint32_t w = 12, h = 10;
+  const std::vector<uint8_t> rgba = TiffPicture(w, h);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vexatest::TiffLayout layout;
+    layout.width = w, layout.height = h, layout.photometric = c.photometric;
+    layout.bitsPerSample = c.bits, layout.samples = c.samples;
+    layout.tiled = c.tiled, layout.tileWidth = c.tileWidth, layout.tileLength = c.tileLength;
+    layout.rowsPerStrip = c.rowsPerStrip;
+    // A refused file holds a few bytes of pixel data, as a hostile one would.
+    const std::vector<uint8_t> bytes =
+        c.reads ? vexatest::TiffFile(layout, rgba)
+                : vexatest::TiffFileOfPieces(layout, {std::vector<uint8_t>(2000, 0x55)});
+    const std::string name = dir.File("blocks.tif");
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    const LoadedTiff got = LoadTiff(name, w, h, false);
+    if (!c.reads) {
+      EXPECT_EQ(got.status, QELImageBadData);
+      continue;
+    }
+    ASSERT_EQ(got.status, 0);
+    for (uint32_t i = 0; i < w * h; ++i) {
+      const uint8_t* p = &rgba[size_t(i) * 4];
+      ASSERT_EQ(got.pixels[i], p[2] | p[1] << 8 | uint32_t(p[0]) << 16) << i % w << "," << i / w;
+    }
+  }
+}
+
+#if !defined(_WIN32)
+// The Windows build bounds the system codec's blocks by its own reading of
+// the first directory: it finds the block sizes that libtiff finds, in both
+// byte orders, classic and BigTIFF.
+TEST(StillForms, TiffDirectoryGivesTheBlockSizesLibtiffGives) {
+  struct Layout {
+    const char* what;
+    uint16_t bits, samples;
+    bool tiled, planar;
+    uint32_t rows;  // per strip
+  } layouts[] = {
+      {"RGB strips of 7 rows", 8, 3, false, false, 7},
+      {"a strip of more rows than the picture", 8, 1, false, false, 1000},
+      {"16-bit RGBA tiles of 32 x 48", 16, 4, true, false, 0},
+      {"16-bit RGBA planes in tiles", 16, 4, true, true, 0},
+  };
+  vexatest::TempDir dir;
+  const std::string name = dir.File("directory.tif");
+  for (const char* mode : {"wl", "wb", "w8l", "w8b"})
+    for (const Layout& l : layouts) {
+      SCOPED_TRACE(std::string(mode) + ": " + l.what);
+      TIFF* t = TIFFOpen(name.c_str(), mode);
+      ASSERT_NE(t, nullptr);
+      TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 40);
+      TIFFSetField(t, TIFFTAG_IMAGELENGTH, 30);
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bits);
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.samples);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.samples >= 3 ? PHOTOMETRIC_RGB : 1);
+      TIFFSetField(t, TIFFTAG_PLANARCONFIG, l.planar ? PLANARCONFIG_SEPARATE : 1);
+      if (l.samples == 4) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+      }
+      if (l.tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 32);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 48);
+      } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rows);
+      }
+      const tmsize_t size = l.tiled ? TIFFTileSize(t) : TIFFStripSize(t);
+      const uint32_t blocks = l.tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+      std::vector<uint8_t> zero(size_t(size), 0);
+      for (uint32_t i = 0; i < blocks; ++i)
+        ASSERT_GT(l.tiled ? TIFFWriteEncodedTile(t, i, zero.data(), size)
+                          : TIFFWriteEncodedStrip(t, i, zero.data(), size),
+                  0);
+      TIFFClose(t);
+      vexa::still::TiffBlocks b;
+      ASSERT_TRUE(vexa::still::ReadTiffBlocks(name.c_str(), &b));
+      EXPECT_EQ(b.width, 40u);
+      EXPECT_EQ(b.height, 30u);
+      EXPECT_EQ(b.tiled, l.tiled);
+      EXPECT_EQ(b.bitsPerPixel, uint64_t(l.bits) * (l.planar ? 1 : l.samples));
+      EXPECT_EQ(b.blockBytes, uint64_t(size));
+    }
+}
+#endif
 
 // Associated (premultiplied) alpha is delivered unassociated on every build:
 // colour x 255 / alpha, rounded and at most 255; alpha 0 keeps its colour.

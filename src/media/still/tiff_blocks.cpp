@@ -1,0 +1,127 @@
+// The strip and tile bound of TIFF files, and a reader of the few fields of
+// a file's first directory that size its blocks.
+#include "media/still/tiff_blocks.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "media/still/picture.h"
+
+namespace vexa::still {
+namespace {
+
+struct File {
+  FILE* f;
+  explicit File(const char* name) : f(std::fopen(name, "rb")) {}
+  ~File() {
+    if (f) std::fclose(f);
+  }
+  bool Read(uint64_t at, uint8_t* to, size_t n) const {
+#if defined(_WIN32)
+    if (at > uint64_t(INT64_MAX) || _fseeki64(f, int64_t(at), SEEK_SET) != 0) return false;
+#else
+    if (at > uint64_t(INT64_MAX) || fseeko(f, off_t(at), SEEK_SET) != 0) return false;
+#endif
+    return std::fread(to, 1, n, f) == n;
+  }
+};
+
+struct Directory {
+  const File& file;
+  bool bigEndian, big;  // big: BigTIFF, with 8-byte counts and offsets
+
+  uint64_t Number(const uint8_t* p, size_t n) const {
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) v |= uint64_t(p[bigEndian ? n - 1 - i : i]) << (8 * i);
+    return v;
+  }
+
+  // The first value of an entry of unsigned integers (BYTE, SHORT, LONG or
+  // LONG8), inline or where the entry points.
+  bool FirstValue(const uint8_t* entry, uint64_t* value) const {
+    const uint32_t type = uint32_t(Number(entry + 2, 2));
+    const size_t size = type == 1 ? 1 : type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
+    const size_t word = big ? 8 : 4;
+    const uint64_t count = Number(entry + 4, word);
+    if (!size || count == 0) return false;
+    const uint8_t* field = entry + 4 + word;
+    if (count * size <= word) {
+      *value = Number(field, size);
+      return true;
+    }
+    uint8_t out[8];
+    if (!file.Read(Number(field, word), out, size)) return false;
+    *value = Number(out, size);
+    return true;
+  }
+};
+
+}  // namespace
+
+bool TiffBlockFits(uint64_t blockBytes, uint32_t width, uint32_t height, uint64_t bitsPerPixel,
+                   bool tiled) {
+  constexpr uint64_t kSmallBlockBytes = 4u << 20;
+  // Sides and pixels in range keep the picture's bytes below 2^59.
+  if (!SidesFit(width, height) || bitsPerPixel > UINT32_MAX) return false;
+  const uint64_t across = tiled ? (uint64_t(width) + 15) / 16 * 16 : width;
+  const uint64_t down = tiled ? (uint64_t(height) + 15) / 16 * 16 : height;
+  const uint64_t picture = (across * bitsPerPixel + 7) / 8 * down;
+  const uint64_t limit = std::min(kMaxImageBytes, std::max(picture, kSmallBlockBytes));
+  return blockBytes > 0 && blockBytes <= limit;
+}
+
+bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
+  const File file(name);
+  uint8_t head[16];
+  if (!file.f || !file.Read(0, head, 8)) return false;
+  const bool bigEndian = head[0] == 'M';
+  if (head[0] != head[1] || (head[0] != 'I' && head[0] != 'M')) return false;
+  Directory d{file, bigEndian, false};
+  const uint64_t version = d.Number(head + 2, 2);
+  uint64_t at;
+  if (version == 42) {
+    at = d.Number(head + 4, 4);
+  } else if (version == 43 && file.Read(8, head + 8, 8) && d.Number(head + 4, 2) == 8) {
+    d.big = true;
+    at = d.Number(head + 8, 8);
+  } else {
+    return false;
+  }
+  const size_t word = d.big ? 8 : 4, entryBytes = d.big ? 20 : 12;
+  uint8_t countBytes[8];
+  if (!file.Read(at, countBytes, d.big ? 8 : 2)) return false;
+  const uint64_t entries = d.Number(countBytes, d.big ? 8 : 2);
+  if (entries == 0 || entries > 65535) return false;
+  uint64_t width = 0, height = 0, bits = 1, samples = 1, planar = 1, rows = UINT32_MAX;
+  uint64_t tileWidth = 0, tileLength = 0;
+  const struct {
+    uint16_t tag;
+    uint64_t* value;
+  } fields[] = {{256, &width}, {257, &height}, {258, &bits},      {277, &samples},
+                {278, &rows},  {284, &planar}, {322, &tileWidth}, {323, &tileLength}};
+  bool tiled = false;
+  at += d.big ? 8 : 2;
+  for (uint64_t i = 0; i < entries; ++i, at += entryBytes) {
+    uint8_t entry[20];
+    if (!file.Read(at, entry, 4 + 2 * word)) return false;
+    const uint64_t tag = d.Number(entry, 2);
+    for (const auto& f : fields)
+      if (f.tag == tag && !d.FirstValue(entry, f.value)) return false;
+    tiled = tiled || tag == 322 || tag == 323;
+  }
+  // libtiff's own widths: 32 bits for sides, 16 for sample counts and sizes.
+  if (width == 0 || height == 0 || std::max({width, height, tileWidth, tileLength}) > UINT32_MAX ||
+      std::max(bits, samples) > UINT16_MAX)
+    return false;
+  out->width = uint32_t(width), out->height = uint32_t(height), out->tiled = tiled;
+  out->bitsPerPixel = bits * (planar == 2 ? 1 : samples);
+  const uint64_t blockW = tiled ? tileWidth : width;
+  const uint64_t blockH = tiled ? tileLength : std::min(rows, height);
+  // Below 2^32 x 2^32 bits a row, and so below 2^61 bytes; times the rows
+  // only while it fits.
+  const uint64_t rowBytes = (blockW * out->bitsPerPixel + 7) / 8;
+  out->blockBytes = rowBytes && blockH > UINT64_MAX / rowBytes ? UINT64_MAX : rowBytes * blockH;
+  return true;
+}
+
+}  // namespace vexa::still
