@@ -1,5 +1,6 @@
 // Writes arbitrary bytes to a file and reads it as PNG, JPEG, GIF and TIFF:
-// the information call, then a load into descriptors of the reported size.
+// the information call, then a load into descriptors of the reported size;
+// and walks its TIFF directory as the Windows build does before its codec.
 // Pictures of up to 1 M pixels of 64 bits are loaded, so that no buffer a
 // reader needs comes near the allocation limit the target runs under: a
 // request past it is a reader trusting a size the file states.
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "media/still/tiff_blocks.h"
 #include "qelutil.h"
 
 namespace {
@@ -45,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     return 0;
   }
+  // The directory walk that bounds TIFF blocks before the Windows codec
+  // reads a file.
+  vexa::still::TiffBlocks blocks;
+  if (vexa::still::ReadTiffBlocks(name.c_str(), &blocks))
+    vexa::still::TiffBlockFits(blocks.blockBytes, blocks.width, blocks.height, blocks.bitsPerPixel,
+                               blocks.tiled);
   struct {
     int32_t(VEXA_WINAPI* info)(const char*, QELImageInfo*);
     int32_t(VEXA_WINAPI* load)(const char*, QELImage*);
