@@ -62,6 +62,17 @@ VexaTrackDescriptor Track(Sine* sine, uint32_t id, uint32_t compression) {
   return d;
 }
 
+bool WriteOneTrackMovie(const std::string& name, uint32_t frames) {
+  Sine s;
+  VexaTrackDescriptor t = Track(&s, 3);
+  VexaCompressor* h =
+      VexaMake(name.c_str(), 32 * 4, 32, 16, frames, 0, 0, 15, 1, 1, &t, 4, nullptr);
+  if (!h) return false;
+  for (uint32_t i = 0; i < frames; ++i)
+    VexaMakePutVideo(h, 800, 3200, 0, Picture(32, 16, i).data());
+  return VexaMakeClose(h, 0) > 0;
+}
+
 Progress* g_progress = nullptr;
 
 int32_t VEXA_WINAPI RecordProgress(int32_t kind, void* record, const char* text) {

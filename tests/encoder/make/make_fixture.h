@@ -39,6 +39,10 @@ struct Progress {
 extern Progress* g_progress;
 int32_t VEXA_WINAPI RecordProgress(int32_t kind, void* record, const char* text);
 
+// A 32 x 16 movie of `frames` pictures at 15 frames a second with one sound
+// track (id 3, a 440 Hz tone), written to `name`; false when it could not be.
+bool WriteOneTrackMovie(const std::string& name, uint32_t frames);
+
 std::vector<uint8_t> ReadFile(const std::string& name);
 uint32_t Word(const std::vector<uint8_t>& file, size_t offset);
 

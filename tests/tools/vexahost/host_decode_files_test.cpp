@@ -55,13 +55,7 @@ std::unique_ptr<vexahost::OutputFile> MakeOnFakeDisk(const std::string& name) {
 
 std::string OneTrackMovie(const vexatest::TempDir& dir, uint32_t frames) {
   const std::string out = dir.File("clip.vxa");
-  maketest::Sine s;
-  VexaTrackDescriptor t = maketest::Track(&s, 3);
-  VexaCompressor* h = VexaMake(out.c_str(), 32 * 4, 32, 16, frames, 0, 0, 15, 1, 1, &t, 4, nullptr);
-  EXPECT_NE(h, nullptr);
-  for (uint32_t i = 0; i < frames; ++i)
-    VexaMakePutVideo(h, 800, 3200, 0, maketest::Picture(32, 16, i).data());
-  EXPECT_GT(VexaMakeClose(h, 0), 0u);
+  EXPECT_TRUE(maketest::WriteOneTrackMovie(out, frames));
   return out;
 }
 

@@ -53,13 +53,7 @@ void DecodeBytes(const std::vector<uint8_t>& file, Decoded* d) {
 std::vector<uint8_t> OneTrackClip(uint32_t frames) {
   vexatest::TempDir dir;
   const std::string out = dir.File("clip.vxa");
-  maketest::Sine s;
-  VexaTrackDescriptor t = maketest::Track(&s, 3);
-  VexaCompressor* h = VexaMake(out.c_str(), 32 * 4, 32, 16, frames, 0, 0, 15, 1, 1, &t, 4, nullptr);
-  EXPECT_NE(h, nullptr);
-  for (uint32_t i = 0; i < frames; ++i)
-    VexaMakePutVideo(h, 800, 3200, 0, maketest::Picture(32, 16, i).data());
-  EXPECT_GT(VexaMakeClose(h, 0), 0u);
+  EXPECT_TRUE(maketest::WriteOneTrackMovie(out, frames));
   return maketest::ReadFile(out);
 }
 
