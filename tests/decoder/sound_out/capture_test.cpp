@@ -151,24 +151,15 @@ Audible AudibleSpan(const std::vector<double>& samples, uint32_t rate, double th
   return a;
 }
 
-// The left channel of 32-bit float stereo (the DirectSound device's mix).
-std::vector<double> LeftOfFloatStereo(const std::vector<uint8_t>& bytes) {
+// The left channel of stereo samples of type T, times scale: the
+// DirectSound device's mix is 32-bit float, a decoded track 16-bit.
+template <typename T>
+std::vector<double> LeftChannel(const std::vector<uint8_t>& bytes, double scale) {
   std::vector<double> left;
-  for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
-    float v;
-    std::memcpy(&v, &bytes[i], 4);
-    left.push_back(v);
-  }
-  return left;
-}
-
-// The left channel of 16-bit stereo (a decoded track).
-std::vector<double> LeftOf16BitStereo(const std::vector<uint8_t>& bytes) {
-  std::vector<double> left;
-  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-    int16_t v;
-    std::memcpy(&v, &bytes[i], 2);
-    left.push_back(v / 32768.0);
+  for (size_t i = 0; i + 2 * sizeof(T) <= bytes.size(); i += 2 * sizeof(T)) {
+    T v;
+    std::memcpy(&v, &bytes[i], sizeof v);
+    left.push_back(v * scale);
   }
   return left;
 }
@@ -220,8 +211,9 @@ void ExpectTheWholeTrackHeard(PacedCapture* capture, const vexatest::SoundMovie&
   // wine opens the device once at its own format before the primary buffer
   // takes ours; only one open may carry sound.
   ASSERT_EQ(capture->sessions.size(), 1u) << capture->opens << " opens of the device";
-  const Audible heard = AudibleSpan(LeftOfFloatStereo(capture->sessions[0]), 48000, 1e-4);
-  const Audible whole = AudibleSpan(LeftOf16BitStereo(movie.decoded[0]), rate, 1e-4);
+  const Audible heard = AudibleSpan(LeftChannel<float>(capture->sessions[0], 1), 48000, 1e-4);
+  const Audible whole =
+      AudibleSpan(LeftChannel<int16_t>(movie.decoded[0], 1 / 32768.0), rate, 1e-4);
   std::printf("heard %.4f s of the track's %.4f s at %u Hz, then %.4f s more\n", heard.seconds,
               whole.seconds, rate, heard.after);
   EXPECT_GT(whole.seconds, seconds - 0.1);
