@@ -11,13 +11,11 @@
 #include "decoder/sound/decoder.h"
 #include "decoder/sound_out/sound_service.h"
 
-// The sound outputs read the movie's head as a VexaMovieHead of its own.
-#define VEXA_SAME_PLACE(field) offsetof(VexaMovie, field) == offsetof(VexaMovieHead, field)
-static_assert(VEXA_SAME_PLACE(width) && VEXA_SAME_PLACE(height) && VEXA_SAME_PLACE(frameCount) &&
-              VEXA_SAME_PLACE(currentFrame) && VEXA_SAME_PLACE(lastFrame) &&
-              VEXA_SAME_PLACE(rateNumerator) && VEXA_SAME_PLACE(rateDenominator));
-#undef VEXA_SAME_PLACE
-static_assert(offsetof(VexaMovie, rateDenominator) + 4 == sizeof(VexaMovieHead));
+// The sound outputs read the movie's frame count and playback rate where
+// they say these lie.
+static_assert(offsetof(VexaMovie, frameCount) == kVexaMovieFrameCountAt &&
+              offsetof(VexaMovie, rateNumerator) == kVexaMovieRateNumeratorAt &&
+              offsetof(VexaMovie, rateDenominator) == kVexaMovieRateDenominatorAt);
 
 namespace {
 

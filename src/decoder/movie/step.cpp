@@ -35,6 +35,14 @@ int32_t Lateness(VexaMovie* m, uint32_t now) {
   return static_cast<int32_t>(now - static_cast<uint32_t>(due) - m->clockStartTime);
 }
 
+// The last frame has been decoded and its time is over: the movie has
+// played to its end.
+bool PlayedToTheEnd(VexaMovie* m, uint32_t now) {
+  return m->frameCount && static_cast<uint32_t>(m->currentFrame) == m->frameCount &&
+         m->lastDecodedFrame == m->frameCount && m->clockStartTime &&
+         (m->rateNumerator == 0 || Lateness(m, now) >= 0);
+}
+
 struct PacketWalk {
   VexaMovie* movie;
   bool locked;
@@ -304,11 +312,14 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieShouldWait(VexaMovie* m) {
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMoviePause(VexaMovie* m, uint32_t on) {
   if (!m) return 0;
-  VexaMovieSettleTimes(m, QELTimerRead(), true);
+  const uint32_t now = QELTimerRead();
+  VexaMovieSettleTimes(m, now, true);
   const uint32_t was = m->paused;
   m->paused = on ? 1 : 0;
   VexaServiceJobLock(&m->soundJob);
-  VexaMoviePauseSoundOutputs(m, on != 0);
+  // A movie paused once its last frame's time is over has ended: its outputs
+  // keep playing the end of their tracks, which its close lets them finish.
+  if (!on || !PlayedToTheEnd(m, now)) VexaMoviePauseSoundOutputs(m, on != 0);
   bool restart = false;
   if (!was && on) {
     m->pauseElapsed = m->clockStartTime ? QELTimerRead() - m->clockStartTime : 0;

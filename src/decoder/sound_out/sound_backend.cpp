@@ -35,9 +35,20 @@ void VexaSoundResetBackendForTests() {
   g_outputsEverOpened = 0;
 }
 
+namespace {
+uint32_t MovieWord(const VexaMovie* movie, size_t at) {
+  uint32_t word;
+  std::memcpy(&word, reinterpret_cast<const char*>(movie) + at, sizeof word);
+  return word;
+}
+}  // namespace
+
 VexaMovieHead VexaSoundMovieHeadOf(const VexaMovie* movie) {
   VexaMovieHead head{};
-  if (movie) std::memcpy(&head, movie, sizeof head);
+  if (!movie) return head;
+  head.frameCount = MovieWord(movie, kVexaMovieFrameCountAt);
+  head.rateNumerator = MovieWord(movie, kVexaMovieRateNumeratorAt);
+  head.rateDenominator = MovieWord(movie, kVexaMovieRateDenominatorAt);
   return head;
 }
 

@@ -56,6 +56,10 @@ struct VexaDsPart {
   uint32_t paused;
   uint32_t writeOffset;
   uint32_t writable;
+  // Bytes from the last play cursor forward to the write offset, and to the
+  // end of the last sound written (repositioning silence may follow it);
+  // bytes the play cursor has gone past that end (at most the buffer size).
+  uint32_t queued, soundAhead, pastSound;
   uint32_t preRoll;
   uint32_t lastPlay, lastWrite;
   uint32_t nearlyEmpty;  // 90% of the buffer

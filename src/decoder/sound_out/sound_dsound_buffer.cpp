@@ -93,10 +93,9 @@ void PlayBuffer(VexaDsPart* p) {
   }
 }
 
-void Silence(VexaSoundOutput* out, uint32_t offset, uint32_t bytes) {
-  VexaDsPart* p = Part(out);
-  if (!LockBuffer(p, offset, bytes)) return;
-  const int fill = out->bits == 16 ? 0 : 0x80;
+void Silence(VexaDsPart* p, uint32_t offset, uint32_t bytes) {
+  if (bytes == 0 || !LockBuffer(p, offset, bytes)) return;
+  const int fill = p->bits == 16 ? 0 : 0x80;
   if (p->lock1) std::memset(p->lock1, fill, p->lock1Bytes);
   if (p->lock2) std::memset(p->lock2, fill, p->lock2Bytes);
   Calls()->Unlock(p->buffer, p->lock1, p->lock1Bytes, p->lock2, p->lock2Bytes);
@@ -120,12 +119,31 @@ bool ReadCursors(VexaDsPart* p, uint32_t* play, uint32_t* write) {
   return false;
 }
 
+// The play cursor has moved on to play: what it passed has played, and
+// silence takes its place, so a play cursor that runs past the writing (the
+// track's end, a late service) plays silence, never sound from a lap before.
+void PlayedUpTo(VexaDsPart* p, uint32_t play) {
+  const uint32_t passed = Ahead(p->lastPlay, play, p->bufferSize);
+  p->queued = passed < p->queued ? p->queued - passed : 0;
+  if (passed < p->soundAhead) {
+    p->soundAhead -= passed;
+  } else {
+    const uint32_t past = p->pastSound + (passed - p->soundAhead);
+    p->pastSound = past < p->bufferSize ? past : p->bufferSize;
+    p->soundAhead = 0;
+  }
+  Silence(p, p->lastPlay, passed);
+  p->lastPlay = play;
+}
+
 void StartPlaying(VexaDsPart* p) {
   const VexaDsCalls* c = Calls();
   p->playing = 1;
   p->paused = 0;
+  uint32_t from = 0, write = 0;
+  c->Cursors(p->buffer, &from, &write);
   PlayBuffer(p);
-  uint32_t noted = 0, write = 0;
+  uint32_t noted = 0;
   c->Cursors(p->buffer, &noted, &write);
   uint32_t notedTime = QELTimerRead();
   const uint32_t begun = notedTime;
@@ -145,18 +163,27 @@ void StartPlaying(VexaDsPart* p) {
       notedTime = now;
     }
   }
-  p->lastPlay = 0;
-  p->lastWrite = 0;
-  c->Cursors(p->buffer, &p->lastPlay, &p->lastWrite);
+  uint32_t play = from;
+  p->lastWrite = write;
+  c->Cursors(p->buffer, &play, &p->lastWrite);
+  p->lastPlay = from;
+  PlayedUpTo(p, play);
   p->lastCheckTime = QELTimerRead();
 }
 
-// Two write chunks of silence at `at`, writing on after them.
-void Reposition(VexaSoundOutput* out, uint32_t at) {
+// Two write chunks of silence, writing on after them: after the writing, or
+// at the device's write cursor (its first safe place to write).
+void Reposition(VexaSoundOutput* out, bool afterTheWriting) {
   VexaDsPart* p = Part(out);
   VexaSoundStore(&out->underrun, 1);
-  Silence(out, at, 2 * p->writeChunk);
+  const uint32_t at = afterTheWriting ? p->writeOffset : p->lastWrite;
+  if (!afterTheWriting) {
+    p->queued = Ahead(p->lastPlay, at, p->bufferSize);
+    if (p->soundAhead > p->queued) p->soundAhead = p->queued;
+  }
+  Silence(p, at, 2 * p->writeChunk);
   p->writeOffset = (at + 2 * p->writeChunk) % p->bufferSize;
+  p->queued += 2 * p->writeChunk;
 }
 
 // Measures the cursors; false when the reading is unreliable. lapped: the
@@ -170,7 +197,15 @@ bool Measure(VexaDsPart* p, bool* lapped) {
   if (diff > p->bufferSize / 2) return false;
   const uint32_t now = QELTimerRead();
   *lapped = now - p->lastCheckTime >= p->lapTime;
-  p->lastPlay = play;
+  if (*lapped) {
+    // Where the play cursor went in the gap is not known: nothing written
+    // counts as ahead of it.
+    p->queued = p->soundAhead = 0;
+    p->pastSound = p->bufferSize;
+    p->lastPlay = play;
+  } else {
+    PlayedUpTo(p, play);
+  }
   p->lastWrite = write;
   p->lastCheckTime = now;
   return true;
@@ -185,7 +220,7 @@ uint32_t Ready(VexaSoundOutput* out) {
     if (!Measure(p, &lapped)) return 0;
     if (lapped) {
       // The gap may hide a lap: the device's first safe place to write.
-      Reposition(out, p->lastWrite);
+      Reposition(out, false);
       if (!Measure(p, &lapped)) return 0;
     }
   }
@@ -203,7 +238,7 @@ uint32_t Ready(VexaSoundOutput* out) {
     // silence goes after it, so a track's last sound is heard whole.
     const bool unplayed = Ahead(p->lastPlay, p->lastWrite, p->bufferSize) <
                           Ahead(p->lastPlay, p->writeOffset, p->bufferSize);
-    Reposition(out, unplayed ? p->writeOffset : p->lastWrite);
+    Reposition(out, unplayed);
     if (!Measure(p, &lapped)) return 0;
   }
   return 0;
@@ -221,6 +256,9 @@ void Unlock(VexaSoundOutput* out, uint32_t bytes) {
   VexaDsPart* p = Part(out);
   p->writeOffset = (p->writeOffset + bytes) % p->bufferSize;
   p->writable = bytes < p->writable ? p->writable - bytes : 0;
+  p->queued = p->queued + bytes < p->bufferSize ? p->queued + bytes : p->bufferSize;
+  p->soundAhead = p->queued;
+  p->pastSound = 0;
   Calls()->Unlock(p->buffer, p->lock1, bytes < p->lock1Bytes ? bytes : p->lock1Bytes, p->lock2, 0);
   if (!p->playing && p->writable == 0 && !p->paused) StartPlaying(p);
 }
@@ -296,7 +334,9 @@ uint32_t SetOnOff(VexaSoundOutput* out, uint32_t on) {
       if (c->Stop(p->buffer))
         for (int spins = 0; spins < 100 && c->Playing(p->buffer); ++spins) c->Sleep(1);
       c->SetPosition(p->buffer, 0);
-      Silence(out, 0, p->bufferSize);
+      Silence(p, 0, p->bufferSize);
+      p->queued = p->soundAhead = 0;
+      p->pastSound = p->bufferSize;
       out->opened = 0;
     }
     return 0;
@@ -304,10 +344,29 @@ uint32_t SetOnOff(VexaSoundOutput* out, uint32_t on) {
   return out->opened;
 }
 
+// An output closed while it still plays (a movie closed at its end) plays
+// the sound written to its end first: until the play cursor has gone a write
+// chunk past it (a device may report as played what it has taken for mixing
+// but not yet sounded; silence lies there), for at most the lap time, beyond
+// which the cursor cannot be followed. A paused or switched-off output has
+// nothing to play out.
+void PlayOut(VexaSoundOutput* out) {
+  VexaDsPart* p = Part(out);
+  if (!out->opened || !p->playing || p->paused) return;
+  const uint32_t start = QELTimerRead();
+  for (;;) {
+    bool lapped = false;
+    if (Measure(p, &lapped) && p->pastSound >= p->writeChunk) return;
+    if (QELTimerRead() - start >= p->lapTime) return;
+    Calls()->Sleep(1);
+  }
+}
+
 void Close(VexaSoundOutput* out) {
   VexaDsPart* p = Part(out);
   if (!p->buffer) return;
   const VexaDsCalls* c = Calls();
+  PlayOut(out);
   c->Stop(p->buffer);
   p->paused = 1;
   c->ReleaseBuffer(p->buffer);
@@ -387,7 +446,7 @@ uint32_t VexaDirectSoundInitOutput(VexaSoundOutput* out, uint32_t rate, uint32_t
   out->chunk = bits == 16 ? p->writeChunk : 2 * p->writeChunk;
   p->volume = p->pan = 32767;
   Apply(out);
-  Silence(out, 0, p->bufferSize);
+  Silence(p, 0, p->bufferSize);
   // The pre-roll: the whole movie when shorter than the buffer; with no
   // playback rate one write chunk.
   const uint32_t whole = VexaSoundMovieHeadOf(movie).rateNumerator

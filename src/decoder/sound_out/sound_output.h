@@ -113,18 +113,19 @@ void VexaSoundResetBackendForTests();
 inline uint32_t VexaSoundBytesPerSecond(uint32_t rate, uint32_t bits, uint32_t channels) {
   return bits / 8 * rate * channels;
 }
-// What an output-init function reads of its movie: the leading fields of the
-// movie's record (which the player and the utility library read directly),
-// as a record of their own so the sound outputs need nothing of the movie's
-// definition; the movie asserts that its fields lie where these do.
+// What an output-init function reads of its movie: its frame count and
+// playback rate, as a record of their own so the sound outputs need nothing
+// of the movie's definition. The movie's record keeps them at the offsets
+// below (the movie asserts it); the current frame beside them, which the
+// sound service reads atomically, is not read here.
 struct VexaMovieHead {
-  uint32_t width, height;
   uint32_t frameCount;
-  int32_t currentFrame;
-  uint32_t lastFrame;
   uint32_t rateNumerator, rateDenominator;  // playback rate
 };
-// A copy of the movie's head; all 0 for no movie.
+constexpr size_t kVexaMovieFrameCountAt = 8;
+constexpr size_t kVexaMovieRateNumeratorAt = 20;
+constexpr size_t kVexaMovieRateDenominatorAt = 24;
+// Those fields of the movie, read one by one; all 0 for no movie.
 VexaMovieHead VexaSoundMovieHeadOf(const VexaMovie* movie);
 // The movie's whole sound in device bytes: frame count x playback denominator
 // x bytes per second / playback numerator (64-bit), or one second of bytes

@@ -274,6 +274,29 @@ TEST_F(MovieSound, PauseHoldsTheDeviceAndCloseFromAnyStateFreesEverything) {
   movie_ = nullptr;
 }
 
+// Paused once its last frame's time is over, the movie has ended: its
+// outputs play the end of their tracks on and are closed playing (their
+// back-end lets them finish). Paused before that, they stop at once.
+TEST_F(MovieSound, PausedAtItsEndTheOutputsPlayOnIntoTheClose) {
+  VexaMovie* m = Open(TwoTrackMovie(), {0});
+  ASSERT_NE(m, nullptr);
+  for (uint32_t i = 0; i < m->frameCount; ++i) {
+    while (VexaMovieShouldWait(m)) g_ms += 1;
+    ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
+    if (i + 1 < m->frameCount) VexaMovieNextFrame(m);
+  }
+  EXPECT_EQ(VexaMoviePause(m, 1), 1u);  // the last frame is still on
+  EXPECT_EQ(Device(0)->pauses, 1u);
+  EXPECT_EQ(VexaMoviePause(m, 0), 0u);
+  while (VexaMovieShouldWait(m)) g_ms += 1;
+  EXPECT_EQ(VexaMoviePause(m, 1), 1u);
+  EXPECT_EQ(Device(0)->pauses, 1u);
+  g_vexaFakeSoundClosedPaused = 0;
+  VexaMovieClose(m);
+  movie_ = nullptr;
+  EXPECT_EQ(g_vexaFakeSoundClosedPaused, 0u);
+}
+
 TEST_F(MovieSound, TheSoundThreadFeedsTheDeviceOnItsOwn) {
   g_vexaFakeSound.servicesItself = false;
   VexaMovie* m = Open(TwoTrackMovie(), {9});

@@ -3,6 +3,8 @@
 // The first test's HOME holds an .asoundrc whose default device writes to a
 // file; the paced tests run under paced_capture.sh, whose device writes into
 // a pipe read at the device's byte rate, so the device plays in real time.
+// Two of them run the player itself, as a user does, to the end of a movie.
+#include <windows.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,15 +128,40 @@ void PlayInRealTime(VexaMovie* m) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
 }
 
-// Seconds from the first sample above threshold to the first pause (10 ms
-// at or below it) after it.
-double AudibleSeconds(const std::vector<double>& samples, uint32_t rate, double threshold) {
+// Where sound is heard in a channel: from the first sample above threshold to
+// the first pause (10 ms at or below it) after it, and whatever is audible
+// after that pause.
+struct Audible {
+  double seconds = 0;  // the span up to the first pause
+  double after = 0;    // seconds of samples above threshold after it
+};
+
+Audible AudibleSpan(const std::vector<double>& samples, uint32_t rate, double threshold) {
+  Audible a;
   size_t first = 0;
   while (first < samples.size() && std::abs(samples[first]) <= threshold) ++first;
-  size_t last = first;
-  for (size_t i = first; i < samples.size() && i - last <= rate / 100; ++i)
+  if (first == samples.size()) return a;
+  size_t last = first, i = first;
+  for (; i < samples.size() && i - last <= rate / 100; ++i)
     if (std::abs(samples[i]) > threshold) last = i;
-  return first < samples.size() ? double(last + 1 - first) / rate : 0;
+  a.seconds = double(last + 1 - first) / rate;
+  size_t loud = 0;
+  for (; i < samples.size(); ++i) loud += std::abs(samples[i]) > threshold;
+  a.after = double(loud) / rate;
+  return a;
+}
+
+// The left channel of stereo samples of type T, times scale: the
+// DirectSound device's mix is 32-bit float, a decoded track 16-bit.
+template <typename T>
+std::vector<double> LeftChannel(const std::vector<uint8_t>& bytes, double scale) {
+  std::vector<double> left;
+  for (size_t i = 0; i + 2 * sizeof(T) <= bytes.size(); i += 2 * sizeof(T)) {
+    T v;
+    std::memcpy(&v, &bytes[i], sizeof v);
+    left.push_back(v * scale);
+  }
+  return left;
 }
 
 bool PacedCaptureFolder(std::string* folder) {
@@ -174,6 +201,26 @@ TEST(PacedSoundCapture, WaveOutPlaysAThreeSecondTrackWholeWithoutResync) {
   EXPECT_TRUE(std::equal(want.begin(), want.end(), played.begin() + start));
 }
 
+// What the paced DirectSound device played of a movie's stereo track at
+// rate: it mixes to 48 kHz stereo float, and its one session that carried
+// sound holds the track, as long as the track's to within 2 ms, and nothing
+// audible after it (no old sound from the looping buffer).
+void ExpectTheWholeTrackHeard(PacedCapture* capture, const vexatest::SoundMovie& movie,
+                              uint32_t rate, double seconds) {
+  capture->Collect();
+  // wine opens the device once at its own format before the primary buffer
+  // takes ours; only one open may carry sound.
+  ASSERT_EQ(capture->sessions.size(), 1u) << capture->opens << " opens of the device";
+  const Audible heard = AudibleSpan(LeftChannel<float>(capture->sessions[0], 1), 48000, 1e-4);
+  const Audible whole =
+      AudibleSpan(LeftChannel<int16_t>(movie.decoded[0], 1 / 32768.0), rate, 1e-4);
+  std::printf("heard %.4f s of the track's %.4f s at %u Hz, then %.4f s more\n", heard.seconds,
+              whole.seconds, rate, heard.after);
+  EXPECT_GT(whole.seconds, seconds - 0.1);
+  EXPECT_NEAR(heard.seconds, whole.seconds, 0.002) << "at " << rate << " Hz";
+  EXPECT_EQ(heard.after, 0.0) << "sound heard after the track, at " << rate << " Hz";
+}
+
 TEST(PacedSoundCapture, DirectSoundPlaysAThreeSecondTrackWholeWithoutResync) {
   PacedCapture capture;
   if (!PacedCaptureFolder(&capture.folder)) GTEST_SKIP() << "run by paced_capture.sh";
@@ -189,31 +236,47 @@ TEST(PacedSoundCapture, DirectSoundPlaysAThreeSecondTrackWholeWithoutResync) {
   EXPECT_EQ(m->resyncs, 0u);
   VexaMovieClose(m);
   VexaSoundResetBackendForTests();
+  ExpectTheWholeTrackHeard(&capture, movie, 22050, 3);
+}
 
-  capture.Collect();
-  // wine opens the device once at its own format before the primary buffer
-  // takes ours; only one open may carry sound.
-  ASSERT_EQ(capture.sessions.size(), 1u) << capture.opens << " opens of the device";
-  // The device mixes to 48 kHz stereo float: the track's sound, from its
-  // first audible sample to the first pause, lasts as long as the track's.
-  const std::vector<uint8_t>& played = capture.sessions[0];
-  std::vector<double> left;
-  for (size_t i = 0; i + 8 <= played.size(); i += 8) {
-    float v;
-    std::memcpy(&v, &played[i], 4);
-    left.push_back(v);
-  }
-  const double heard = AudibleSeconds(left, 48000, 1e-4);
-  std::vector<double> track;
-  const std::vector<uint8_t>& want = movie.decoded[0];
-  for (size_t i = 0; i + 4 <= want.size(); i += 4) {
-    int16_t v;
-    std::memcpy(&v, &want[i], 2);
-    track.push_back(v / 32768.0);
-  }
-  const double whole = AudibleSeconds(track, 22050, 1e-4);
-  EXPECT_GT(whole, 2.9);
-  EXPECT_NEAR(heard, whole, 0.01);
+// A movie of four seconds at 30 frames per second with a stereo tone at rate.
+vexatest::SoundMovie FourSecondMovie(uint32_t rate) {
+  return vexatest::MakeSoundMovie(120, 30, 1, {{0, rate, 2, true, true, 500}});
+}
+
+// The player itself, on its default back-end (DirectSound), plays the movie
+// from a file and ends as it always does.
+void PlayWithThePlayer(uint32_t rate) {
+  PacedCapture capture;
+  if (!PacedCaptureFolder(&capture.folder)) GTEST_SKIP() << "run by paced_capture.sh";
+  const vexatest::SoundMovie movie = FourSecondMovie(rate);
+  std::string name = capture.folder + "/movie.vxa";
+  std::replace(name.begin(), name.end(), '/', '\\');
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(movie.bytes.data()),
+             static_cast<std::streamsize>(movie.bytes.size()));
+  std::string line = "\"" VEXAPLAY_EXE "\" \"" + name + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(VEXAPLAY_EXE, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &si, &pi));
+  const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+  DWORD code = 99;
+  if (!ended) TerminateProcess(pi.hProcess, 99);
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  ASSERT_TRUE(ended) << "the player did not end";
+  EXPECT_EQ(code, 0u);
+  ExpectTheWholeTrackHeard(&capture, movie, rate, 4);
+}
+
+TEST(PacedSoundCapture, PlayerAt22050HzPlaysTheWholeTrack) {
+  PlayWithThePlayer(22050);
+}
+TEST(PacedSoundCapture, PlayerAt44100HzPlaysTheWholeTrack) {
+  PlayWithThePlayer(44100);
 }
 
 }  // namespace

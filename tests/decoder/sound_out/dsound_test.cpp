@@ -4,6 +4,7 @@
 // speaker conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -17,19 +18,25 @@ namespace {
 
 std::atomic<uint64_t>& g_ms = vexatest::g_fakeMs;
 
-// One fake buffer at a time; its play cursor moves when the test says so and
-// the write cursor runs 4096 bytes ahead of it.
+// One fake buffer at a time; its play cursor moves when the test says so, or
+// by bytesPerMs for each millisecond slept while it plays, and the write
+// cursor runs 4096 bytes ahead of it.
 struct FakeDs {
   bool loadFails = false, createFails = false;
   int objects = 0, buffers = 0;
   std::vector<uint8_t> memory;
   uint32_t play = 0;
+  uint64_t travelled = 0;  // bytes the play cursor has moved in all
+  uint32_t bytesPerMs = 0;
   bool playing = false;
   int lostLocks = 0, restores = 0, plays = 0;
   int32_t volume = 1, pan = 1;
   uint32_t frequency = 0;
   uint32_t Write() const { return (play + 4096) % memory.size(); }
-  void Advance(uint32_t bytes) { play = (play + bytes) % memory.size(); }
+  void Advance(uint32_t bytes) {
+    play = (play + bytes) % memory.size();
+    travelled += bytes;
+  }
 };
 FakeDs g_fake;
 int g_object;  // the address of our own object
@@ -112,6 +119,7 @@ void SetFrequency(void*, uint32_t f) {
 }
 void Sleep(uint32_t ms) {
   g_ms += ms;
+  if (g_fake.playing) g_fake.Advance(ms * g_fake.bytesPerMs);
 }
 const VexaDsCalls kFake = {Load,          Create,       SetPriority,   Emulated,     ReleaseObject,
                            CreatePrimary, CreateBuffer, ReleaseBuffer, Lock,         Unlock,
@@ -154,6 +162,15 @@ class DirectSound : public ::testing::Test {
       std::memset(memory, 0x11, k);
       out_.ops.Unlock(&out_, k);
       n -= k;
+    }
+  }
+  // The buffer plays for ms at 44100 Hz 16-bit stereo, with the service
+  // looking in every 20 ms and writing nothing.
+  void PlayFor(uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 20) {
+      g_ms += 20;
+      g_fake.Advance(20 * 176);
+      out_.ops.Ready(&out_);
     }
   }
   VexaMovie movie_;
@@ -296,6 +313,61 @@ TEST_F(DirectSound, SwitchingOffSilencesAndOnStartsANewPreRoll) {
   EXPECT_EQ(out_.ops.SetOnOff(&out_, 1), 1u);
   EXPECT_EQ(Part()->writable, 106496u);
   EXPECT_EQ(Part()->playing, 0u);
+}
+
+// The track's last sound is the pre-roll's end (the buffer's end); the play
+// cursor is within 50 ms of it when the output is closed while playing.
+TEST_F(DirectSound, ClosingWhilePlayingLetsTheWrittenSoundPlayOutOverSilence) {
+  ASSERT_TRUE(OpenOutput());
+  Write(106496);
+  PlayFor(560);
+  const uint32_t before = g_fake.play;
+  ASSERT_GT(before, 106496u - 50 * 176);
+  // What the play cursor passed was silenced: after the last sound the
+  // buffer holds silence, never the sound of a lap before.
+  EXPECT_EQ(std::count(g_fake.memory.begin(), g_fake.memory.begin() + before, 0),
+            static_cast<std::ptrdiff_t>(before));
+  g_fake.bytesPerMs = 176;
+  const uint64_t travelled = g_fake.travelled;
+  out_.ops.Close(&out_);
+  out_ = VexaSoundOutput{};
+  EXPECT_FALSE(g_fake.playing);
+  // Stopped once the play cursor had gone a write chunk past the sound's
+  // end (into silence), not before.
+  EXPECT_GE(g_fake.travelled - travelled, 106496u - before + 8960);
+  EXPECT_LE(g_fake.travelled - travelled, 106496u - before + 8960 + 2 * 176);
+}
+
+// A pause or a switch off by the user stops at once: the close that follows
+// waits for nothing.
+TEST_F(DirectSound, ClosingAfterAPauseOrSwitchOffWaitsForNothing) {
+  for (const uint32_t pause : {1u, 0u}) {
+    ASSERT_TRUE(OpenOutput());
+    Write(106496);
+    PlayFor(300);
+    if (pause)
+      EXPECT_EQ(out_.ops.Pause(&out_, 1), 1u);
+    else
+      EXPECT_EQ(out_.ops.SetOnOff(&out_, 0), 0u);
+    g_fake.bytesPerMs = 176;
+    const uint64_t ms = g_ms;
+    out_.ops.Close(&out_);
+    out_ = VexaSoundOutput{};
+    EXPECT_EQ(g_ms, ms) << "pause " << pause;
+    g_fake.bytesPerMs = 0;
+  }
+}
+
+// A device whose play cursor stands still is closed after the lap time.
+TEST_F(DirectSound, PlayingOutGivesUpAfterTheLapTime) {
+  ASSERT_TRUE(OpenOutput());
+  Write(106496);
+  PlayFor(100);
+  const uint64_t ms = g_ms;
+  out_.ops.Close(&out_);
+  out_ = VexaSoundOutput{};
+  EXPECT_GE(g_ms - ms, 540u);
+  EXPECT_LE(g_ms - ms, 541u);
 }
 
 TEST(DirectSoundLevels, VolumePanAndSpeakerConversions) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the paced capture tests of the capture test program under wine, one
-# back-end at a time: each gets a HOME whose ALSA default device is a file
+# test at a time: each gets a HOME whose ALSA default device is a file
 # device writing into a FIFO that paced_reader.py reads at the device's byte
 # rate, so the device plays in real time and its sessions are kept. The file
 # device keeps its default truncation: with "truncate false" it would write a
@@ -13,8 +13,9 @@ work=$(mktemp -d /tmp/vexa-paced.XXXXXX)
 reader=""
 trap '[ -n "$reader" ] && kill "$reader" 2>/dev/null; rm -rf "$work"' EXIT
 rc=0
-# test name, the device's byte rate: waveOut plays the track's own format
-# (22050 Hz, 16-bit stereo); DirectSound mixes to wine's 48 kHz stereo float.
+# The test's name (or its start), the device's byte rate: waveOut plays the
+# track's own format (22050 Hz, 16-bit stereo); DirectSound mixes to wine's
+# 48 kHz stereo float.
 play() {
   local dir="$work/$1"
   mkdir -p "$dir/home" "$dir/capture"
@@ -33,5 +34,7 @@ ALSA
   reader=""
 }
 play WaveOut 88200
-play DirectSound 384000
+play DirectSoundPlaysAThreeSecond 384000
+play PlayerAt22050 384000
+play PlayerAt44100 384000
 exit $rc
