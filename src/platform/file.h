@@ -19,6 +19,8 @@ File* FileOpen(const char* name, unsigned access, FileShare share, FileMode mode
 // position is left where it is. With owns false, FileClose leaves the handle open.
 File* FileAdopt(intptr_t native, bool owns);
 intptr_t FileNative(const File* f);
+// Frees the record and hands its native handle to the caller, who closes it.
+intptr_t FileRelease(File* f);
 
 bool FileSeek(File* f, int64_t position);  // absolute
 int64_t FileTell(File* f);                 // -1 on failure

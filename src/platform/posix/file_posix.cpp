@@ -50,6 +50,13 @@ intptr_t FileNative(const File* f) {
   return f ? f->fd : -1;
 }
 
+intptr_t FileRelease(File* f) {
+  if (!f) return -1;
+  const intptr_t fd = f->fd;
+  delete f;
+  return fd;
+}
+
 bool FileSeek(File* f, int64_t position) {
   if (position < 0) return false;
   return lseek(f->fd, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);

@@ -41,6 +41,13 @@ intptr_t FileNative(const File* f) {
   return f ? reinterpret_cast<intptr_t>(f->h) : reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
 }
 
+intptr_t FileRelease(File* f) {
+  if (!f) return reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+  const intptr_t h = reinterpret_cast<intptr_t>(f->h);
+  delete f;
+  return h;
+}
+
 bool FileSeek(File* f, int64_t position) {
   if (position < 0) return false;
   LARGE_INTEGER li;

@@ -130,7 +130,8 @@ VEXA_EXTERN_C void VEXA_WINAPI QELFileFlush(QELFile* f, uint32_t hard) {
   }
   if (f->mode == kModeWrite) f->bitCount = 0;
   WriteOutBuffer(f);
-  if (hard) plat::FileFlush(f->handle);
+  // A hard flush the system cannot complete leaves bytes unwritten.
+  if (hard && !plat::FileFlush(f->handle) && f->mode == kModeWrite) f->writeError = 1;
 }
 
 VEXA_EXTERN_C void VEXA_WINAPI QELFileClose(QELFile* f) {
