@@ -9,7 +9,9 @@ struct File;  // opaque; one per open file
 
 enum FileAccess : unsigned { kFileRead = 1, kFileWrite = 2 };
 enum class FileShare { kNone, kRead, kReadWrite };
-enum class FileMode { kOpenExisting, kCreateAlways, kOpenAlways };
+// kCreateNew creates a file only where nothing has the name: an existing file
+// or link is never opened or followed.
+enum class FileMode { kOpenExisting, kCreateAlways, kOpenAlways, kCreateNew };
 enum FileHint : unsigned { kFileSequential = 1 };
 
 // Opens a file by name; null when it cannot be opened.

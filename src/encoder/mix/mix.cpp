@@ -204,7 +204,7 @@ struct Mix {
 
   bool CreateOutput(const char* outputName) {
     if (!VexaMakeTempName(outputName, tempName) ||
-        !(out = QELFileCreate(kOutputBuffer, tempName))) {
+        !(out = vexa::qelfile::QELFileCreateTemporary(tempName, kOutputBuffer, false))) {
       Report(kVexaMixTextTempFile);
       return false;
     }

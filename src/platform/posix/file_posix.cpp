@@ -26,6 +26,7 @@ File* FileOpen(const char* name, unsigned access, FileShare, FileMode mode, unsi
     flags = O_RDONLY;
   if (mode == FileMode::kCreateAlways) flags |= O_CREAT | O_TRUNC;
   if (mode == FileMode::kOpenAlways) flags |= O_CREAT;
+  if (mode == FileMode::kCreateNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
   int fd;
   do {
     fd = ::open(name, flags | O_CLOEXEC, 0644);

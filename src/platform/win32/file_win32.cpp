@@ -21,6 +21,7 @@ File* FileOpen(const char* name, unsigned access, FileShare share, FileMode mode
                                          : FILE_SHARE_READ | FILE_SHARE_WRITE;
   DWORD disp = mode == FileMode::kOpenExisting   ? OPEN_EXISTING
                : mode == FileMode::kCreateAlways ? CREATE_ALWAYS
+               : mode == FileMode::kCreateNew    ? CREATE_NEW
                                                  : OPEN_ALWAYS;
   DWORD attr = FILE_ATTRIBUTE_NORMAL;
   if (hints & kFileSequential) attr |= FILE_FLAG_SEQUENTIAL_SCAN;

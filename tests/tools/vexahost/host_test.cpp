@@ -697,6 +697,39 @@ TEST(VexaHost, DecodeReplacesAnOutputThroughATemporaryOfItsOwn) {
 #endif
 }
 
+#ifndef _WIN32
+// The encoder library writes OUTPUT.tmp, as its callers know it: a link
+// planted under that name is removed, never followed, by the encode and the
+// mix alike.
+TEST(VexaHost, EncodeAndMixFollowNoLinkPlantedAsTheirTemporary) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    victim = dir.File("victim.txt"), planted = dir.File("movie.vxa.tmp");
+  WriteY4m(clip, Y4m(3));
+  const std::string mine = "a file of the user's own\n";
+  const std::vector<uint8_t> victimBytes(mine.begin(), mine.end());
+  WriteY4m(victim, victimBytes);
+  maketest::Sine tone;
+  WriteWav(dir.File("a.wav"), tone, 3);
+  const std::vector<std::vector<std::string>> runs = {
+      {"encode", clip, movie},
+      {"mix", movie, movie, "--wav", dir.File("a.wav"), "--track-id", "4"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0]);
+    std::filesystem::create_symlink(victim, planted);
+    std::string said;
+    EXPECT_EQ(Host(args, &said), 0) << said;
+    EXPECT_EQ(maketest::ReadFile(victim), victimBytes);
+    EXPECT_FALSE(std::filesystem::is_symlink(movie));
+    EXPECT_FALSE(std::filesystem::exists(planted) || std::filesystem::is_symlink(planted));
+    maketest::Decoded d = maketest::DecodeFile(movie);
+    ASSERT_TRUE(d.opened) << d.error;
+    EXPECT_EQ(d.frames, 3u);
+  }
+}
+#endif
+
 // An output its user may not write is refused, as writing it in place would
 // be, and keeps its bytes: the decode does not replace it through a rename.
 TEST(VexaHost, DecodeRefusesAWriteProtectedOutput) {
