@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "make_fixture.h"
 #include "run_program.h"
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -805,12 +807,22 @@ TEST(VexaHost, AnInterruptedDecodeRemovesItsTemporaries) {
             "--wav-prefix", (sounds + "/s").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    bool made = false;  // the pictures' temporary
-    for (int i = 0; i < 1000 && !made; ++i) {
+    // Held: the pictures' temporary made, and the host waiting in the open of
+    // the FIFO (its system call, read twice, is the open).
+    auto held = [&] {
+      bool made = false;
       for (const std::string& n : Names(dir.path())) made = made || n.rfind("out.y4m.", 0) == 0;
-      if (!made) usleep(10000);
+      std::ifstream call("/proc/" + std::to_string(child) + "/syscall");
+      long number = -1;
+      call >> number;
+      return made && number == SYS_openat;
+    };
+    bool waiting = false;
+    for (int i = 0; i < 2000 && !waiting; ++i) {
+      waiting = held() && (usleep(50000), held());
+      if (!waiting) usleep(10000);
     }
-    EXPECT_TRUE(made);
+    EXPECT_TRUE(waiting);
     kill(child, sig);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
