@@ -745,16 +745,25 @@ TEST(VexaHost, DecodeRefusesAWriteProtectedOutput) {
   std::filesystem::permissions(out, std::filesystem::perms::owner_read |
                                         std::filesystem::perms::group_read |
                                         std::filesystem::perms::others_read);
+  std::vector<std::string> args = {"decode", movie, "--y4m", out};
+  std::string program = maketest::HostPath();
 #ifndef _WIN32
   if (geteuid() == 0) {
-    std::filesystem::permissions(out, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    GTEST_SKIP() << "run as root, who may write any file: the refusal is seen under wine "
-                    "(the read-only attribute) or as another user";
+    // Root may write any file: the decode runs as nobody, in a folder anyone
+    // may write, over a file of root's.
+    const char* setpriv = "/usr/bin/setpriv";
+    if (access(setpriv, X_OK) != 0) {
+      std::filesystem::permissions(out, std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+      GTEST_SKIP() << "run as root, who may write any file, and no setpriv to run as another user";
+    }
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    program = setpriv;
   }
 #endif
   std::string said;
-  EXPECT_EQ(Host({"decode", movie, "--y4m", out}, &said), 1) << said;
+  EXPECT_EQ(maketest::RunProgram(program, args, &said), 1) << said;
   EXPECT_TRUE(Has(said, "cannot write " + out)) << said;
   EXPECT_EQ(maketest::ReadFile(out), before);
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"clip.y4m", "movie.vxa", "out.y4m"}));
