@@ -36,7 +36,9 @@ function(vexa_dll name)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
   target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${libs} -Wl,--no-whole-archive)
   target_link_options(${name} PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
-  install(TARGETS ${name} RUNTIME DESTINATION bin)
+  # The DLL in bin/; on Windows its import library (lib<name>.dll.a), which a
+  # host links against, in lib/.
+  install(TARGETS ${name} RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
   if(VEXA_WINDOWS AND CMAKE_SIZEOF_VOID_P EQUAL 4)
     # The linker's import library names the undecorated exports, which hosts
     # compiled with the public headers cannot link: rewrite it with the

@@ -9,7 +9,9 @@ struct File;  // opaque; one per open file
 
 enum FileAccess : unsigned { kFileRead = 1, kFileWrite = 2 };
 enum class FileShare { kNone, kRead, kReadWrite };
-enum class FileMode { kOpenExisting, kCreateAlways, kOpenAlways };
+// kCreateNew creates a file only where nothing has the name: an existing file
+// or link is never opened or followed.
+enum class FileMode { kOpenExisting, kCreateAlways, kOpenAlways, kCreateNew };
 enum FileHint : unsigned { kFileSequential = 1 };
 
 // Opens a file by name; null when it cannot be opened.
@@ -19,6 +21,8 @@ File* FileOpen(const char* name, unsigned access, FileShare share, FileMode mode
 // position is left where it is. With owns false, FileClose leaves the handle open.
 File* FileAdopt(intptr_t native, bool owns);
 intptr_t FileNative(const File* f);
+// Frees the record and hands its native handle to the caller, who closes it.
+intptr_t FileRelease(File* f);
 
 bool FileSeek(File* f, int64_t position);  // absolute
 int64_t FileTell(File* f);                 // -1 on failure

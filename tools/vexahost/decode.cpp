@@ -67,8 +67,11 @@ int Decode(int argc, char** argv) {
   // One WAV file per sound track, named by its id; a track whose id an
   // earlier track has gets its slot number too, so no file takes two tracks.
   outputs.wavs.resize(m->trackCount);
-  std::vector<std::string> names;
-  if (!outputs.pictures.empty()) names.push_back(outputs.pictures);
+  std::vector<std::string> names, labels;  // each output, and what the user named it by
+  if (!outputs.pictures.empty()) {
+    names.push_back(outputs.pictures);
+    labels.push_back((outputs.y4m ? "--y4m " : "--i420 ") + outputs.pictures);
+  }
   if (!wavPrefix.empty()) {
     std::set<uint32_t> ids;
     for (uint32_t t = 0; t < m->trackCount; ++t) {
@@ -83,15 +86,13 @@ int Decode(int argc, char** argv) {
       }
       outputs.wavs[t] = name + ".wav";
       names.push_back(outputs.wavs[t]);
+      labels.push_back("--wav-prefix " + wavPrefix + " (track " + std::to_string(t) + "'s sound, " +
+                       outputs.wavs[t] + ")");
     }
   }
-  // Each plain file is written under a temporary name first: none of those
-  // may be an input or another output either.
-  for (size_t i = 0, n = names.size(); i < n; ++i)
-    if (DecodeWrittenName(names[i]) != names[i]) names.push_back(DecodeWrittenName(names[i]));
-  const std::string refused = CheckOutputs(names, {input});
+  const std::string refused = CheckOutputs(names, {input}, labels);
   if (!refused.empty()) return Refuse(refused);
-  if (WriteDecode(m, input, outputs, CreateOutputFile) != 0) failed = true;
+  if (WriteDecode(m, input, outputs, MakeOutputFile) != 0) failed = true;
   return failed ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 // vexahost decode's files: pictures and WAV files through output files, each
-// plain file under a temporary name renamed over it at the end; on a failed
-// write, the files it made are removed.
+// plain file under a temporary of its own renamed over it at the end; on a
+// failed write, the temporaries are removed and the outputs written in place
+// (a device, a link) stay, said where.
 #include "decode_files.h"
 
 #include <cstdio>
@@ -10,35 +11,16 @@
 #include "decode_loop.h"
 #include "decoder/container/vexa_file_format.h"
 #include "platform/file.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/file_output.h"
 
 namespace vexahost {
 
 namespace {
 
-#ifdef _WIN32
-// A Windows device (NUL, CON and their kind) has no file type to tell it by:
-// what its name opens says so. A name in the device namespace (\\.\pipe\...)
-// is one without being opened.
-bool IsWindowsDevice(const std::string& name) {
-  auto slash = [&](size_t i) { return name[i] == '\\' || name[i] == '/'; };
-  if (name.size() >= 4 && slash(0) && slash(1) && name[2] == '.' && slash(3)) return true;
-  const HANDLE h =
-      CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const DWORD type = GetFileType(h);
-  CloseHandle(h);
-  return type != FILE_TYPE_DISK;
-}
-#endif
-
 // A file made for an output: its name, and the name it is written under.
 struct Made {
   std::string name, written;
+  bool Temporary() const { return written != name; }
 };
 
 class FileSink : public DecodeSink {
@@ -51,11 +33,18 @@ class FileSink : public DecodeSink {
   std::vector<Made> made;  // every file made so far
   std::string failedName;  // the output whose write failed
 
-  // Makes the output's file under its written name; null when it cannot.
+  ~FileSink() override {
+    for (const Made& f : made)
+      if (f.Temporary()) plat::KeepOnInterrupt(f.written.c_str());
+  }
+  // Makes the output's file; null when it cannot. A temporary is removed
+  // when the process is interrupted.
   std::unique_ptr<OutputFile> Make(const std::string& name, OutputFileMaker make) {
-    const std::string written = DecodeWrittenName(name);
-    std::unique_ptr<OutputFile> file = make(written);
-    if (file) made.push_back({name, written});
+    std::string written;
+    std::unique_ptr<OutputFile> file = make(name, &written);
+    if (!file) return nullptr;
+    made.push_back({name, written});
+    if (made.back().Temporary()) plat::RemoveOnInterrupt(written.c_str());
     return file;
   }
   bool Picture(const uint8_t* i420, size_t bytes) override {
@@ -88,43 +77,47 @@ class FileSink : public DecodeSink {
     pictures.reset();
     return ok;
   }
-  // Closes and removes every file made: the temporaries, and the plain files
-  // written under their own names (a device named as an output stays).
-  void Remove() {
+  // Closes every file and removes the temporaries. An output written in
+  // place stays: a device, or a link whose target keeps the part written
+  // (the link is not removed, nor followed to remove its target). Returns
+  // what was left where, for the line that reports the failure.
+  std::string Remove() {
     Close();
+    std::string left;
     for (const Made& f : made) {
+      if (f.Temporary()) {
+        plat::FileDelete(f.written.c_str());
+        plat::KeepOnInterrupt(f.written.c_str());
+        continue;
+      }
       std::error_code ec;
-      if (std::filesystem::is_regular_file(f.written, ec)) std::filesystem::remove(f.written, ec);
+      if (!std::filesystem::is_symlink(f.name, ec)) continue;
+      const std::filesystem::path target = std::filesystem::weakly_canonical(f.name, ec);
+      left +=
+          "; " + f.name + " is a link: its target " + target.string() + " holds the part written";
     }
+    made.clear();
+    return left;
   }
   // Renames each temporary over its output; false (with a line on stderr for
   // each) when one keeps its temporary name.
   bool PutInPlace() {
     bool ok = true;
     for (const Made& f : made) {
-      if (f.written == f.name || plat::FileRename(f.written.c_str(), f.name.c_str(), true))
-        continue;
+      if (!f.Temporary()) continue;
+      const bool renamed = plat::FileRename(f.written.c_str(), f.name.c_str(), true);
+      plat::KeepOnInterrupt(f.written.c_str());
+      if (renamed) continue;
       std::fprintf(stderr, "vexahost: cannot rename %s over %s; the decode stays in %s\n",
                    f.written.c_str(), f.name.c_str(), f.written.c_str());
       ok = false;
     }
+    made.clear();
     return ok;
   }
 };
 
 }  // namespace
-
-std::string DecodeWrittenName(const std::string& output) {
-#ifdef _WIN32
-  if (IsWindowsDevice(output)) return output;
-#endif
-  std::error_code ec;
-  const std::filesystem::file_status s = std::filesystem::symlink_status(output, ec);
-  if (s.type() == std::filesystem::file_type::not_found ||
-      s.type() == std::filesystem::file_type::regular)
-    return output + ".tmp";
-  return output;
-}
 
 int WriteDecode(VexaMovie* m, const std::string& input, const DecodeOutputs& outputs,
                 OutputFileMaker make) {
@@ -135,13 +128,8 @@ int WriteDecode(VexaMovie* m, const std::string& input, const DecodeOutputs& out
   sink.wavNames.resize(m->trackCount);
   sink.wavs.resize(m->trackCount);
   auto cannot = [&](const std::string& name) {
-    const std::string written = DecodeWrittenName(name);
-    if (written == name)
-      std::fprintf(stderr, "vexahost: cannot write %s\n", name.c_str());
-    else
-      std::fprintf(stderr, "vexahost: cannot write %s (the temporary of %s)\n", written.c_str(),
-                   name.c_str());
-    sink.Remove();
+    const std::string left = sink.Remove();
+    std::fprintf(stderr, "vexahost: cannot write %s%s\n", name.c_str(), left.c_str());
     return 1;
   };
   const bool pictures = !outputs.pictures.empty();
@@ -178,10 +166,9 @@ int WriteDecode(VexaMovie* m, const std::string& input, const DecodeOutputs& out
     if (!outcome.failed) return placed ? 0 : 1;
   }
   const std::string why = writeFailed ? "writing " + sink.failedName + " failed" : outcome.error;
+  const std::string left = writeFailed ? "; the files it made are removed" + sink.Remove() : "";
   std::fprintf(stderr, "vexahost: %s: %s; %u of %u frames were written%s\n", input.c_str(),
-               why.c_str(), outcome.frames, m->frameCount,
-               writeFailed ? "; the files it made are removed" : "");
-  if (writeFailed) sink.Remove();
+               why.c_str(), outcome.frames, m->frameCount, left.c_str());
   return 1;
 }
 

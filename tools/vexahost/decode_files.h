@@ -17,18 +17,14 @@ struct DecodeOutputs {
   std::vector<std::string> wavs;
 };
 
-// The name an output is written under while the decode runs: a plain file, or
-// a name not taken yet, is written as OUTPUT.tmp and renamed over OUTPUT when
-// the decode ends, so an existing file keeps its bytes until then; anything
-// else (a device, a pipe, a link) is written under its own name.
-std::string DecodeWrittenName(const std::string& output);
-
-// Decodes m into the outputs, made by make under their written names; returns
-// the exit code (0, or 1 with one line on stderr). A movie that breaks
-// part-way keeps the frames before the break, put in place as a whole decode
-// is. When creating or writing an output fails, every file this call created
-// is removed and the existing outputs keep their bytes: none is left claiming
-// more than it holds.
+// Decodes m into the outputs, each made by make (a plain file as a temporary
+// beside it, renamed over it at the end; a device or a link written in
+// place); returns the exit code (0, or 1 with one line on stderr). A movie
+// that breaks part-way keeps the frames before the break, put in place as a
+// whole decode is. When creating or writing an output fails, every temporary
+// this call made is removed and the existing outputs keep their bytes: none
+// is left claiming more than it holds. The temporaries are also removed when
+// the process is interrupted.
 int WriteDecode(VexaMovie* m, const std::string& input, const DecodeOutputs& outputs,
                 OutputFileMaker make);
 

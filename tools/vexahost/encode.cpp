@@ -213,7 +213,8 @@ int Encode(int argc, char** argv) {
   const std::string& output = o.positional[1];
   std::vector<std::string> inputs = source->files;
   for (const TrackOption& t : o.tracks) inputs.push_back(t.wav);
-  const std::string refused = CheckOutputs({output, output + ".tmp"}, inputs);
+  const std::string refused =
+      CheckOutputs({output, output + ".tmp"}, inputs, {output, TemporaryLabel(output)});
   if (!refused.empty()) return Refuse(refused);
 
   const double seconds = static_cast<double>(source->frames) * o.den / o.num;

@@ -61,7 +61,23 @@ class OutputFile {
 };
 // Creates (or empties) the named file for writing; null when it cannot.
 std::unique_ptr<OutputFile> CreateOutputFile(const std::string& name);
-using OutputFileMaker = std::unique_ptr<OutputFile> (*)(const std::string& name);
+// Creates a file of our own beside output (OUTPUT.<random>.tmp), never one
+// that exists already, with the mode (and, where the user may give it, the
+// owner) of output, or of a new file when output does not exist; its Close
+// has the system write it to the disk. *temporary receives its name. Null
+// when it cannot be made.
+std::unique_ptr<OutputFile> CreateTemporaryBeside(const std::string& output,
+                                                  std::string* temporary);
+// True for an output written under its own name: a device, a pipe or a link
+// (through which the bytes go). Anything else, a plain file or a name not
+// taken yet, is written as a temporary and renamed over it at the end.
+bool WrittenInPlace(const std::string& output);
+// Makes the file an output is written through: null when the output exists
+// and its user may not write it, or when the file cannot be made; *written
+// receives the name written (the temporary's, or the output's own).
+std::unique_ptr<OutputFile> MakeOutputFile(const std::string& output, std::string* written);
+using OutputFileMaker = std::unique_ptr<OutputFile> (*)(const std::string& output,
+                                                        std::string* written);
 
 // Writes a 16-bit PCM WAV file: header first, data appended, sizes at the
 // end. The sizes count only the bytes that were written.
@@ -99,9 +115,15 @@ std::string ShortSoundWarning(const std::string& name, const WavSound& wav, doub
 // The same file, by identity when both exist, else by resolved name.
 bool SameFile(const std::string& a, const std::string& b);
 // Why the outputs cannot be written (a missing folder, a folder in place of a
-// file, an input among them, two of them the same file), or empty.
+// file, an input among them, two of them the same file), or empty. labels,
+// when given, says for each output what the user named it by (the option and
+// the user's own name), and the clash names both outputs so.
 std::string CheckOutputs(const std::vector<std::string>& outputs,
-                         const std::vector<std::string>& inputs);
+                         const std::vector<std::string>& inputs,
+                         const std::vector<std::string>& labels = {});
+// How a clash names the encoder library's temporary of output (OUTPUT.tmp):
+// by the user's own output name too.
+std::string TemporaryLabel(const std::string& output);
 // The encoder library's reader over a WavSound (userData).
 int32_t VEXA_WINAPI ReadSound(void* context, void* userData, void* buffer, uint32_t bytes);
 

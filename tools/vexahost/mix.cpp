@@ -126,8 +126,9 @@ int MixTracks(int argc, char** argv) {
   std::vector<std::string> wavs;
   for (const Track& t : tracks)
     if (!t.wav.empty()) wavs.push_back(t.wav);
-  std::string refused = CheckOutputs({output, output + ".tmp"}, wavs);
-  if (refused.empty()) refused = CheckOutputs({output + ".tmp"}, {input});
+  std::string refused =
+      CheckOutputs({output, output + ".tmp"}, wavs, {output, TemporaryLabel(output)});
+  if (refused.empty()) refused = CheckOutputs({output + ".tmp"}, {input}, {TemporaryLabel(output)});
   if (!refused.empty()) return Refuse(refused);
 
   InputMovie movie;

@@ -32,9 +32,15 @@ bool SameFile(const std::string& a, const std::string& b) {
   return Resolved(a) == Resolved(b);
 }
 
+std::string TemporaryLabel(const std::string& output) {
+  return "the temporary " + output + ".tmp that " + output + " is written as";
+}
+
 std::string CheckOutputs(const std::vector<std::string>& outputs,
-                         const std::vector<std::string>& inputs) {
+                         const std::vector<std::string>& inputs,
+                         const std::vector<std::string>& labels) {
   std::error_code ec;
+  auto label = [&](size_t i) { return i < labels.size() ? labels[i] : outputs[i]; };
   for (size_t i = 0; i < outputs.size(); ++i) {
     const std::string& out = outputs[i];
     if (out.empty()) return "an output file needs a name";
@@ -44,9 +50,10 @@ std::string CheckOutputs(const std::vector<std::string>& outputs,
       return "the folder " + folder.string() + " (of " + out + ") does not exist";
     if (fs::is_directory(out, ec)) return out + " is a folder, not a file to write";
     for (const std::string& in : inputs)
-      if (SameFile(out, in)) return out + " is an input of this command; it would be written over";
+      if (SameFile(out, in))
+        return label(i) + " is an input of this command; it would be written over";
     for (size_t j = 0; j < i; ++j)
-      if (SameFile(out, outputs[j])) return out + " and " + outputs[j] + " are the same file";
+      if (SameFile(out, outputs[j])) return label(j) + " and " + label(i) + " are the same file";
   }
   return {};
 }

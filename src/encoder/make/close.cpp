@@ -52,7 +52,8 @@ VEXA_EXTERN_C uint64_t VEXA_WINAPI VexaMakeClose(VexaCompressor* c, uint32_t abo
 
   VexaMakeWritersLock(c);
   const uint64_t size = QELFileSize(c->output);
-  QELFileFlush(c->output, 0);
+  // Written out by the system before the temporary is renamed over the output.
+  QELFileFlush(c->output, discard ? 0 : 1);
   if (c->output->writeError && !discard) {
     VexaMakeReportError(c, c, kVexaMakeTextWriteFailed);
     discard = true;

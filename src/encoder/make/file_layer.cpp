@@ -4,7 +4,7 @@
 namespace {
 
 QELFile* CreateShared(const char* name) {
-  return QELFileCreateWithRead(kVexaMakeFileBuffer, name);
+  return vexa::qelfile::QELFileCreateTemporary(name, kVexaMakeFileBuffer, true);
 }
 uint32_t Erase(const char* name) {
   return QELFileErase(name);

@@ -204,7 +204,7 @@ struct Mix {
 
   bool CreateOutput(const char* outputName) {
     if (!VexaMakeTempName(outputName, tempName) ||
-        !(out = QELFileCreate(kOutputBuffer, tempName))) {
+        !(out = vexa::qelfile::QELFileCreateTemporary(tempName, kOutputBuffer, false))) {
       Report(kVexaMixTextTempFile);
       return false;
     }
@@ -303,7 +303,7 @@ struct Mix {
     const VexaFileHeader final = OutputHeader(static_cast<uint32_t>(size - 8), largest);
     QELFileSetPos(out, 0);
     PutFixedAreaOf(final);
-    QELFileFlush(out, 0);
+    QELFileFlush(out, failed || aborted ? 0 : 1);  // on the disk before the rename
     if (out->writeError && !failed) {
       Report(kVexaMakeTextWriteFailed);
       failed = true;

@@ -177,7 +177,10 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELOFlicClose(QELOFlic* f) {
   QELFileSetPos(f->file, 84);
   Put32(patch, f->frame2Offset);
   QELFilePut(f->file, patch, 4);
+  // A write that failed, the last ones included, is no finished file: 0.
+  QELFileFlush(f->file, 1);
+  const bool written = !WriteError(f);
   QELFileClose(f->file);
   FreeWriter(f);
-  return static_cast<uint32_t>(size);
+  return written ? static_cast<uint32_t>(size) : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "common/memory.h"
 #include "media/still/picture.h"
+#include "platform/written_stream.h"
 
 namespace vexa::still {
 namespace {
@@ -136,7 +137,7 @@ int32_t WriteWholeFile(const char* name, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(name, "wb");
   if (!f) return QELImageWriteError;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return (std::fclose(f) == 0 && ok) ? 0 : QELImageWriteError;
+  return (plat::CloseWrittenStream(f) && ok) ? 0 : QELImageWriteError;
 }
 
 int32_t DeliverPicture(const Picture& p, QELImage* image, QELImage* alpha) {

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "media/still/library_codecs.h"
+#include "platform/written_stream.h"
 
 namespace vexa::still {
 namespace {
@@ -136,7 +137,7 @@ int32_t JpegWrite(const char* name, const Picture& p, int32_t quality) {
   FILE* f = name ? std::fopen(name, "wb") : nullptr;
   if (!f) return QELImageWriteError;
   const int32_t status = Encode(f, p, bgrx, quality < 1 ? 1 : quality > 100 ? 100 : quality);
-  return (std::fclose(f) == 0 && status == 0) ? 0 : QELImageWriteError;
+  return (plat::CloseWrittenStream(f) && status == 0) ? 0 : QELImageWriteError;
 }
 
 }  // namespace vexa::still

@@ -26,6 +26,7 @@ File* FileOpen(const char* name, unsigned access, FileShare, FileMode mode, unsi
     flags = O_RDONLY;
   if (mode == FileMode::kCreateAlways) flags |= O_CREAT | O_TRUNC;
   if (mode == FileMode::kOpenAlways) flags |= O_CREAT;
+  if (mode == FileMode::kCreateNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
   int fd;
   do {
     fd = ::open(name, flags | O_CLOEXEC, 0644);
@@ -48,6 +49,13 @@ File* FileAdopt(intptr_t native, bool owns) {
 
 intptr_t FileNative(const File* f) {
   return f ? f->fd : -1;
+}
+
+intptr_t FileRelease(File* f) {
+  if (!f) return -1;
+  const intptr_t fd = f->fd;
+  delete f;
+  return fd;
 }
 
 bool FileSeek(File* f, int64_t position) {

@@ -21,6 +21,7 @@ File* FileOpen(const char* name, unsigned access, FileShare share, FileMode mode
                                          : FILE_SHARE_READ | FILE_SHARE_WRITE;
   DWORD disp = mode == FileMode::kOpenExisting   ? OPEN_EXISTING
                : mode == FileMode::kCreateAlways ? CREATE_ALWAYS
+               : mode == FileMode::kCreateNew    ? CREATE_NEW
                                                  : OPEN_ALWAYS;
   DWORD attr = FILE_ATTRIBUTE_NORMAL;
   if (hints & kFileSequential) attr |= FILE_FLAG_SEQUENTIAL_SCAN;
@@ -39,6 +40,13 @@ File* FileAdopt(intptr_t native, bool owns) {
 
 intptr_t FileNative(const File* f) {
   return f ? reinterpret_cast<intptr_t>(f->h) : reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+intptr_t FileRelease(File* f) {
+  if (!f) return reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+  const intptr_t h = reinterpret_cast<intptr_t>(f->h);
+  delete f;
+  return h;
 }
 
 bool FileSeek(File* f, int64_t position) {

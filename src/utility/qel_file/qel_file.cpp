@@ -68,12 +68,13 @@ static void FreeRecord(QELFile* f) {
   utilfree(f);
 }
 
-QELFile* QELFileCreateWithSharing(const char* name, int32_t bufferSize, bool shareReading) {
+static QELFile* CreateForWriting(const char* name, int32_t bufferSize, bool shareReading,
+                                 plat::FileMode mode) {
   QELFile* f = MakeRecord(name, bufferSize);
   if (!f) return nullptr;
   f->handle = plat::FileOpen(name, plat::kFileRead | plat::kFileWrite,
-                             shareReading ? plat::FileShare::kRead : plat::FileShare::kNone,
-                             plat::FileMode::kCreateAlways, plat::kFileSequential);
+                             shareReading ? plat::FileShare::kRead : plat::FileShare::kNone, mode,
+                             plat::kFileSequential);
   if (!f->handle) {
     FreeRecord(f);
     return nullptr;
@@ -82,6 +83,16 @@ QELFile* QELFileCreateWithSharing(const char* name, int32_t bufferSize, bool sha
   f->position = 0;
   f->validEnd = f->capacity;
   return f;
+}
+
+QELFile* QELFileCreateWithSharing(const char* name, int32_t bufferSize, bool shareReading) {
+  return CreateForWriting(name, bufferSize, shareReading, plat::FileMode::kCreateAlways);
+}
+
+QELFile* QELFileCreateTemporary(const char* name, int32_t bufferSize, bool shareReading) {
+  if (!name) return nullptr;
+  plat::FileDelete(name);
+  return CreateForWriting(name, bufferSize, shareReading, plat::FileMode::kCreateNew);
 }
 
 }  // namespace vexa::qelfile
@@ -130,7 +141,8 @@ VEXA_EXTERN_C void VEXA_WINAPI QELFileFlush(QELFile* f, uint32_t hard) {
   }
   if (f->mode == kModeWrite) f->bitCount = 0;
   WriteOutBuffer(f);
-  if (hard) plat::FileFlush(f->handle);
+  // A hard flush the system cannot complete leaves bytes unwritten.
+  if (hard && !plat::FileFlush(f->handle) && f->mode == kModeWrite) f->writeError = 1;
 }
 
 VEXA_EXTERN_C void VEXA_WINAPI QELFileClose(QELFile* f) {

@@ -3,6 +3,7 @@
 // header, the palette chunks and the chunk choices.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -232,6 +233,21 @@ TEST(FlicWriter, RefusesSizesItCannotWrite) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->frames, 0u);
   QELFlicClose(r);
+}
+
+// On a full disk (a folder named by VEXA_FULL_DISK, which the full-disk check
+// mounts and fills) frames small enough to stay in the writer's buffer are
+// taken, and the close, whose writes fail, answers 0: no finished file.
+TEST(FlicWriter, AFullDiskIsNoFinishedFile) {
+  const char* disk = std::getenv("VEXA_FULL_DISK");
+  if (!disk || !*disk) GTEST_SKIP() << "VEXA_FULL_DISK names no folder on a full disk";
+  const std::string name = std::string(disk) + "/out.flc";
+  const std::vector<Frame> clip = MakeClip(16, 16);
+  QELOFlic* f = QELOFlicCreate(name.c_str(), 16, 16, -3336);
+  ASSERT_NE(f, nullptr);
+  for (const Frame& fr : clip)
+    QELOFlicPutNext(f, fr.pixels.data(), fr.palette.empty() ? nullptr : fr.palette.data());
+  EXPECT_EQ(QELOFlicClose(f), 0u);
 }
 
 }  // namespace

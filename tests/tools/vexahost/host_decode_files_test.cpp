@@ -45,10 +45,11 @@ class FullFile final : public vexahost::OutputFile {
   uint64_t room_, used_ = 0;
 };
 
-std::unique_ptr<vexahost::OutputFile> MakeOnFakeDisk(const std::string& name) {
+std::unique_ptr<vexahost::OutputFile> MakeOnFakeDisk(const std::string& name,
+                                                     std::string* written) {
   const bool failing = !g_disk.failName.empty() && name.find(g_disk.failName) != std::string::npos;
   if (failing && g_disk.failAfter == 0) return nullptr;
-  std::unique_ptr<vexahost::OutputFile> real = vexahost::CreateOutputFile(name);
+  std::unique_ptr<vexahost::OutputFile> real = vexahost::MakeOutputFile(name, written);
   if (!real || !failing) return real;
   return std::make_unique<FullFile>(std::move(real), g_disk.failAfter);
 }
@@ -145,6 +146,32 @@ TEST(HostDecodeFiles, AFailedWriteLeavesNoneOfTheDecodesFiles) {
   EXPECT_EQ(Names(dir), (std::vector<std::string>{"clip.vxa", "out.y4m", "s3.wav"}));
 }
 
+#ifndef _WIN32
+// A link named as an output is written through; when the write fails the link
+// stays (it is neither removed nor followed to remove its target) and the
+// line says where the part written was left.
+TEST(HostDecodeFiles, AFailedWriteThroughALinkKeepsTheLinkAndSaysWhatWasLeft) {
+  vexatest::TempDir dir;
+  const std::string movie = OneTrackMovie(dir, 12);
+  const std::string target = dir.File("target.y4m"), link = dir.File("link.y4m");
+  WriteText(target, "earlier pictures");
+  std::filesystem::create_symlink(target, link);
+  vexahost::DecodeOutputs outputs;
+  outputs.pictures = link;
+  outputs.y4m = true;
+  g_disk = {"link.y4m", 9000};
+  const Outcome r = Decode(movie, outputs);
+  g_disk = {};
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.said.find(link + " is a link: its target " + target + " holds the part written"),
+            std::string::npos)
+      << r.said;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(maketest::ReadFile(target).size(), 9000u);
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"clip.vxa", "link.y4m", "target.y4m"}));
+}
+#endif
+
 // A movie cut part-way: its outputs, which existed, hold the whole movie's
 // decode up to the last frame before the cut, as files of their own.
 TEST(HostDecodeFiles, AMovieThatBreaksReplacesTheOutputsWithTheFramesBeforeTheBreak) {
@@ -189,10 +216,11 @@ TEST(HostDecodeFiles, AMovieThatBreaksReplacesTheOutputsWithTheFramesBeforeTheBr
 }
 
 // The maker of a decode whose output turns into a folder while it runs.
-std::unique_ptr<vexahost::OutputFile> MakeWhileTheOutputBecomesAFolder(const std::string& name) {
-  const std::string output = name.substr(0, name.size() - 4);  // less ".tmp"
-  std::filesystem::create_directories(std::filesystem::path(output) / "held");
-  return vexahost::CreateOutputFile(name);
+std::unique_ptr<vexahost::OutputFile> MakeWhileTheOutputBecomesAFolder(const std::string& name,
+                                                                       std::string* written) {
+  std::unique_ptr<vexahost::OutputFile> file = vexahost::MakeOutputFile(name, written);
+  std::filesystem::create_directories(std::filesystem::path(name) / "held");
+  return file;
 }
 
 // A temporary that cannot be renamed over its output stays, whole, and the
@@ -211,10 +239,14 @@ TEST(HostDecodeFiles, ADecodeThatCannotBePutInPlaceStaysInItsTemporary) {
   const std::string said = testing::internal::GetCapturedStderr();
   VexaMovieClose(m);
   EXPECT_EQ(code, 1);
-  EXPECT_NE(said.find("the decode stays in " + outputs.pictures + ".tmp"), std::string::npos)
-      << said;
+  std::string temporary;  // the one file beside the folder that took the output's name
+  for (const std::string& n : Names(dir))
+    if (n.rfind("out.y4m.", 0) == 0 && n.size() > 12 && n.substr(n.size() - 4) == ".tmp")
+      temporary = dir.File(n);
+  ASSERT_FALSE(temporary.empty());
+  EXPECT_NE(said.find("the decode stays in " + temporary), std::string::npos) << said;
   EXPECT_TRUE(std::filesystem::is_directory(outputs.pictures));
-  const std::vector<uint8_t> y4m = maketest::ReadFile(outputs.pictures + ".tmp");
+  const std::vector<uint8_t> y4m = maketest::ReadFile(temporary);
   EXPECT_EQ(y4m.size(),
             1 + std::string(y4m.begin(), y4m.end()).find('\n') + 4 * (6 + 32 * 16 * 3 / 2));
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "make_fixture.h"
 #include "run_program.h"
@@ -14,7 +15,10 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -452,8 +456,6 @@ TEST(VexaHost, NoOutputIsOneOfItsInputs) {
   std::filesystem::create_directory(dir.File("sub"));
   const std::string tmpInput = dir.File("made.vxa.tmp");
   WriteY4m(tmpInput, Y4m(4));
-  const std::string tmpMovie = dir.File("out.y4m.tmp");
-  std::filesystem::copy_file(movie, tmpMovie);
   std::error_code ec;
   std::filesystem::create_hard_link(clip, dir.File("link.y4m"), ec);
   std::vector<std::vector<std::string>> cases = {
@@ -465,7 +467,6 @@ TEST(VexaHost, NoOutputIsOneOfItsInputs) {
       {"decode", movie, "--y4m", movie},
       {"decode", movie, "--i420", dir.path() + "/./movie.vxa"},
       {"decode", movie, "--y4m", dir.File("t3.wav"), "--wav-prefix", dir.File("t")},
-      {"decode", tmpMovie, "--y4m", dir.File("out.y4m")},  // written as out.y4m.tmp
       {"mix", movie, wav, "--wav", wav},
       {"mix", dir.File("made.vxa.tmp"), dir.File("made.vxa"), "--remove", "3"},
   };
@@ -481,7 +482,6 @@ TEST(VexaHost, NoOutputIsOneOfItsInputs) {
     EXPECT_EQ(maketest::ReadFile(clip), clipBytes);
     EXPECT_EQ(maketest::ReadFile(movie), movieBytes);
     EXPECT_EQ(maketest::ReadFile(wav), wavBytes);
-    EXPECT_EQ(maketest::ReadFile(tmpMovie), movieBytes);
     EXPECT_FALSE(std::filesystem::exists(dir.File("t3.wav")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.y4m")));
   }
@@ -644,6 +644,203 @@ TEST(VexaHost, DecodeWritesDevicesPipesAndLinksUnderTheirOwnNames) {
     EXPECT_FALSE(std::filesystem::exists(name + ".tmp")) << name;
 #endif
 }
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A decode's temporary is a new file of its own: a user's file or a link that
+// has the name an earlier version used (OUTPUT.tmp) is neither opened nor
+// followed, and the replaced output keeps the mode its user gave it.
+TEST(VexaHost, DecodeReplacesAnOutputThroughATemporaryOfItsOwn) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    out = dir.File("out.y4m"), planted = dir.File("out.y4m.tmp");
+  WriteY4m(clip, Y4m(3));
+  ASSERT_EQ(Host({"encode", clip, movie}), 0);
+  std::string said;
+  ASSERT_EQ(Host({"decode", movie, "--y4m", dir.File("whole.y4m")}, &said), 0) << said;
+  const std::vector<uint8_t> whole = maketest::ReadFile(dir.File("whole.y4m"));
+  const std::string mine = "a file of the user's own\n";
+  WriteY4m(planted, std::vector<uint8_t>(mine.begin(), mine.end()));
+  WriteY4m(out, Y4m(1));
+  EXPECT_EQ(Host({"decode", movie, "--y4m", out}, &said), 0) << said;
+  EXPECT_EQ(maketest::ReadFile(out), whole);
+  EXPECT_EQ(maketest::ReadFile(planted), std::vector<uint8_t>(mine.begin(), mine.end()));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"clip.y4m", "movie.vxa", "out.y4m",
+                                                         "out.y4m.tmp", "whole.y4m"}));
+#ifndef _WIN32
+  // A link planted in the temporary's old place leads nowhere the decode goes.
+  const std::string victim = dir.File("victim.txt");
+  WriteY4m(victim, std::vector<uint8_t>(mine.begin(), mine.end()));
+  std::filesystem::remove(planted);
+  std::filesystem::create_symlink(victim, planted);
+  WriteY4m(out, Y4m(1));
+  ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+  EXPECT_EQ(Host({"decode", movie, "--y4m", out}, &said), 0) << said;
+  EXPECT_EQ(maketest::ReadFile(out), whole);
+  EXPECT_FALSE(std::filesystem::is_symlink(out));
+  EXPECT_EQ(maketest::ReadFile(victim), std::vector<uint8_t>(mine.begin(), mine.end()));
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << std::oct << (st.st_mode & 0777);
+  // A new output gets the mode any new file gets.
+  const mode_t mask = umask(022);
+  umask(mask);
+  ASSERT_EQ(Host({"decode", movie, "--y4m", dir.File("new.y4m")}, &said), 0) << said;
+  ASSERT_EQ(stat(dir.File("new.y4m").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << std::oct << (st.st_mode & 0777);
+#endif
+}
+
+#ifndef _WIN32
+// The encoder library writes OUTPUT.tmp, as its callers know it: a link
+// planted under that name is removed, never followed, by the encode and the
+// mix alike.
+TEST(VexaHost, EncodeAndMixFollowNoLinkPlantedAsTheirTemporary) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    victim = dir.File("victim.txt"), planted = dir.File("movie.vxa.tmp");
+  WriteY4m(clip, Y4m(3));
+  const std::string mine = "a file of the user's own\n";
+  const std::vector<uint8_t> victimBytes(mine.begin(), mine.end());
+  WriteY4m(victim, victimBytes);
+  maketest::Sine tone;
+  WriteWav(dir.File("a.wav"), tone, 3);
+  const std::vector<std::vector<std::string>> runs = {
+      {"encode", clip, movie},
+      {"mix", movie, movie, "--wav", dir.File("a.wav"), "--track-id", "4"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0]);
+    std::filesystem::create_symlink(victim, planted);
+    std::string said;
+    EXPECT_EQ(Host(args, &said), 0) << said;
+    EXPECT_EQ(maketest::ReadFile(victim), victimBytes);
+    EXPECT_FALSE(std::filesystem::is_symlink(movie));
+    EXPECT_FALSE(std::filesystem::exists(planted) || std::filesystem::is_symlink(planted));
+    maketest::Decoded d = maketest::DecodeFile(movie);
+    ASSERT_TRUE(d.opened) << d.error;
+    EXPECT_EQ(d.frames, 3u);
+  }
+}
+#endif
+
+// An output its user may not write is refused, as writing it in place would
+// be, and keeps its bytes: the decode does not replace it through a rename.
+TEST(VexaHost, DecodeRefusesAWriteProtectedOutput) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    out = dir.File("out.y4m");
+  WriteY4m(clip, Y4m(2));
+  ASSERT_EQ(Host({"encode", clip, movie}), 0);
+  WriteY4m(out, Y4m(1));
+  const std::vector<uint8_t> before = maketest::ReadFile(out);
+  std::filesystem::permissions(out, std::filesystem::perms::owner_read |
+                                        std::filesystem::perms::group_read |
+                                        std::filesystem::perms::others_read);
+  std::vector<std::string> args = {"decode", movie, "--y4m", out};
+  std::string program = maketest::HostPath();
+#ifndef _WIN32
+  if (geteuid() == 0) {
+    // Root may write any file: the decode runs as nobody, in a folder anyone
+    // may write, over a file of root's.
+    const char* setpriv = "/usr/bin/setpriv";
+    if (access(setpriv, X_OK) != 0) {
+      std::filesystem::permissions(out, std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+      GTEST_SKIP() << "run as root, who may write any file, and no setpriv to run as another user";
+    }
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    program = setpriv;
+  }
+#endif
+  std::string said;
+  EXPECT_EQ(maketest::RunProgram(program, args, &said), 1) << said;
+  EXPECT_TRUE(Has(said, "cannot write " + out)) << said;
+  EXPECT_EQ(maketest::ReadFile(out), before);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"clip.y4m", "movie.vxa", "out.y4m"}));
+  std::filesystem::permissions(out, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+}
+
+// Two outputs that are one file are refused by the options that name them.
+TEST(VexaHost, DecodeNamesTheOptionsOfTwoOutputsThatAreOneFile) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    wav = dir.File("a.wav");
+  WriteY4m(clip, Y4m(2));
+  maketest::Sine tone;
+  WriteWav(wav, tone, 2);
+  ASSERT_EQ(Host({"encode", clip, movie, "--wav", wav, "--track-id", "3"}), 0);
+  std::string said;
+  EXPECT_EQ(
+      Host({"decode", movie, "--y4m", dir.File("x3.wav"), "--wav-prefix", dir.File("x")}, &said),
+      2);
+  EXPECT_TRUE(Has(said, "--y4m " + dir.File("x3.wav") + " and --wav-prefix " + dir.File("x") +
+                            " (track 0's sound, " + dir.File("x3.wav") + ") are the same file"))
+      << said;
+  EXPECT_FALSE(Has(said, ".tmp")) << said;
+}
+
+#ifndef _WIN32
+// A decode ended by SIGTERM or SIGINT removes its temporaries and ends by the
+// signal. The decode is held where it opens its WAV output, a FIFO nobody
+// reads, after the pictures' temporary was made.
+TEST(VexaHost, AnInterruptedDecodeRemovesItsTemporaries) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    wav = dir.File("a.wav");
+  WriteY4m(clip, Y4m(2));
+  maketest::Sine tone;
+  WriteWav(wav, tone, 2);
+  ASSERT_EQ(Host({"encode", clip, movie, "--wav", wav, "--track-id", "3"}), 0);
+  const std::string sounds = dir.path() + "/sound";
+  std::filesystem::create_directory(sounds);
+  ASSERT_EQ(mkfifo((sounds + "/s3.wav").c_str(), 0600), 0);
+  const std::string host = maketest::HostPath();
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const std::string out = dir.File("out.y4m");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      execl(host.c_str(), host.c_str(), "decode", movie.c_str(), "--y4m", out.c_str(),
+            "--wav-prefix", (sounds + "/s").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Held: the pictures' temporary made, and the host waiting in the open of
+    // the FIFO (its system call, read twice, is the open).
+    auto held = [&] {
+      bool made = false;
+      for (const std::string& n : Names(dir.path())) made = made || n.rfind("out.y4m.", 0) == 0;
+      std::ifstream call("/proc/" + std::to_string(child) + "/syscall");
+      long number = -1;
+      call >> number;
+      return made && number == SYS_openat;
+    };
+    bool waiting = false;
+    for (int i = 0; i < 2000 && !waiting; ++i) {
+      waiting = held() && (usleep(50000), held());
+      if (!waiting) usleep(10000);
+    }
+    EXPECT_TRUE(waiting);
+    kill(child, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(Names(dir.path()),
+              (std::vector<std::string>{"a.wav", "clip.y4m", "movie.vxa", "sound"}));
+  }
+}
+#endif
 
 // What the host leaves out or adds without changing what it writes, it says
 // in one warning line.

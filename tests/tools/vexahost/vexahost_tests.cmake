@@ -36,7 +36,8 @@ else()
   set(full_disk_wine "")
 endif()
 add_test(NAME vexahost_full_disk
-         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/full_disk_check.sh $<TARGET_FILE:vexahost> ${full_disk_wine})
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/full_disk_check.sh $<TARGET_FILE:vexahost>
+                 "${full_disk_wine}" $<TARGET_FILE:media_flic_test>)
 set_tests_properties(vexahost_full_disk PROPERTIES SKIP_RETURN_CODE 77)
 
 # A movie cut short: vexahost decodes its whole frames, the player's open takes it.
