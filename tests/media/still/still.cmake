@@ -20,7 +20,10 @@ if(VEXA_SANITIZE)
   set_property(TEST media_still_forms_test APPEND PROPERTY ENVIRONMENT
                "ASAN_OPTIONS=max_allocation_size_mb=16:allocator_may_return_null=0")
 endif()
-vexa_test(media_still_memory_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/still_memory_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/still_images.cpp
-          ${CMAKE_SOURCE_DIR}/tests/support/alloc/failing_new.cpp
-          LIBS vexa_still vexa_alloc)
+# Allocation failures injected through a replaced operator new (native).
+if(NOT VEXA_WINDOWS)
+  vexa_test(media_still_memory_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/still_memory_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/still_images.cpp
+            ${CMAKE_SOURCE_DIR}/tests/support/alloc/failing_new.cpp
+            LIBS vexa_still vexa_alloc)
+endif()
