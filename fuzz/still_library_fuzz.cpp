@@ -50,9 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The directory walk that bounds TIFF blocks before the Windows codec
   // reads a file.
   vexa::still::TiffBlocks blocks;
-  if (vexa::still::ReadTiffBlocks(name.c_str(), &blocks))
-    vexa::still::TiffBlockFits(blocks.blockBytes, blocks.width, blocks.height, blocks.bitsPerPixel,
-                               blocks.tiled);
+  if (vexa::still::ReadTiffBlocks(name.c_str(), &blocks)) vexa::still::TiffBlockFits(blocks);
   struct {
     int32_t(VEXA_WINAPI* info)(const char*, QELImageInfo*);
     int32_t(VEXA_WINAPI* load)(const char*, QELImage*);

@@ -3,6 +3,7 @@
 // output frame changes least.
 #include <cstring>
 
+#include "common/export_guard.h"
 #include "media/gfile/geometry.h"
 #include "media/gfile/internal.h"
 #include "media/palette/palette.h"
@@ -49,11 +50,12 @@ void CountFrame(const GFile* a, uint64_t* histogram) {
 }  // namespace
 }  // namespace vexa::media
 
-VEXA_EXTERN_C uint32_t VEXA_WINAPI
-GFileBestPalette(GFile* a, uint8_t* palette, const uint8_t* frame, uint32_t width, uint32_t height,
-                 uint32_t pitch, int32_t leftOffset, int32_t topOffset, uint32_t rightBlank,
-                 uint32_t bottomBlank, int32_t median, uint32_t soften, uint32_t levels,
-                 int32_t brightness, float gamma, uint32_t darks) {
+static uint32_t GFileBestPaletteUnguarded(GFile* a, uint8_t* palette, const uint8_t* frame,
+                                          uint32_t width, uint32_t height, uint32_t pitch,
+                                          int32_t leftOffset, int32_t topOffset,
+                                          uint32_t rightBlank, uint32_t bottomBlank, int32_t median,
+                                          uint32_t soften, uint32_t levels, int32_t brightness,
+                                          float gamma, uint32_t darks) {
   using namespace vexa::media;
   if (!a || !palette) return 0;
   bool changed = false;
@@ -134,4 +136,21 @@ GFileBestPalette(GFile* a, uint8_t* palette, const uint8_t* frame, uint32_t widt
   a->histogram = nullptr;
   PaletteHistogramFree(histogram);
   return result;
+}
+
+VEXA_EXTERN_C uint32_t VEXA_WINAPI
+GFileBestPalette(GFile* a, uint8_t* palette, const uint8_t* frame, uint32_t width, uint32_t height,
+                 uint32_t pitch, int32_t leftOffset, int32_t topOffset, uint32_t rightBlank,
+                 uint32_t bottomBlank, int32_t median, uint32_t soften, uint32_t levels,
+                 int32_t brightness, float gamma, uint32_t darks) {
+  return vexa::GuardExport(
+      [&] {
+        if (a) vexa::media::Report(a->callback, "Out of memory", vexa::media::kReportError);
+        return 0u;
+      },
+      [&] {
+        return GFileBestPaletteUnguarded(a, palette, frame, width, height, pitch, leftOffset,
+                                         topOffset, rightBlank, bottomBlank, median, soften, levels,
+                                         brightness, gamma, darks);
+      });
 }

@@ -1,6 +1,7 @@
 // GFileClose and GFileReset.
 #include <cstring>
 
+#include "common/export_guard.h"
 #include "decoder/movie/movie.h"
 #include "kavrin/kavin.h"
 #include "media/flic/flic.h"
@@ -51,7 +52,7 @@ VEXA_EXTERN_C void VEXA_WINAPI GFileClose(GFile* g) {
   utilfree(g);
 }
 
-VEXA_EXTERN_C void VEXA_WINAPI GFileReset(GFile* g) {
+static void GFileResetUnguarded(GFile* g) {
   using namespace vexa::media;
   if (!g) return;
   g->framesRead = g->framesOutput = g->inputEnded = g->startSkipped = g->frameAhead = 0;
@@ -79,4 +80,8 @@ VEXA_EXTERN_C void VEXA_WINAPI GFileReset(GFile* g) {
   }
   g->alternationToggle = 0;
   g->paletteFirst = g->paletteFirstRequest;
+}
+
+VEXA_EXTERN_C void VEXA_WINAPI GFileReset(GFile* g) {
+  vexa::GuardExport([&] { GFileResetUnguarded(g); });
 }

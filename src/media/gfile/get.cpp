@@ -2,6 +2,7 @@
 // palette preparation of palettised output, and the copy into the output.
 #include <cstring>
 
+#include "common/export_guard.h"
 #include "media/gfile/fetch.h"
 #include "media/gfile/geometry.h"
 #include "media/gfile/internal.h"
@@ -62,9 +63,8 @@ bool GFileStepFrame(GFile* g, int32_t median, uint32_t soften, uint32_t levels, 
 
 }  // namespace vexa::media
 
-VEXA_EXTERN_C uint8_t VEXA_WINAPI GFileGet(GFile* g, int32_t median, uint32_t soften,
-                                           uint32_t levels, int32_t brightness, float gamma,
-                                           uint32_t darks) {
+static uint8_t GFileGetUnguarded(GFile* g, int32_t median, uint32_t soften, uint32_t levels,
+                                 int32_t brightness, float gamma, uint32_t darks) {
   using namespace vexa::media;
   if (!g) return 0;
   if (levels > 128) levels = 128;
@@ -98,4 +98,15 @@ VEXA_EXTERN_C uint8_t VEXA_WINAPI GFileGet(GFile* g, int32_t median, uint32_t so
   }
   if (!crashed) GFileWriteOutput(g, converter);
   return 1;
+}
+
+VEXA_EXTERN_C uint8_t VEXA_WINAPI GFileGet(GFile* g, int32_t median, uint32_t soften,
+                                           uint32_t levels, int32_t brightness, float gamma,
+                                           uint32_t darks) {
+  return vexa::GuardExport(
+      [&] {
+        if (g) vexa::media::Report(g->callback, "Out of memory", vexa::media::kReportError);
+        return uint8_t(0);
+      },
+      [&] { return GFileGetUnguarded(g, median, soften, levels, brightness, gamma, darks); });
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/export_guard.h"
 #include "media/gfile/geometry.h"
 #include "media/gfile/internal.h"
 #include "media/gfile/readers.h"
@@ -369,8 +370,15 @@ VEXA_EXTERN_C GFile* VEXA_WINAPI GFileOpen(
     int32_t outputH, int32_t firstFrame, int32_t lastFrame, uint32_t framesPerPalette,
     uint32_t paletteFirst, uint32_t paletteColours, uint32_t shift, uint32_t systemColours,
     uint32_t pass24, const char* paletteFile, const char* statusPrefix, MediaCallback callback) {
-  return vexa::media::GFileOpenNested(
-      name, flags, inN, inD, outN, outD, scaleW, scaleH, windowX, windowY, outputW, outputH,
-      firstFrame, lastFrame, framesPerPalette, paletteFirst, paletteColours, shift, systemColours,
-      pass24, paletteFile, statusPrefix, callback, 0);
+  using namespace vexa::media;
+  auto outOfMemory = [&] {
+    Report(callback, "Out of memory", kReportError);
+    return static_cast<GFile*>(nullptr);
+  };
+  return vexa::GuardExport(outOfMemory, [&] {
+    return GFileOpenNested(name, flags, inN, inD, outN, outD, scaleW, scaleH, windowX, windowY,
+                           outputW, outputH, firstFrame, lastFrame, framesPerPalette, paletteFirst,
+                           paletteColours, shift, systemColours, pass24, paletteFile, statusPrefix,
+                           callback, 0);
+  });
 }

@@ -1,13 +1,14 @@
 // OGFileClose: finishes the output and frees the writer.
 #include <cstring>
 
+#include "common/export_guard.h"
 #include "common/memory.h"
 #include "media/ogfile/backends.h"
 #include "media/ogfile/ogfile.h"
 
 using namespace vexa::ogfile;
 
-VEXA_EXTERN_C uint64_t VEXA_WINAPI OGFileClose(OGFile* file) {
+static uint64_t OGFileCloseUnguarded(OGFile* file) {
   if (!file) return 0;
   Writer& w = *AsWriter(file);
   OGFile& f = w.pub;
@@ -34,4 +35,8 @@ VEXA_EXTERN_C uint64_t VEXA_WINAPI OGFileClose(OGFile* file) {
   std::memset(&w, 0, sizeof w);
   utilfree(&w);
   return size;
+}
+
+VEXA_EXTERN_C uint64_t VEXA_WINAPI OGFileClose(OGFile* file) {
+  return vexa::GuardExport(uint64_t(0), [&] { return OGFileCloseUnguarded(file); });
 }

@@ -3,6 +3,7 @@
 // with the numbered names).
 #include <cstring>
 
+#include "common/export_guard.h"
 #include "common/memory.h"
 #include "media/ogfile/backends.h"
 #include "media/ogfile/frame.h"
@@ -166,11 +167,10 @@ bool CreateStills(Writer& w, const char* path, const char* extension, uint32_t f
 
 using namespace vexa::ogfile;
 
-VEXA_EXTERN_C OGFile* VEXA_WINAPI OGFileCreate(void* parent, const char* path, uint32_t frames,
-                                               uint32_t rateNumerator, uint32_t rateDenominator,
-                                               uint32_t width, uint32_t height, uint32_t inputPitch,
-                                               MediaCallback callback, uint32_t flags,
-                                               uint32_t depth) {
+static OGFile* OGFileCreateUnguarded(void* parent, const char* path, uint32_t frames,
+                                     uint32_t rateNumerator, uint32_t rateDenominator,
+                                     uint32_t width, uint32_t height, uint32_t inputPitch,
+                                     MediaCallback callback, uint32_t flags, uint32_t depth) {
   auto* w = static_cast<Writer*>(utilmalloc(sizeof(Writer)));
   if (!w) {
     Report(callback, kOutOfMemory, kReportError);
@@ -236,4 +236,20 @@ VEXA_EXTERN_C OGFile* VEXA_WINAPI OGFileCreate(void* parent, const char* path, u
     return nullptr;
   }
   return &f;
+}
+
+VEXA_EXTERN_C OGFile* VEXA_WINAPI OGFileCreate(void* parent, const char* path, uint32_t frames,
+                                               uint32_t rateNumerator, uint32_t rateDenominator,
+                                               uint32_t width, uint32_t height, uint32_t inputPitch,
+                                               MediaCallback callback, uint32_t flags,
+                                               uint32_t depth) {
+  return vexa::GuardExport(
+      [&] {
+        vexa::media::Report(callback, kOutOfMemory, vexa::media::kReportError);
+        return static_cast<OGFile*>(nullptr);
+      },
+      [&] {
+        return OGFileCreateUnguarded(parent, path, frames, rateNumerator, rateDenominator, width,
+                                     height, inputPitch, callback, flags, depth);
+      });
 }

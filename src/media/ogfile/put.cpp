@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/export_guard.h"
 #include "media/ogfile/backends.h"
 #include "media/ogfile/frame.h"
 #include "media/ogfile/ogfile.h"
@@ -103,7 +104,7 @@ void PutAvi(Writer& w, const uint8_t* pixels) {
 
 using namespace vexa::ogfile;
 
-VEXA_EXTERN_C void VEXA_WINAPI OGFilePut(OGFile* file, const void* pixels, const uint8_t* palette) {
+static void OGFilePutUnguarded(OGFile* file, const void* pixels, const uint8_t* palette) {
   if (!file || !pixels) return;
   Writer& w = *AsWriter(file);
   if (!file->input32 && palette) std::memcpy(w.palette, palette, sizeof w.palette);
@@ -114,4 +115,8 @@ VEXA_EXTERN_C void VEXA_WINAPI OGFilePut(OGFile* file, const void* pixels, const
     PutAvi(w, p);
   else
     PutStill(w, p);
+}
+
+VEXA_EXTERN_C void VEXA_WINAPI OGFilePut(OGFile* file, const void* pixels, const uint8_t* palette) {
+  vexa::GuardExport([&] { OGFilePutUnguarded(file, pixels, palette); });
 }

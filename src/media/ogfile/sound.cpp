@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/export_guard.h"
 #include "common/memory.h"
 #include "media/ogfile/backends.h"
 #include "media/ogfile/frame.h"
@@ -97,8 +98,8 @@ void WriteHeldSound(Writer& w) {
 
 using namespace vexa::ogfile;
 
-VEXA_EXTERN_C uint32_t VEXA_WINAPI OGFilePutSoundAmount(OGFile* file, uint32_t rate, uint32_t bits,
-                                                        uint32_t channels) {
+static uint32_t OGFilePutSoundAmountUnguarded(OGFile* file, uint32_t rate, uint32_t bits,
+                                              uint32_t channels) {
   if (!IsAvi(file)) return 0;
   if (!file->soundStream && !MakeSoundTrack(*file, rate, bits, channels)) return 0;
   return SoundWanted(Le16(file->soundFormat + 12), Le32(file->soundFormat + 8), file->soundPuts,
@@ -106,7 +107,13 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI OGFilePutSoundAmount(OGFile* file, uint32_t r
                      file->soundWritten, file->soundStillExpected);
 }
 
-VEXA_EXTERN_C uint32_t VEXA_WINAPI OGFilePutSound(OGFile* file, const void* sound, uint32_t bytes) {
+VEXA_EXTERN_C uint32_t VEXA_WINAPI OGFilePutSoundAmount(OGFile* file, uint32_t rate, uint32_t bits,
+                                                        uint32_t channels) {
+  return vexa::GuardExport(
+      0u, [&] { return OGFilePutSoundAmountUnguarded(file, rate, bits, channels); });
+}
+
+static uint32_t OGFilePutSoundUnguarded(OGFile* file, const void* sound, uint32_t bytes) {
   if (!IsAvi(file) || !file->soundStream) return 0;
   OGFile& f = *file;
   Writer& w = *AsWriter(file);
@@ -140,4 +147,8 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI OGFilePutSound(OGFile* file, const void* soun
   f.soundStillExpected -= std::min(bytes, f.soundStillExpected);
   ++f.soundPuts;
   return done;
+}
+
+VEXA_EXTERN_C uint32_t VEXA_WINAPI OGFilePutSound(OGFile* file, const void* sound, uint32_t bytes) {
+  return vexa::GuardExport(0u, [&] { return OGFilePutSoundUnguarded(file, sound, bytes); });
 }

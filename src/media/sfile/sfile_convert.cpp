@@ -5,6 +5,7 @@
 // output frame; up-sampling interpolates linearly in 1/1024 steps.
 #include <cstdio>
 
+#include "common/export_guard.h"
 #include "media/sfile/sfile.h"
 
 namespace vexa::sfile {
@@ -38,7 +39,7 @@ inline uint8_t* Put(uint8_t* out, int32_t v, uint32_t bits) {
 
 }  // namespace
 
-VEXA_EXTERN_C uint32_t VEXA_WINAPI SFileGet(SFile* s, void* buffer, uint32_t bytes) {
+static uint32_t SFileGetUnguarded(SFile* s, void* buffer, uint32_t bytes) {
   if (!s || !buffer || s->outBlock == 0) return 0;
   if (s->kind == kSFileList) return ListGet(s, static_cast<uint8_t*>(buffer), bytes);
   Progress(s);
@@ -96,4 +97,8 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI SFileGet(SFile* s, void* buffer, uint32_t byt
     if (!mono) out = Put(out, r, bits);
   }
   return static_cast<uint32_t>(out - static_cast<uint8_t*>(buffer));
+}
+
+VEXA_EXTERN_C uint32_t VEXA_WINAPI SFileGet(SFile* s, void* buffer, uint32_t bytes) {
+  return vexa::GuardExport(0u, [&] { return SFileGetUnguarded(s, buffer, bytes); });
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/export_guard.h"
 #include "common/memory.h"
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/movie.h"
@@ -348,10 +349,10 @@ void ApplyRange(SFile* s, int32_t start, int32_t end, uint32_t period) {
 
 using namespace vexa::sfile;
 
-VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits,
-                                           uint32_t channels, int32_t start, int32_t end,
-                                           int32_t track, uint32_t rawFormat, uint32_t rawOffsetLow,
-                                           uint32_t rawOffsetHigh, MediaCallback callback) {
+static SFile* SFileOpenUnguarded(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
+                                 int32_t start, int32_t end, int32_t track, uint32_t rawFormat,
+                                 uint32_t rawOffsetLow, uint32_t rawOffsetHigh,
+                                 MediaCallback callback) {
   if (!name) return nullptr;
   auto* s = static_cast<SFile*>(utilmalloc(sizeof(SFile)));
   if (!s) return nullptr;
@@ -435,4 +436,14 @@ VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint
     plat::Guarded([&] { ResetMediaSound(s); });
   Finish(s, rate, bits, channels);
   return s;
+}
+
+VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits,
+                                           uint32_t channels, int32_t start, int32_t end,
+                                           int32_t track, uint32_t rawFormat, uint32_t rawOffsetLow,
+                                           uint32_t rawOffsetHigh, MediaCallback callback) {
+  return vexa::GuardExport(static_cast<SFile*>(nullptr), [&] {
+    return SFileOpenUnguarded(name, rate, bits, channels, start, end, track, rawFormat,
+                              rawOffsetLow, rawOffsetHigh, callback);
+  });
 }

@@ -3,6 +3,7 @@
 // closing.
 #include <cstring>
 
+#include "common/export_guard.h"
 #include "common/memory.h"
 #include "decoder/movie/movie.h"
 #include "decoder/movie/step.h"
@@ -142,7 +143,7 @@ void ReadSample(SFile* s, int32_t* left, int32_t* right) {
 
 using namespace vexa::sfile;
 
-VEXA_EXTERN_C void VEXA_WINAPI SFileReset(SFile* s) {
+static void SFileResetUnguarded(SFile* s) {
   if (!s) return;
   s->bufferRead = s->bufferEnd = s->buffer;
   s->end = 0;
@@ -184,7 +185,11 @@ VEXA_EXTERN_C void VEXA_WINAPI SFileReset(SFile* s) {
   }
 }
 
-VEXA_EXTERN_C void VEXA_WINAPI SFileClose(SFile* s) {
+VEXA_EXTERN_C void VEXA_WINAPI SFileReset(SFile* s) {
+  vexa::GuardExport([&] { SFileResetUnguarded(s); });
+}
+
+static void SFileCloseUnguarded(SFile* s) {
   if (!s) return;
   if (s->soundFile) QELFileClose(s->soundFile);
   if (s->kavinMovie) KavinClose(s->kavinMovie);
@@ -198,4 +203,8 @@ VEXA_EXTERN_C void VEXA_WINAPI SFileClose(SFile* s) {
   if (s->child) SFileClose(s->child);
   std::memset(s, 0, sizeof *s);
   utilfree(s);
+}
+
+VEXA_EXTERN_C void VEXA_WINAPI SFileClose(SFile* s) {
+  vexa::GuardExport([&] { SFileCloseUnguarded(s); });
 }

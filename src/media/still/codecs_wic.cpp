@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "media/still/library_codecs.h"
 #include "media/still/tiff_blocks.h"
@@ -69,22 +70,69 @@ bool HasAlpha(const WICPixelFormatGUID& f) {
          f == GUID_WICPixelFormat64bppPRGBA || f == GUID_WICPixelFormat64bppPBGRA;
 }
 
-// The source's pixels into rows of stride bytes, copied one row at a time
-// from the top; when one fails (a damaged or cut file) the rows before it are
-// kept and the rest left black: the damaged result, or bad data when not one
-// row came. No whole copy is tried first: after one fails, wine's TIFF codec
-// gives stale rows with success for the row copies that follow on the same
-// source. *rows receives the rows copied.
-int32_t CopyRows(IWICBitmapSource* source, UINT w, UINT h, UINT stride, uint8_t* to,
-                 UINT* rows = nullptr) {
-  UINT y = 0;
-  for (; y < h; ++y) {
-    const WICRect row = {0, INT(y), INT(w), 1};
-    if (FAILED(source->CopyPixels(&row, stride, stride, to + size_t(y) * stride))) break;
+// A fresh source of a file's first frame, through the converter to `to`
+// unless it is null; null when the file cannot be opened again.
+struct SourceMaker {
+  IWICImagingFactory* factory;
+  const wchar_t* name;
+  const GUID* to;
+
+  IWICBitmapSource* Make() const {
+    Ref<IWICBitmapDecoder> decoder;
+    Ref<IWICBitmapFrameDecode> frame;
+    IWICBitmapSource* out = nullptr;
+    if (FAILED(factory->CreateDecoderFromFilename(name, nullptr, GENERIC_READ,
+                                                  WICDecodeMetadataCacheOnDemand, &decoder)) ||
+        FAILED(decoder->GetFrame(0, &frame)))
+      return nullptr;
+    if (to) {
+      if (FAILED(WICConvertBitmapSource(*to, frame.p, &out))) return nullptr;
+    } else if (FAILED(
+                   frame->QueryInterface(IID_IWICBitmapSource, reinterpret_cast<void**>(&out)))) {
+      return nullptr;
+    }
+    return out;
   }
-  if (rows) *rows = y;
+};
+
+// The source's pixels, from the top in bands of `band` rows (a strip's rows
+// or a tile's length: one copy decodes each block once), each copied into a
+// buffer of one band of stride-byte rows and handed to take(first row, rows,
+// bytes). When a band's copy fails (a damaged or cut file) its rows are tried
+// one at a time on a fresh source, since after a copy fails, wine's TIFF codec
+// gives stale rows with success for the copies that follow on the same
+// source; the first row that fails ends the copy. The rows before it are
+// kept and the rest left to the caller: the damaged result, or bad data when
+// not one row came.
+template <typename Take>
+int32_t CopyBands(IWICBitmapSource* source, const SourceMaker& again, UINT w, UINT h, UINT stride,
+                  UINT band, Take take) {
+  band = band == 0 || band > h ? h : band;
+  std::vector<uint8_t> buffer(size_t(stride) * band);
+  Ref<IWICBitmapSource> fresh;
+  IWICBitmapSource* from = source;
+  UINT y = 0;
+  while (y < h) {
+    const UINT n = band < h - y ? band : h - y;
+    const WICRect rect = {0, INT(y), INT(w), INT(n)};
+    if (SUCCEEDED(from->CopyPixels(&rect, stride, UINT(buffer.size()), buffer.data()))) {
+      take(y, n, buffer.data());
+      y += n;
+      continue;
+    }
+    if (n == 1) break;
+    if (fresh) fresh->Release();
+    from = fresh.p = again.Make();
+    if (!from) break;
+    UINT k = 0;
+    for (; k < n; ++k, ++y) {
+      const WICRect row = {0, INT(y), INT(w), 1};
+      if (FAILED(from->CopyPixels(&row, stride, stride, buffer.data()))) break;
+      take(y, 1, buffer.data());
+    }
+    if (k < n) break;
+  }
   if (y == h) return 0;
-  std::memset(to + size_t(y) * stride, 0, size_t(stride) * (h - y));
   return y ? QELImageDamaged : QELImageBadData;
 }
 
@@ -119,53 +167,59 @@ const DirectForm* DirectFormOf(const WICPixelFormatGUID& f) {
   return nullptr;
 }
 
-int32_t ReadDirect(IWICBitmapSource* frame, const DirectForm& d, Picture* p) {
+int32_t ReadDirect(IWICBitmapSource* frame, const SourceMaker& again, const DirectForm& d,
+                   UINT band, Picture* p) {
   const UINT stride = p->width * d.bytes;
-  std::vector<uint8_t> raw(size_t(stride) * p->height);
-  UINT rows = 0;
-  const int32_t status = CopyRows(frame, p->width, p->height, stride, raw.data(), &rows);
-  if (status == QELImageBadData) return status;
   const bool wide = d.channels && d.bytes / d.channels == 2;
   // Rows that did not come stay black (zeroed CMYK would print white).
-  for (uint32_t y = 0; y < rows; ++y) {
-    const uint8_t* s = &raw[size_t(y) * stride];
-    uint8_t* o = p->Row(y);
-    if (d.channels == 0) {  // the decoder gives plain CMYK (0 is no ink)
-      std::memcpy(o, s, size_t(p->width) * 4);
-      CmykToBgr(o, p->width, false);
-      continue;
-    }
-    for (uint32_t x = 0; x < p->width; ++x, s += d.bytes, o += 4) {
-      auto sample = [&](uint32_t k) {
-        if (!wide) return s[k];
-        const uint32_t v = s[k * 2] | s[k * 2 + 1] << 8;
-        return uint8_t((v * 255 + 32767) / 65535);
-      };
-      if (d.channels == 1) {
-        o[0] = o[1] = o[2] = sample(0);
-      } else {
-        o[0] = sample(d.bgr ? 0 : 2), o[1] = sample(1), o[2] = sample(d.bgr ? 2 : 0);
+  auto take = [&](UINT first, UINT rows, const uint8_t* bytes) {
+    for (UINT y = first; y < first + rows; ++y) {
+      const uint8_t* s = bytes + size_t(y - first) * stride;
+      uint8_t* o = p->Row(y);
+      if (d.channels == 0) {  // the decoder gives plain CMYK (0 is no ink)
+        std::memcpy(o, s, size_t(p->width) * 4);
+        CmykToBgr(o, p->width, false);
+        continue;
       }
-      o[3] = d.channels == 4 ? sample(3) : 0;
+      for (uint32_t x = 0; x < p->width; ++x, s += d.bytes, o += 4) {
+        auto sample = [&](uint32_t k) {
+          if (!wide) return s[k];
+          const uint32_t v = s[k * 2] | s[k * 2 + 1] << 8;
+          return uint8_t((v * 255 + 32767) / 65535);
+        };
+        if (d.channels == 1) {
+          o[0] = o[1] = o[2] = sample(0);
+        } else {
+          o[0] = sample(d.bgr ? 0 : 2), o[1] = sample(1), o[2] = sample(d.bgr ? 2 : 0);
+        }
+        o[3] = d.channels == 4 ? sample(3) : 0;
+      }
+      if (d.premultiplied) Unpremultiply(p->Row(y), p->width);
     }
-    if (d.premultiplied) Unpremultiply(p->Row(y), p->width);
-  }
-  return status;
+  };
+  return CopyBands(frame, again, p->width, p->height, stride, band, take);
 }
 
 // The system's TIFF codec sizes its strip and tile buffers from the file's
-// directory: a file whose blocks are far larger than its picture is refused
-// before the codec sees it.
-bool TiffBlocksFit(const char* name) {
+// directory: a file whose blocks are larger than their bytes can decode to is
+// refused before the codec sees it. *band receives the rows of one block.
+bool TiffBlocksFit(const char* name, UINT* band, bool* tiled) {
   TiffBlocks b;
   if (!ReadTiffBlocks(name, &b)) return false;
+  *band = UINT(b.blockHeight < b.height ? b.blockHeight : b.height);
+  *tiled = b.tiled;
   return !SidesFit(b.width, b.height) ||  // refused as too large below
-         TiffBlockFits(b.blockBytes, b.width, b.height, b.bitsPerPixel, b.tiled);
+         TiffBlockFits(b);
 }
 
 int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnly) {
   if (!Exists(name)) return QELImageNoFile;
-  if (container == GUID_ContainerFormatTiff && !TiffBlocksFit(name)) return QELImageBadData;
+  // Rows copied at a time: a TIFF block's, else one (a band that fails is
+  // not tried again row by row for the other codecs).
+  UINT band = 1;
+  bool tiled = false;
+  if (container == GUID_ContainerFormatTiff && !TiffBlocksFit(name, &band, &tiled))
+    return QELImageBadData;
   ComScope com;
   Ref<IWICImagingFactory> factory;
   if (!MakeFactory(&factory)) return QELImageUnsupported;
@@ -210,29 +264,41 @@ int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnl
   }
   if (headerOnly) return 0;
   if (int32_t e = p->Allocate(w, h, p->indexed)) return e;
+  SourceMaker again{factory.p, wide.c_str(), nullptr};
+  // A band of strips stays within 16 MiB beside the picture (the codec keeps
+  // the strip it decoded, so shorter copies decode it once); a band of tiles
+  // keeps the tiles' length, so that each tile decodes once.
+  auto bandOf = [&](uint64_t stride) {
+    const uint64_t most = (uint64_t(16) << 20) / stride;
+    return tiled || band <= most ? band : most ? UINT(most) : 1;
+  };
   int32_t status = 0;
   if (bits) {
     const UINT stride = (w * bits + 31) / 32 * 4;
-    std::vector<uint8_t> packed(size_t(stride) * h);
-    status = CopyRows(frame.p, w, h, stride, packed.data());
-    if (status == QELImageBadData) return status;
-    for (uint32_t y = 0; y < h; ++y) {
-      const uint8_t* s = &packed[size_t(y) * stride];
-      uint8_t* o = p->Row(y);
-      for (uint32_t x = 0; x < w; ++x) {
-        const uint32_t bit = x * bits;
-        o[x] = uint8_t((s[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
-      }
-    }
-    return status;
+    return CopyBands(frame.p, again, w, h, stride, bandOf(stride),
+                     [&](UINT first, UINT rows, const uint8_t* bytes) {
+                       for (uint32_t y = first; y < first + rows; ++y) {
+                         const uint8_t* s = bytes + size_t(y - first) * stride;
+                         uint8_t* o = p->Row(y);
+                         for (uint32_t x = 0; x < w; ++x) {
+                           const uint32_t bit = x * bits;
+                           o[x] =
+                               uint8_t((s[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
+                         }
+                       }
+                     });
   }
   if (const DirectForm* d = DirectFormOf(format)) {
-    status = ReadDirect(frame.p, *d, p);
+    status = ReadDirect(frame.p, again, *d, bandOf(uint64_t(w) * d->bytes), p);
   } else {
     Ref<IWICBitmapSource> converted;
     if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.p, &converted)))
       return QELImageUnsupported;
-    status = CopyRows(converted.p, w, h, w * 4, p->pixels.data());
+    again.to = &GUID_WICPixelFormat32bppBGRA;
+    status = CopyBands(converted.p, again, w, h, w * 4, bandOf(uint64_t(w) * 4),
+                       [&](UINT first, UINT rows, const uint8_t* bytes) {
+                         std::memcpy(p->Row(first), bytes, size_t(w) * 4 * rows);
+                       });
   }
   if (status == QELImageBadData) return status;
   if (!p->hasAlpha)

@@ -112,13 +112,20 @@ int32_t GifRead(const char* name, Picture* p, bool headerOnly) {
   int error = 0;
   GifFileType* g = DGifOpen(&m, ReadMemory, &error);
   if (!g) return QELImageBadData;
-  const int32_t status = Walk(g, p, headerOnly);
-  DGifCloseFile(g, &error);
-  return status;
+  // Closed however the walk ends (it may run out of memory).
+  struct Closer {
+    GifFileType* g;
+    ~Closer() {
+      int error = 0;
+      DGifCloseFile(g, &error);
+    }
+  } closer{g};
+  return Walk(g, p, headerOnly);
 }
 
 int32_t GifWrite(const char* name, const Picture& p) {
   if (!p.indexed) return QELImageUnsupported;
+  std::vector<GifPixelType> row(p.width);  // before the library holds anything
   GifColorType colours[256];
   for (int i = 0; i < 256; ++i)
     colours[i] = GifColorType{p.palette[i * 4 + 2], p.palette[i * 4 + 1], p.palette[i * 4]};
@@ -131,7 +138,6 @@ int32_t GifWrite(const char* name, const Picture& p) {
   }
   bool ok = EGifPutScreenDesc(g, int(p.width), int(p.height), 8, 0, map) != GIF_ERROR &&
             EGifPutImageDesc(g, 0, 0, int(p.width), int(p.height), false, nullptr) != GIF_ERROR;
-  std::vector<GifPixelType> row(p.width);
   for (uint32_t y = 0; ok && y < p.height; ++y) {
     std::memcpy(row.data(), p.Row(y), p.width);
     ok = EGifPutLine(g, row.data(), int(p.width)) != GIF_ERROR;

@@ -2,6 +2,7 @@
 // descriptor and the decoded picture form.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "common/memory.h"
 #include "media/still/picture.h"
@@ -89,7 +90,11 @@ int32_t Picture::Allocate(uint32_t w, uint32_t h, bool asIndexed) {
   width = w;
   height = h;
   indexed = asIndexed;
-  pixels.assign(size_t(w) * h * PixelBytes(), 0);
+  try {
+    pixels.assign(size_t(w) * h * PixelBytes(), 0);
+  } catch (const std::bad_alloc&) {
+    return QELImageNoMemory;
+  }
   return 0;
 }
 

@@ -1,7 +1,9 @@
 // The shared steps of the kit's exports: reading a file through a format's
 // decoder, reporting its information, delivering it into the caller's image,
-// and saving an image through an encoder.
+// and saving an image through an encoder. Each runs guarded: where memory
+// cannot be had, the kit's call answers QELImageNoMemory.
 #pragma once
+#include "common/export_guard.h"
 #include "media/still/picture.h"
 
 namespace vexa::still {
@@ -22,8 +24,10 @@ inline int32_t Info(int32_t status, const Picture& p, QELImageInfo* info) {
 }
 
 inline int32_t OwnInfo(MemoryDecoder decode, const char* name, QELImageInfo* info) {
-  Picture p;
-  return Info(ReadOwn(decode, name, &p, true), p, info);
+  return GuardExport(QELImageNoMemory, [&] {
+    Picture p;
+    return Info(ReadOwn(decode, name, &p, true), p, info);
+  });
 }
 
 // A damaged picture is delivered too (the rows that decoded) and keeps its
@@ -35,25 +39,33 @@ inline int32_t Deliver(int32_t status, const Picture& p, QELImage* image, QELIma
 }
 
 inline int32_t OwnLoad(MemoryDecoder decode, const char* name, QELImage* image, QELImage* alpha) {
-  Picture p;
-  return Deliver(ReadOwn(decode, name, &p, false), p, image, alpha);
+  return GuardExport(QELImageNoMemory, [&] {
+    Picture p;
+    return Deliver(ReadOwn(decode, name, &p, false), p, image, alpha);
+  });
 }
 
 inline int32_t LibInfo(FileReader read, const char* name, QELImageInfo* info) {
-  Picture p;
-  return Info(read(name, &p, true), p, info);
+  return GuardExport(QELImageNoMemory, [&] {
+    Picture p;
+    return Info(read(name, &p, true), p, info);
+  });
 }
 
 inline int32_t LibLoad(FileReader read, const char* name, QELImage* image, QELImage* alpha) {
-  Picture p;
-  return Deliver(read(name, &p, false), p, image, alpha);
+  return GuardExport(QELImageNoMemory, [&] {
+    Picture p;
+    return Deliver(read(name, &p, false), p, image, alpha);
+  });
 }
 
 template <typename Save>
 inline int32_t SaveWith(const QELImage* image, Save save) {
-  Picture p;
-  if (int32_t e = PictureFromImage(image, &p)) return e;
-  return save(p);
+  return GuardExport(QELImageNoMemory, [&] {
+    Picture p;
+    if (int32_t e = PictureFromImage(image, &p)) return e;
+    return save(p);
+  });
 }
 
 }  // namespace vexa::still

@@ -24,6 +24,16 @@ struct File {
 #endif
     return std::fread(to, 1, n, f) == n;
   }
+  uint64_t Size() const {
+#if defined(_WIN32)
+    if (_fseeki64(f, 0, SEEK_END) != 0) return 0;
+    const int64_t end = _ftelli64(f);
+#else
+    if (fseeko(f, 0, SEEK_END) != 0) return 0;
+    const int64_t end = ftello(f);
+#endif
+    return end > 0 ? uint64_t(end) : 0;
+  }
 };
 
 struct Directory {
@@ -37,37 +47,70 @@ struct Directory {
   }
 
   // The first value of an entry of unsigned integers (BYTE, SHORT, LONG or
-  // LONG8), inline or where the entry points.
-  bool FirstValue(const uint8_t* entry, uint64_t* value) const {
+  // LONG8), inline or where the entry points; with all, the largest of its
+  // values (every one of which must lie in the file).
+  bool Value(const uint8_t* entry, uint64_t* value, bool all = false) const {
     const uint32_t type = uint32_t(Number(entry + 2, 2));
     const size_t size = type == 1 ? 1 : type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
     const size_t word = big ? 8 : 4;
     const uint64_t count = Number(entry + 4, word);
     if (!size || count == 0) return false;
     const uint8_t* field = entry + 4 + word;
+    const uint64_t n = all ? count : 1;
+    *value = 0;
     if (count * size <= word) {
-      *value = Number(field, size);
+      for (uint64_t i = 0; i < n; ++i) *value = std::max(*value, Number(field + i * size, size));
       return true;
     }
-    uint8_t out[8];
-    if (!file.Read(Number(field, word), out, size)) return false;
-    *value = Number(out, size);
+    if (count > UINT64_MAX / 8) return false;
+    uint8_t chunk[4096];
+    const uint64_t at = Number(field, word);
+    for (uint64_t i = 0; i < n;) {
+      const size_t take = size_t(std::min<uint64_t>(n - i, sizeof chunk / size));
+      if (at > UINT64_MAX - i * size || !file.Read(at + i * size, chunk, take * size)) return false;
+      for (size_t k = 0; k < take; ++k) *value = std::max(*value, Number(chunk + k * size, size));
+      i += take;
+    }
     return true;
   }
 };
 
 }  // namespace
 
-bool TiffBlockFits(uint64_t blockBytes, uint32_t width, uint32_t height, uint64_t bitsPerPixel,
-                   bool tiled) {
+uint64_t TiffLargestExpansion(uint32_t compression) {
+  switch (compression) {
+    case 1:  // none: a block is its bytes
+      return 1;
+    case 32773:  // PackBits: a run of 128 bytes in a header byte and one byte
+      return 64;
+    case 5:
+      // LZW: a 12-bit code (the narrowest that reaches the code) names a
+      // string of at most 3839 bytes: after a clear, each new entry is one
+      // byte longer than the one before it at most, so entry e (from 258)
+      // holds e - 256 bytes at most, and codes stop at 4095. 3839 bytes per
+      // 1.5 bytes, rounded up.
+      return 2560;
+    case 8:
+    case 32946:
+      // Deflate: the longest match, 258 bytes, in one bit of length code and
+      // one bit of distance code.
+      return 1032;
+    default:
+      return 0;
+  }
+}
+
+bool TiffBlockFits(const TiffBlocks& b) {
   constexpr uint64_t kSmallBlockBytes = 4u << 20;
   // Sides and pixels in range keep the picture's bytes below 2^59.
-  if (!SidesFit(width, height) || bitsPerPixel > UINT32_MAX) return false;
-  const uint64_t across = tiled ? (uint64_t(width) + 15) / 16 * 16 : width;
-  const uint64_t down = tiled ? (uint64_t(height) + 15) / 16 * 16 : height;
-  const uint64_t picture = (across * bitsPerPixel + 7) / 8 * down;
-  const uint64_t limit = std::min(kMaxImageBytes, std::max(picture, kSmallBlockBytes));
-  return blockBytes > 0 && blockBytes <= limit;
+  if (!SidesFit(b.width, b.height) || b.bitsPerPixel > UINT32_MAX) return false;
+  if (b.blockBytes == 0 || b.blockBytes > kMaxImageBytes) return false;
+  if (const uint64_t expansion = TiffLargestExpansion(b.compression))
+    return b.largestByteCount >= (b.blockBytes + expansion - 1) / expansion;
+  const uint64_t across = b.tiled ? (uint64_t(b.width) + 15) / 16 * 16 : b.width;
+  const uint64_t down = b.tiled ? (uint64_t(b.height) + 15) / 16 * 16 : b.height;
+  const uint64_t picture = (across * b.bitsPerPixel + 7) / 8 * down;
+  return b.blockBytes <= std::max(picture, kSmallBlockBytes);
 }
 
 bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
@@ -93,12 +136,15 @@ bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
   const uint64_t entries = d.Number(countBytes, d.big ? 8 : 2);
   if (entries == 0 || entries > 65535) return false;
   uint64_t width = 0, height = 0, bits = 1, samples = 1, planar = 1, rows = UINT32_MAX;
-  uint64_t tileWidth = 0, tileLength = 0;
+  uint64_t tileWidth = 0, tileLength = 0, compression = 1, largestCount = 0;
   const struct {
     uint16_t tag;
     uint64_t* value;
-  } fields[] = {{256, &width}, {257, &height}, {258, &bits},      {277, &samples},
-                {278, &rows},  {284, &planar}, {322, &tileWidth}, {323, &tileLength}};
+    bool all;  // the largest of the values, else the first
+  } fields[] = {{256, &width, false},       {257, &height, false},     {258, &bits, false},
+                {259, &compression, false}, {277, &samples, false},    {278, &rows, false},
+                {279, &largestCount, true}, {284, &planar, false},     {322, &tileWidth, false},
+                {323, &tileLength, false},  {325, &largestCount, true}};
   bool tiled = false;
   at += d.big ? 8 : 2;
   for (uint64_t i = 0; i < entries; ++i, at += entryBytes) {
@@ -106,14 +152,16 @@ bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
     if (!file.Read(at, entry, 4 + 2 * word)) return false;
     const uint64_t tag = d.Number(entry, 2);
     for (const auto& f : fields)
-      if (f.tag == tag && !d.FirstValue(entry, f.value)) return false;
+      if (f.tag == tag && !d.Value(entry, f.value, f.all)) return false;
     tiled = tiled || tag == 322 || tag == 323;
   }
   // libtiff's own widths: 32 bits for sides, 16 for sample counts and sizes.
   if (width == 0 || height == 0 || std::max({width, height, tileWidth, tileLength}) > UINT32_MAX ||
-      std::max(bits, samples) > UINT16_MAX)
+      std::max({bits, samples, compression}) > UINT16_MAX)
     return false;
   out->width = uint32_t(width), out->height = uint32_t(height), out->tiled = tiled;
+  out->compression = uint32_t(compression);
+  out->largestByteCount = std::min(largestCount, file.Size());
   out->bitsPerPixel = bits * (planar == 2 ? 1 : samples);
   const uint64_t blockW = tiled ? tileWidth : width;
   const uint64_t blockH = tiled ? tileLength : std::min(rows, height);
@@ -121,6 +169,7 @@ bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
   // only while it fits.
   const uint64_t rowBytes = (blockW * out->bitsPerPixel + 7) / 8;
   out->blockBytes = rowBytes && blockH > UINT64_MAX / rowBytes ? UINT64_MAX : rowBytes * blockH;
+  out->blockHeight = blockH;
   return true;
 }
 

@@ -1,27 +1,34 @@
 // The bound every build keeps on one strip or tile of a TIFF file, and the
 // layout a file's first directory states (for the Windows codec, which sizes
-// its buffers from it).
+// its buffers from it and copies its rows in bands of its blocks).
 #pragma once
 #include <cstdint>
 
 namespace vexa::still {
 
-// Whether one strip or tile of blockBytes fits in a buffer that the picture
-// bounds. A strip holds at most the picture's rows. A tile may reach past
-// the picture's edges, as writers use tiles of 256 x 256 for small pictures,
-// while it holds no more than the picture with its sides rounded up to 16
-// (the unit of tile sides) or 4 MiB, whichever is more. No block passes the
-// largest image descriptor. bitsPerPixel counts the samples of one plane;
-// sides that SidesFit refuses fit no block.
-bool TiffBlockFits(uint64_t blockBytes, uint32_t width, uint32_t height, uint64_t bitsPerPixel,
-                   bool tiled);
-
 struct TiffBlocks {
   uint32_t width = 0, height = 0;
   uint64_t bitsPerPixel = 0;  // of one plane
   bool tiled = false;
-  uint64_t blockBytes = 0;  // one strip (of at most the picture's rows) or tile
+  uint64_t blockBytes = 0;   // one strip (of at most the picture's rows) or tile
+  uint64_t blockHeight = 0;  // rows of one strip (at most the picture's) or tile
+  uint32_t compression = 1;
+  // The largest byte count of the blocks, at most the file's size.
+  uint64_t largestByteCount = 0;
 };
+
+// The most bytes one stored byte can decode to under a TIFF compression
+// scheme (rounded up); 0 for schemes without a bound kept here.
+uint64_t TiffLargestExpansion(uint32_t compression);
+
+// Whether a buffer of one strip or tile can be made for the file: no block
+// passes the largest image descriptor, and none is larger than the largest
+// block's bytes can decode to under the file's compression (a block that
+// could never be filled is bad data, however large its picture). Under a
+// scheme with no bound kept here a block holds no more than the picture with
+// its sides rounded up to 16 (the unit of tile sides) or 4 MiB, whichever is
+// more. Sides that SidesFit refuses fit no block.
+bool TiffBlockFits(const TiffBlocks& b);
 
 // Reads the first directory of a TIFF file (classic or BigTIFF, either byte
 // order); false when the file is no TIFF or its directory cannot be read.

@@ -43,6 +43,19 @@ TIFF* OpenForReading(const char* name) {
   return t;
 }
 
+// The blocks of the open file, as the bound on one block takes them.
+TiffBlocks BlocksOf(TIFF* t, uint32_t w, uint32_t h, uint64_t bitsPerPixel, uint16_t compression) {
+  TiffBlocks b;
+  b.width = w, b.height = h, b.bitsPerPixel = bitsPerPixel, b.compression = compression;
+  b.tiled = TIFFIsTiled(t);
+  b.blockBytes = uint64_t(std::max<int64_t>(b.tiled ? TIFFTileSize64(t) : TIFFStripSize64(t), 0));
+  for (uint32_t i = 0, n = TIFFNumberOfStrips(t); i < n; ++i)
+    b.largestByteCount = std::max(b.largestByteCount, TIFFGetStrileByteCount(t, i));
+  const toff_t size = TIFFGetSizeProc(t)(TIFFClientdata(t));
+  b.largestByteCount = std::min<uint64_t>(b.largestByteCount, size);
+  return b;
+}
+
 // Rows read before a read failed count as a damaged picture; none as bad data.
 int32_t Damage(uint64_t rowsRead) {
   return rowsRead ? QELImageDamaged : QELImageBadData;
@@ -228,8 +241,8 @@ int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
   TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
   if (!SidesFit(w, h)) return w && h ? QELImageTooLarge : QELImageBadData;
   const bool tiled = TIFFIsTiled(t);
-  if (!TiffBlockFits(tiled ? TIFFTileSize64(t) : TIFFStripSize64(t), w, h,
-                     uint64_t(bps) * (planar == PLANARCONFIG_SEPARATE ? 1 : spp), tiled))
+  if (!TiffBlockFits(BlocksOf(t, w, h, uint64_t(bps) * (planar == PLANARCONFIG_SEPARATE ? 1 : spp),
+                              compression)))
     return QELImageBadData;
   const bool strips = !tiled && planar == PLANARCONFIG_CONTIG;
   const bool palette =

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/api.h"
+#include "common/export_guard.h"
 #include "platform/ui.h"
 #include "qelutil.h"
 #include "utility/status/host_dialog.h"
@@ -16,13 +17,17 @@ VEXA_EXTERN_C uint64_t VEXA_WINAPI qelfilesize(const char* name) {
   return size;
 }
 
-VEXA_EXTERN_C uint32_t VEXA_WINAPI overwrite(const char* name, uint32_t useDialog) {
+static uint32_t overwriteUnguarded(const char* name, uint32_t useDialog) {
   QELFile* f = QELFileOpen(0, name, QELFileModeRead);
   if (!f) return 1;
   QELFileClose(f);
   std::string text = std::string("File ") + name + " exists, overwrite?";
   if (!useDialog) return StatusAsk(text.c_str(), 1) ? 1 : 0;
   return plat::UiAskYesNo(QELDialogBoxOwner(), text.c_str(), QELDialogCaption(), true) ? 1 : 0;
+}
+
+VEXA_EXTERN_C uint32_t VEXA_WINAPI overwrite(const char* name, uint32_t useDialog) {
+  return vexa::GuardExport(0u, [&] { return overwriteUnguarded(name, useDialog); });
 }
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI CheckForDup(const char* output, const char* input) {

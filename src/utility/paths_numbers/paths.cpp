@@ -2,7 +2,6 @@
 // temporary names. Windows rules on Windows (drive letters, '\'); on the native
 // build the same functions work with '/' paths and no drives.
 #include <cstring>
-#include <string>
 
 #include "common/api.h"
 #include "platform/path.h"
@@ -116,12 +115,19 @@ VEXA_EXTERN_C char* VEXA_WINAPI GetFilePieces(char* path, uint32_t wantDrive,
       nameEnd = q;
       break;
     }
-  std::string out;
-  if (wantDrive) out.append(p, driveEnd);
-  if (wantDirectory) out.append(driveEnd, dirEnd);
-  if (!directory && wantName) out.append(dirEnd, nameEnd);
-  if (!directory && wantExtension) out.append(nameEnd, end);
-  std::memcpy(path, out.c_str(), out.size() + 1);  // at most the path and a separator
+  // The pieces wanted, in order, into a second copy (no allocation).
+  char out[sizeof whole];
+  size_t n = 0;
+  auto append = [&](const char* from, const char* to) {
+    std::memcpy(out + n, from, size_t(to - from));
+    n += size_t(to - from);
+  };
+  if (wantDrive) append(p, driveEnd);
+  if (wantDirectory) append(driveEnd, dirEnd);
+  if (!directory && wantName) append(dirEnd, nameEnd);
+  if (!directory && wantExtension) append(nameEnd, end);
+  out[n] = 0;
+  std::memcpy(path, out, n + 1);  // at most the path and a separator
   return path;
 }
 

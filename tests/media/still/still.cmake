@@ -8,10 +8,22 @@ target_compile_definitions(media_still_forms_test PRIVATE
   VEXA_STILL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 if(NOT VEXA_WINDOWS)
   find_package(JPEG REQUIRED)
-  target_link_libraries(media_still_forms_test PRIVATE JPEG::JPEG)
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(media_still_forms_test PRIVATE JPEG::JPEG ZLIB::ZLIB)
+else()
+  # Static, so that the test needs no zlib DLL beside it under wine.
+  find_library(VEXA_ZLIB_STATIC NAMES libz.a REQUIRED)
+  target_link_libraries(media_still_forms_test PRIVATE ${VEXA_ZLIB_STATIC})
 endif()
 # Its TIFF files with hostile tile sizes must ask for no large buffer.
 if(VEXA_SANITIZE)
   set_property(TEST media_still_forms_test APPEND PROPERTY ENVIRONMENT
                "ASAN_OPTIONS=max_allocation_size_mb=16:allocator_may_return_null=0")
+endif()
+# Allocation failures injected through a replaced operator new (native).
+if(NOT VEXA_WINDOWS)
+  vexa_test(media_still_memory_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/still_memory_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/still_images.cpp
+            ${CMAKE_SOURCE_DIR}/tests/support/alloc/failing_new.cpp
+            LIBS vexa_still vexa_alloc)
 endif()

@@ -2,6 +2,7 @@
 // with unassociated alpha in tiles, planes or 16-bit samples, 16-bit PNG with
 // and without a stated gamma, CMYK JPEG, and files of every format cut short.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +43,15 @@ std::vector<uint8_t> TiffPicture(uint32_t w, uint32_t h) {
       p[3] = uint8_t(128 + x * 17 + y * 31);
     }
   return rgba;
+}
+
+// A zlib stream of the bytes, at zlib's best compression.
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes) {
+  uLongf size = compressBound(uLong(bytes.size()));
+  std::vector<uint8_t> out(size);
+  if (compress2(out.data(), &size, bytes.data(), uLong(bytes.size()), 9) != Z_OK) return {};
+  out.resize(size);
+  return out;
 }
 
 TEST(StillForms, TiffAlphaStaysUnassociatedInEveryLayout) {
@@ -339,9 +349,9 @@ TEST(StillForms, TiffPlanesCutShortKeepOnlyTheRowsEveryPlaneReached) {
 
 // A tile may be larger than its picture (writers use 256 x 256 tiles for
 // small pictures) and a strip may claim more rows than the picture has; a
-// tile whose buffer would be far larger than the picture is bad data, refused
-// before anything is allocated for it (the test runs under an allocation
-// limit in the sanitizer build).
+// tile whose buffer would be far larger than its few bytes can fill is bad
+// data, refused before anything is allocated for it (the test runs under an
+// allocation limit in the sanitizer build).
 TEST(StillForms, TiffTilesFarLargerThanThePictureAreRefused) {
   struct Case {
     const char* what;
@@ -385,6 +395,115 @@ TEST(StillForms, TiffTilesFarLargerThanThePictureAreRefused) {
       const uint8_t* p = &rgba[size_t(i) * 4];
       ASSERT_EQ(got.pixels[i], p[2] | p[1] << 8 | uint32_t(p[0]) << 16) << i % w << "," << i / w;
     }
+  }
+}
+
+// Writers use large fixed tiles whatever the picture's size (tiffcp -t -w 1024
+// -l 1024); deflate makes the tiles' padding a few bytes. Each such file
+// reads with the pixels of the same picture in strips.
+TEST(StillForms, TiffDeflateTilesLargerThanThePictureRead) {
+  struct Case {
+    const char* what;
+    uint32_t width, height;
+    uint16_t bits, samples;
+    uint32_t tile;
+  } cases[] = {
+      {"16-bit RGB in 1024 x 1024 tiles", 17, 33, 16, 3, 1024},
+      {"16-bit RGBA in 1024 x 1024 tiles", 17, 33, 16, 4, 1024},
+      {"16-bit RGB in 1024 x 1024 tiles, 640 x 480", 640, 480, 16, 3, 1024},
+      {"16-bit RGBA in 1024 x 1024 tiles, 640 x 480", 640, 480, 16, 4, 1024},
+      {"RGB in 2048 x 2048 tiles", 17, 33, 8, 3, 2048},
+      {"RGBA in 1040 x 1040 tiles", 17, 33, 8, 4, 1040},
+  };
+  vexatest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> rgba = TiffPicture(c.width, c.height);
+    const bool alpha = c.samples == 4;
+    vexatest::TiffLayout layout;
+    layout.width = c.width, layout.height = c.height;
+    layout.bitsPerSample = c.bits, layout.samples = c.samples;
+    const std::string striped = dir.File("strips.tif");
+    const std::vector<uint8_t> strips = vexatest::TiffFile(layout, rgba);
+    ASSERT_TRUE(vexatest::WriteFileBytes(striped, strips.data(), strips.size()));
+    const LoadedTiff want = LoadTiff(striped, c.width, c.height, alpha);
+    ASSERT_EQ(want.status, 0);
+    layout.tiled = true, layout.tileWidth = layout.tileLength = c.tile;
+    layout.compression = 8;
+    std::vector<std::vector<uint8_t>> pieces = vexatest::TiffPieces(layout, rgba);
+    for (std::vector<uint8_t>& piece : pieces) piece = Deflated(piece);
+    const std::string tiled = dir.File("tiles.tif");
+    const std::vector<uint8_t> tiles = vexatest::TiffFileOfPieces(layout, pieces);
+    ASSERT_TRUE(vexatest::WriteFileBytes(tiled, tiles.data(), tiles.size()));
+    const LoadedTiff got = LoadTiff(tiled, c.width, c.height, alpha);
+    ASSERT_EQ(got.status, 0);
+    EXPECT_EQ(got.pixels, want.pixels);
+    EXPECT_EQ(got.alpha, want.alpha);
+#if !defined(_WIN32)
+    // The same through libtiff's own writer, as tiffcp writes it.
+    TIFF* t = TIFFOpen(tiled.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, c.width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, c.height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, c.tile);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, c.tile);
+    if (alpha) {
+      const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    ASSERT_EQ(TIFFNumberOfTiles(t), pieces.size());
+    std::vector<std::vector<uint8_t>> raw = vexatest::TiffPieces(layout, rgba);
+    for (uint32_t i = 0; i < raw.size(); ++i)
+      ASSERT_GT(TIFFWriteEncodedTile(t, i, raw[i].data(), tmsize_t(raw[i].size())), 0);
+    TIFFClose(t);
+    const LoadedTiff ours = LoadTiff(tiled, c.width, c.height, alpha);
+    ASSERT_EQ(ours.status, 0);
+    EXPECT_EQ(ours.pixels, want.pixels);
+    EXPECT_EQ(ours.alpha, want.alpha);
+#endif
+  }
+}
+
+// Small files that claim a large picture in one block its bytes cannot fill
+// are refused before a buffer is made for the block or the picture, by the
+// information call and the loaders (the test runs under an allocation limit
+// in the sanitizer build).
+TEST(StillForms, TiffBlocksBeyondTheirBytesAreRefused) {
+  struct Case {
+    const char* what;
+    uint16_t samples, compression;
+    bool tiled;
+    size_t bytes;  // of pixel data
+  } cases[] = {
+      {"16-bit RGBA in one LZW strip", 4, 5, false, 16384},
+      {"16-bit RGBA in one uncompressed strip", 4, 1, false, 16384},
+      {"16-bit RGBA in one uncompressed tile", 4, 1, true, 16384},
+      {"16-bit RGBA in one deflate tile", 4, 8, true, 16384},
+      {"16-bit RGBA in one PackBits strip", 4, 32773, false, 16384},
+      {"16-bit RGB and five extra samples in one uncompressed tile", 8, 1, true, 1024},
+      {"16-bit RGB and five extra samples in one deflate strip", 8, 8, false, 1024},
+  };
+  vexatest::TempDir dir;
+  const uint32_t side = 8192;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vexatest::TiffLayout layout;
+    layout.width = layout.height = side, layout.bitsPerSample = 16;
+    layout.samples = c.samples, layout.compression = c.compression;
+    layout.tiled = c.tiled, layout.tileWidth = layout.tileLength = side;
+    const std::vector<uint8_t> bytes =
+        vexatest::TiffFileOfPieces(layout, {std::vector<uint8_t>(c.bytes, 0)});
+    const std::string name = dir.File("large.tif");
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    QELImageInfo info;
+    EXPECT_EQ(tiffinfo(name.c_str(), &info), QELImageBadData);
+    EXPECT_EQ(LoadTiff(name, 12, 10, false).status, QELImageBadData);
+    EXPECT_EQ(LoadTiff(name, 12, 10, true).status, QELImageBadData);
   }
 }
 
@@ -442,6 +561,9 @@ TEST(StillForms, TiffDirectoryGivesTheBlockSizesLibtiffGives) {
       EXPECT_EQ(b.tiled, l.tiled);
       EXPECT_EQ(b.bitsPerPixel, uint64_t(l.bits) * (l.planar ? 1 : l.samples));
       EXPECT_EQ(b.blockBytes, uint64_t(size));
+      EXPECT_EQ(b.blockHeight, l.tiled ? 48u : std::min(l.rows, 30u));
+      EXPECT_EQ(b.compression, 1u);
+      EXPECT_EQ(b.largestByteCount, uint64_t(size));
     }
 }
 #endif
