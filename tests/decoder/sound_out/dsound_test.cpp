@@ -28,6 +28,10 @@ struct FakeDs {
   uint32_t play = 0;
   uint64_t travelled = 0;  // bytes the play cursor has moved in all
   uint32_t bytesPerMs = 0;
+  uint32_t reads = 0;  // cursor readings so far
+  // Readings jitterAt and the one after it lie 200 bytes back: behind the
+  // reading a millisecond before.
+  uint32_t jitterAt = 0;
   bool playing = false;
   int lostLocks = 0, restores = 0, plays = 0;
   int32_t volume = 1, pan = 1;
@@ -97,8 +101,12 @@ bool Playing(void*) {
   return g_fake.playing;
 }
 bool Cursors(void*, uint32_t* play, uint32_t* write) {
-  *play = g_fake.play;
-  *write = g_fake.Write();
+  const uint32_t size = static_cast<uint32_t>(g_fake.memory.size());
+  ++g_fake.reads;
+  const bool jitter = g_fake.jitterAt && g_fake.reads - g_fake.jitterAt < 2;
+  const uint32_t back = jitter ? 200 : 0;
+  *play = (g_fake.play + size - back) % size;
+  *write = (g_fake.Write() + size - back) % size;
   return true;
 }
 void SetPosition(void*, uint32_t offset) {
@@ -381,6 +389,28 @@ TEST_F(DirectSound, ClosingWhilePlayingLetsTheWrittenSoundPlayOutOverSilence) {
   // end (into silence), not before.
   EXPECT_GE(g_fake.travelled - travelled, 106496u - before + 8960);
   EXPECT_LE(g_fake.travelled - travelled, 106496u - before + 8960 + 2 * 176);
+}
+
+// The last pass of a looped movie ends later than its pictures (the device
+// ran dry where the loop began again): a cursor jitter while that sound
+// plays out neither ends the playing out nor silences what is left.
+TEST_F(DirectSound, PlayingOutOutlastsCursorJitter) {
+  ASSERT_TRUE(OpenOutput());
+  Write(106496);
+  PlayFor(200);
+  Write(Part()->writable);
+  const uint32_t end = Part()->writeOffset;
+  PlayFor(460);  // about 140 ms of sound are left
+  const uint32_t left = (end + 106496 - g_fake.play) % 106496;
+  ASSERT_GT(left, 100u * 176);
+  ASSERT_LT(left, 150u * 176);
+  g_fake.bytesPerMs = 176;
+  g_fake.jitterAt = g_fake.reads + 3;
+  const uint64_t travelled = g_fake.travelled;
+  out_.ops.Close(&out_);
+  out_ = VexaSoundOutput{};
+  EXPECT_GE(g_fake.travelled - travelled, left + 8960);
+  EXPECT_LE(g_fake.travelled - travelled, left + 8960 + 2 * 176);
 }
 
 // A pause or a switch off by the user stops at once: the close that follows
