@@ -12,9 +12,10 @@ constexpr uint32_t kLapMs = 540;
 constexpr uint32_t kFreshMs = 12;       // a measurement this young is used again
 constexpr uint32_t kMaxRetries = 50;    // lost-buffer retries (10 ms apart) before giving up
 constexpr uint32_t kStartWaitMs = 500;  // longest wait for a started buffer's cursor
-// A cursor may run this far ahead of the time between two readings (device
-// periods, the timer's millisecond steps, the readings' own spread).
-constexpr uint32_t kCursorSlackMs = 20;
+// A cursor may run this far ahead of the time between two readings (cursors
+// that move a device period or a block at a time, the timer's millisecond
+// steps, the readings' own spread).
+constexpr uint32_t kCursorSlackMs = 50;
 constexpr uint32_t kCursorSlackBytes = 1024;
 
 // The back-end's globals, changed only by the entry, output init and Close
