@@ -65,6 +65,8 @@ struct VexaDsPart {
   uint32_t nearlyEmpty;  // 90% of the buffer
   uint32_t lastCheckTime;
   uint32_t lapTime;  // 540 ms
+  uint32_t closing;  // 1 while Close plays out what was written
+  uint32_t lost;     // 1 once a lock found the buffer lost while closing
   uint8_t* lock1;
   uint32_t lock1Bytes;
   uint8_t* lock2;

@@ -12,6 +12,11 @@ constexpr uint32_t kLapMs = 540;
 constexpr uint32_t kFreshMs = 12;       // a measurement this young is used again
 constexpr uint32_t kMaxRetries = 50;    // lost-buffer retries (10 ms apart) before giving up
 constexpr uint32_t kStartWaitMs = 500;  // longest wait for a started buffer's cursor
+// A cursor may run this far ahead of the time between two readings (cursors
+// that move a device period or a block at a time, the timer's millisecond
+// steps, the readings' own spread).
+constexpr uint32_t kCursorSlackMs = 50;
+constexpr uint32_t kCursorSlackBytes = 1024;
 
 // The back-end's globals, changed only by the entry, output init and Close
 // (all on the caller's thread).
@@ -69,6 +74,8 @@ uint32_t Ahead(uint32_t from, uint32_t to, uint32_t size) {
 }
 
 // Locks with the lost-buffer retry; false when the buffer cannot be had.
+// While the output closes a lost buffer is not waited for: it has nothing
+// left to play (lost is noted).
 bool LockBuffer(VexaDsPart* p, uint32_t offset, uint32_t bytes) {
   const VexaDsCalls* c = Calls();
   for (uint32_t tries = 0; tries <= kMaxRetries; ++tries) {
@@ -76,6 +83,10 @@ bool LockBuffer(VexaDsPart* p, uint32_t offset, uint32_t bytes) {
         c->Lock(p->buffer, offset, bytes, &p->lock1, &p->lock1Bytes, &p->lock2, &p->lock2Bytes);
     if (r == kVexaDsOk) return true;
     if (r != kVexaDsLost) break;
+    if (p->closing) {
+      p->lost = 1;
+      break;
+    }
     c->Sleep(10);
     c->Restore(p->buffer);
   }
@@ -186,17 +197,38 @@ void Reposition(VexaSoundOutput* out, bool afterTheWriting) {
   p->queued += 2 * p->writeChunk;
 }
 
+// A cursor's movement since the last reading, checked against the time that
+// passed: a small step back is the jitter some drivers show (no movement;
+// the last position stays), and a step further than the elapsed time could
+// have played is no sound played (false: the reading is not used).
+bool Moved(const VexaDsPart* p, uint32_t elapsedMs, uint32_t* cursor, uint32_t last,
+           uint32_t* moved) {
+  if (*moved == 0) return true;
+  if (Ahead(*cursor, last, p->bufferSize) <= p->writeChunk) {
+    *cursor = last;
+    *moved = 0;
+    return true;
+  }
+  const uint64_t perSecond = VexaSoundBytesPerSecond(p->rate, p->bits, p->channels);
+  const uint64_t most = perSecond * (elapsedMs + kCursorSlackMs) / 1000 + kCursorSlackBytes;
+  return *moved <= most;
+}
+
 // Measures the cursors; false when the reading is unreliable. lapped: the
 // gap since the last measurement may hide a whole lap.
 bool Measure(VexaDsPart* p, bool* lapped) {
   uint32_t play = 0, write = 0;
   if (!ReadCursors(p, &play, &write)) return false;
-  const uint32_t dPlay = Ahead(p->lastPlay, play, p->bufferSize);
-  const uint32_t dWrite = Ahead(p->lastWrite, write, p->bufferSize);
+  const uint32_t now = QELTimerRead();
+  const uint32_t elapsed = now - p->lastCheckTime;
+  *lapped = elapsed >= p->lapTime;
+  uint32_t dPlay = Ahead(p->lastPlay, play, p->bufferSize);
+  uint32_t dWrite = Ahead(p->lastWrite, write, p->bufferSize);
+  if (!*lapped && (!Moved(p, elapsed, &play, p->lastPlay, &dPlay) ||
+                   !Moved(p, elapsed, &write, p->lastWrite, &dWrite)))
+    return false;
   const uint32_t diff = dPlay > dWrite ? dPlay - dWrite : dWrite - dPlay;
   if (diff > p->bufferSize / 2) return false;
-  const uint32_t now = QELTimerRead();
-  *lapped = now - p->lastCheckTime >= p->lapTime;
   if (*lapped) {
     // Where the play cursor went in the gap is not known: nothing written
     // counts as ahead of it.
@@ -349,16 +381,20 @@ uint32_t SetOnOff(VexaSoundOutput* out, uint32_t on) {
 // chunk past it (a device may report as played what it has taken for mixing
 // but not yet sounded; silence lies there), for at most the lap time, beyond
 // which the cursor cannot be followed. A paused or switched-off output has
-// nothing to play out.
+// nothing to play out, nor has a buffer that cannot play: one that was lost
+// or has stopped on its own.
 void PlayOut(VexaSoundOutput* out) {
   VexaDsPart* p = Part(out);
   if (!out->opened || !p->playing || p->paused) return;
+  const VexaDsCalls* c = Calls();
+  p->closing = 1;
   const uint32_t start = QELTimerRead();
   for (;;) {
+    if (!c->Playing(p->buffer)) return;
     bool lapped = false;
     if (Measure(p, &lapped) && p->pastSound >= p->writeChunk) return;
-    if (QELTimerRead() - start >= p->lapTime) return;
-    Calls()->Sleep(1);
+    if (p->lost || QELTimerRead() - start >= p->lapTime) return;
+    c->Sleep(1);
   }
 }
 

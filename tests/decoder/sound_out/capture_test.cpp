@@ -128,27 +128,26 @@ void PlayInRealTime(VexaMovie* m) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
 }
 
-// Where sound is heard in a channel: from the first sample above threshold to
-// the first pause (10 ms at or below it) after it, and whatever is audible
-// after that pause.
-struct Audible {
-  double seconds = 0;  // the span up to the first pause
-  double after = 0;    // seconds of samples above threshold after it
+// Where sound is heard in a channel: spans from a sample above threshold to
+// the next pause (10 ms at or below it), in seconds.
+struct Span {
+  double start = 0, seconds = 0;
 };
 
-Audible AudibleSpan(const std::vector<double>& samples, uint32_t rate, double threshold) {
-  Audible a;
-  size_t first = 0;
-  while (first < samples.size() && std::abs(samples[first]) <= threshold) ++first;
-  if (first == samples.size()) return a;
-  size_t last = first, i = first;
-  for (; i < samples.size() && i - last <= rate / 100; ++i)
-    if (std::abs(samples[i]) > threshold) last = i;
-  a.seconds = double(last + 1 - first) / rate;
-  size_t loud = 0;
-  for (; i < samples.size(); ++i) loud += std::abs(samples[i]) > threshold;
-  a.after = double(loud) / rate;
-  return a;
+std::vector<Span> AudibleSpans(const std::vector<double>& samples, uint32_t rate,
+                               double threshold) {
+  std::vector<Span> spans;
+  size_t i = 0;
+  for (;;) {
+    while (i < samples.size() && std::abs(samples[i]) <= threshold) ++i;
+    if (i == samples.size()) return spans;
+    const size_t first = i;
+    size_t last = first;
+    for (; i < samples.size() && i - last <= rate / 100; ++i)
+      if (std::abs(samples[i]) > threshold) last = i;
+    spans.push_back({double(first) / rate, double(last + 1 - first) / rate});
+    i = last + 1;
+  }
 }
 
 // The left channel of stereo samples of type T, times scale: the
@@ -204,21 +203,32 @@ TEST(PacedSoundCapture, WaveOutPlaysAThreeSecondTrackWholeWithoutResync) {
 // What the paced DirectSound device played of a movie's stereo track at
 // rate: it mixes to 48 kHz stereo float, and its one session that carried
 // sound holds the track, as long as the track's to within 2 ms, and nothing
-// audible after it (no old sound from the looping buffer).
+// audible after it (no old sound from the looping buffer). A movie looped
+// passes times is heard as its track passes times (a pause may part them
+// where the device ran dry at a loop's restart), each pass whole.
 void ExpectTheWholeTrackHeard(PacedCapture* capture, const vexatest::SoundMovie& movie,
-                              uint32_t rate, double seconds) {
+                              uint32_t rate, double seconds, uint32_t passes = 1) {
   capture->Collect();
   // wine opens the device once at its own format before the primary buffer
   // takes ours; only one open may carry sound.
   ASSERT_EQ(capture->sessions.size(), 1u) << capture->opens << " opens of the device";
-  const Audible heard = AudibleSpan(LeftChannel<float>(capture->sessions[0], 1), 48000, 1e-4);
-  const Audible whole =
-      AudibleSpan(LeftChannel<int16_t>(movie.decoded[0], 1 / 32768.0), rate, 1e-4);
-  std::printf("heard %.4f s of the track's %.4f s at %u Hz, then %.4f s more\n", heard.seconds,
-              whole.seconds, rate, heard.after);
-  EXPECT_GT(whole.seconds, seconds - 0.1);
-  EXPECT_NEAR(heard.seconds, whole.seconds, 0.002) << "at " << rate << " Hz";
-  EXPECT_EQ(heard.after, 0.0) << "sound heard after the track, at " << rate << " Hz";
+  const std::vector<Span> heard =
+      AudibleSpans(LeftChannel<float>(capture->sessions[0], 1), 48000, 1e-4);
+  const std::vector<Span> whole =
+      AudibleSpans(LeftChannel<int16_t>(movie.decoded[0], 1 / 32768.0), rate, 1e-4);
+  ASSERT_EQ(whole.size(), 1u);
+  double total = 0;
+  for (const Span& span : heard) {
+    std::printf("heard %.4f s from %.4f s", span.seconds, span.start);
+    total += span.seconds;
+  }
+  std::printf(" of the track's %u x %.4f s at %u Hz\n", passes, whole[0].seconds, rate);
+  EXPECT_GT(whole[0].seconds, seconds - 0.1);
+  ASSERT_GE(heard.size(), 1u);
+  EXPECT_LE(heard.size(), passes) << "sound heard after the track, at " << rate << " Hz";
+  EXPECT_NEAR(total, passes * whole[0].seconds, 0.002 * passes) << "at " << rate << " Hz";
+  // The last pass ends whole: the last span holds at least all of it.
+  EXPECT_GT(heard.back().seconds, whole[0].seconds - 0.002) << "at " << rate << " Hz";
 }
 
 TEST(PacedSoundCapture, DirectSoundPlaysAThreeSecondTrackWholeWithoutResync) {
@@ -245,8 +255,8 @@ vexatest::SoundMovie FourSecondMovie(uint32_t rate) {
 }
 
 // The player itself, on its default back-end (DirectSound), plays the movie
-// from a file and ends as it always does.
-void PlayWithThePlayer(uint32_t rate) {
+// from a file (passes times with /L) and ends as it always does.
+void PlayWithThePlayer(uint32_t rate, uint32_t passes = 1) {
   PacedCapture capture;
   if (!PacedCaptureFolder(&capture.folder)) GTEST_SKIP() << "run by paced_capture.sh";
   const vexatest::SoundMovie movie = FourSecondMovie(rate);
@@ -256,6 +266,7 @@ void PlayWithThePlayer(uint32_t rate) {
       .write(reinterpret_cast<const char*>(movie.bytes.data()),
              static_cast<std::streamsize>(movie.bytes.size()));
   std::string line = "\"" VEXAPLAY_EXE "\" \"" + name + "\"";
+  if (passes > 1) line += " /L" + std::to_string(passes);
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -269,7 +280,7 @@ void PlayWithThePlayer(uint32_t rate) {
   CloseHandle(pi.hThread);
   ASSERT_TRUE(ended) << "the player did not end";
   EXPECT_EQ(code, 0u);
-  ExpectTheWholeTrackHeard(&capture, movie, rate, 4);
+  ExpectTheWholeTrackHeard(&capture, movie, rate, 4, passes);
 }
 
 TEST(PacedSoundCapture, PlayerAt22050HzPlaysTheWholeTrack) {
@@ -277,6 +288,10 @@ TEST(PacedSoundCapture, PlayerAt22050HzPlaysTheWholeTrack) {
 }
 TEST(PacedSoundCapture, PlayerAt44100HzPlaysTheWholeTrack) {
   PlayWithThePlayer(44100);
+}
+// The last pass of a loop ends as a single movie does.
+TEST(PacedSoundCapture, PlayerLoopedTwiceAt22050HzPlaysTheWholeTrackTwice) {
+  PlayWithThePlayer(22050, 2);
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ struct FakeDs {
   uint32_t play = 0;
   uint64_t travelled = 0;  // bytes the play cursor has moved in all
   uint32_t bytesPerMs = 0;
+  uint32_t reads = 0;  // cursor readings so far
+  // Readings jitterAt and the one after it lie 200 bytes back: behind the
+  // reading a millisecond before.
+  uint32_t jitterAt = 0;
   bool playing = false;
   int lostLocks = 0, restores = 0, plays = 0;
   int32_t volume = 1, pan = 1;
@@ -97,8 +101,12 @@ bool Playing(void*) {
   return g_fake.playing;
 }
 bool Cursors(void*, uint32_t* play, uint32_t* write) {
-  *play = g_fake.play;
-  *write = g_fake.Write();
+  const uint32_t size = static_cast<uint32_t>(g_fake.memory.size());
+  ++g_fake.reads;
+  const bool jitter = g_fake.jitterAt && g_fake.reads - g_fake.jitterAt < 2;
+  const uint32_t back = jitter ? 200 : 0;
+  *play = (g_fake.play + size - back) % size;
+  *write = (g_fake.Write() + size - back) % size;
   return true;
 }
 void SetPosition(void*, uint32_t offset) {
@@ -257,14 +265,59 @@ TEST_F(DirectSound, CaughtUpKeepsTheSoundNotYetPlayed) {
   Write(106496);  // the pre-roll: the write offset is back at 0
   // Nothing more is written: 6496 bytes are left to play, and the device's
   // write cursor lies among them (4096 bytes ahead of the play cursor).
-  g_ms += 100;
-  g_fake.Advance(100000);
+  g_ms += 300;
+  g_fake.Advance(52920);
+  out_.ops.Ready(&out_);
+  g_ms += 270;
+  g_fake.Advance(100000 - 52920);
   std::memset(g_fake.memory.data(), 0x22, g_fake.memory.size());
   EXPECT_EQ(out_.ops.Ready(&out_), 1u);
   EXPECT_EQ(out_.underrun, 1u);
   for (uint32_t i = 100000; i < 106496; ++i) ASSERT_EQ(g_fake.memory[i], 0x22) << i;
   for (uint32_t i = 0; i < 2 * 8960; ++i) ASSERT_EQ(g_fake.memory[i], 0) << i;
   EXPECT_EQ(Part()->writeOffset, 2u * 8960);
+}
+
+// The bytes of the buffer from the play cursor forward to the write offset
+// that still hold the written sound (0x11).
+uint32_t SoundAheadOfThePlayCursor(uint32_t writeOffset) {
+  const uint32_t size = static_cast<uint32_t>(g_fake.memory.size());
+  uint32_t n = 0;
+  for (uint32_t at = g_fake.play; at != writeOffset; at = (at + 1) % size)
+    n += g_fake.memory[at] == 0x11;
+  return n;
+}
+
+// A reading that cannot be sound played leaves the written sound alone: a
+// cursor a few bytes behind the last reading (driver jitter), or one further
+// on than the time since the last reading allows. Readings after them count
+// as before.
+TEST_F(DirectSound, ACursorStepBackOrAnImpossibleJumpIsNoSoundPlayed) {
+  for (const int32_t step : {-8, -4000, 40000}) {
+    ASSERT_TRUE(OpenOutput());
+    Write(106496);
+    g_ms += 100;
+    g_fake.Advance(17640);
+    ASSERT_EQ(out_.ops.Ready(&out_), 1u);
+    Write(Part()->writable);
+    const uint32_t ahead = SoundAheadOfThePlayCursor(Part()->writeOffset);
+    ASSERT_GT(ahead, 80000u);
+    // 20 ms later the cursors read step bytes from where they were.
+    g_ms += 20;
+    g_fake.Advance(static_cast<uint32_t>(static_cast<int32_t>(g_fake.memory.size()) + step));
+    out_.ops.Ready(&out_);
+    g_fake.play = (g_fake.play + g_fake.memory.size() - step) % g_fake.memory.size();
+    EXPECT_EQ(SoundAheadOfThePlayCursor(Part()->writeOffset), ahead) << "step " << step;
+    EXPECT_EQ(out_.underrun, 0u) << "step " << step;
+    // Then the cursor moves on as the device plays: that much has played.
+    g_ms += 20;
+    g_fake.Advance(3528);
+    out_.ops.Ready(&out_);
+    EXPECT_EQ(SoundAheadOfThePlayCursor(Part()->writeOffset), ahead - 3528) << "step " << step;
+    EXPECT_EQ(out_.underrun, 0u) << "step " << step;
+    out_.ops.Close(&out_);
+    out_ = VexaSoundOutput{};
+  }
 }
 
 TEST_F(DirectSound, APauseLongerThanALapIsNoUnderrun) {
@@ -338,6 +391,28 @@ TEST_F(DirectSound, ClosingWhilePlayingLetsTheWrittenSoundPlayOutOverSilence) {
   EXPECT_LE(g_fake.travelled - travelled, 106496u - before + 8960 + 2 * 176);
 }
 
+// The last pass of a looped movie ends later than its pictures (the device
+// ran dry where the loop began again): a cursor jitter while that sound
+// plays out neither ends the playing out nor silences what is left.
+TEST_F(DirectSound, PlayingOutOutlastsCursorJitter) {
+  ASSERT_TRUE(OpenOutput());
+  Write(106496);
+  PlayFor(200);
+  Write(Part()->writable);
+  const uint32_t end = Part()->writeOffset;
+  PlayFor(460);  // about 140 ms of sound are left
+  const uint32_t left = (end + 106496 - g_fake.play) % 106496;
+  ASSERT_GT(left, 100u * 176);
+  ASSERT_LT(left, 150u * 176);
+  g_fake.bytesPerMs = 176;
+  g_fake.jitterAt = g_fake.reads + 3;
+  const uint64_t travelled = g_fake.travelled;
+  out_.ops.Close(&out_);
+  out_ = VexaSoundOutput{};
+  EXPECT_GE(g_fake.travelled - travelled, left + 8960);
+  EXPECT_LE(g_fake.travelled - travelled, left + 8960 + 2 * 176);
+}
+
 // A pause or a switch off by the user stops at once: the close that follows
 // waits for nothing.
 TEST_F(DirectSound, ClosingAfterAPauseOrSwitchOffWaitsForNothing) {
@@ -356,6 +431,35 @@ TEST_F(DirectSound, ClosingAfterAPauseOrSwitchOffWaitsForNothing) {
     EXPECT_EQ(g_ms, ms) << "pause " << pause;
     g_fake.bytesPerMs = 0;
   }
+}
+
+// A buffer that cannot play closes at once: one lost (its locks fail so),
+// or one whose status says it stopped on its own.
+TEST_F(DirectSound, ALostOrStoppedBufferClosesAtOnce) {
+  for (const bool lostLocks : {true, false}) {
+    ASSERT_TRUE(OpenOutput());
+    Write(106496);
+    PlayFor(100);
+    g_fake.Advance(1764);  // played since the service looked in
+    if (lostLocks) g_fake.lostLocks = 1000;
+    g_fake.playing = false;
+    const uint64_t ms = g_ms;
+    out_.ops.Close(&out_);
+    out_ = VexaSoundOutput{};
+    EXPECT_LE(g_ms - ms, 1u) << "lost " << lostLocks;
+    g_fake.lostLocks = 0;
+  }
+  // Locks that fail while the buffer still says it plays: the same.
+  ASSERT_TRUE(OpenOutput());
+  Write(106496);
+  PlayFor(100);
+  g_fake.bytesPerMs = 176;
+  g_fake.lostLocks = 1000;
+  const uint64_t ms = g_ms;
+  out_.ops.Close(&out_);
+  out_ = VexaSoundOutput{};
+  EXPECT_LE(g_ms - ms, 2u);
+  g_fake.lostLocks = 0;
 }
 
 // A device whose play cursor stands still is closed after the lap time.

@@ -37,4 +37,5 @@ play WaveOut 88200
 play DirectSoundPlaysAThreeSecond 384000
 play PlayerAt22050 384000
 play PlayerAt44100 384000
+play PlayerLoopedTwice 384000
 exit $rc
