@@ -18,6 +18,13 @@ namespace {
 bool ReadFrame(GFile* g, const GFileFilterArgs& f, bool* crashed) {
   bool changed = false;
   const GFileFetchResult r = GFileFetch(g, f, &changed);
+  if (r == GFileFetchResult::kBroken) {
+    // The input has ended at its last whole frame: nothing more counts as read.
+    g->stillState |= kGFileInputBroken;
+    g->inputEnded = 1;
+    *crashed = true;
+    return changed;
+  }
   ++g->framesRead;
   if (r == GFileFetchResult::kCrashed) {
     *crashed = true;
@@ -38,16 +45,23 @@ bool ReadFrame(GFile* g, const GFileFilterArgs& f, bool* crashed) {
 bool GFileStepFrameEx(GFile* g, const GFileFilterArgs& f, bool* crashed) {
   bool changed = false, c = false;
   *crashed = false;
-  if (g->framesRead == 0) {
+  const auto broken = [g] { return (g->stillState & kGFileInputBroken) != 0; };
+  if (broken()) {
+    *crashed = true;
+  } else if (g->framesRead == 0) {
     changed = ReadFrame(g, f, &c);
     *crashed = c;
   } else if (!g->inputEnded) {
     const uint64_t target =
         GFileToOutput(g->framesOutput, g->inRateN, g->inRateD, g->outRateN, g->outRateD) + 1;
-    while (g->framesRead < g->frames && g->framesRead < target) {
+    while (g->framesRead < g->frames && g->framesRead < target && !broken()) {
       changed |= ReadFrame(g, f, &c);
       *crashed = c;
     }
+  }
+  if (broken()) {
+    g->inputEnded = 1;
+    return changed;
   }
   ++g->framesOutput;
   g->inputEnded = g->framesOutput >= g->outputFrames;
@@ -83,8 +97,9 @@ VEXA_EXTERN_C uint8_t VEXA_WINAPI GFileGet(GFile* g, int32_t median, uint32_t so
   }
   bool crashed = false;
   const bool changed = GFileStepFrameEx(g, f, &crashed);
-  // A still image that did not load (reported) has no frame to give.
-  if (g->stillState & kGFileStillLoadFailed) return 0;
+  // A still image that did not load (reported) has no frame to give, nor
+  // has a movie input that broke part-way once it has ended.
+  if (g->stillState & (kGFileStillLoadFailed | kGFileInputBroken)) return 0;
   if (!GFileAllocOutput(g)) {
     Report(g->callback, "Out of memory", kReportError);
     return 1;
