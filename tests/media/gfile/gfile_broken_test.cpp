@@ -125,7 +125,7 @@ struct Case {
   const char* what;
   const char* extension;
   std::vector<uint8_t> (*make)(std::vector<uint32_t>* ends);
-  bool list;  // read through a list file naming the movie, then a whole one
+  bool list;     // read through a list file naming the movie, then a whole one
   bool refused;  // a file cut short is refused at its open (Kavrin checks its length)
 };
 
@@ -164,7 +164,8 @@ TEST(GFileBroken, EachMovieKindEndsAtItsLastWholeFrameWithAWarning) {
       for (const size_t at : places) {
         std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(at));
         if (d == Damage::kZeroed) bytes.resize(size, 0);
-        const std::string what = std::string(c.what) + (d == Damage::kCut ? " cut at " : " zeroed from ") +
+        const std::string what = std::string(c.what) +
+                                 (d == Damage::kCut ? " cut at " : " zeroed from ") +
                                  std::to_string(at);
         const std::string name = dir.File(std::string("broken") + c.extension);
         ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
