@@ -46,6 +46,7 @@ bool GFileStepFrameEx(GFile* g, const GFileFilterArgs& f, bool* crashed) {
   bool changed = false, c = false;
   *crashed = false;
   const auto broken = [g] { return (g->stillState & kGFileInputBroken) != 0; };
+  const uint32_t before = g->framesRead;
   if (broken()) {
     *crashed = true;
   } else if (g->framesRead == 0) {
@@ -56,15 +57,16 @@ bool GFileStepFrameEx(GFile* g, const GFileFilterArgs& f, bool* crashed) {
         GFileToOutput(g->framesOutput, g->inRateN, g->inRateD, g->outRateN, g->outRateD) + 1;
     while (g->framesRead < g->frames && g->framesRead < target && !broken()) {
       changed |= ReadFrame(g, f, &c);
-      *crashed = c;
+      // A break after whole frames of this step keeps the last of them.
+      if (!broken() || g->framesRead == before) *crashed = c;
     }
   }
-  if (broken()) {
+  if (broken() && g->framesRead == before) {
     g->inputEnded = 1;
     return changed;
   }
   ++g->framesOutput;
-  g->inputEnded = g->framesOutput >= g->outputFrames;
+  g->inputEnded = broken() || g->framesOutput >= g->outputFrames;
   return changed;
 }
 
@@ -96,10 +98,12 @@ VEXA_EXTERN_C uint8_t VEXA_WINAPI GFileGet(GFile* g, int32_t median, uint32_t so
       return 0;
   }
   bool crashed = false;
+  const uint32_t before = g->framesRead;
   const bool changed = GFileStepFrameEx(g, f, &crashed);
   // A still image that did not load (reported) has no frame to give, nor
-  // has a movie input that broke part-way once it has ended.
-  if (g->stillState & (kGFileStillLoadFailed | kGFileInputBroken)) return 0;
+  // has a movie input that broke part-way with no new frame for this call.
+  if (g->stillState & kGFileStillLoadFailed) return 0;
+  if ((g->stillState & kGFileInputBroken) && g->framesRead == before) return 0;
   if (!GFileAllocOutput(g)) {
     Report(g->callback, "Out of memory", kReportError);
     return 1;

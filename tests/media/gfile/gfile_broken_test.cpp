@@ -203,4 +203,36 @@ TEST(GFileBroken, EachMovieKindEndsAtItsLastWholeFrameWithAWarning) {
   }
 }
 
+// At half the input rate each output frame fetches two input frames: a break
+// after the first of them still gives that frame, then the input ends; at
+// twice the rate the last whole frame comes twice, then the end.
+TEST(GFileBroken, AnOutputRateStepsUpToTheBreak) {
+  vexatest::TempDir dir;
+  const std::string name = dir.File("cut.frm");
+  const std::vector<uint8_t> raw = RawFile(12, 4, 2, 4000);  // 25 frames a second
+  const size_t frameBytes = 4 + 8, start = 20 + 4 + 768;
+  // Frames 1-4 whole, frame 5 cut.
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, raw.data(), start + 4 * frameBytes + 5));
+  struct Case {
+    uint32_t rateN, rateD;
+    std::vector<uint8_t> levels;  // the first pixel of each output frame
+  } cases[] = {{25, 2, {0, 32, 48}}, {50, 1, {0, 0, 16, 16, 32, 32, 48, 48}}};
+  for (const Case& c : cases) {
+    ClearReports();
+    const std::string what = std::to_string(c.rateN) + "/" + std::to_string(c.rateD);
+    GFile* g = GFileOpen(name.c_str(), 1, 0, 0, static_cast<int32_t>(c.rateN),
+                         static_cast<int32_t>(c.rateD), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 2, 2,
+                         nullptr, nullptr, Record);
+    ASSERT_NE(g, nullptr) << what;
+    std::vector<uint8_t> levels;
+    while (levels.size() < 20 && GFileGet(g, 0, 0, 0, 100, 1.0f, 0) == 1)
+      levels.push_back(g->outputBuffer[0]);
+    EXPECT_EQ(levels, c.levels) << what;
+    EXPECT_EQ(g->inputEnded, 1u) << what;
+    EXPECT_EQ(g->framesRead, 4u) << what;
+    EXPECT_TRUE(WarnedAbout(name)) << what;
+    GFileClose(g);
+  }
+}
+
 }  // namespace
