@@ -443,8 +443,8 @@ TEST_F(PlayerWine, HelpAndErrorsEndWithOne) {
   cutFirst.resize(vexatest::GetWord(cutFirst, roomy.IndexOffset()) + 20);
   Write(Dir() + "cut_first.vxa", cutFirst);
   std::vector<uint8_t> zeroFirst = roomy.Build();
-  std::fill(zeroFirst.begin() + vexatest::GetWord(zeroFirst, roomy.IndexOffset()), zeroFirst.end(),
-            0);
+  std::fill(zeroFirst.begin() + (vexatest::GetWord(zeroFirst, roomy.IndexOffset()) & ~1u),
+            zeroFirst.end(), 0);
   Write(Dir() + "zero_first.vxa", zeroFirst);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
