@@ -299,7 +299,8 @@ TEST_F(PlayerWine, SummaryReportsTheFramesPlayed) {
 // A movie cut short plays every frame wholly in the file, then ends as
 // usual (summary and exit code 0), whether it is preloaded, read ahead by the
 // read thread or by the player's own thread, or opened by handle, and also
-// when the file holds less than its largest frame.
+// when the file holds less than its largest frame. A movie whose frames are
+// zeros from some frame on (a download still arriving) stops there the same way.
 TEST_F(PlayerWine, TruncatedMoviesPlayTheirWholeFrames) {
   // 90 frames padded to 6000 bytes each: too large to be preloaded unasked.
   // The fade-in has 10 frames of 600 bytes, then 80 of 70,000.
@@ -325,6 +326,7 @@ TEST_F(PlayerWine, TruncatedMoviesPlayTheirWholeFrames) {
     size_t cut;
     std::string args;
     size_t frames;
+    bool zeroFilled = false;  // the cut file filled up to the whole length with zeros
   } cases[] = {
       {"cut_small.vxa", small.size() - 1, "cut_small.vxa", 89},
       {"cut_short.vxa", big.size() - 1, "cut_short.vxa", 89},
@@ -337,14 +339,19 @@ TEST_F(PlayerWine, TruncatedMoviesPlayTheirWholeFrames) {
        wholeFrames(big.size() / 2, firstFrame, 6000, 90)},
       // Inside frame 11: the file holds less than one large frame.
       {"cut_fade.vxa", firstFrame + 10 * 600 + 30000, "cut_fade.vxa", 10},
+      {"zero_fade.vxa", firstFrame + 10 * 600, "zero_fade.vxa", 10, true},
+      {"zero_half.vxa", firstFrame + 45 * 6000, "zero_half.vxa /P", 45, true},
+      {"zero_half.vxa", firstFrame + 45 * 6000, "zero_half.vxa /K", 45, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const std::string file = c.file;
-    const std::vector<uint8_t>& whole = file == "cut_small.vxa"  ? small
-                                        : file == "cut_fade.vxa" ? fade
-                                                                 : big;
-    Write(Dir() + c.file, std::vector<uint8_t>(whole.begin(), whole.begin() + c.cut));
+    const std::vector<uint8_t>& whole = file == "cut_small.vxa"                             ? small
+                                        : file == "cut_fade.vxa" || file == "zero_fade.vxa" ? fade
+                                                                                            : big;
+    std::vector<uint8_t> bytes(whole.begin(), whole.begin() + c.cut);
+    if (c.zeroFilled) bytes.resize(whole.size(), 0);
+    Write(Dir() + c.file, bytes);
     Player p(PlayerExe(), c.args + " /S /F");
     std::string title, text;
     if (!p.TakeBox(&title, &text, 20000)) {
@@ -421,6 +428,8 @@ TEST_F(PlayerWine, HelpAndErrorsEndWithOne) {
       // No whole frame: the header checks pass (room for 1000 frames in the
       // index keeps the largest frame within the file), frame 1 is cut.
       {"cut_first.vxa /S", "Vexa Error", "The file ends inside its first frame."},
+      // Only the header and the index have arrived: the frames are zeros.
+      {"zero_first.vxa /S", "Vexa Error", "The file's first frame is damaged."},
   };
   std::vector<uint8_t> clip = Clip(10);
   clip.resize(60);
@@ -433,6 +442,10 @@ TEST_F(PlayerWine, HelpAndErrorsEndWithOne) {
   std::vector<uint8_t> cutFirst = roomy.Build();
   cutFirst.resize(vexatest::GetWord(cutFirst, roomy.IndexOffset()) + 20);
   Write(Dir() + "cut_first.vxa", cutFirst);
+  std::vector<uint8_t> zeroFirst = roomy.Build();
+  std::fill(zeroFirst.begin() + (vexatest::GetWord(zeroFirst, roomy.IndexOffset()) & ~1u),
+            zeroFirst.end(), 0);
+  Write(Dir() + "zero_first.vxa", zeroFirst);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Player p(PlayerExe(), c.args);

@@ -58,11 +58,31 @@ ContainerFrame& ContainerBuilder::AddFrame(uint32_t bytes, bool key, uint32_t se
     x = x * 1103515245u + 12345u;
     b = static_cast<uint8_t>(x >> 16);
   }
+  f.noise = !f.bytes.empty();  // a frame of 0 bytes is filled by its caller
   frames.push_back(std::move(f));
   return frames.back();
 }
 
+// Noise frames get well-formed framing for the builder as it stands at the
+// build: an empty packet per track, then the alpha and Y size words (the
+// planes are the noise). A frame too small for them keeps its noise.
+void ContainerBuilder::FrameNoise() const {
+  const bool alpha = (headerFlags & 0x100000u) != 0;
+  const size_t words = tracks.size() + (alpha ? 2 : 1);
+  for (ContainerFrame& f : frames) {
+    if (!f.noise || f.bytes.size() < 4 * words) continue;
+    size_t pos = 0;
+    for (size_t t = 0; t < tracks.size(); ++t, pos += 4) PutWord(f.bytes, pos, 0);
+    if (alpha) {
+      PutWord(f.bytes, pos, 4);
+      pos += 4;
+    }
+    if (magic == 0x69415856u) PutWord(f.bytes, pos, static_cast<uint32_t>(f.bytes.size() - pos));
+  }
+}
+
 std::vector<uint8_t> ContainerBuilder::Build() const {
+  FrameNoise();
   const uint32_t count = static_cast<uint32_t>(frames.size());
   const uint32_t length = indexLength ? indexLength : count;
   const uint32_t tracksN = static_cast<uint32_t>(tracks.size());

@@ -16,6 +16,7 @@ struct ContainerTrack {
 struct ContainerFrame {
   bool key = true;
   std::vector<uint8_t> bytes;  // packets then plane data, a whole number of words
+  bool noise = false;          // made by AddFrame: framed for the builder at each build
 };
 
 class ContainerBuilder {
@@ -28,11 +29,15 @@ class ContainerBuilder {
   uint32_t gapAfterIndex = 0;  // bytes between the index and frame 0 (a multiple of 4)
   bool sizeUpToDate = true;    // false: the size word stays 0
   std::vector<ContainerTrack> tracks;
-  std::vector<ContainerFrame> frames;
+  // Noise frames take their framing words at each build (hence mutable).
+  mutable std::vector<ContainerFrame> frames;
 
-  // Adds a frame of the given size whose bytes follow from (seed, offset).
+  // Adds a frame of the given size whose bytes follow from (seed, offset),
+  // inside well-formed framing: empty packets, then the alpha and Y size
+  // words, written for the tracks and flags the builder has at the build.
   ContainerFrame& AddFrame(uint32_t bytes, bool key = true, uint32_t seed = 0);
   std::vector<uint8_t> Build() const;
+  void FrameNoise() const;
 
   // Offsets in the built file.
   static constexpr uint32_t kHeaderBytes = 44;

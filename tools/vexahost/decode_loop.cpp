@@ -99,9 +99,14 @@ DecodeOutcome DecodeMovie(VexaMovie* m, bool pictures, const std::vector<bool>& 
     const bool current = m->currentFrame == static_cast<int32_t>(n);
     if (!current && !VexaMovieReadFrame(m, n)) {
       outcome.failed = true;
-      outcome.error = "frame " + std::to_string(n) + " could not be read";
-      const char* why = VexaGetErrorText();
-      if (why && *why) outcome.error += std::string(" (") + why + ")";
+      if (m->damagedFrame == n) {
+        outcome.error = "frame " + std::to_string(n) +
+                        " is damaged (its size words cannot be: not yet written or downloaded?)";
+      } else {
+        outcome.error = "frame " + std::to_string(n) + " could not be read";
+        const char* why = VexaGetErrorText();
+        if (why && *why) outcome.error += std::string(" (") + why + ")";
+      }
       break;
     }
     SoundWalk walk{&tracks, &sink, false};

@@ -256,6 +256,28 @@ void YieldJob(VexaFileInput*) {
 
 }  // namespace
 
+bool VexaFileInputLookAgain(VexaFileInput* in, uint32_t offset) {
+  // Only the library's own input over a file that was shorter at the open
+  // than its movie, and has met the end of it.
+  if (!in->file || in->ops.ReadFrame != ReadFrame || in->available >= in->streamEnd ||
+      !VexaFileInputLoad(&in->error))
+    return false;
+  Lock(in);
+  const int64_t size = plat::FileSize(in->file);
+  const bool grown = size >= 0 && static_cast<uint64_t>(size) > in->base + offset &&
+                     static_cast<uint64_t>(size) - in->base > in->filePosition &&
+                     plat::FileSeek(in->file, static_cast<int64_t>(in->base + offset));
+  if (grown) {
+    // Reading goes on from the frame, with nothing read ahead.
+    in->filePosition = offset;
+    in->logicalPosition = offset;
+    EmptyRing(in);
+    VexaFileInputStore(&in->error, 0);
+  }
+  Unlock(in);
+  return grown;
+}
+
 int VexaFileInputOpen(VexaFileInput* in, const void* source, uint32_t flags) {
   std::memset(in, 0, sizeof(*in));
   in->available = ~uint64_t{0};

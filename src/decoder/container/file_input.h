@@ -89,6 +89,12 @@ int VexaFileInputOpen(VexaFileInput* in, const void* source, uint32_t flags);
 // are all in memory), so that a call through them is harmless.
 void VexaFileInputNone(VexaFileInput* in);
 
+// A file that was shorter at the open than its movie may still be growing
+// (its writer shares it): after a short read, the file's size is looked at
+// again, and where it now holds more than the bytes read, the read error is
+// cleared and reading goes on at offset with the ring emptied. True then.
+bool VexaFileInputLookAgain(VexaFileInput* in, uint32_t offset);
+
 // Installs lock, try-lock, unlock and yield on the read-ahead job's mutex.
 void VexaFileInputInstallLocks(VexaFileInput* in);
 

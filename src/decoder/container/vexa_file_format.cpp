@@ -11,6 +11,7 @@ const char kVexaTextNoFrames[] = "The file doesn't contain any compressed frames
 const char kVexaTextHeaderRead[] = "Error reading Vexa header.";
 const char kVexaTextBadFrameSizes[] = "This file has bad frame size data.";
 const char kVexaTextFirstFrameCut[] = "The file ends inside its first frame.";
+const char kVexaTextFirstFrameDamaged[] = "The file's first frame is damaged.";
 
 uint32_t VexaReadWord(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -104,6 +105,28 @@ uint32_t VexaWalkAudioPackets(const uint8_t* frame, uint32_t frameBytes, uint32_
     pos = next;
   }
   return pos > frameBytes ? frameBytes : static_cast<uint32_t>(pos);
+}
+
+bool VexaFrameDamaged(const uint8_t* frame, uint32_t frameBytes, uint32_t tracks,
+                      uint32_t movieFlags, uint32_t headerFlags) {
+  if (frameBytes == 0) return false;
+  uint64_t pos = 0;
+  for (uint32_t t = 0; t < tracks; ++t) {
+    if (pos + 4 > frameBytes) return true;
+    pos += 4ull + VexaReadWord(frame + pos);
+    if (pos > frameBytes) return true;
+  }
+  // A sized plane: its word inside the frame, at least 4, and its plane too.
+  auto sizedPlane = [&]() {
+    if (pos + 4 > frameBytes) return false;
+    const uint32_t size = VexaReadWord(frame + pos);
+    if (size < 4 || pos + size > frameBytes) return false;
+    pos += size;
+    return true;
+  };
+  if ((headerFlags & kVexaHeaderAlpha) && !sizedPlane()) return true;
+  if (!(movieFlags & kVexaFlagOldLayout) && !sizedPlane()) return true;
+  return false;
 }
 
 void VexaLocatePlanes(const uint8_t* frame, uint32_t frameBytes, uint32_t planeStart,

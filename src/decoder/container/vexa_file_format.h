@@ -59,8 +59,9 @@ extern const char kVexaTextNotVexa[];        // "Not a Vexa file."
 extern const char kVexaTextCorruptHeader[];  // "The file has a corrupt header."
 extern const char kVexaTextNoFrames[];    // "The file doesn't contain any compressed frames yet."
 extern const char kVexaTextHeaderRead[];  // "Error reading Vexa header."
-extern const char kVexaTextBadFrameSizes[];  // "This file has bad frame size data."
-extern const char kVexaTextFirstFrameCut[];  // "The file ends inside its first frame."
+extern const char kVexaTextBadFrameSizes[];      // "This file has bad frame size data."
+extern const char kVexaTextFirstFrameCut[];      // "The file ends inside its first frame."
+extern const char kVexaTextFirstFrameDamaged[];  // "The file's first frame is damaged."
 
 // Reads the 11 little-endian words of a header from 44 bytes.
 void VexaHeaderFromBytes(const uint8_t bytes[kVexaHeaderBytes], VexaFileHeader* header);
@@ -115,6 +116,13 @@ using VexaAudioPacketSink = void (*)(void* context, const VexaAudioPacket& packe
 uint32_t VexaWalkAudioPackets(const uint8_t* frame, uint32_t frameBytes, uint32_t tracks,
                               bool (*selected)(void* context, uint32_t track),
                               VexaAudioPacketSink sink, void* context);
+
+// True when a frame's own size words cannot be: a sound packet reaching past
+// the frame, an alpha or Y size word below 4, missing or reaching past the
+// frame's end. Zeros where a download has not yet arrived read so. A frame of
+// 0 bytes holds no words and is no damage; the old layout has no Y word.
+bool VexaFrameDamaged(const uint8_t* frame, uint32_t frameBytes, uint32_t tracks,
+                      uint32_t movieFlags, uint32_t headerFlags);
 
 // Where the planes of a frame's plane data lie, found from the size words.
 // Offsets are from the frame's first byte; a plane whose start fails the

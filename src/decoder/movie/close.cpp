@@ -25,6 +25,7 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMovieClose(VexaMovie* m) {
   } else {
     if (m->fileInput.ops.Close) m->fileInput.ops.Close(&m->fileInput);
     utilfree(m->ring);
+    utilfree(m->grownFrameBuffer);
   }
   utilfree(m->planesBlock);
   std::memset(static_cast<void*>(m), 0, sizeof(VexaMovie));

@@ -105,11 +105,13 @@ struct VexaMovie {
   uint8_t* bundleBuffers[kVexaBundleCount];
   uint8_t* frameBuffer;  // largest frame + 1024 bytes (not in memory)
   uint32_t frameBufferBytes;
-  uint32_t frameBufferCut;   // 1: the file holds less than the largest frame after frame 1's
-                             // offset, and the buffer only that + 1024 bytes
-  uint64_t memoryBytes;      // bytes readable from memoryData
-  uint32_t fromImage;        // 1: memoryData is the caller's image
-  uint32_t fromMemoryAlloc;  // 1: memoryData is our preload buffer
+  uint32_t frameBufferCut;    // 1: the file holds less than the largest frame after frame 1's
+                              // offset, and the buffer only that + 1024 bytes
+  uint8_t* grownFrameBuffer;  // a frame buffer made anew for a file that grew, or null
+  uint32_t damagedFrame;      // 1-based: the frame whose size words cannot be (0: none)
+  uint64_t memoryBytes;       // bytes readable from memoryData
+  uint32_t fromImage;         // 1: memoryData is the caller's image
+  uint32_t fromMemoryAlloc;   // 1: memoryData is our preload buffer
 };
 
 #if defined(_WIN32) && defined(__i386__)

@@ -511,7 +511,9 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
     // Larger than a frame buffer sized by the header: the index is bad.
     const bool tooLarge = !mv.memoryData && !mv.frameBufferCut &&
                           VexaFrameSize(mv.frameIndex, 0) > mv.frameBufferBytes;
-    return Fail(w, tooLarge ? kVexaTextBadFrameSizes : kVexaTextFirstFrameCut);
+    return Fail(w, tooLarge          ? kVexaTextBadFrameSizes
+                   : mv.damagedFrame ? kVexaTextFirstFrameDamaged
+                                     : kVexaTextFirstFrameCut);
   }
   OpenSoundOutputs(mv);
   StartSoundService(mv);

@@ -1,12 +1,49 @@
 // VexaMovieReadFrame: makes a frame current, from memory or through the file
 // input into the frame buffer.
+#include <cstring>
+
+#include "common/memory.h"
 #include "common/timer.h"
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/internal.h"
+#include "platform/file.h"
 
 namespace {
 constexpr uint32_t kRestartAfterMs = 300000;
+
+// A file opened while it was still shorter than frame 1's offset plus its
+// largest frame: when frame i reaches past the buffer, the file's size is
+// looked at again, and where it now holds the frame, a larger buffer is made.
+void GrowFrameBuffer(VexaMovie* m, uint32_t i) {
+  VexaFileInput* in = &m->fileInput;
+  if (!in->file) return;  // a caller's input: its length is unknown
+  const int64_t now = plat::FileSize(in->file);
+  if (now < 0 || static_cast<uint64_t>(now) <= in->base) return;
+  const uint64_t first = VexaFrameOffset(m->frameIndex, 0);
+  const uint64_t inFile = static_cast<uint64_t>(now) - in->base;
+  const uint64_t end =
+      static_cast<uint64_t>(VexaFrameOffset(m->frameIndex, i)) + VexaFrameSize(m->frameIndex, i);
+  if (end > inFile || inFile <= first) return;
+  // Room for what the file now holds after frame 1's offset, at most the
+  // largest frame: the next growth needs no new buffer so soon.
+  uint64_t bytes = inFile - first;
+  bool cut = true;
+  if (bytes >= m->largestFrame) {
+    bytes = m->largestFrame;
+    cut = false;
+  }
+  bytes += 1024;
+  if (bytes > 0x7FFFFFFFu) return;
+  auto* grown = static_cast<uint8_t*>(utilmalloc(static_cast<uint32_t>(bytes)));
+  if (!grown) return;
+  std::memset(grown, 0, static_cast<size_t>(bytes));
+  utilfree(m->grownFrameBuffer);
+  m->grownFrameBuffer = m->frameBuffer = grown;
+  m->frameBufferBytes = static_cast<uint32_t>(bytes);
+  m->frameBufferCut = cut ? 1 : 0;
 }
+
+}  // namespace
 
 bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
   const uint32_t i = n ? n - 1 : 0;
@@ -41,16 +78,21 @@ bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
     }
   } else {
     VexaFileInput* in = &m->fileInput;
-    m->frameData = m->frameBuffer;
     // The frame buffer holds the header's largest frame: a larger frame
     // would not fit and is refused. Where the buffer holds all of a file cut
-    // short, such a frame reaches past the file's end, where the movie stops.
+    // short, such a frame reaches past the file's end, where the movie stops,
+    // unless the file has grown to hold it since.
+    if (size > m->frameBufferBytes && m->frameBufferCut) GrowFrameBuffer(m, i);
+    m->frameData = m->frameBuffer;
     if (size > m->frameBufferBytes) {
       whole = false;
       if (m->frameBufferCut) m->stopFlag = 1;
     } else {
-      const uint32_t got =
-          in->ops.ReadFrame(in, i, VexaFrameOffset(m->frameIndex, i), m->frameBuffer, size);
+      const uint32_t offset = VexaFrameOffset(m->frameIndex, i);
+      uint32_t got = in->ops.ReadFrame(in, i, offset, m->frameBuffer, size);
+      // A file still being written may hold the frame by now.
+      if (got < size && VexaFileInputLookAgain(in, offset))
+        got = in->ops.ReadFrame(in, i, offset, m->frameBuffer, size);
       // A frame wholly read plays even after a read error; the first one
       // that reaches past the bytes read stops the movie.
       if (got < size) {
@@ -58,6 +100,13 @@ bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
         if (VexaFileInputLoad(&in->error)) m->stopFlag = 1;
       }
     }
+  }
+  // A frame whose own size words cannot be is damage (zeros where a download
+  // has not yet arrived): the movie stops before it, as at a cut.
+  if (whole && VexaFrameDamaged(m->frameData, size, m->trackCount, m->flags, m->headerFlags)) {
+    whole = false;
+    m->stopFlag = 1;
+    if (!m->damagedFrame) m->damagedFrame = i + 1;  // the first: where the movie stopped
   }
   m->currentFrameSize = whole ? size : 0;
   if (m->selectedCount) VexaMovieServiceSound(m);

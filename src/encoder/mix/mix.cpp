@@ -23,6 +23,8 @@ const char kVexaMixTextTempFile[] =
 const char kVexaMixTextTooManyTracks[] =
     "The mixed Vexa file would have more than 256 sound tracks.";
 const char kVexaMixTextBadPacket[] = "This file has bad sound packet data.";
+const char kVexaMixTextDamagedFrame[] =
+    "Frame %u of the input file is damaged (not yet written or downloaded?).";
 
 namespace {
 
@@ -286,6 +288,16 @@ struct Mix {
     uint32_t at = 0;
     if (!PutPackets(f, bytes, &at)) {
       Report(kVexaMixTextBadPacket);
+      failed = true;
+      return false;
+    }
+    // A frame whose own size words cannot be (zeros where a download has
+    // not yet arrived) is damage: the file is refused, not copied.
+    if (VexaFrameDamaged(frame, bytes, in.header.tracks, VexaMagicFlags(in.header.magic),
+                         in.header.flags)) {
+      char text[160];
+      std::snprintf(text, sizeof text, kVexaMixTextDamagedFrame, f + 1);  // frames counted from 1
+      Report(text);
       failed = true;
       return false;
     }

@@ -7,6 +7,7 @@ extern const char kVexaMixTextOpen[];
 extern const char kVexaMixTextTempFile[];
 extern const char kVexaMixTextTooManyTracks[];
 extern const char kVexaMixTextBadPacket[];
+extern const char kVexaMixTextDamagedFrame[];  // printf form: the 1-based frame
 
 // The reader interposed for replaced and added tracks: the leading silence
 // first, then the host's reader. track is the track's VexaMakeTrack.

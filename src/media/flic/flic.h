@@ -62,6 +62,10 @@ inline uint64_t QELFlicFrameBytes(const QELFlic* flic) {
   return static_cast<uint64_t>(flic->pitch) * flic->rows;
 }
 
+// True when the frame that QELFlicGetNext reads next lies wholly in the file
+// (its header, a prefix chunk before it, and its data). The position stays.
+bool QELFlicNextFrameWhole(QELFlic* flic);
+
 // The decoders of one frame's sub-chunks (flic_decode.cpp). buffer holds
 // rows x pitch bytes; every write stays inside the picture (width x height at
 // pitch) and every read inside data. Returns true when a palette changed.

@@ -73,6 +73,28 @@ void Rewind(QELFlic* f) {
 
 }  // namespace
 
+bool vexa::flic::QELFlicNextFrameWhole(QELFlic* f) {
+  if (!f || !f->file) return false;
+  if (f->frameCounter >= f->frames) return f->frames > 0;  // wraps to frame 1, read before
+  const uint64_t start = QELFileGetPos(f->file), end = QELFileSize(f->file);
+  uint64_t at = start;
+  bool whole = false;
+  for (int chunk = 0; chunk < 2; ++chunk) {
+    uint8_t h[kFrameHeaderBytes];
+    QELFileSetPos(f->file, at);
+    if (QELFileGet(f->file, h, kFrameHeaderBytes) != kFrameHeaderBytes) break;
+    const uint32_t size = Le32(h) > kFrameHeaderBytes ? Le32(h) : kFrameHeaderBytes;
+    if (chunk == 0 && Le16(h + 4) == kPrefixType) {
+      at += size;
+      continue;
+    }
+    whole = at + size <= end;
+    break;
+  }
+  QELFileSetPos(f->file, start);
+  return whole;
+}
+
 VEXA_EXTERN_C QELFlic* VEXA_WINAPI QELFlicOpen(const char* name) {
   if (!name) return nullptr;
   auto* f = static_cast<QELFlic*>(utilmalloc(sizeof(QELFlic)));

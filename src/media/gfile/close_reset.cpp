@@ -65,7 +65,17 @@ static void GFileResetUnguarded(GFile* g) {
   }
   if (g->kavrin) KavinRewind(g->kavrin);
   if (g->rawFile) QELFileSetPos(g->rawFile, 20);
-  if (g->vexa) VexaMovieSeekFrame(1, g->vexa, kVexaSeekFrameIsStart);
+  g->stillState &= ~kGFileInputBroken;
+  if (g->vexa) {
+    // A movie stopped by a damaged frame reads its frames again from the
+    // start; past a read error nothing more is read from the file.
+    VexaMovie* m = g->vexa;
+    if (m->stopFlag && m->damagedFrame && (m->memoryData || !m->fileInput.error)) {
+      m->stopFlag = 0;
+      m->damagedFrame = 0;
+    }
+    VexaMovieSeekFrame(1, g->vexa, kVexaSeekFrameIsStart);
+  }
   // Flic back to its start (the first fetch then skips to the window again);
   // the random-access readers reposition at the next first fetch.
   if (g->flic && g->frameBuffer) QELFlicGoto(static_cast<QELFlic*>(g->flic), 0, g->frameBuffer);

@@ -58,6 +58,23 @@ void ReportSkip(GFile* g, uint32_t i) {
                   "Skipping frame %li...", static_cast<long>(n));
 }
 
+// A movie input that breaks part-way (cut short, or a frame that cannot be
+// read) ends at its last whole frame: frame is the 1-based input frame where
+// it broke, counted from the start of the file.
+GFileFetchResult Broken(GFile* g, uint64_t frame, bool damaged) {
+  const long at = static_cast<long>(frame), last = static_cast<long>(frame ? frame - 1 : 0);
+  if (damaged)
+    ReportFormatted(g->callback, kReportWarning,
+                    "Frame %li of %s is damaged (perhaps not yet written or downloaded): the "
+                    "input ends after frame %li.",
+                    at, g->name, last);
+  else
+    ReportFormatted(g->callback, kReportWarning,
+                    "%s is cut short inside frame %li: the input ends after frame %li.", g->name,
+                    at, last);
+  return GFileFetchResult::kBroken;
+}
+
 GFileFetchResult FetchKavrin(GFile* g, bool* changed) {
   KavinMovie* k = g->kavrin;
   const uint32_t w = g->sourceWidth, h = g->sourceHeight;
@@ -73,12 +90,15 @@ GFileFetchResult FetchKavrin(GFile* g, bool* changed) {
     g->startSkipped = 1;
     firstFetch = true;
     for (uint32_t i = 0; i < g->firstFrame; ++i) {
+      if (k->readError) return Broken(g, i + 1, false);
       ReportSkip(g, i);
       if (!plat::Guarded([&] { KavinDecodeFrame(k); }))
         CrashNotice(g, g_kavrinSkipCrash, "Crashed while reading this Kavrin file", true);
       KavinAdvanceFrame(k);
     }
   }
+  // A stream that met a short read decodes nothing more: it ends here.
+  if (k->readError) return Broken(g, uint64_t{g->firstFrame} + g->framesRead + 1, false);
   if (!plat::Guarded([&] { KavinDecodeFrame(k); }))
     CrashNotice(g, g_kavrinCrash, "Crashed while reading this Kavrin file", false);
   g->frameBytes = k->currentFrameSize;
@@ -103,10 +123,14 @@ GFileFetchResult FetchFlic(GFile* g, bool* changed) {
     g->startSkipped = 1;
     for (uint32_t i = 0; i < g->firstFrame; ++i) {
       ReportSkip(g, i);
+      if (!vexa::flic::QELFlicNextFrameWhole(f)) return Broken(g, i + 1, false);
       QELFlicGetNext(f, g->frameBuffer);
     }
     paletteChanged = true;
   }
+  // A frame that reaches past the file's end (cut short) ends the input.
+  if (!vexa::flic::QELFlicNextFrameWhole(f))
+    return Broken(g, uint64_t{g->firstFrame} + g->framesRead + 1, false);
   if (QELFlicGetNext(f, g->frameBuffer) == 2) paletteChanged = true;
   g->frameBytes = f->lastFrameSize;
   if (paletteChanged) *changed |= CopyRgbPalette(g, QELFlicGetPalette(f)) || g->firstFrame > 0;
@@ -132,6 +156,12 @@ GFileFetchResult FetchRla(GFile* g) {
   return GFileFetchResult::kFrame;
 }
 
+GFileFetchResult VexaBroken(GFile* g) {
+  const VexaMovie* m = g->vexa;
+  const uint32_t at = static_cast<uint32_t>(m->currentFrame);
+  return Broken(g, at, m->damagedFrame == at);
+}
+
 GFileFetchResult FetchVexa(GFile* g, bool* changed) {
   VexaMovie* m = g->vexa;
   const uint32_t w = g->sourceWidth, h = g->sourceHeight;
@@ -140,6 +170,7 @@ GFileFetchResult FetchVexa(GFile* g, bool* changed) {
   if (!g->startSkipped) {
     g->startSkipped = 1;
     for (uint32_t i = 0; i < g->firstFrame; ++i) {
+      if (m->stopFlag) return VexaBroken(g);
       ReportSkip(g, i);
       if (!plat::Guarded([&] { VexaMovieDecodeFrame(m); }))
         CrashNotice(g, g_vexaSkipCrash, "Crashed while reading this Vexa file", true);
@@ -148,6 +179,8 @@ GFileFetchResult FetchVexa(GFile* g, bool* changed) {
     *changed = true;
     full = 0x80000000u;
   }
+  // The movie stops where a frame could not be read whole or is damaged.
+  if (m->stopFlag) return VexaBroken(g);
   if (!plat::Guarded([&] {
         VexaMovieDecodeFrame(m);
         VexaMovieCopyFrame(m, 5 | full, reinterpret_cast<uint8_t*>(g->vexaFrame),
@@ -168,15 +201,18 @@ GFileFetchResult FetchRaw(GFile* g, bool* changed) {
     uint8_t palette[768];
     std::memcpy(palette, g->sourcePalette, 768);
     bool paletteRead = false;
-    RawFrameReadNext(g->rawFile, header, g->frameBuffer, pitch, palette, &paletteRead);
+    const RawFrameResult r =
+        RawFrameReadNext(g->rawFile, header, g->frameBuffer, pitch, palette, &paletteRead);
     if (paletteRead) *changed |= CopyRgbPalette(g, palette);
+    return r == RawFrameResult::kFrame;
   };
   if (!g->startSkipped) {
     g->startSkipped = 1;
     // Palette records lie between the frames: skipping reads them.
-    for (uint32_t i = 0; i < g->firstFrame; ++i) readOne();
+    for (uint32_t i = 0; i < g->firstFrame; ++i)
+      if (!readOne()) return Broken(g, i + 1, false);
   }
-  readOne();
+  if (!readOne()) return Broken(g, uint64_t{g->firstFrame} + g->framesRead + 1, false);
   g->frameBytes = w * h;
   SetFrame(g, g->frameBuffer, static_cast<int32_t>(pitch), 8);
   return GFileFetchResult::kFrame;
@@ -283,6 +319,9 @@ GFileFetchResult FetchList(GFile* g, const GFileFilterArgs& f, bool* changed) {
   GFileComputeWindow(e, e->scaledWidth, e->scaledHeight);
   const bool entryChanged =
       GFileStepFrame(e, f.median, f.soften, f.levels, f.brightness, f.gamma, f.darks);
+  // An entry that broke part-way (it has said where) ends the list: the
+  // frames counted for the list would otherwise come round again as new.
+  if (e->stillState & kGFileInputBroken) return GFileFetchResult::kBroken;
   // An entry whose still image did not load fails the list's frame too.
   g->stillState =
       (g->stillState & ~kGFileStillLoadFailed) | (e->stillState & kGFileStillLoadFailed);

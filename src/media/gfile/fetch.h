@@ -11,6 +11,7 @@ enum class GFileFetchResult {
   kCrashed,  // a platform reader crashed: this output frame keeps the previous output
   kNoMemory,
   kFailed,  // nothing could be fetched (the current frame stays as it was)
+  kBroken,  // the movie broke before this frame: the input has ended (reported)
 };
 
 // Fetches the next input frame; *paletteChanged tells whether an 8-bit

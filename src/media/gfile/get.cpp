@@ -19,6 +19,13 @@ namespace {
 bool ReadFrame(GFile* g, const GFileFilterArgs& f, bool* crashed) {
   bool changed = false;
   const GFileFetchResult r = GFileFetch(g, f, &changed);
+  if (r == GFileFetchResult::kBroken) {
+    // The input has ended at its last whole frame: nothing more counts as read.
+    g->stillState |= kGFileInputBroken;
+    g->inputEnded = 1;
+    *crashed = true;
+    return changed;
+  }
   ++g->framesRead;
   if (r == GFileFetchResult::kCrashed) {
     *crashed = true;
@@ -39,19 +46,28 @@ bool ReadFrame(GFile* g, const GFileFilterArgs& f, bool* crashed) {
 bool GFileStepFrameEx(GFile* g, const GFileFilterArgs& f, bool* crashed) {
   bool changed = false, c = false;
   *crashed = false;
-  if (g->framesRead == 0) {
+  const auto broken = [g] { return (g->stillState & kGFileInputBroken) != 0; };
+  const uint32_t before = g->framesRead;
+  if (broken()) {
+    *crashed = true;
+  } else if (g->framesRead == 0) {
     changed = ReadFrame(g, f, &c);
     *crashed = c;
   } else if (!g->inputEnded) {
     const uint64_t target =
         GFileToOutput(g->framesOutput, g->inRateN, g->inRateD, g->outRateN, g->outRateD) + 1;
-    while (g->framesRead < g->frames && g->framesRead < target) {
+    while (g->framesRead < g->frames && g->framesRead < target && !broken()) {
       changed |= ReadFrame(g, f, &c);
-      *crashed = c;
+      // A break after whole frames of this step keeps the last of them.
+      if (!broken() || g->framesRead == before) *crashed = c;
     }
   }
+  if (broken() && g->framesRead == before) {
+    g->inputEnded = 1;
+    return changed;
+  }
   ++g->framesOutput;
-  g->inputEnded = g->framesOutput >= g->outputFrames;
+  g->inputEnded = broken() || g->framesOutput >= g->outputFrames;
   return changed;
 }
 
@@ -82,9 +98,12 @@ static uint8_t GFileGetUnguarded(GFile* g, int32_t median, uint32_t soften, uint
       return 0;
   }
   bool crashed = false;
+  const uint32_t before = g->framesRead;
   const bool changed = GFileStepFrameEx(g, f, &crashed);
-  // A still image that did not load (reported) has no frame to give.
+  // A still image that did not load (reported) has no frame to give, nor
+  // has a movie input that broke part-way with no new frame for this call.
   if (g->stillState & kGFileStillLoadFailed) return 0;
+  if ((g->stillState & kGFileInputBroken) && g->framesRead == before) return 0;
   if (!GFileAllocOutput(g)) {
     Report(g->callback, "Out of memory", kReportError);
     return 1;

@@ -54,7 +54,9 @@ enum : uint32_t {
 
 using GFileStillLoader = int32_t(VEXA_WINAPI*)(const char*, QELImage*);
 using GFileStillAlphaLoader = int32_t(VEXA_WINAPI*)(const char*, QELImage*, QELImage*);
-enum : uint32_t { kGFileStillLoadFailed = 1, kGFileStillDamageReported = 2 };
+// kGFileInputBroken: a movie input broke part-way (cut short, or a frame that
+// cannot be read): it has ended at its last whole frame.
+enum : uint32_t { kGFileStillLoadFailed = 1, kGFileStillDamageReported = 2, kGFileInputBroken = 4 };
 
 #if defined(_WIN32) && defined(__i386__)
 #pragma pack(push, 4)
@@ -96,7 +98,8 @@ struct GFile {
   uint8_t outputPalette[768];
   // Reserved in the host's layout; the library keeps a still image's load
   // state here:
-  // bit 0 its last load failed, bit 1 its damage was reported.
+  // bit 0 its last load failed, bit 1 its damage was reported; bit 2 a movie
+  // input that broke part-way.
   uint32_t stillState;
   uint32_t inputEnded;
   uint32_t windowX, windowY;

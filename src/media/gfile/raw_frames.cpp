@@ -51,6 +51,9 @@ RawFrameResult RawFrameReadNext(QELFile* f, const RawFrameHeader& h, uint8_t* pi
       continue;
     }
     if (tag != 1) return RawFrameResult::kFrame;
+    // A pixel record cut short is no frame: the frame buffer keeps the last one.
+    const uint64_t at = QELFileGetPos(f), size = QELFileSize(f);
+    if (at > size || size - at < uint64_t{h.width} * h.height) return RawFrameResult::kEnded;
     for (uint32_t y = 0; y < h.height; ++y)
       if (QELFileGet(f, pixels + static_cast<size_t>(y) * pitch, h.width) != h.width)
         return RawFrameResult::kEnded;

@@ -25,20 +25,46 @@ bool SkipsByReads(uint32_t kind) {
   return kind == kSFileKavrin || kind == kSFileVexa || kind == kSFileDirectShow;
 }
 
+// A movie that breaks part-way (cut short, or a frame that cannot be read)
+// ends its sound at its last whole frame, and says where (frame 1-based).
+void Broken(SFile* s, uint64_t frame, bool damaged) {
+  const long at = static_cast<long>(frame), last = static_cast<long>(frame ? frame - 1 : 0);
+  if (damaged)
+    vexa::media::ReportFormatted(s->callback, vexa::media::kReportWarning,
+                                 "Frame %li of %s is damaged (perhaps not yet written or "
+                                 "downloaded): the sound ends after frame %li.",
+                                 at, s->name, last);
+  else
+    vexa::media::ReportFormatted(
+        s->callback, vexa::media::kReportWarning,
+        "%s is cut short inside frame %li: the sound ends after frame %li.", s->name, at, last);
+}
+
 // At the last frame the source ends with what that frame gave (*last).
 uint32_t ReadKavrin(SFile* s, uint8_t* to, uint32_t room, bool* last) {
   KavinMovie* m = s->kavinMovie;
+  // A frame that met a short read gives nothing: the sound ends before it.
+  if (m->readError) {
+    *last = true;
+    Broken(s, m->currentFrame + 1, false);
+    return 0;
+  }
   const uint32_t got = KavinReadTrackSound(s->kavinTrackMask, m, to, room);
-  *last = m->readError || m->currentFrame + 1 >= m->header.frameCount;
+  *last = m->currentFrame + 1 >= m->header.frameCount;
   if (!*last) KavinAdvanceFrame(m);
   return got;
 }
 
 uint32_t ReadVexa(SFile* s, uint8_t* to, bool* last) {
   VexaMovie* m = s->vexaMovie;
+  const uint32_t frame = m->currentFrame < 1 ? 0 : static_cast<uint32_t>(m->currentFrame);
+  if (m->stopFlag) {
+    *last = true;
+    Broken(s, frame, m->damagedFrame == frame);
+    return 0;
+  }
   const uint32_t got = VexaAudioTrackRead(s->vexaTrack, to);
-  *last =
-      m->currentFrame < 1 || static_cast<uint32_t>(m->currentFrame) >= m->frameCount || m->stopFlag;
+  *last = frame < 1 || frame >= m->frameCount;
   if (!*last) VexaMovieNextFrame(m);
   return got;
 }

@@ -3,6 +3,7 @@
 // stops at the first frame that reaches past them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "container_builder.h"
 #include "decoder/movie/movie.h"
 #include "decoder/movie/step.h"
+#include "platform/file.h"
 #include "temp_dir.h"
 
 namespace {
@@ -171,6 +173,85 @@ TEST(MovieTruncated, CutBeforeTheLargestFrameShowsItsWholeFrames) {
   // Inside frame 1; after frames 1, 5 and 10; inside frame 11 (the file then
   // holds less than one large frame); after frame 13.
   ShowEveryCut(b, {ends[0] - 100, ends[0], ends[4], ends[9], ends[9] + 30000, ends[12]});
+}
+
+// A download in progress: the file has its whole length, with zeros from the
+// end of a frame on. Each zero frame's size words cannot be: the movie shows
+// the frames before it and stops there, on every path; with frame 1 zeros
+// the open fails and says so.
+TEST(MovieTruncated, ZeroFilledFramesStopTheMovieBeforeThem) {
+  const ContainerBuilder b = CutMovie();
+  const std::vector<uint8_t> whole = b.Build();
+  const std::vector<uint32_t> ends = FrameEnds(b);
+  vexatest::TempDir dir;
+  const std::string name = dir.File("arriving.vxa");
+  for (uint32_t frames : {0u, 1u, 60u, 119u}) {
+    std::vector<uint8_t> bytes = whole;
+    std::fill(bytes.begin() + (frames ? ends[frames - 1] : ends[0] - b.frames[0].bytes.size()),
+              bytes.end(), 0);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    for (const Path& p : kPaths) {
+      const std::string what = std::string(p.what) + ", " + std::to_string(frames) + " arrived";
+      CallerInput caller{};
+      plat::File* handle = nullptr;
+      VexaMovie* m = OpenThrough(p, name, bytes, &caller, &handle);
+      if (frames == 0) {
+        EXPECT_EQ(m, nullptr) << what;
+        EXPECT_STREQ(VexaGetErrorText(), "The file's first frame is damaged.") << what;
+      } else if (m == nullptr) {
+        ADD_FAILURE() << what << ": " << VexaGetErrorText();
+      } else {
+        EXPECT_EQ(FramesShown(m, b, what), frames) << what;
+        EXPECT_EQ(m->stopFlag, 1u) << what;
+        EXPECT_EQ(m->damagedFrame, frames + 1) << what;
+      }
+      VexaMovieClose(m);
+      if (handle) plat::FileClose(handle);
+      g_callerInput = nullptr;
+    }
+  }
+}
+
+// A movie still being written: at the open its file holds more than its
+// largest frame but less than frame 1's offset plus that frame. Completed
+// before its frames are read, every frame plays, whichever way it reads.
+TEST(MovieTruncated, AFileThatGrewAfterTheOpenPlaysToItsEnd) {
+  ContainerBuilder b;
+  for (uint32_t i = 0; i < 400; ++i)
+    b.AddFrame(i == 300 ? 50000 : 600 + i % 13 * 4, i % 50 == 0, 5);
+  const std::vector<uint8_t> whole = b.Build();
+  const uint32_t first = FrameEnds(b)[0] - static_cast<uint32_t>(b.frames[0].bytes.size());
+  vexatest::TempDir dir;
+  const std::string name = dir.File("growing.vxa");
+  const Path paths[] = {
+      {"ring and read thread", Source::kName, 0, 300000},
+      {"ring without a read thread", Source::kName, kVexaOpenNoReadThread, 300000},
+      {"ring without the first fill", Source::kName, kVexaOpenNoInitialFill, 300000},
+      {"the movie's own ring", Source::kName, 0, 0},
+  };
+  for (const Path& p : paths) {
+    // The writer keeps its file open, shared for reading, as a download does.
+    plat::File* writer = plat::FileOpen(name.c_str(), plat::kFileRead | plat::kFileWrite,
+                                        plat::FileShare::kReadWrite, plat::FileMode::kCreateAlways);
+    ASSERT_NE(writer, nullptr);
+    // More than the largest frame, less than frame 1's offset plus it: a
+    // frame buffer sized by the file would not hold frame 301.
+    const uint32_t early = 50000 + 8;
+    ASSERT_LT(early - first + 1024, 50000u);
+    uint32_t written = 0;
+    ASSERT_TRUE(plat::FileWrite(writer, whole.data(), early, &written));
+    CallerInput caller{};
+    plat::File* handle = nullptr;
+    VexaMovie* m = OpenThrough(p, name, whole, &caller, &handle);
+    EXPECT_NE(m, nullptr) << p.what << ": " << VexaGetErrorText();
+    ASSERT_TRUE(plat::FileWrite(writer, whole.data() + early,
+                                static_cast<uint32_t>(whole.size() - early), &written));
+    plat::FileClose(writer);
+    if (!m) continue;
+    EXPECT_EQ(FramesShown(m, b, p.what), 400u) << p.what;
+    EXPECT_EQ(m->stopFlag, 0u) << p.what;
+    VexaMovieClose(m);
+  }
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ SoundMovie MakeSoundMovie(uint32_t frames, uint32_t num, uint32_t den,
     movie.decoded.push_back(std::move(decoded));
     movie.packetBytes.push_back(std::move(packetBytes));
   }
-  for (auto& f : b.frames) AppendWord(f.bytes, 0);
+  for (auto& f : b.frames) AppendWord(f.bytes, 4);  // an empty Y plane after its size word
   movie.bytes = b.Build();
   return movie;
 }

@@ -11,3 +11,6 @@ vexa_test(media_gfile_get_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_get_test.
 target_link_libraries(media_gfile_open_test PRIVATE vexa_util_huff vexa_util_file vexa_alloc)
 vexa_test(media_gfile_flic_rla_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_flic_rla_test.cpp
           LIBS ${GFILE_TEST_LIBS} vexa_flic vexa_rla)
+vexa_test(media_gfile_broken_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_broken_test.cpp
+          LIBS ${GFILE_TEST_LIBS} vexa_flic)
+target_link_libraries(media_gfile_broken_test PRIVATE vexa_util_huff vexa_util_file vexa_alloc)

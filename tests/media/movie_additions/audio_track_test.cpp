@@ -30,6 +30,12 @@ std::vector<uint8_t> Frame(uint32_t length, uint32_t decoded) {
   AppendWord(f, length);
   AppendWord(f, decoded);
   for (int i = 0; i < 64; ++i) AppendWord(f, 0);
+  // The plane data after the packet starts with a Y size word over the rest.
+  const uint64_t y = 4ull + length;
+  if (y + 4 <= f.size()) {
+    const uint32_t rest = static_cast<uint32_t>(f.size() - y);
+    for (int k = 0; k < 4; ++k) f[y + k] = static_cast<uint8_t>(rest >> (8 * k));
+  }
   return f;
 }
 
@@ -43,9 +49,15 @@ TEST(VexaAudioTrack, RefusesMalformedPackets) {
       {"well formed", 100, 800, true},
       {"count above the largest", 100, 4000, false},
       {"length below its count word", 2, 800, false},
-      {"past the frame", 100000, 800, false},
       {"count 0", 100, 0, false},
   };
+  // A packet past its frame is damage: such a movie stops before that frame
+  // (here frame 1: it does not open).
+  {
+    Movie damaged({Frame(100000, 800)}, 1024);
+    EXPECT_EQ(damaged.m, nullptr);
+    EXPECT_STREQ(VexaGetErrorText(), "The file's first frame is damaged.");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Movie movie({Frame(c.length, c.decoded)}, 1024);

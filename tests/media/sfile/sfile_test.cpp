@@ -626,3 +626,63 @@ TEST_F(SFileTest, AviSoundStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> warnings;
+int32_t VEXA_WINAPI CollectWarnings(const char* text, uint32_t kind) {
+  if (kind == 4) warnings.push_back(text ? text : "");
+  return 0;
+}
+
+}  // namespace
+
+// A Vexa movie cut short, or with zeros from the end of a frame on (a
+// download still arriving): the sound ends with the packets of the frames
+// before the break, and a warning names the file.
+TEST_F(SFileTest, VexaSoundEndsWhereTheMovieBreaks) {
+  vexatest::SoundMovie movie =
+      vexatest::MakeSoundMovie(12, 10, 1, {{7, 22050, 2, true, true, 440}});
+  const std::string wholeName = Put("whole.vxa", movie.bytes);
+  SFile* s = Open(wholeName, 0, 0, 0, 0, 0, 7);
+  ASSERT_NE(s, nullptr);
+  const std::vector<uint8_t> whole = ReadAll(s);
+  SFileClose(s);
+  ASSERT_GT(whole.size(), 0u);
+  std::vector<size_t> ends;
+  size_t at = movie.builder.IndexOffset() + 4 * (movie.builder.frames.size() + 1);
+  for (const auto& f : movie.builder.frames) ends.push_back(at += f.bytes.size());
+  struct Case {
+    const char* what;
+    size_t keep;  // bytes of the file as written
+    bool zeroFilled;
+    uint32_t wholeFrames;
+  } cases[] = {
+      {"cut inside frame 6", ends[4] + 12, false, 5},
+      {"cut inside frame 2", ends[0] + 12, false, 1},
+      {"zeros from frame 6 on", ends[4], true, 5},
+      {"zeros from frame 3 on", ends[1], true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes(movie.bytes.begin(), movie.bytes.begin() + c.keep);
+    if (c.zeroFilled) bytes.resize(movie.bytes.size(), 0);
+    const std::string name = Put("broken.vxa", bytes);
+    warnings.clear();
+    s = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, 7, 0, 0, 0, CollectWarnings);
+    ASSERT_NE(s, nullptr);
+    size_t sound = 0;
+    for (uint32_t f = 0; f < c.wholeFrames; ++f) sound += movie.packetBytes[0][f];
+    sound = std::min(sound, whole.size());
+    ASSERT_LT(sound, whole.size());
+    const std::vector<uint8_t> got = ReadAll(s);
+    EXPECT_EQ(got.size(), sound);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(name), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("after frame " + std::to_string(c.wholeFrames) + "."),
+              std::string::npos)
+        << warnings[0];
+    SFileClose(s);
+  }
+}

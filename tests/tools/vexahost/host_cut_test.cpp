@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/movie.h"
@@ -150,6 +151,66 @@ TEST(VexaHostCut, DecodesTheWholeFramesBeforeTheCutAndThePlayerOpensThem) {
       }
       VexaMovieClose(m);
     }
+  }
+}
+
+// A download in progress: the file has its whole length, with zeros where
+// its frames have not yet arrived (everything after the index, or from the
+// end of a frame on). The decode writes the frames before the first zero
+// frame, says which frame is damaged and exits 1; the player's open fails
+// when frame 1 is zeros; mix refuses the file and writes nothing.
+TEST(VexaHostCut, ZeroFilledFramesAreDamageWhereTheMovieStops) {
+  vexatest::TempDir dir;
+  const std::vector<uint8_t> whole = MakeMovie(dir.File("whole.vxa"));
+  ASSERT_FALSE(whole.empty());
+  const Layout l = FrameLayout(whole);
+  std::string said;
+  const std::string y4m = dir.File("out.y4m"), wav = dir.File("t");
+  ASSERT_EQ(maketest::RunProgram(
+                maketest::HostPath(),
+                {"decode", dir.File("whole.vxa"), "--y4m", y4m, "--wav-prefix", wav}, &said),
+            0)
+      << said;
+  const std::vector<uint8_t> wholeY4m = maketest::ReadFile(y4m);
+  const size_t y4mHeader =
+      static_cast<size_t>(std::find(wholeY4m.begin(), wholeY4m.end(), '\n') - wholeY4m.begin()) + 1;
+  const size_t y4mFrame = 6 + kW * kH * 3 / 2;
+  const std::string name = dir.File("arriving.vxa"), mixed = dir.File("mixed.vxa");
+  for (uint32_t frames : {0u, 1u, kFlat, kFlat + 3, kFrames - 1}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames arrived");
+    std::vector<uint8_t> bytes = whole;
+    std::fill(bytes.begin() + (frames ? l.ends[frames - 1] : l.firstStart), bytes.end(), 0);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    std::remove(y4m.c_str());
+    EXPECT_EQ(maketest::RunProgram(maketest::HostPath(), {"decode", name, "--y4m", y4m}, &said), 1)
+        << said;
+    if (frames == 0) {
+      EXPECT_NE(said.find("The file's first frame is damaged."), std::string::npos) << said;
+    } else {
+      EXPECT_NE(said.find("frame " + std::to_string(frames + 1) + " is damaged"), std::string::npos)
+          << said;
+      EXPECT_NE(said.find(std::to_string(frames) + " of " + std::to_string(kFrames) +
+                          " frames were written"),
+                std::string::npos)
+          << said;
+      const std::vector<uint8_t> got = maketest::ReadFile(y4m);
+      EXPECT_EQ(got.size(), y4mHeader + frames * y4mFrame);
+      EXPECT_TRUE(StartsWith(wholeY4m, got, 0));
+    }
+    for (uint32_t flags : {0u, static_cast<uint32_t>(kVexaOpenPreload)}) {
+      VexaMovie* m = VexaMovieOpen(name.c_str(), flags);
+      EXPECT_EQ(m != nullptr, frames > 0) << "flags " << flags << ": " << VexaGetErrorText();
+      if (!m) {
+        EXPECT_STREQ(VexaGetErrorText(), "The file's first frame is damaged.");
+      }
+      VexaMovieClose(m);
+    }
+    std::filesystem::remove(mixed);
+    EXPECT_NE(
+        maketest::RunProgram(maketest::HostPath(), {"mix", name, mixed, "--remove", "3"}, &said), 0)
+        << said;
+    EXPECT_NE(said.find("is damaged"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(mixed));
   }
 }
 

@@ -93,7 +93,13 @@ TEST(HostDecodeLoop, DamagedPacketGivesNoMoreThanItsTracksLargest) {
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> f = file;
-    if (c.length) Put(f, frame0, c.length);
+    if (c.length) {
+      // The shortened packet is followed by a Y size word over the rest of
+      // the frame, so the frame stays well formed and only its packet lies.
+      const uint32_t frame1 = maketest::Word(file, 44 + 12 + 4) & ~1u;
+      Put(f, frame0, c.length);
+      Put(f, frame0 + 4 + c.length, frame1 - (frame0 + 4 + c.length));
+    }
     Put(f, frame0 + 4, c.decoded);
     Put(f, 44, c.tableLargest);
     Decoded got;
