@@ -18,7 +18,8 @@ function(vexa_wine_test)
   endforeach()
 endfunction()
 
-# vexa_check_wine_tests(dir): every test under dir was given the session.
+# vexa_check_wine_tests(dir): every test under dir was given the session (a
+# test without it fails where no display answers).
 function(vexa_check_wine_tests dir)
   if(NOT CMAKE_CROSSCOMPILING)
     return()
@@ -37,6 +38,8 @@ function(vexa_check_wine_tests dir)
 endfunction()
 
 if(CMAKE_CROSSCOMPILING)
+  # Once the whole tree is read.
+  cmake_language(DEFER CALL vexa_check_wine_tests ${CMAKE_SOURCE_DIR})
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(arch win32)
   else()

@@ -83,7 +83,7 @@ start() {
   # open the device at once in a new prefix race that registration, and the
   # loser finds no device. dxdiag's report enumerates them once beforehand.
   "$wine" dxdiag /t 'C:\windows\temp\dxdiag.txt' </dev/null >/dev/null 2>&1
-  [ -f "$dir/prefix/system.reg" ] || { echo "wine-session: wineboot made no prefix"; stop; exit 1; }
+  [ -d "$dir/prefix/drive_c/windows" ] || { echo "wine-session: wineboot made no prefix"; stop; exit 1; }
   setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 2; done; rm -f "$3/watchdog.pid"; bash "$2" stop "$3"' \
     wine-session-watchdog "$PPID" "$0" "$dir" </dev/null >/dev/null 2>&1 &
   echo $! >"$dir/watchdog.pid"
