@@ -26,6 +26,8 @@ if(NOT CMAKE_CROSSCOMPILING)
   target_precompile_headers(vexa_gtest_pch PRIVATE <gtest/gtest.h>)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/wine-session.cmake)
+
 # vexa_test(name [THREADED] SOURCES ... LIBS ...): one gtest program, one ctest
 # entry. THREADED marks tests of threaded code (label "threaded"): the tsan
 # build runs exactly those. DESKTOP marks tests that put windows on the screen
@@ -55,6 +57,7 @@ function(vexa_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "GTEST_OUTPUT=xml:${report}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  vexa_wine_test(${name})
   if(T_DESKTOP)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop)
   endif()

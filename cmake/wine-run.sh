@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Runs a Windows test program under wine: an i686 program under wine32, any
-# other under wine64 (WINE names another loader). tools/wine_ctest.sh prepares
-# WINEPREFIX, the wineserver, DISPLAY and the null sound device; this only
-# starts the program.
+# other under wine64 (WINE names another loader). In a ctest run the tests'
+# environment names the run's wine session (cmake/wine-session.sh: its prefix,
+# wineserver and null sound device); its display is added here, as it is known
+# only once the session has started.
 #
 # Under heavy parallel load wine now and then fails to start a process at
 # all: it exits non-zero at once without the program printing a line. A test
 # program always prints before it can fail, so a silent failure is a failed
 # start and is tried again (twice at most, said on the output).
+if [ -n "${VEXA_WINE_SESSION:-}" ] && [ -f "$VEXA_WINE_SESSION/env" ]; then
+  . "$VEXA_WINE_SESSION/env"
+fi
 export WINEDEBUG=${WINEDEBUG:--all}
 # Wine's media bridge stays off (winegstreamer=) however the program is
 # started (ctest run by hand included): no media framework is loaded into a

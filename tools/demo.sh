@@ -51,6 +51,13 @@ pcm.nulldev { type null }
 ctl.!default { type hw card 0 }
 ALSA
 fi
+# A wine program run in the prefix just before may have left its session up,
+# begun without a display or on one that is gone; the demo's programs would
+# join it and make no window. The demo starts a session of its own.
+if ! timeout 1 "$wineserver" -w 2>/dev/null; then
+  echo "demo: waiting for the wine programs of $WINEPREFIX to end"
+  "$wineserver" -w || true
+fi
 echo "demo: preparing the wine prefix $WINEPREFIX"
 "$wine" wineboot -i >/dev/null 2>&1 || true
 "$wineserver" -p || true
@@ -93,6 +100,6 @@ else
   echo "  play it again (there is no display here: the picture plays in an invisible virtual"
   echo "  screen, and the sound is captured again to $(printf %q "$out/played-sound.raw")):"
 fi
-echo "    $(replay_line "$out" "$wine" "$bin/src/vexaplay/vexaplay.exe" $headless "$WINEPREFIX" "$WINEDLLOVERRIDES")"
+echo "    $(replay_line "$out" "$wine" "$bin/src/vexaplay/vexaplay.exe" $headless "$WINEPREFIX" "$WINEDLLOVERRIDES" "$wineserver")"
 echo "  (movie names on the player's command line are Windows names: demo.vxa in the"
 echo "  current folder, or 'Z:\\path\\to\\clip.vxa' in quotes; a Unix path's '/' reads as a switch)"

@@ -19,6 +19,7 @@ if(CMAKE_CROSSCOMPILING)
                    ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:vexahost>
                    ${CMAKE_SOURCE_DIR}/build/native/tools/vexahost/vexahost)
   set_tests_properties(vexahost_same_bytes_as_native PROPERTIES SKIP_RETURN_CODE 77)
+  vexa_wine_test(vexahost_same_bytes_as_native)
 endif()
 
 # The decode command's files on an output that fails as a full disk does.
@@ -39,6 +40,7 @@ add_test(NAME vexahost_full_disk
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/full_disk_check.sh $<TARGET_FILE:vexahost>
                  "${full_disk_wine}" $<TARGET_FILE:media_flic_test>)
 set_tests_properties(vexahost_full_disk PROPERTIES SKIP_RETURN_CODE 77)
+vexa_wine_test(vexahost_full_disk)
 
 # A movie cut short: vexahost decodes its whole frames, the player's open takes it.
 vexa_test(vexahost_cut_test
