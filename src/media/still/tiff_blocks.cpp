@@ -54,7 +54,8 @@ struct Directory {
     const size_t size = type == 1 ? 1 : type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
     const size_t word = big ? 8 : 4;
     const uint64_t count = Number(entry + 4, word);
-    if (!size || count == 0) return false;
+    // A BigTIFF count is 64 bits: bounded first, so count x size cannot wrap.
+    if (!size || count == 0 || count > UINT64_MAX / 8) return false;
     const uint8_t* field = entry + 4 + word;
     const uint64_t n = all ? count : 1;
     *value = 0;
@@ -62,7 +63,6 @@ struct Directory {
       for (uint64_t i = 0; i < n; ++i) *value = std::max(*value, Number(field + i * size, size));
       return true;
     }
-    if (count > UINT64_MAX / 8) return false;
     uint8_t chunk[4096];
     const uint64_t at = Number(field, word);
     for (uint64_t i = 0; i < n;) {

@@ -508,6 +508,28 @@ TEST(StillForms, TiffBlocksBeyondTheirBytesAreRefused) {
 }
 
 #if !defined(_WIN32)
+// A BigTIFF count is 64 bits: one whose size in bytes wraps to a few bytes
+// is no inline list of values. The directory is refused, never read past.
+TEST(StillForms, TiffDirectoryRefusesACountWhoseBytesWrap) {
+  std::vector<uint8_t> file = {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
+  auto put = [&file](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(uint8_t(v >> (8 * i)));
+  };
+  put(3, 8);  // entries
+  const struct {
+    uint16_t tag, type;
+    uint64_t count, value;
+  } entries[] = {{256, 4, 1, 40}, {257, 4, 1, 30}, {279, 16, uint64_t{1} << 61, 1000}};
+  for (const auto& e : entries) put(e.tag, 2), put(e.type, 2), put(e.count, 8), put(e.value, 8);
+  put(0, 8);  // no next directory
+  vexatest::TempDir dir;
+  const std::string name = dir.File("wrap.tif");
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              std::streamsize(file.size()));
+  vexa::still::TiffBlocks b;
+  EXPECT_FALSE(vexa::still::ReadTiffBlocks(name.c_str(), &b));
+}
+
 // The Windows build bounds the system codec's blocks by its own reading of
 // the first directory: it finds the block sizes that libtiff finds, in both
 // byte orders, classic and BigTIFF.
