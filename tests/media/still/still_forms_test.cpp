@@ -524,8 +524,8 @@ TEST(StillForms, TiffDirectoryRefusesACountWhoseBytesWrap) {
   put(0, 8);  // no next directory
   vexatest::TempDir dir;
   const std::string name = dir.File("wrap.tif");
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              std::streamsize(file.size()));
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   vexa::still::TiffBlocks b;
   EXPECT_FALSE(vexa::still::ReadTiffBlocks(name.c_str(), &b));
 }
