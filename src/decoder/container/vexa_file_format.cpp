@@ -4,6 +4,7 @@
 
 #include "common/features.h"
 #include "decoder/container/index_scan.h"
+#include "decoder/sound/format.h"
 
 const char kVexaTextNotVexa[] = "Not a Vexa file.";
 const char kVexaTextCorruptHeader[] = "The file has a corrupt header.";
@@ -45,6 +46,24 @@ const char* VexaHeaderCheck(const VexaFileHeader& h, bool readComplete) {
       h.width > kVexaMaxPictureSide || h.height > kVexaMaxPictureSide || h.rateNumerator == 0 ||
       h.rateDenominator == 0)
     return kVexaTextCorruptHeader;
+  return nullptr;
+}
+
+uint64_t VexaTrackMostDecoded(uint32_t trackFlags, uint64_t codedBytes) {
+  if (!(trackFlags & (kVexaTrackRealDft | kVexaTrackDct))) return ~uint64_t{0};
+  VexaAudioParams p;
+  const uint32_t channels = (trackFlags & kVexaTrackStereo) ? 2 : 1;
+  const uint32_t kind = (trackFlags & kVexaTrackRealDft) ? 0 : kVexaAudioDCTKind;
+  if (!VexaAudioParamsFor(trackFlags & kVexaTrackRateMask, channels, kind, &p)) return ~uint64_t{0};
+  return VexaAudioMostDecoded(p, codedBytes);
+}
+
+const char* VexaTrackTablesCheck(const VexaFileHeader& h, const uint32_t* maxDecoded,
+                                 const uint32_t* trackFlags) {
+  // A packet lies inside its frame, after its length and decoded-count words.
+  const uint64_t coded = h.largestFrame > 8 ? h.largestFrame - 8ull : 0;
+  for (uint32_t t = 0; t < h.tracks; ++t)
+    if (maxDecoded[t] > VexaTrackMostDecoded(trackFlags[t], coded)) return kVexaTextCorruptHeader;
   return nullptr;
 }
 

@@ -77,6 +77,15 @@ uint32_t VexaMagicFlags(uint32_t magic);
 // fewer than 44 bytes could be read.
 const char* VexaHeaderCheck(const VexaFileHeader& header, bool readComplete);
 
+// The most 16-bit bytes a sound packet of codedBytes coded bytes can decode
+// to on a track with this flags word; no bound (all ones) for a track the
+// sound decoder does not open (no codec kind, or no rate): nothing is decoded.
+uint64_t VexaTrackMostDecoded(uint32_t trackFlags, uint64_t codedBytes);
+// Null when every track's largest-decoded word is one a packet inside a frame
+// of the header's largest frame can reach; else the corrupt-header text.
+const char* VexaTrackTablesCheck(const VexaFileHeader& header, const uint32_t* maxDecoded,
+                                 const uint32_t* trackFlags);
+
 // Bytes of the fixed area: header, three track tables and the frame index.
 uint64_t VexaFixedAreaBytes(uint32_t tracks, uint32_t indexLength);
 

@@ -82,7 +82,7 @@ struct VexaMovie {
   uint32_t videoMs, audioMs, blitMs;
   uint32_t openMs;
   uint32_t fileRateNumerator, fileRateDenominator;
-  uint32_t framesPerSecond;  // length of the timing rings
+  uint32_t framesPerSecond;  // length of the timing rings: the file rate rounded, 1 to 10000
   uint32_t ringIndex;
   uint32_t* timingRings[kVexaTimingRings];
   uint32_t lastCopyFlags;

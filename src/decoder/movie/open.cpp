@@ -18,6 +18,11 @@ const char kTextOutOfMemory[] = "Out of memory.";
 // from the file are taken in 64 bits and refused above it.
 constexpr uint64_t kLargestPart = 0x7FFFFFFFu;
 
+// The timing rings hold one second of frames, but no display shows more
+// than this many frames a second: a faster file rate keeps the last this
+// many frames in its rings (and its index scan takes runs of as many).
+constexpr uint64_t kMostFramesPerSecond = 10000;
+
 uint32_t RoundUp(uint32_t v, uint32_t m) {
   return (v + m - 1) / m * m;
 }
@@ -76,6 +81,7 @@ VexaMovie* Fail(OpenWork& w, const char* text) {
   if (w.inputOpen && m.fileInput.ops.Close) m.fileInput.ops.Close(&m.fileInput);
   if (m.fromMemoryAlloc) utilfree(const_cast<uint8_t*>(m.memoryData));
   if (m.ring) utilfree(m.ring);
+  if (m.grownFrameBuffer) utilfree(m.grownFrameBuffer);
   if (m.planesBlock) utilfree(m.planesBlock);
   if (w.movie) utilfree(w.movie);
   return nullptr;
@@ -242,6 +248,7 @@ void TakeHeaderFields(OpenWork& w) {
   m.fileRateDenominator = h.rateDenominator;
   uint64_t fps =
       (static_cast<uint64_t>(h.rateNumerator) + h.rateDenominator / 2) / h.rateDenominator;
+  if (fps > kMostFramesPerSecond) fps = kMostFramesPerSecond;
   m.framesPerSecond = fps < 1 ? 1 : static_cast<uint32_t>(fps);
   m.blockCount = m.mapPitch * ((m.height + 15) / 16);
   m.quarterBlockCount = m.blockCount / 4;
@@ -503,8 +510,9 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
   if (!AllocateMovie(w)) return Fail(w, kTextOutOfMemory);
   VexaMovie& mv = *w.movie;
   if (const char* text = ReadTables(w)) return Fail(w, text);
+  if (const char* text = VexaTrackTablesCheck(h, mv.trackMaxDecoded, mv.trackFlags))
+    return Fail(w, text);
   if (!ScanIndex(mv)) return Fail(w, kVexaTextBadFrameSizes);
-  if (!(mv.flags & kVexaOpenNoVideo) && !BuildFramePlanes(w)) return Fail(w, kTextOutOfMemory);
   ChooseReadBuffer(w);
   if (const char* text = PlaceMovieData(w)) return Fail(w, text);
   if (!ReadFirstFrame(mv, openStart)) {
@@ -515,6 +523,9 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
                    : mv.damagedFrame ? kVexaTextFirstFrameDamaged
                                      : kVexaTextFirstFrameCut);
   }
+  // The planes are sized by the header's picture: they are made only once
+  // frame 1 is known to lie in the file, so a header alone asks for nothing.
+  if (!(mv.flags & kVexaOpenNoVideo) && !BuildFramePlanes(w)) return Fail(w, kTextOutOfMemory);
   OpenSoundOutputs(mv);
   StartSoundService(mv);
   StartReadAhead(mv);

@@ -44,6 +44,11 @@ bool VexaAudioParamsFor(uint32_t rate, uint32_t channels, uint32_t flags, VexaAu
   return true;
 }
 
+uint64_t VexaAudioMostDecoded(const VexaAudioParams& p, uint64_t codedBytes) {
+  const uint64_t frames = codedBytes / 8 + (codedBytes % 8 != 0);
+  return frames * (p.frameBytes - p.overlapBytes);
+}
+
 void VexaAudioBandStarts(const VexaAudioParams& p, bool raiseZero, uint32_t* starts) {
   const uint32_t bins = p.transformLength / 2;
   for (uint32_t i = 0; i < p.bandCount; ++i) {

@@ -39,6 +39,11 @@ struct VexaAudioParams {
 // 1 or 2.
 bool VexaAudioParamsFor(uint32_t rate, uint32_t channels, uint32_t flags, VexaAudioParams* p);
 
+// The most 16-bit bytes coded bytes of one track can decode to: every coded
+// frame takes at least two words (its two leading floats) and gives one frame
+// less its overlap. A packet's decoded count above it cannot be.
+uint64_t VexaAudioMostDecoded(const VexaAudioParams& p, uint64_t codedBytes);
+
 // Band starts s[0 .. B] in spectral bins: s[i] = edge[i] x (N/2) / H, s[B] = N/2.
 // The decoder raises a start of 0 to 1 (raiseZero); the encoder keeps it.
 void VexaAudioBandStarts(const VexaAudioParams& p, bool raiseZero, uint32_t* starts);

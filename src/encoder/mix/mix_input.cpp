@@ -59,7 +59,8 @@ const char* VexaMixReadTables(VexaMixInput* in) {
     if (end <= start || end > movieBytes || end - start > h.largestFrame)
       return kVexaTextBadFrameSizes;
   }
-  return nullptr;
+  // A largest decoded packet that no packet of those frames can give.
+  return VexaTrackTablesCheck(h, in->largestDecoded, in->trackFlags);
 }
 
 uint32_t VexaMixReadFrame(VexaMixInput* in, uint32_t f, uint8_t* buffer) {

@@ -280,7 +280,10 @@ bool Tail(GFile* g, int32_t firstFrame, int32_t lastFrame, int32_t outputW, int3
       g->outRateD = static_cast<uint32_t>(od);
     }
   }
-  g->framePeriod = -static_cast<int32_t>(uint64_t{100000} * g->outRateD / g->outRateN);
+  // A period past the word's range (a rate below one frame in six hours) is
+  // the longest one it holds.
+  const uint64_t period = uint64_t{100000} * g->outRateD / g->outRateN;
+  g->framePeriod = -static_cast<int32_t>(period < 0x7FFFFFFFu ? period : 0x7FFFFFFFu);
   g->outputFrames = GFileOutputFrames(g->frames, g->outRateN, g->outRateD, g->inRateN, g->inRateD);
   return true;
 }

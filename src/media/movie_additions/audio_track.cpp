@@ -50,11 +50,16 @@ VexaAudioTrack* VexaAudioTrackOpen(VexaMovie* m, uint32_t track) {
   t->sampleRate = rate;
   t->bits = bits;
   t->channels = channels;
-  // Rounded up to whole words without wrapping: a table entry near 2^32 is
-  // refused by the reads anyway.
-  uint32_t largest = m->trackMaxDecoded[track];
-  largest = largest > 0xFFFFFFF0u ? 0xFFFFFFFCu : (largest + 3) & ~3u;
-  t->largestOutput = bits == 8 ? largest / 2 : largest;
+  // The track's largest packet, but never more than a packet of the frames
+  // the movie can hold decodes to (a frame lies in the frame buffer or in the
+  // movie's memory), rounded up to whole words in 64 bits.
+  const uint64_t held = m->memoryData ? m->memoryBytes : m->frameBufferBytes;
+  const uint64_t bound = VexaTrackMostDecoded(flags, held);
+  uint64_t largest = m->trackMaxDecoded[track];
+  if (largest > bound) largest = bound;
+  largest = (largest + 3) & ~uint64_t{3};
+  if (largest > 0xFFFFFFFCu) largest = 0xFFFFFFFCu;
+  t->largestOutput = static_cast<uint32_t>(bits == 8 ? largest / 2 : largest);
   t->movie = m;
   t->decoder = decoder;
   t->track = track;
@@ -79,9 +84,13 @@ uint32_t VexaAudioTrackRead(VexaAudioTrack* t, uint8_t* buffer) {
                        TakePacket, &search);
   if (!search.found) return 0;
   uint32_t d = search.packet.decodedBytes;
-  // A count beyond the track's largest would overrun the caller's buffer.
-  if (d == 0 || d > m->trackMaxDecoded[t->track]) return 0;
+  // A count beyond the track's largest, beyond what the packet's bytes can
+  // decode to or beyond the caller's buffer is malformed.
+  if (d == 0 || d > m->trackMaxDecoded[t->track] ||
+      d > VexaTrackMostDecoded(m->trackFlags[t->track], search.packet.dataBytes))
+    return 0;
   d -= d % (2 * t->channels);  // whole 16-bit sample frames
+  if ((t->bits == 8 ? d / 2 : d) > t->largestOutput) return 0;
   const uint8_t* at = search.packet.data;
   const uint8_t* end = at + search.packet.dataBytes;
   uint32_t produced = 0;

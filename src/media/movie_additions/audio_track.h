@@ -27,5 +27,6 @@ void VexaAudioTrackClose(VexaAudioTrack* track);
 // Decodes the track's packet of the movie's current frame into buffer, which
 // holds at least largestOutput bytes. Returns the bytes written; 0 when the
 // frame has no packet for the track or the packet is malformed (shorter than
-// its count word, past the frame, or claiming more than the track's largest).
+// its count word, past the frame, or claiming more than the track's largest or
+// than its bytes can decode to).
 uint32_t VexaAudioTrackRead(VexaAudioTrack* track, uint8_t* buffer);

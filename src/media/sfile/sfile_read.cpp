@@ -98,7 +98,9 @@ uint32_t ReadSource(SFile* s, uint8_t* to, uint32_t want, bool* last) {
 // Tops the buffer up to at least one source block while the source lasts.
 static void Refill(SFile* s) {
   if (!s->buffer) {
-    s->buffer = static_cast<uint8_t*>(utilmalloc(s->bufferSize + kBufferMargin));
+    // The sum in 64 bits: a block size that wraps is no block at all.
+    const uint64_t bytes = uint64_t{s->bufferSize} + kBufferMargin;
+    if (bytes <= 0x7FFFFFFFu) s->buffer = static_cast<uint8_t*>(utilmalloc(uint32_t(bytes)));
     if (!s->buffer) {
       s->remaining = 0;
       return;

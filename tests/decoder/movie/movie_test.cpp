@@ -164,6 +164,17 @@ TEST(MovieOpen, FailuresGiveTheirTexts) {
   vexatest::PutWord(bad, 4, 0xFFFFFF00);
   vexatest::PutWord(bad, 12, 0xFFFFFF00);
   cases.push_back({"largest frame beyond the file", bad, "The file has a corrupt header."});
+  // A track's largest decoded packet that no packet inside the largest frame
+  // can decode to (each coded sound frame takes two words at least).
+  for (uint32_t word : {0xFFFFFFF8u, 0xFFFFFFFCu, 0x7FFFFFF0u}) {
+    bad = good;
+    vexatest::PutWord(bad, 44, word);
+    cases.push_back({"largest decoded", bad, "The file has a corrupt header."});
+  }
+  bad = good;
+  const uint64_t reachable = (vexatest::GetWord(good, 12) - 8ull) / 8 * (2048 - 128);
+  vexatest::PutWord(bad, 44, static_cast<uint32_t>(reachable));
+  cases.push_back({"largest decoded within reach", bad, nullptr});
   // Small frames: a cut inside frame 1 leaves the largest frame within the
   // file, so the header checks pass and the first frame is not whole.
   ContainerBuilder small;
@@ -361,6 +372,50 @@ TEST(MovieOpen, OneShotSettings) {
 // The length of a caller's input is unknown: it opens, reads and preloads
 // every frame whether it reads memory or a file, with or without a read
 // thread.
+// A header and tables alone, declaring the largest picture, make no planes:
+// the open fails at frame 1 before it asks for them, whether the file's
+// length is known or not (under the tests' allocation limit). A frame rate
+// beyond any display keeps timing rings of 10000 places; the movie plays.
+TEST(MovieOpen, HeaderAloneMakesNoPlanesAndFastRatesKeepShortRings) {
+  ContainerBuilder b = VariedMovie(12, 3);
+  b.width = b.height = 32767;
+  b.headerFlags = kVexaHeaderAlpha;
+  std::vector<uint8_t> bytes = b.Build();
+  bytes.resize(vexatest::GetWord(bytes, b.IndexOffset()) & ~1u);
+  vexatest::TempDir dir;
+  const std::string name = dir.File("header.vxa");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+  EXPECT_EQ(VexaMovieOpen(name.c_str(), kVexaOpenAlpha), nullptr);
+  EXPECT_STREQ(VexaGetErrorText(), "The file ends inside its first frame.");
+  EXPECT_EQ(VexaMovieOpenImage(bytes.data(), bytes.size(), kVexaOpenAlpha), nullptr);
+  EXPECT_STREQ(VexaGetErrorText(), "The file ends inside its first frame.");
+  CallerInput state{};
+  state.bytes = &bytes;
+  g_callerInput = &state;
+  VexaSetNextFileInput(CallerInputOpen);
+  EXPECT_EQ(VexaMovieOpen("x", kVexaOpenOneShotInput | kVexaOpenAlpha), nullptr);
+  EXPECT_STREQ(VexaGetErrorText(), "The file ends inside its first frame.");
+  g_callerInput = nullptr;
+
+  for (uint32_t numerator : {9999u, 10000u, 50000000u, 0xFFFFFFFFu}) {
+    ContainerBuilder fast = VariedMovie(20, 5);
+    fast.rateNumerator = numerator;
+    const std::vector<uint8_t> movie = fast.Build();
+    VexaMovie* m = VexaMovieOpenImage(movie.data(), movie.size(), 0);
+    ExpectFrames(m, fast, "fast");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->framesPerSecond, numerator < 10000 ? numerator : 10000u);
+    for (uint32_t n = 1; n <= m->frameCount; ++n) {
+      ASSERT_TRUE(VexaMovieReadFrame(m, n));
+      VexaMovieDecodeFrame(m);
+    }
+    VexaLiveStats stats;
+    VexaMovieLiveStats(m, &stats);
+    EXPECT_EQ(stats.words[3], 19u);  // the window: the frames decoded but one
+    VexaMovieClose(m);
+  }
+}
+
 TEST(MovieOpen, CallersFileInput) {
   const ContainerBuilder b = VariedMovie(60, 12);
   const auto bytes = b.Build();

@@ -329,6 +329,8 @@ TEST(VexaMix, BadInputsFailWithTheirTextAndLeaveNoFile) {
       {"index falls", with([&](auto& b) { put(b, index + 8, Word(b, index + 4)); }),
        kVexaTextBadFrameSizes},
       {"frame beyond largest", with([&](auto& b) { put(b, 12, 8); }), kVexaTextBadFrameSizes},
+      {"largest decoded past every packet", with([&](auto& b) { put(b, 44, 0xFFFFFFF8u); }),
+       kVexaTextCorruptHeader},
       {"largest frame beyond the file", with([&](auto& b) {
          put(b, 12, uint32_t(b.size()) + 100), put(b, 4, uint32_t(b.size()) + 100);
        }),

@@ -449,6 +449,31 @@ TEST_F(SFileTest, VexaTracksDeliverTheirPcm) {
   EXPECT_EQ(messages[0], "No sound found in the Vexa file.");
 }
 
+// A track whose largest decoded packet no packet of the movie can decode to
+// is damage: the open fails, never sizing a buffer by it (its sum with the
+// buffer's margin wrapped in 32 bits). A word within reach, though larger
+// than any packet, delivers the same sound.
+TEST_F(SFileTest, VexaLargestDecodedPastEveryPacketFailsTheOpen) {
+  vexatest::SoundMovie movie =
+      vexatest::MakeSoundMovie(12, 10, 1, {{3, 22050, 1, true, true, 440}});
+  SFile* s = Open(Put("good.vxa", movie.bytes), 0, 0, 0, 0, 0, 3);
+  ASSERT_NE(s, nullptr);
+  const std::vector<uint8_t> want = ReadAll(s);
+  SFileClose(s);
+  ASSERT_GT(want.size(), 0u);
+  for (uint32_t word : {0xFFFFFFF8u, 0xFFFFFFFCu, 0x20000000u, 0x7FFFFFF0u}) {
+    std::vector<uint8_t> bad = movie.bytes;
+    vexatest::PutWord(bad, 44, word);
+    EXPECT_EQ(Open(Put("bad.vxa", bad), 0, 0, 0, 0, 0, 3), nullptr) << word;
+  }
+  std::vector<uint8_t> wide = movie.bytes;
+  vexatest::PutWord(wide, 44, 4 * vexatest::GetWord(wide, 44));
+  s = Open(Put("wide.vxa", wide), 0, 0, 0, 0, 0, 3);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(ReadAll(s), want);
+  SFileClose(s);
+}
+
 // A program file with the movie after its image, found through the offset
 // its string table names (the form the player's appended movies take).
 std::vector<uint8_t> ProgramWithMovie(const std::vector<uint8_t>& movie) {

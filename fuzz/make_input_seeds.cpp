@@ -1,0 +1,76 @@
+// Writes the seeds of the gfile_inputs and sfile_inputs fuzz targets (run by
+// hand: make_input_seeds <fuzz/seeds folder>): a file of each input kind our
+// own writers make, and the seeds of the RLA and still-image targets, each
+// behind the byte that picks its kind.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "input_kinds.h"
+#include "temp_dir.h"
+
+namespace {
+
+// The targets' kinds, in their order (fuzz/media_inputs_fuzz.cpp).
+const char* const kExtensions[] = {".vxa", ".exe", ".kvn", ".flc", ".avi", ".wav",
+                                   ".frm", ".rla", ".bmp", ".pcx", ".tga", ".gif",
+                                   ".tif", ".jpg", ".png", ".lst", ".raw"};
+constexpr int kKinds = sizeof kExtensions / sizeof kExtensions[0];
+
+int Selector(const std::string& extension, int track) {
+  for (int k = 0; k < kKinds; ++k)
+    if (extension == kExtensions[k]) return k + kKinds * track;
+  return -1;
+}
+
+bool Write(const std::string& name, int selector, const std::vector<uint8_t>& bytes) {
+  if (selector < 0 || selector > 255) return false;
+  std::vector<uint8_t> seed(1, static_cast<uint8_t>(selector));
+  seed.insert(seed.end(), bytes.begin(), bytes.end());
+  return vexatest::WriteFileBytes(name, seed.data(), seed.size());
+}
+
+std::vector<uint8_t> Read(const std::filesystem::path& p) {
+  std::vector<uint8_t> b;
+  if (FILE* f = std::fopen(p.string().c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) b.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+  }
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 1;
+  const std::filesystem::path root = argv[1];
+  for (const char* target : {"gfile_inputs", "sfile_inputs"}) {
+    const std::filesystem::path dir = root / target;
+    std::filesystem::create_directories(dir);
+    int n = 0;
+    for (const inputtest::Kind& k : inputtest::kKinds) {
+      const std::string name = (dir / (std::to_string(n++) + k.extension)).string();
+      if (!Write(name, Selector(k.extension, k.track > 3 ? 3 : k.track), k.make())) return 1;
+    }
+    // The other targets' seeds of the kinds they share with these.
+    for (const char* other : {"rla", "still_image", "still_library"}) {
+      for (const auto& e : std::filesystem::directory_iterator(root / other)) {
+        const std::string ext = e.path().extension().string();
+        if (Selector(ext, 0) < 0 || e.path().filename().string().rfind("tile_", 0) == 0) continue;
+        if (!Write((dir / e.path().filename()).string(), Selector(ext, 0), Read(e.path())))
+          return 1;
+      }
+    }
+    // A list of two entries, one of them missing; and raw sound.
+    const std::string list = "missing.bmp\r\n0.vxa /L3\r\n";
+    if (!Write((dir / "two.lst").string(), Selector(".lst", 0),
+               std::vector<uint8_t>(list.begin(), list.end())))
+      return 1;
+    std::vector<uint8_t> pcm(4000);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<uint8_t>(i * 7);
+    if (!Write((dir / "tone.raw").string(), Selector(".raw", 0), pcm)) return 1;
+  }
+  std::printf("seeds written\n");
+  return 0;
+}

@@ -1,0 +1,278 @@
+// Hostile files of every input kind through the exported calls: a small valid
+// file of each kind (made by our own writers) with one size field set to a
+// hostile value, opened and read to its end through the graphics input
+// (GFileOpen, GFileGet) and the sound input (SFileOpen, SFileGet). Each call
+// fails or ends cleanly: no write past a buffer (ASan), no buffer larger than
+// the bound the test runs under (ASan's largest allocation natively, the
+// process's peak commit under wine) and no endless read.
+//
+// A row is a kind, a field (absolute, or at an offset from a tag the file
+// holds), its width and the values beyond the common hostile ones. New kinds
+// add a maker to kKinds and their rows to kRows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "container_builder.h"
+#include "gfile_test_support.h"
+#include "input_kinds.h"
+#include "media/sfile/sfile.h"
+#include "sound_files.h"
+#include "temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#endif
+
+using inputtest::kAvi;
+using inputtest::kFlic;
+using inputtest::KindId;
+using inputtest::kKavrin;
+using inputtest::kRaw;
+using inputtest::kVexa;
+using inputtest::kVexaHeader;
+using inputtest::kVexaProgram;
+using inputtest::kWave;
+
+namespace {
+
+using inputtest::kKinds;
+using Kind = inputtest::Kind;
+
+// The most memory a row may add to the process (under wine: peak commit).
+constexpr uint64_t kMemoryBound = 256ull << 20;
+// Reads per input before it must have ended.
+constexpr uint32_t kMostFrames = 64;
+constexpr uint64_t kMostSoundBytes = 64ull << 20;
+
+uint64_t PeakCommit() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS c{};
+  c.cb = sizeof c;
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c)) return c.PeakPagefileUsage;
+#endif
+  return 0;  // natively ASan bounds every allocation instead
+}
+
+struct Row {
+  KindId kind;
+  const char* field;
+  // Null: the offset is from the kind's start; else from the tag's first
+  // byte ("strf#2": its second occurrence).
+  const char* tag;
+  uint32_t offset;
+  uint32_t width;  // 2 or 4 bytes, little-endian
+  std::vector<uint32_t> extra = {};
+};
+
+// The values every field gets, cut to its width.
+const uint32_t kCommonValues[] = {0, 1, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+
+const Row kRows[] = {
+    // Vexa: the header, the track descriptors of track 0 and the index.
+    {kVexa, "size", nullptr, 4, 4, {100}},
+    {kVexa, "frame count", nullptr, 8, 4, {13, 1000000}},
+    {kVexa, "largest frame", nullptr, 12, 4, {4, 8, 0x7FFFFFF0}},
+    {kVexa, "index length", nullptr, 16, 4, {11, 1000000}},
+    {kVexa, "width", nullptr, 20, 4, {32768, 33}},
+    {kVexa, "height", nullptr, 24, 4, {32768, 17}},
+    {kVexa, "rate numerator", nullptr, 28, 4, {500000000, 0xFFFFFFF0}},
+    {kVexa, "rate denominator", nullptr, 32, 4, {0xFFFFFFF0}},
+    {kVexa, "header flags", nullptr, 36, 4, {0x30000000, 2, 4}},
+    {kVexa, "track count", nullptr, 40, 4, {2, 256, 257}},
+    {kVexa,
+     "largest decoded",
+     nullptr,
+     44,
+     4,
+     {0xFFFFFFF8u, 0xFFFFFFFCu, 0x20000000, 0x7FFFFFF0, 1, 2000}},
+    {kVexa,
+     "track flags",
+     nullptr,
+     48,
+     4,
+     {0x1000FFFF, 0x9000FFFF, 0xF0000001, 0x70005622, 0x80005622}},
+    {kVexa, "frame 0 offset", nullptr, 56, 4, {60}},
+    {kVexa, "frame 1 offset", nullptr, 60, 4, {64, 0x100000}},
+    {kVexa, "frame 12 offset", nullptr, 104, 4, {0x100000}},
+    {kVexaHeader, "width", nullptr, 20, 4, {32767, 11584}},
+    {kVexaHeader, "height", nullptr, 24, 4, {32767}},
+    {kVexaHeader, "header flags", nullptr, 36, 4, {0x20000000, 0x40000000}},
+    {kVexaHeader, "rate numerator", nullptr, 28, 4, {50000000}},
+    {kVexaHeader, "largest frame", nullptr, 12, 4, {0x7FFFFFF0}},
+    {kVexaProgram, "largest decoded", nullptr, 44, 4, {0xFFFFFFF8u, 0x20000000}},
+    {kVexaProgram, "largest frame", nullptr, 12, 4},
+    {kVexaProgram, "frame 0 offset", nullptr, 56, 4},
+    // Kavrin: the header, the first frame-size entries.
+    {kKavrin, "width", nullptr, 4, 4, {16384, 8}},
+    {kKavrin, "height", nullptr, 8, 4, {16384, 8}},
+    {kKavrin, "frame count", nullptr, 12, 4, {9}},
+    {kKavrin, "period", nullptr, 16, 4, {0x80000001u}},
+    {kKavrin, "flags", nullptr, 20, 4, {2, 4, 6}},
+    {kKavrin, "track 0 value", nullptr, 24, 4},
+    {kKavrin, "tree data size", nullptr, 52, 4},
+    {kKavrin, "tree size 0", nullptr, 56, 4},
+    {kKavrin, "tree size 2", nullptr, 64, 4},
+    {kKavrin, "track 0 word", nullptr, 72, 4, {0xC000FFFF, 0x4C005622, 0xE0005622, 0x40FFFFFF}},
+    {kKavrin, "frame 0 size", nullptr, 104, 4, {4, 0x10000}},
+    {kKavrin, "frame 1 size", nullptr, 108, 4, {4}},
+    // Flic: the file header, the first frame and its first chunk.
+    {kFlic, "file size", nullptr, 0, 4},
+    {kFlic, "frames", nullptr, 6, 2},
+    {kFlic, "width", nullptr, 8, 2, {16384}},
+    {kFlic, "height", nullptr, 10, 2, {16384}},
+    {kFlic, "depth", nullptr, 12, 2, {24}},
+    {kFlic, "speed", nullptr, 16, 4},
+    {kFlic, "frame 1 offset", nullptr, 80, 4},
+    {kFlic, "frame 2 offset", nullptr, 84, 4},
+    {kFlic, "frame 1 size", nullptr, 128, 4, {16, 17}},
+    {kFlic, "frame 1 chunks", nullptr, 134, 2},
+    {kFlic, "chunk 1 size", nullptr, 144, 4, {6, 7}},
+    {kFlic, "chunk 1 type", nullptr, 148, 2, {4, 7, 11, 12, 13, 15, 16}},
+    // AVI: the main header, the streams' headers and formats, the chunks and
+    // the index.
+    {kAvi, "RIFF size", "RIFF", 4, 4},
+    {kAvi, "header list size", "hdrl", -4u, 4},
+    {kAvi, "main header size", "avih", 4, 4},
+    {kAvi, "frame period", "avih", 8, 4},
+    {kAvi, "total frames", "avih", 24, 4},
+    {kAvi, "streams", "avih", 32, 4, {2, 3}},
+    {kAvi, "suggested buffer", "avih", 36, 4},
+    {kAvi, "width", "avih", 40, 4, {16384}},
+    {kAvi, "height", "avih", 44, 4, {16384}},
+    {kAvi, "stream header size", "strh", 4, 4},
+    {kAvi, "stream scale", "strh", 28, 4},
+    {kAvi, "stream rate", "strh", 32, 4},
+    {kAvi, "stream length", "strh", 40, 4},
+    {kAvi, "stream buffer", "strh", 44, 4},
+    {kAvi, "stream sample size", "strh", 52, 4},
+    {kAvi, "format size", "strf", 4, 4},
+    {kAvi, "bitmap header size", "strf", 8, 4},
+    {kAvi, "bitmap width", "strf", 12, 4, {16384}},
+    {kAvi, "bitmap height", "strf", 16, 4, {16384, 0xFFFFC000u}},
+    {kAvi, "bitmap bits", "strf", 22, 2, {4, 16, 24, 32}},
+    {kAvi, "bitmap colours used", "strf", 40, 4, {256, 257}},
+    {kAvi, "sound stream rate", "auds", 24, 4},
+    {kAvi, "sound format size", "strf#2", 4, 4, {14, 18}},
+    {kAvi, "sound format", "strf#2", 8, 2, {2}},
+    {kAvi, "sound channels", "strf#2", 10, 2, {2, 3}},
+    {kAvi, "sound rate", "strf#2", 12, 4},
+    {kAvi, "sound block", "strf#2", 20, 2, {3}},
+    {kAvi, "sound bits", "strf#2", 22, 2, {8, 12}},
+    {kAvi, "frames list size", "movi", -4u, 4},
+    {kAvi, "picture chunk size", "00db", 4, 4},
+    {kAvi, "palette chunk size", "00pc", 4, 4},
+    {kAvi, "sound chunk size", "01wb", 4, 4},
+    {kAvi, "index size", "idx1", 4, 4, {16}},
+    {kAvi, "index offset", "idx1", 16, 4},
+    {kAvi, "index length", "idx1", 20, 4},
+    // WAV.
+    {kWave, "RIFF size", "RIFF", 4, 4},
+    {kWave, "format size", "fmt ", 4, 4, {14, 18}},
+    {kWave, "format", "fmt ", 8, 2, {3}},
+    {kWave, "channels", "fmt ", 10, 2, {2, 3}},
+    {kWave, "rate", "fmt ", 12, 4},
+    {kWave, "byte rate", "fmt ", 16, 4},
+    {kWave, "block align", "fmt ", 20, 2, {3}},
+    {kWave, "bits", "fmt ", 22, 2, {8, 12, 24}},
+    {kWave, "data size", "data", 4, 4, {3}},
+    // Raw frames.
+    {kRaw, "frames", nullptr, 4, 4},
+    {kRaw, "width", nullptr, 8, 4, {8192}},
+    {kRaw, "height", nullptr, 12, 4, {8192}},
+    {kRaw, "period", nullptr, 16, 4},
+    {kRaw, "first tag", nullptr, 20, 4, {2}},
+    {kRaw, "frame 1 tag", nullptr, 792, 4, {0}},
+};
+
+// Where a row's field lies in the file; false when the tag is not in it.
+bool FieldAt(const std::vector<uint8_t>& file, const Kind& k, const Row& r, size_t* at) {
+  size_t base = k.base;
+  if (r.tag) {
+    const char* mark = std::strchr(r.tag, '#');
+    const size_t n = mark ? static_cast<size_t>(mark - r.tag) : std::strlen(r.tag);
+    int occurrence = mark ? mark[1] - '0' : 1;
+    size_t i = k.base;
+    for (; i + n <= file.size(); ++i)
+      if (std::memcmp(file.data() + i, r.tag, n) == 0 && --occurrence == 0) break;
+    if (i + n > file.size()) return false;
+    base = i;
+  }
+  *at = base + static_cast<int32_t>(r.offset);
+  return *at + r.width <= file.size();
+}
+
+void Patch(std::vector<uint8_t>& file, size_t at, uint32_t width, uint32_t value) {
+  for (uint32_t i = 0; i < width; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The graphics input to its end: true when it failed to open, ended, or
+// still has frames of the many it claims (a long sound-only input).
+bool ReadPictures(const std::string& name) {
+  GFile* g = gfiletest::Open(name);
+  if (!g) return true;
+  bool ended = false;
+  for (uint32_t n = 0; n < kMostFrames && !ended; ++n)
+    ended = GFileGet(g, 0, 0, 0, 100, 1.0f, 0) != 1 || g->inputEnded;
+  const bool longer = g->frames > kMostFrames;
+  GFileClose(g);
+  return ended || longer;
+}
+
+// The sound input to its end: true when it failed to open or ended.
+bool ReadSound(const std::string& name, int32_t track) {
+  SFile* s = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, track, 0, 0, 0, gfiletest::Record);
+  if (!s) return true;
+  std::vector<uint8_t> buffer(1 << 16);
+  uint64_t total = 0;
+  uint32_t got = 0;
+  do {
+    got = SFileGet(s, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    total += got;
+  } while (got && total < kMostSoundBytes);
+  SFileClose(s);
+  return got == 0;
+}
+
+TEST(HostileInputs, EverySizeFieldOfEveryKindFailsOrEndsCleanly) {
+  vexatest::TempDir dir;
+  const uint64_t start = PeakCommit();
+  std::vector<std::vector<uint8_t>> bases;
+  for (const Kind& k : kKinds) {
+    bases.push_back(k.make());
+    ASSERT_FALSE(bases.back().empty()) << k.name;
+    // Each kind as made opens and reads through both inputs.
+    const std::string name = dir.File(std::string("whole") + k.extension);
+    ASSERT_TRUE(soundtest::WriteBytes(name, bases.back()));
+    EXPECT_TRUE(ReadPictures(name)) << k.name;
+    EXPECT_TRUE(ReadSound(name, k.track)) << k.name;
+  }
+  uint32_t files = 0;
+  for (const Row& r : kRows) {
+    const Kind& k = kKinds[r.kind];
+    const std::vector<uint8_t>& base = bases[r.kind];
+    size_t at = 0;
+    ASSERT_TRUE(FieldAt(base, k, r, &at)) << k.name << ": " << r.field;
+    std::vector<uint32_t> values(std::begin(kCommonValues), std::end(kCommonValues));
+    values.insert(values.end(), r.extra.begin(), r.extra.end());
+    for (uint32_t v : values) {
+      if (r.width == 2 && v > 0xFFFF) continue;
+      SCOPED_TRACE(std::string(k.name) + ", " + r.field + " = " + std::to_string(v));
+      std::vector<uint8_t> file = base;
+      Patch(file, at, r.width, v);
+      const std::string name = dir.File(std::string("hostile") + k.extension);
+      ASSERT_TRUE(soundtest::WriteBytes(name, file));
+      gfiletest::ClearReports();
+      EXPECT_TRUE(ReadPictures(name));
+      EXPECT_TRUE(ReadSound(name, k.track));
+      ASSERT_LT(PeakCommit() - start, kMemoryBound);
+      ++files;
+    }
+  }
+  EXPECT_GT(files, 500u);
+}
+
+}  // namespace
