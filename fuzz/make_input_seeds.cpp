@@ -1,7 +1,8 @@
 // Writes the seeds of the gfile_inputs and sfile_inputs fuzz targets (run by
 // hand: make_input_seeds <fuzz/seeds folder>): a file of each input kind our
-// own writers make, and the seeds of the RLA and still-image targets, each
-// behind the byte that picks its kind.
+// own writers make, a list and raw sound, and for the graphics input the
+// seeds of the RLA and still-image targets, each behind the byte that picks
+// its kind.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -53,8 +54,11 @@ int main(int argc, char** argv) {
       const std::string name = (dir / (std::to_string(n++) + k.extension)).string();
       if (!Write(name, Selector(k.extension, k.track > 3 ? 3 : k.track), k.make())) return 1;
     }
-    // The other targets' seeds of the kinds they share with these.
+    // The graphics input's also: the other targets' seeds of the kinds they
+    // share with it.
+    const bool pictures = std::string(target) == "gfile_inputs";
     for (const char* other : {"rla", "still_image", "still_library"}) {
+      if (!pictures) break;
       for (const auto& e : std::filesystem::directory_iterator(root / other)) {
         const std::string ext = e.path().extension().string();
         if (Selector(ext, 0) < 0 || e.path().filename().string().rfind("tile_", 0) == 0) continue;
