@@ -14,6 +14,7 @@
 
 #include "cmyk_jpeg.h"
 #include "qelutil.h"
+#include "scans_jpeg.h"
 #include "still_images.h"
 #include "still_writers.h"
 #include "temp_dir.h"
@@ -806,6 +807,101 @@ TEST(StillForms, FilesCutShortKeepTheRowsTheyHold) {
     freeimage(&loaded);
     freeimage(&source);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// One rule for the Orientation tag on every path and build, libtiff's RGBA
+// reader's: 2 and 6 mirrored across, 4 and 8 flipped down, 3 and 7 both, 1
+// and 5 as stored. Each path's picture in each orientation is the picture in
+// orientation 1 turned so.
+TEST(StillForms, TiffOrientationIsFollowedOnEveryPath) {
+  struct Path {
+    const char* what;
+    uint16_t photometric, bits, samples;
+    bool tiled, planar;
+  } paths[] = {
+      {"8-bit grey strips (indices)", 1, 8, 1, false, false},
+      {"8-bit grey tiles", 1, 8, 1, true, false},
+      {"RGB strips", 2, 8, 3, false, false},
+      {"RGB tiles", 2, 8, 3, true, false},
+      {"RGB planes", 2, 8, 3, false, true},
+      {"16-bit RGBA strips", 2, 16, 4, false, false},
+      {"CMYK strips", 5, 8, 4, false, false},
+      {"2-bit grey strips", 1, 2, 1, false, false},
+      {"4-bit grey tiles", 1, 4, 1, true, false},
+  };
+  vexatest::TempDir dir;
+  const uint32_t w = 5, h = 3;
+  const std::vector<uint8_t> rgba = TiffPicture(w, h);
+  const std::string name = dir.File("turned.tif");
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.what);
+    vexatest::TiffLayout layout;
+    layout.width = w, layout.height = h, layout.photometric = path.photometric;
+    layout.bitsPerSample = path.bits, layout.samples = path.samples;
+    layout.tiled = path.tiled, layout.planar = path.planar;
+    std::vector<uint8_t> bytes = vexatest::TiffFile(layout, rgba);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    const LoadedTiff upright = LoadTiff(name, w, h, false);
+#if defined(_WIN32)
+    // Under wine the system's TIFF codec reads no 2-bit grey and no planes.
+    if (upright.status != 0) continue;
+#endif
+    ASSERT_EQ(upright.status, 0);
+    for (uint16_t orientation = 2; orientation <= 8; ++orientation) {
+      SCOPED_TRACE("orientation " + std::to_string(orientation));
+      layout.orientation = orientation;
+      bytes = vexatest::TiffFile(layout, rgba);
+      ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+      const LoadedTiff turned = LoadTiff(name, w, h, false);
+      ASSERT_EQ(turned.status, 0);
+      const bool across =
+          orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+      const bool down =
+          orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+          const uint32_t sx = across ? w - 1 - x : x, sy = down ? h - 1 - y : y;
+          ASSERT_EQ(turned.pixels[size_t(y) * w + x], upright.pixels[size_t(sy) * w + sx])
+              << x << "," << y;
+        }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A progressive file of 192 scans reads on every build; one of 320, more
+// than a real file has, is refused by the information call and the loader
+// before any decoder runs its scans.
+TEST(StillForms, JpegOfMoreScansThanARealOneIsRefused) {
+#if !defined(_WIN32)
+  vexatest::TempDir dir;
+  const std::string many = dir.File("scans_192.jpg"), tooMany = dir.File("scans_320.jpg");
+  ASSERT_TRUE(vexatest::WriteManyScanJpeg(many, 2));
+  ASSERT_TRUE(vexatest::WriteManyScanJpeg(tooMany, 4));
+#else
+  // Written by the native build's libjpeg (make_still_fixtures).
+  const std::string many = VEXA_STILL_FIXTURES "/native/scans_192.jpg";
+  const std::string tooMany = VEXA_STILL_FIXTURES "/native/scans_320.jpg";
+#endif
+  QELImageInfo info{};
+  ASSERT_EQ(jpeginfo(many.c_str(), &info), 0);
+  EXPECT_EQ(info.width, 32u);
+  QELImage image;
+  ASSERT_EQ(allocimage(&image, 32, 32, 24), 0);
+  ASSERT_EQ(loadjpg(many.c_str(), &image), 0);
+  for (uint32_t y = 0; y < 32; ++y)
+    for (uint32_t x = 0; x < 32; ++x)
+      ASSERT_NEAR(int(PixelAt(image, x, y) & 0xFF), int(x * 4 + y * 3), 8) << x << "," << y;
+  EXPECT_EQ(jpeginfo(tooMany.c_str(), &info), QELImageBadData);
+  EXPECT_EQ(loadjpg(tooMany.c_str(), &image), QELImageBadData);
+  freeimage(&image);
 }
 
 }  // namespace
