@@ -190,11 +190,9 @@ struct TiffEntry {
   uint32_t count, value;
 };
 Bytes Tiff(uint32_t w, uint32_t h, uint32_t stripBytes, std::vector<TiffEntry> extra) {
-  std::vector<TiffEntry> e = {{256, 4, 1, w},           {257, 4, 1, h},
-                              {258, 3, 1, 8},           {259, 3, 1, 1},
-                              {262, 3, 1, 1},           {273, 4, 1, 0},
-                              {277, 3, 1, 1},           {278, 4, 1, h},
-                              {279, 4, 1, stripBytes}};
+  std::vector<TiffEntry> e = {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, 8},
+                              {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 0},
+                              {277, 3, 1, 1}, {278, 4, 1, h}, {279, 4, 1, stripBytes}};
   for (const TiffEntry& x : extra) {
     size_t i = 0;
     while (i < e.size() && e[i].tag < x.tag) ++i;
@@ -259,15 +257,16 @@ std::vector<HostileStill> HostileStills() {
   std::vector<HostileStill> t;
   // BMP.
   t.push_back({".bmp", "24-bit 8 x 8", Bmp(8, 8, 24, 0, Bytes(8 * 24, 90)), 0});
-  t.push_back(
-      {".bmp", "24-bit 8192 x 8192 holding one row", Bmp(8192, 8192, 24, 0, Bytes(8192 * 3)), kBad});
+  t.push_back({".bmp", "24-bit 8192 x 8192 holding one row",
+               Bmp(8192, 8192, 24, 0, Bytes(8192 * 3)), kBad});
   t.push_back({".bmp", "32-bit bit fields 8192 x 8192 holding one row",
                Bmp(8192, 8192, 32, 3, Bytes(8192 * 4)), kBad});
   {
     Bytes runs;
     for (int i = 0; i < 32; ++i) runs.push_back(255), runs.push_back(7);
     runs.push_back(0), runs.push_back(1);
-    t.push_back({".bmp", "RLE8 8192 x 8192 in 66 bytes of runs", Bmp(8192, 8192, 8, 1, runs), kBad});
+    t.push_back(
+        {".bmp", "RLE8 8192 x 8192 in 66 bytes of runs", Bmp(8192, 8192, 8, 1, runs), kBad});
   }
   t.push_back({".bmp", "width 16384", Bmp(16384, 1, 24, 0, Bytes(16384 * 3)), kLarge});
   // PCX.
@@ -291,11 +290,10 @@ std::vector<HostileStill> HostileStills() {
   {
     Bytes packets;
     for (int i = 0; i < 64; ++i) packets.push_back(0xFF), Fill(packets, 4, uint8_t(i));
-    t.push_back({".tga", "RLE 32-bit 8192 x 8192 in 320 bytes", Tga(10, 8192, 8192, 32, packets),
-                 kBad});
+    t.push_back(
+        {".tga", "RLE 32-bit 8192 x 8192 in 320 bytes", Tga(10, 8192, 8192, 32, packets), kBad});
   }
-  t.push_back(
-      {".tga", "a colour map past the file", Tga(1, 4, 4, 8, Bytes(16, 0), 256), kBad});
+  t.push_back({".tga", "a colour map past the file", Tga(1, 4, 4, 8, Bytes(16, 0), 256), kBad});
   t.push_back({".tga", "width 0", Tga(2, 0, 4, 24, Bytes(48, 0)), kBad});
   // JPEG.
   t.push_back({".jpg", "grey 64 x 48 in one scan", GreyJpeg(64, 48, 1), 0});
@@ -358,13 +356,12 @@ std::vector<HostileStill> HostileStills() {
   }
   // TIFF.
   t.push_back({".tif", "grey 4 x 4", Tiff(4, 4, 16, {}), 0});
-  t.push_back({".tif", "an XMP packet of 2^31 bytes", Tiff(4, 4, 16, {{700, 1, 0x80000000u, 8}}),
-               kBad});
+  t.push_back(
+      {".tif", "an XMP packet of 2^31 bytes", Tiff(4, 4, 16, {{700, 1, 0x80000000u, 8}}), kBad});
   t.push_back({".tif", "1000 strip offsets in a small file",
                Tiff(4, 4, 16, {{273, 4, 1000, 8}, {279, 4, 1000, 8}}), kBad});
-  t.push_back(
-      {".tif", "8192 x 8192 in one uncompressed strip of 2000 bytes", Tiff(8192, 8192, 2000, {}),
-       kBad});
+  t.push_back({".tif", "8192 x 8192 in one uncompressed strip of 2000 bytes",
+               Tiff(8192, 8192, 2000, {}), kBad});
   return t;
 }
 

@@ -20,6 +20,7 @@
 #include "temp_dir.h"
 
 #if !defined(_WIN32)
+#include <sys/mman.h>
 #include <tiffio.h>
 
 #include "media/still/tiff_blocks.h"
@@ -905,3 +906,80 @@ TEST(StillForms, JpegOfMoreScansThanARealOneIsRefused) {
 }
 
 }  // namespace
+
+#if !defined(_WIN32)
+namespace {
+
+// Writers use large fixed tiles whatever the picture; under codings with no
+// ratio bound (ZSTD, LZMA, JPEG, Group 4) a 17 x 33 picture in tiles of 2048
+// or 8192 reads as libtiff reads it, decoding each tile only as far down as
+// the picture reaches (the test runs under an allocation limit far below one
+// such tile). The tile buffer of the writer is mapped, outside that limit.
+TEST(StillForms, TiffTilesFarLargerThanThePictureReadUnderUnboundedCodings) {
+  struct Case {
+    const char* what;
+    uint16_t compression, bits, samples;
+    uint32_t tile;
+    int tolerance;
+  } cases[] = {
+      {"ZSTD RGB in 8192 x 8192 tiles", COMPRESSION_ZSTD, 8, 3, 8192, 0},
+      {"LZMA RGB in 2048 x 2048 tiles", COMPRESSION_LZMA, 8, 3, 2048, 0},
+      {"JPEG RGB in 2048 x 2048 tiles", COMPRESSION_JPEG, 8, 3, 2048, 12},
+      {"Group 4 1-bit in 8192 x 8192 tiles", COMPRESSION_CCITTFAX4, 1, 1, 8192, 0},
+  };
+  vexatest::TempDir dir;
+  const uint32_t w = 17, h = 33;
+  const std::vector<uint8_t> rgba = TiffPicture(w, h);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = dir.File("large_tiles.tif");
+    TIFF* t = TIFFOpen(name.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, c.tile);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, c.tile);
+    // The coders' smallest settings and a small buffer for the coded bytes
+    // (libtiff's own is a tile's size) keep the writer within the limit.
+    if (c.compression == COMPRESSION_ZSTD) TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, 1);
+    if (c.compression == COMPRESSION_LZMA) TIFFSetField(t, TIFFTAG_LZMAPRESET, 0);
+    if (c.compression == COMPRESSION_JPEG) TIFFSetField(t, TIFFTAG_JPEGQUALITY, 100);
+    std::vector<uint8_t> coded(1 << 20);
+    TIFFWriteBufferSetup(t, coded.data(), tmsize_t(coded.size()));
+    const size_t tileBytes = size_t(TIFFTileSize(t)), rowBytes = size_t(TIFFTileRowSize(t));
+    void* mapped =
+        mmap(nullptr, tileBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* tile = static_cast<uint8_t*>(mapped);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+        if (c.bits == 1)
+          tile[y * rowBytes + x / 8] |= uint8_t((p[0] >> 7) << (7 - x % 8));
+        else
+          for (uint32_t k = 0; k < 3; ++k) tile[y * rowBytes + x * 3 + k] = p[k];
+      }
+    ASSERT_GT(TIFFWriteEncodedTile(t, 0, tile, tmsize_t(tileBytes)), 0);
+    TIFFClose(t);
+    munmap(mapped, tileBytes);
+    const LoadedTiff got = LoadTiff(name, w, h, false);
+    ASSERT_EQ(got.status, 0);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+        const uint32_t v = got.pixels[size_t(y) * w + x];
+        for (uint32_t k = 0; k < 3; ++k) {
+          const int want = c.bits == 1 ? (p[0] >> 7) * 255 : p[k];
+          ASSERT_NEAR(int(v >> (16 - 8 * k) & 0xFF), want, c.tolerance) << x << "," << y;
+        }
+      }
+  }
+}
+
+}  // namespace
+#endif

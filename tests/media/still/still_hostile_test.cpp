@@ -4,12 +4,15 @@
 // made from the stated size (natively the test runs under an allocation
 // limit; under wine the process's peak memory is checked). A small valid
 // file of each kind shows the writers make what the readers take.
+#include "still_hostile.h"
+
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <string>
 
 #include "qelutil.h"
-#include "still_hostile.h"
 #include "temp_dir.h"
 
 #if defined(_WIN32)
@@ -31,9 +34,9 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {".bmp", bmpinfo, loadbmp, nullptr},          {".pcx", pcxinfo, loadpcx, nullptr},
-    {".tga", tgainfo, loadtga, loadtgawithalpha}, {".jpg", jpeginfo, loadjpg, nullptr},
-    {".png", pnginfo, loadpng, loadpngwithalpha}, {".gif", gifinfo, loadgif, nullptr},
+    {".bmp", bmpinfo, loadbmp, nullptr},           {".pcx", pcxinfo, loadpcx, nullptr},
+    {".tga", tgainfo, loadtga, loadtgawithalpha},  {".jpg", jpeginfo, loadjpg, nullptr},
+    {".png", pnginfo, loadpng, loadpngwithalpha},  {".gif", gifinfo, loadgif, nullptr},
     {".tif", tiffinfo, loadtif, loadtifwithalpha},
 };
 
@@ -55,6 +58,17 @@ uint64_t PeakBytes() {
 }
 #endif
 
+// VEXA_STILL_SEEDS=<folder> also writes each row's file there, as the seeds
+// of the still fuzz targets (fuzz/seeds/still_image and still_library).
+void WriteSeed(const vexatest::HostileStill& row) {
+  const char* folder = std::getenv("VEXA_STILL_SEEDS");
+  if (!folder) return;
+  std::string stem = "hostile_";
+  for (char c : row.what) stem += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  const std::string name = std::string(folder) + "/" + stem + row.extension;
+  vexatest::WriteFileBytes(name, row.bytes.data(), row.bytes.size());
+}
+
 TEST(StillHostile, EveryKindRefusesSizesItsBytesCannotBack) {
   vexatest::TempDir dir;
 #if defined(_WIN32)
@@ -63,6 +77,7 @@ TEST(StillHostile, EveryKindRefusesSizesItsBytesCannotBack) {
   for (const vexatest::HostileStill& row : vexatest::HostileStills()) {
     SCOPED_TRACE(std::string(row.extension) + ": " + row.what);
     const Kind& kind = KindOf(row.extension);
+    WriteSeed(row);
     const std::string name = dir.File(std::string("still") + row.extension);
     ASSERT_TRUE(vexatest::WriteFileBytes(name, row.bytes.data(), row.bytes.size()));
     QELImageInfo info{};
