@@ -73,6 +73,7 @@ TEST(StillHostile, EveryKindRefusesSizesItsBytesCannotBack) {
   vexatest::TempDir dir;
 #if defined(_WIN32)
   const uint64_t peakBefore = PeakBytes();
+  EXPECT_GT(peakBefore, 0u) << "the process's peak memory is known";
 #endif
   for (const vexatest::HostileStill& row : vexatest::HostileStills()) {
     SCOPED_TRACE(std::string(row.extension) + ": " + row.what);
