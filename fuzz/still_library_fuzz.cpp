@@ -1,6 +1,7 @@
 // Writes arbitrary bytes to a file and reads it as PNG, JPEG, GIF and TIFF:
 // the information call, then a load into descriptors of the reported size;
-// and walks its TIFF directory as the Windows build does before its codec.
+// and walks its TIFF directory and its PNG, JPEG and GIF headers as the
+// Windows build does before its codec.
 // Pictures of up to 1 M pixels of 64 bits are loaded, so that no buffer a
 // reader needs comes near the allocation limit the target runs under: a
 // request past it is a reader trusting a size the file states.
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media/still/still_headers.h"
 #include "media/still/tiff_blocks.h"
 #include "qelutil.h"
 
@@ -51,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // reads a file.
   vexa::still::TiffBlocks blocks;
   if (vexa::still::ReadTiffBlocks(name.c_str(), &blocks)) vexa::still::TiffBlockFits(blocks);
+  // The header checks over the file, as the Windows build reads it before
+  // its codec, give what they give over the bytes in memory.
+  for (auto check : {vexa::still::CheckJpeg, vexa::still::CheckPng, vexa::still::CheckGif}) {
+    vexa::still::StillBytes file(name.c_str()), memory(data, size);
+    if (check(file) != check(memory)) __builtin_trap();
+  }
   struct {
     int32_t(VEXA_WINAPI* info)(const char*, QELImageInfo*);
     int32_t(VEXA_WINAPI* load)(const char*, QELImage*);

@@ -134,6 +134,7 @@ std::vector<uint8_t> TiffFileOfPieces(const TiffLayout& t,
     entries.push_back({278, 4, {t.rowsPerStrip ? t.rowsPerStrip : t.height}});
     entries.push_back({279, 4, counts});
   }
+  if (t.orientation != 1) entries.push_back({274, 3, {t.orientation}});
   if (spp > TiffColours(t.photometric)) entries.push_back({338, 3, {t.extraSample}});
   if (t.photometric == 6) entries.push_back({530, 3, {t.subsampling[0], t.subsampling[1]}});
   std::sort(entries.begin(), entries.end(),

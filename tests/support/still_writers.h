@@ -22,7 +22,8 @@ struct TiffLayout {
   uint32_t rowsPerStrip = 0;         // 0: one strip per plane
   bool tiled = false;                // tiles, else strips
   uint32_t tileWidth = 16, tileLength = 16;
-  bool planar = false;  // one plane per sample, else samples interleaved
+  bool planar = false;       // one plane per sample, else samples interleaved
+  uint16_t orientation = 1;  // the Orientation tag, written when not 1
 };
 
 // rgba: top-down pixels of 4 bytes R, G, B, A (C, M, Y, K for CMYK; grey is

@@ -117,16 +117,21 @@ int32_t DecodeBmp(const uint8_t* d, size_t n, Picture* p, bool headerOnly) {
   }
   p->width = uint32_t(w);
   p->height = uint32_t(h);
-  if (headerOnly) return 0;
   if (offBits >= n) return QELImageBadData;
   const uint8_t* s = d + offBits;
   const size_t avail = n - offBits;
   const size_t rowBytes = (size_t(w) * bits + 31) / 32 * 4;
   const bool coded = comp == kRle8 || comp == kRle4;
+  // The picture must be what its data can decode to: rows as stored, or runs
+  // of at most 255 pixels in two bytes (skips and line ends decode nothing).
+  if (!(coded ? DataCanFill(w, h, uint64_t(w) * h, avail, 255, 2)
+              : DataCanFill(w, h, uint64_t(rowBytes) * h, avail, 1)))
+    return QELImageBadData;
   // A file cut short keeps the rows it holds (the bottom ones of a bottom-up
   // file); not one whole row is bad data.
   const size_t rowsHeld = coded ? size_t(h) : std::min(size_t(h), avail / rowBytes);
   if (rowsHeld == 0) return QELImageBadData;
+  if (headerOnly) return 0;
   if (int32_t e = p->Allocate(p->width, p->height, indexed)) return e;
   if (coded) return DecodeRle(s, avail, comp == kRle4, p);
   for (uint32_t y = 0; y < p->height; ++y) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/still/library_codecs.h"
+#include "media/still/still_headers.h"
 #include "media/still/tiff_blocks.h"
 
 namespace vexa::still {
@@ -203,11 +204,14 @@ int32_t ReadDirect(IWICBitmapSource* frame, const SourceMaker& again, const Dire
 // The system's TIFF codec sizes its strip and tile buffers from the file's
 // directory: a file whose blocks are larger than their bytes can decode to is
 // refused before the codec sees it. *band receives the rows of one block.
-bool TiffBlocksFit(const char* name, UINT* band, bool* tiled) {
+// *flips receives the turn of the file's orientation, which the codec leaves
+// to its caller.
+bool TiffBlocksFit(const char* name, UINT* band, bool* tiled, TiffFlips* flips) {
   TiffBlocks b;
   if (!ReadTiffBlocks(name, &b)) return false;
   *band = UINT(b.blockHeight < b.height ? b.blockHeight : b.height);
   *tiled = b.tiled;
+  *flips = TiffOrientationFlips(b.orientation);
   return !SidesFit(b.width, b.height) ||  // refused as too large below
          TiffBlockFits(b);
 }
@@ -218,8 +222,17 @@ int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnl
   // not tried again row by row for the other codecs).
   UINT band = 1;
   bool tiled = false;
-  if (container == GUID_ContainerFormatTiff && !TiffBlocksFit(name, &band, &tiled))
+  TiffFlips flips;
+  if (container == GUID_ContainerFormatTiff && !TiffBlocksFit(name, &band, &tiled, &flips))
     return QELImageBadData;
+  // The codec sizes its buffers from the headers: ours read them first.
+  if (container != GUID_ContainerFormatTiff) {
+    StillBytes header(name);
+    const int32_t e = container == GUID_ContainerFormatJpeg  ? CheckJpeg(header)
+                      : container == GUID_ContainerFormatPng ? CheckPng(header)
+                                                             : CheckGif(header);
+    if (e) return e;
+  }
   ComScope com;
   Ref<IWICImagingFactory> factory;
   if (!MakeFactory(&factory)) return QELImageUnsupported;
@@ -275,20 +288,19 @@ int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnl
   int32_t status = 0;
   if (bits) {
     const UINT stride = (w * bits + 31) / 32 * 4;
-    return CopyBands(frame.p, again, w, h, stride, bandOf(stride),
-                     [&](UINT first, UINT rows, const uint8_t* bytes) {
-                       for (uint32_t y = first; y < first + rows; ++y) {
-                         const uint8_t* s = bytes + size_t(y - first) * stride;
-                         uint8_t* o = p->Row(y);
-                         for (uint32_t x = 0; x < w; ++x) {
-                           const uint32_t bit = x * bits;
-                           o[x] =
-                               uint8_t((s[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
+    status = CopyBands(frame.p, again, w, h, stride, bandOf(stride),
+                       [&](UINT first, UINT rows, const uint8_t* bytes) {
+                         for (uint32_t y = first; y < first + rows; ++y) {
+                           const uint8_t* s = bytes + size_t(y - first) * stride;
+                           uint8_t* o = p->Row(y);
+                           for (uint32_t x = 0; x < w; ++x) {
+                             const uint32_t bit = x * bits;
+                             o[x] =
+                                 uint8_t((s[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
+                           }
                          }
-                       }
-                     });
-  }
-  if (const DirectForm* d = DirectFormOf(format)) {
+                       });
+  } else if (const DirectForm* d = DirectFormOf(format)) {
     status = ReadDirect(frame.p, again, *d, bandOf(uint64_t(w) * d->bytes), p);
   } else {
     Ref<IWICBitmapSource> converted;
@@ -301,8 +313,9 @@ int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnl
                        });
   }
   if (status == QELImageBadData) return status;
-  if (!p->hasAlpha)
+  if (!p->hasAlpha && !p->indexed)
     for (size_t i = 3; i < p->pixels.size(); i += 4) p->pixels[i] = 0;
+  FlipPicture(p, flips.across, flips.down);
   return status;
 }
 

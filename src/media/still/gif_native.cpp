@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "media/still/library_codecs.h"
+#include "media/still/still_headers.h"
 
 namespace vexa::still {
 namespace {
@@ -108,6 +109,8 @@ int32_t Walk(GifFileType* g, Picture* p, bool headerOnly) {
 int32_t GifRead(const char* name, Picture* p, bool headerOnly) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(name, &bytes)) return QELImageNoFile;
+  StillBytes header(bytes.data(), bytes.size());
+  if (int32_t e = CheckGif(header)) return e;
   Memory m{&bytes, 0};
   int error = 0;
   GifFileType* g = DGifOpen(&m, ReadMemory, &error);

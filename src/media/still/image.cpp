@@ -1,5 +1,6 @@
 // The image descriptor: allocation, release, and the moves between a
 // descriptor and the decoded picture form.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -41,6 +42,20 @@ void GreyPalette(uint8_t* palette, uint32_t bits) {
 }
 
 }  // namespace
+
+void FlipPicture(Picture* p, bool across, bool down) {
+  const size_t bytes = p->PixelBytes(), rowBytes = size_t(p->width) * bytes;
+  if (p->pixels.size() < rowBytes * p->height) return;
+  if (across)
+    for (uint32_t y = 0; y < p->height; ++y) {
+      uint8_t* r = p->Row(y);
+      for (size_t l = 0, q = p->width - 1; l < q; ++l, --q)
+        std::swap_ranges(r + l * bytes, r + (l + 1) * bytes, r + q * bytes);
+    }
+  if (down)
+    for (uint32_t t = 0, b = p->height - 1; t < b; ++t, --b)
+      std::swap_ranges(p->Row(t), p->Row(t) + rowBytes, p->Row(b));
+}
 
 void CmykToBgr(uint8_t* row, uint32_t width, bool inverted) {
   for (uint32_t x = 0; x < width; ++x, row += 4) {

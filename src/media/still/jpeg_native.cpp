@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "media/still/library_codecs.h"
+#include "media/still/still_headers.h"
 #include "platform/written_stream.h"
 
 namespace vexa::still {
@@ -127,6 +128,8 @@ int32_t Encode(FILE* f, const Picture& p, const std::vector<uint8_t>& bgrx, int 
 int32_t JpegRead(const char* name, Picture* p, bool headerOnly) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(name, &bytes)) return QELImageNoFile;
+  StillBytes header(bytes.data(), bytes.size());
+  if (int32_t e = CheckJpeg(header)) return e;
   return Decode(bytes, p, headerOnly);
 }
 

@@ -90,10 +90,13 @@ int32_t DecodePcx(const uint8_t* d, size_t n, Picture* p, bool headerOnly) {
       p->palette[i * 4 + 3] = 0;
     }
   }
+  // A run codes at most 63 bytes in two: the picture must be what its data
+  // can decode to, and data too short for one scan line is refused.
+  const uint64_t most = d[2] == 1 ? 63 : 1, per = d[2] == 1 ? 2 : 1;
+  if (!DataCanFill(w, h, uint64_t(perLine) * planes * h, n - 128, most, per) ||
+      uint64_t(perLine) * planes * per > uint64_t(n - 128) * most)
+    return QELImageBadData;
   if (headerOnly) return 0;
-  // A run codes at most 63 bytes in two: data too short for one scan line is
-  // refused before allocating.
-  if (uint64_t(perLine) * planes > uint64_t(n - 128) * (d[2] == 1 ? 63 : 1)) return QELImageBadData;
   if (int32_t e = p->Allocate(w, h, indexed)) return e;
   RunReader in{d + 128, n - 128, 0, d[2] == 1};
   std::vector<uint8_t> line(size_t(perLine) * planes);

@@ -44,6 +44,19 @@ inline bool SidesFit(uint64_t w, uint64_t h) {
   return w >= 1 && h >= 1 && w <= QELImageMaxSide && h <= QELImageMaxSide;
 }
 
+// A picture of at most this many bytes (4 a pixel) is read whatever its data
+// can decode to, so a small file cut short keeps the rows it holds.
+constexpr uint64_t kSmallPictureBytes = 4u << 20;
+
+// Whether a picture of w x h pixels can come from its data: `stored` units of
+// it (bytes, pixels, blocks: what the coding counts) from `data` bytes of a
+// coding that makes at most `most` units of `per` bytes. A small picture
+// always can. The caller keeps stored x per and data x most below 2^64.
+inline bool DataCanFill(uint64_t w, uint64_t h, uint64_t stored, uint64_t data, uint64_t most,
+                        uint64_t per = 1) {
+  return w * h * 4 <= kSmallPictureBytes || stored * per <= data * most;
+}
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const char* name, std::vector<uint8_t>* bytes);
 // Writes bytes to a new file; 0 or QELImageWriteError.
@@ -55,6 +68,9 @@ int32_t DeliverPicture(const Picture& p, QELImage* image, QELImage* alpha);
 // Takes an image descriptor as a picture for a saver: 1-, 4- and 8-bit images
 // as indices with their palette, 24-bit as B, G, R words, 32-bit with alpha.
 int32_t PictureFromImage(const QELImage* image, Picture* p);
+
+// Mirrors a picture's rows (across) and turns their order (down), in place.
+void FlipPicture(Picture* p, bool across, bool down);
 
 // CMYK samples of a row (in place, 4 bytes a pixel) into B, G, R, 0 with
 // libtiff's rule: (255 - k) x (255 - ink) / 255, truncated. Adobe's JPEG

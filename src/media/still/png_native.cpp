@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "media/still/library_codecs.h"
+#include "media/still/still_headers.h"
 
 namespace vexa::still {
 namespace {
@@ -123,6 +124,8 @@ int32_t PngRead(const char* name, Picture* p, bool headerOnly) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(name, &bytes)) return QELImageNoFile;
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8)) return QELImageBadData;
+  StillBytes header(bytes.data(), bytes.size());
+  if (int32_t e = CheckPng(header)) return e;
   bool started = false;
   const int32_t status = Decode(bytes, p, headerOnly, 0, &started);
   if (!started || (status != QELImageBadData && status != QELImageDamaged)) return status;

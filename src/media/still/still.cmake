@@ -6,7 +6,11 @@ add_library(vexa_still STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tga.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit_library.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tiff_blocks.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tiff_blocks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/still_bytes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/jpeg_header.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/png_header.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gif_header.cpp)
 target_link_libraries(vexa_still PUBLIC vexa_platform)
 # PNG, JPEG, GIF and TIFF: the platform's codecs on Windows, the libraries natively.
 if(VEXA_WINDOWS)

@@ -60,16 +60,19 @@ int32_t DecodeTga(const uint8_t* d, size_t n, Picture* p, bool headerOnly) {
       p->palette[i * 4] = p->palette[i * 4 + 1] = p->palette[i * 4 + 2] = uint8_t(i),
                      p->palette[i * 4 + 3] = 0;
   }
-  if (headerOnly) return 0;
   const uint32_t bytes = (depth + 7) / 8;
   const uint8_t* s = d + dataAt;
   const size_t avail = n - dataAt;
   const size_t total = size_t(w) * h;
-  // The smallest data that can cover one row, checked before allocating; a
-  // file cut short (or a packet running past the picture) keeps the whole
-  // rows before it, the rest stays 0.
-  if ((rle ? (size_t(w) + 127) / 128 * (1 + bytes) : size_t(w) * bytes) > avail)
+  // The picture must be what its data can decode to (a packet codes at most
+  // 128 pixels in a header byte and one pixel), and the data must cover one
+  // row; a file cut short (or a packet running past the picture) keeps the
+  // whole rows before it, the rest stays 0.
+  if (!(rle ? DataCanFill(w, h, total, avail, 128, 1 + bytes)
+            : DataCanFill(w, h, uint64_t(total) * bytes, avail, 1)) ||
+      (rle ? (size_t(w) + 127) / 128 * (1 + bytes) : size_t(w) * bytes) > avail)
     return QELImageBadData;
+  if (headerOnly) return 0;
   if (int32_t e = p->Allocate(w, h, p->indexed)) return e;
   std::vector<uint8_t> stream(total * bytes);
   size_t decoded = total;  // pixels

@@ -46,6 +46,20 @@ struct Directory {
     return v;
   }
 
+  // Whether every value of an entry lies in the file: inline, or its bytes
+  // within the file's size. Types libtiff does not know are skipped.
+  bool ValuesInFile(const uint8_t* entry, uint64_t fileSize) const {
+    static constexpr uint8_t kTypeBytes[19] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4,
+                                               8, 4, 8, 4, 0, 0, 8, 8, 8};
+    const uint64_t type = Number(entry + 2, 2);
+    const uint64_t size = type < 19 ? kTypeBytes[type] : 0;
+    const size_t word = big ? 8 : 4;
+    const uint64_t count = Number(entry + 4, word);
+    if (!size || count <= word / size) return true;
+    const uint64_t at = Number(entry + 4 + word, word);
+    return count <= fileSize / size && at <= fileSize - count * size;
+  }
+
   // The first value of an entry of unsigned integers (BYTE, SHORT, LONG or
   // LONG8), inline or where the entry points; with all, the largest of its
   // values (every one of which must lie in the file).
@@ -100,8 +114,15 @@ uint64_t TiffLargestExpansion(uint32_t compression) {
   }
 }
 
+TiffFlips TiffOrientationFlips(uint32_t orientation) {
+  TiffFlips f;
+  f.across = orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+  f.down = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+  return f;
+}
+
 bool TiffBlockFits(const TiffBlocks& b) {
-  constexpr uint64_t kSmallBlockBytes = 4u << 20;
+  constexpr uint64_t kSmallBlockBytes = kSmallPictureBytes;
   // Sides and pixels in range keep the picture's bytes below 2^59.
   if (!SidesFit(b.width, b.height) || b.bitsPerPixel > UINT32_MAX) return false;
   if (b.blockBytes == 0 || b.blockBytes > kMaxImageBytes) return false;
@@ -110,7 +131,13 @@ bool TiffBlockFits(const TiffBlocks& b) {
   const uint64_t across = b.tiled ? (uint64_t(b.width) + 15) / 16 * 16 : b.width;
   const uint64_t down = b.tiled ? (uint64_t(b.height) + 15) / 16 * 16 : b.height;
   const uint64_t picture = (across * b.bitsPerPixel + 7) / 8 * down;
-  return b.blockBytes <= std::max(picture, kSmallBlockBytes);
+  const uint64_t most = std::max(picture, kSmallBlockBytes);
+  if (!b.tiled || b.blockHeight == 0) return b.blockBytes <= most;
+  // Writers use large fixed tiles whatever the picture (17 x 33 pixels in
+  // tiles of 8192 x 8192): what is read of a tile is bounded by the picture.
+  constexpr uint64_t kWholeTileBytes = uint64_t(64) << 20;
+  const uint64_t read = b.blockBytes / b.blockHeight * std::min<uint64_t>(b.blockHeight, b.height);
+  return read <= most && (!b.wholeTiles || b.blockBytes <= std::max(most, kWholeTileBytes));
 }
 
 bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
@@ -136,20 +163,24 @@ bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
   const uint64_t entries = d.Number(countBytes, d.big ? 8 : 2);
   if (entries == 0 || entries > 65535) return false;
   uint64_t width = 0, height = 0, bits = 1, samples = 1, planar = 1, rows = UINT32_MAX;
-  uint64_t tileWidth = 0, tileLength = 0, compression = 1, largestCount = 0;
+  uint64_t tileWidth = 0, tileLength = 0, compression = 1, largestCount = 0, orientation = 1;
   const struct {
     uint16_t tag;
     uint64_t* value;
     bool all;  // the largest of the values, else the first
-  } fields[] = {{256, &width, false},       {257, &height, false},     {258, &bits, false},
-                {259, &compression, false}, {277, &samples, false},    {278, &rows, false},
-                {279, &largestCount, true}, {284, &planar, false},     {322, &tileWidth, false},
-                {323, &tileLength, false},  {325, &largestCount, true}};
+  } fields[] = {{256, &width, false},       {257, &height, false},      {258, &bits, false},
+                {259, &compression, false}, {274, &orientation, false}, {277, &samples, false},
+                {278, &rows, false},        {279, &largestCount, true}, {284, &planar, false},
+                {322, &tileWidth, false},   {323, &tileLength, false},  {325, &largestCount, true}};
   bool tiled = false;
+  const uint64_t fileSize = file.Size();
   at += d.big ? 8 : 2;
   for (uint64_t i = 0; i < entries; ++i, at += entryBytes) {
     uint8_t entry[20];
     if (!file.Read(at, entry, 4 + 2 * word)) return false;
+    // Every count is bounded by the file: no entry (an XMP packet of 2^31
+    // bytes in a small file) may claim more than the file holds.
+    if (!d.ValuesInFile(entry, fileSize)) return false;
     const uint64_t tag = d.Number(entry, 2);
     for (const auto& f : fields)
       if (f.tag == tag && !d.Value(entry, f.value, f.all)) return false;
@@ -161,7 +192,8 @@ bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
     return false;
   out->width = uint32_t(width), out->height = uint32_t(height), out->tiled = tiled;
   out->compression = uint32_t(compression);
-  out->largestByteCount = std::min(largestCount, file.Size());
+  out->orientation = uint32_t(std::min<uint64_t>(orientation, UINT32_MAX));
+  out->largestByteCount = std::min(largestCount, fileSize);
   out->bitsPerPixel = bits * (planar == 2 ? 1 : samples);
   const uint64_t blockW = tiled ? tileWidth : width;
   const uint64_t blockH = tiled ? tileLength : std::min(rows, height);

@@ -15,7 +15,21 @@ struct TiffBlocks {
   uint32_t compression = 1;
   // The largest byte count of the blocks, at most the file's size.
   uint64_t largestByteCount = 0;
+  uint32_t orientation = 1;
+  // Whether the reader holds a whole tile at once (the colour reader and the
+  // system's codec do); else it decodes a tile only as far down as the
+  // picture reaches.
+  bool wholeTiles = true;
 };
+
+// How a TIFF picture stored in an orientation is turned to come top-down
+// from the left, as libtiff's RGBA reader turns it: orientations 2 and 6 are
+// mirrored across, 4 and 8 flipped down, 3 and 7 both; 1, 5 and any other
+// value stay as stored (none is transposed).
+struct TiffFlips {
+  bool across = false, down = false;
+};
+TiffFlips TiffOrientationFlips(uint32_t orientation);
 
 // The most bytes one stored byte can decode to under a TIFF compression
 // scheme (rounded up); 0 for schemes without a bound kept here.
@@ -25,9 +39,12 @@ uint64_t TiffLargestExpansion(uint32_t compression);
 // passes the largest image descriptor, and none is larger than the largest
 // block's bytes can decode to under the file's compression (a block that
 // could never be filled is bad data, however large its picture). Under a
-// scheme with no bound kept here a block holds no more than the picture with
-// its sides rounded up to 16 (the unit of tile sides) or 4 MiB, whichever is
-// more. Sides that SidesFit refuses fit no block.
+// scheme with no bound kept here the part of a block that the picture covers
+// holds no more than the picture with its sides rounded up to 16 (the unit of
+// tile sides) or 4 MiB, whichever is more: a strip is that part, and of a
+// tile the rows the picture reaches down it are read; a whole tile held at
+// once stays within 64 MiB beside that. Sides that SidesFit refuses fit no
+// block.
 bool TiffBlockFits(const TiffBlocks& b);
 
 // Reads the first directory of a TIFF file (classic or BigTIFF, either byte

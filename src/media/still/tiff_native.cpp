@@ -44,11 +44,16 @@ TIFF* OpenForReading(const char* name) {
 }
 
 // The blocks of the open file, as the bound on one block takes them.
-TiffBlocks BlocksOf(TIFF* t, uint32_t w, uint32_t h, uint64_t bitsPerPixel, uint16_t compression) {
+TiffBlocks BlocksOf(TIFF* t, uint32_t w, uint32_t h, uint64_t bitsPerPixel, uint16_t compression,
+                    bool wholeTiles) {
   TiffBlocks b;
   b.width = w, b.height = h, b.bitsPerPixel = bitsPerPixel, b.compression = compression;
+  b.wholeTiles = wholeTiles;
   b.tiled = TIFFIsTiled(t);
   b.blockBytes = uint64_t(std::max<int64_t>(b.tiled ? TIFFTileSize64(t) : TIFFStripSize64(t), 0));
+  uint32_t tileLength = 0;
+  if (b.tiled) TIFFGetField(t, TIFFTAG_TILELENGTH, &tileLength);
+  b.blockHeight = b.tiled ? tileLength : h;
   for (uint32_t i = 0, n = TIFFNumberOfStrips(t); i < n; ++i)
     b.largestByteCount = std::max(b.largestByteCount, TIFFGetStrileByteCount(t, i));
   const toff_t size = TIFFGetSizeProc(t)(TIFFClientdata(t));
@@ -135,9 +140,13 @@ int32_t ReadBlocks(TIFF* t, Picture* p, Samples s) {
     s.blockH = rowsPerStrip < p->height ? rowsPerStrip : p->height;
   }
   if (s.blockW == 0 || s.blockH == 0) return QELImageBadData;
-  const uint64_t need = uint64_t(s.blockW) * s.blockH * (s.separate ? 1 : s.spp) * (s.bps / 8);
-  const tmsize_t blockBytes = tiled ? TIFFTileSize(t) : TIFFStripSize(t);
-  if (blockBytes <= 0 || uint64_t(blockBytes) < need) return QELImageBadData;
+  // A tile is decoded only as far down as the picture reaches.
+  const uint32_t rows = std::min(s.blockH, p->height);
+  const uint64_t rowBytes = uint64_t(s.blockW) * (s.separate ? 1 : s.spp) * (s.bps / 8);
+  const uint64_t need = rowBytes * rows;
+  const tmsize_t wholeBlock = tiled ? TIFFTileSize(t) : TIFFStripSize(t);
+  if (wholeBlock <= 0 || uint64_t(wholeBlock) < need) return QELImageBadData;
+  const tmsize_t blockBytes = tiled ? tmsize_t(need) : wholeBlock;
   std::vector<uint8_t> block(static_cast<size_t>(blockBytes));
   const uint32_t planes = s.separate ? s.spp : 1;
   const uint32_t across = (p->width + s.blockW - 1) / s.blockW;
@@ -224,6 +233,10 @@ int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
     std::fclose(f);
   else
     return QELImageNoFile;
+  // The first directory as the Windows build reads it: every count within
+  // the file.
+  TiffBlocks directory;
+  if (!ReadTiffBlocks(name, &directory)) return QELImageBadData;
   Tiff tif(OpenForReading(name));
   TIFF* t = tif.t;
   if (!t) return QELImageBadData;
@@ -241,9 +254,6 @@ int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
   TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
   if (!SidesFit(w, h)) return w && h ? QELImageTooLarge : QELImageBadData;
   const bool tiled = TIFFIsTiled(t);
-  if (!TiffBlockFits(BlocksOf(t, w, h, uint64_t(bps) * (planar == PLANARCONFIG_SEPARATE ? 1 : spp),
-                              compression)))
-    return QELImageBadData;
   const bool strips = !tiled && planar == PLANARCONFIG_CONTIG;
   const bool palette =
       photometric == PHOTOMETRIC_PALETTE && spp == 1 && (bps == 1 || bps == 4 || bps == 8);
@@ -254,6 +264,10 @@ int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
   const bool direct = (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK) &&
                       (bps == 8 || bps == 16) && spp >= colour && spp <= colour + extraCount &&
                       spp <= 8;
+  // The direct reader decodes tiles only as far as the picture reaches.
+  if (!TiffBlockFits(BlocksOf(t, w, h, uint64_t(bps) * (planar == PLANARCONFIG_SEPARATE ? 1 : spp),
+                              compression, !(direct && tiled && !((palette || grey) && strips)))))
+    return QELImageBadData;
   p->width = w, p->height = h;
   p->indexed = (palette || grey) && strips;
   p->hasAlpha = !p->indexed && alpha;
@@ -273,10 +287,19 @@ int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
   }
   if (headerOnly) return 0;
   if (int32_t e = p->Allocate(w, h, p->indexed)) return e;
-  if (p->indexed) return ReadLines(t, p, bps);
+  // The orientation is followed on every path as the RGBA reader follows it.
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+  const TiffFlips flips = TiffOrientationFlips(orientation);
+  if (p->indexed) {
+    const int32_t status = ReadLines(t, p, bps);
+    if (status != QELImageBadData) FlipPicture(p, flips.across, flips.down);
+    return status;
+  }
   const int32_t status =
       direct ? ReadBlocks(t, p, Samples{bps, spp, colour, planar == PLANARCONFIG_SEPARATE, 0, 0})
              : ReadRgba(t, p);
+  if (direct && status != QELImageBadData) FlipPicture(p, flips.across, flips.down);
   // Both readers give associated alpha as stored; the graphics input's
   // filters take unassociated alpha.
   if (p->hasAlpha && extra[0] == EXTRASAMPLE_ASSOCALPHA && status != QELImageBadData)

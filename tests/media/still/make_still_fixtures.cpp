@@ -11,6 +11,7 @@
 
 #include "cmyk_jpeg.h"
 #include "qelutil.h"
+#include "scans_jpeg.h"
 #include "still_images.h"
 
 int main(int argc, char** argv) {
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
   failed += !ok;
   // CMYK in the Adobe form, which the Windows side reads without writing.
   failed += !vexatest::WriteCmykJpeg(dir + "/cmyk.jpg");
+  // Progressive files of 192 scans (read) and 320 (more than a real one has).
+  failed += !vexatest::WriteManyScanJpeg(dir + "/scans_192.jpg", 2);
+  failed += !vexatest::WriteManyScanJpeg(dir + "/scans_320.jpg", 4);
 #endif
   return failed ? 1 : 0;
 }

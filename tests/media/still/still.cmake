@@ -3,6 +3,7 @@ vexa_test(media_still_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/still_own_test.cpp
           LIBS vexa_still vexa_alloc)
 vexa_test(media_still_forms_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/still_forms_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/still_images.cpp ${CMAKE_CURRENT_LIST_DIR}/cmyk_jpeg.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/scans_jpeg.cpp
           LIBS vexa_still vexa_alloc)
 target_compile_definitions(media_still_forms_test PRIVATE
   VEXA_STILL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
@@ -26,4 +27,16 @@ if(NOT VEXA_WINDOWS)
             ${CMAKE_CURRENT_LIST_DIR}/still_images.cpp
             ${CMAKE_SOURCE_DIR}/tests/support/alloc/failing_new.cpp
             LIBS vexa_still vexa_alloc)
+endif()
+# A hostile file per size field of every kind, through the kit's calls and the
+# graphics input: natively under an allocation limit that no buffer the
+# stated sizes ask fits.
+vexa_test(media_still_hostile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/still_hostile_test.cpp
+          LIBS ${GFILE_TEST_LIBS})
+if(VEXA_WINDOWS)
+  target_link_libraries(media_still_hostile_test PRIVATE psapi)
+endif()
+if(VEXA_SANITIZE)
+  set_property(TEST media_still_hostile_test APPEND PROPERTY ENVIRONMENT
+               "ASAN_OPTIONS=max_allocation_size_mb=16:allocator_may_return_null=0")
 endif()

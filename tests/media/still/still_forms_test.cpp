@@ -14,11 +14,13 @@
 
 #include "cmyk_jpeg.h"
 #include "qelutil.h"
+#include "scans_jpeg.h"
 #include "still_images.h"
 #include "still_writers.h"
 #include "temp_dir.h"
 
 #if !defined(_WIN32)
+#include <sys/mman.h>
 #include <tiffio.h>
 
 #include "media/still/tiff_blocks.h"
@@ -809,3 +811,175 @@ TEST(StillForms, FilesCutShortKeepTheRowsTheyHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// One rule for the Orientation tag on every path and build, libtiff's RGBA
+// reader's: 2 and 6 mirrored across, 4 and 8 flipped down, 3 and 7 both, 1
+// and 5 as stored. Each path's picture in each orientation is the picture in
+// orientation 1 turned so.
+TEST(StillForms, TiffOrientationIsFollowedOnEveryPath) {
+  struct Path {
+    const char* what;
+    uint16_t photometric, bits, samples;
+    bool tiled, planar;
+  } paths[] = {
+      {"8-bit grey strips (indices)", 1, 8, 1, false, false},
+      {"8-bit grey tiles", 1, 8, 1, true, false},
+      {"RGB strips", 2, 8, 3, false, false},
+      {"RGB tiles", 2, 8, 3, true, false},
+      {"RGB planes", 2, 8, 3, false, true},
+      {"16-bit RGBA strips", 2, 16, 4, false, false},
+      {"CMYK strips", 5, 8, 4, false, false},
+      {"2-bit grey strips", 1, 2, 1, false, false},
+      {"4-bit grey tiles", 1, 4, 1, true, false},
+  };
+  vexatest::TempDir dir;
+  const uint32_t w = 5, h = 3;
+  const std::vector<uint8_t> rgba = TiffPicture(w, h);
+  const std::string name = dir.File("turned.tif");
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.what);
+    vexatest::TiffLayout layout;
+    layout.width = w, layout.height = h, layout.photometric = path.photometric;
+    layout.bitsPerSample = path.bits, layout.samples = path.samples;
+    layout.tiled = path.tiled, layout.planar = path.planar;
+    std::vector<uint8_t> bytes = vexatest::TiffFile(layout, rgba);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    const LoadedTiff upright = LoadTiff(name, w, h, false);
+#if defined(_WIN32)
+    // Under wine the system's TIFF codec reads no 2-bit grey and no planes.
+    if (upright.status != 0) continue;
+#endif
+    ASSERT_EQ(upright.status, 0);
+    for (uint16_t orientation = 2; orientation <= 8; ++orientation) {
+      SCOPED_TRACE("orientation " + std::to_string(orientation));
+      layout.orientation = orientation;
+      bytes = vexatest::TiffFile(layout, rgba);
+      ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+      const LoadedTiff turned = LoadTiff(name, w, h, false);
+      ASSERT_EQ(turned.status, 0);
+      const bool across =
+          orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+      const bool down =
+          orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+          const uint32_t sx = across ? w - 1 - x : x, sy = down ? h - 1 - y : y;
+          ASSERT_EQ(turned.pixels[size_t(y) * w + x], upright.pixels[size_t(sy) * w + sx])
+              << x << "," << y;
+        }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A progressive file of 192 scans reads on every build; one of 320, more
+// than a real file has, is refused by the information call and the loader
+// before any decoder runs its scans.
+TEST(StillForms, JpegOfMoreScansThanARealOneIsRefused) {
+#if !defined(_WIN32)
+  vexatest::TempDir dir;
+  const std::string many = dir.File("scans_192.jpg"), tooMany = dir.File("scans_320.jpg");
+  ASSERT_TRUE(vexatest::WriteManyScanJpeg(many, 2));
+  ASSERT_TRUE(vexatest::WriteManyScanJpeg(tooMany, 4));
+#else
+  // Written by the native build's libjpeg (make_still_fixtures).
+  const std::string many = VEXA_STILL_FIXTURES "/native/scans_192.jpg";
+  const std::string tooMany = VEXA_STILL_FIXTURES "/native/scans_320.jpg";
+#endif
+  QELImageInfo info{};
+  ASSERT_EQ(jpeginfo(many.c_str(), &info), 0);
+  EXPECT_EQ(info.width, 32u);
+  QELImage image;
+  ASSERT_EQ(allocimage(&image, 32, 32, 24), 0);
+  ASSERT_EQ(loadjpg(many.c_str(), &image), 0);
+  for (uint32_t y = 0; y < 32; ++y)
+    for (uint32_t x = 0; x < 32; ++x)
+      ASSERT_NEAR(int(PixelAt(image, x, y) & 0xFF), int(x * 4 + y * 3), 8) << x << "," << y;
+  EXPECT_EQ(jpeginfo(tooMany.c_str(), &info), QELImageBadData);
+  EXPECT_EQ(loadjpg(tooMany.c_str(), &image), QELImageBadData);
+  freeimage(&image);
+}
+
+}  // namespace
+
+#if !defined(_WIN32)
+namespace {
+
+// Writers use large fixed tiles whatever the picture; under codings with no
+// ratio bound (ZSTD, LZMA, JPEG, Group 4) a 17 x 33 picture in tiles of 2048
+// or 8192 reads as libtiff reads it, decoding each tile only as far down as
+// the picture reaches (the test runs under an allocation limit far below one
+// such tile). The tile buffer of the writer is mapped, outside that limit.
+TEST(StillForms, TiffTilesFarLargerThanThePictureReadUnderUnboundedCodings) {
+  struct Case {
+    const char* what;
+    uint16_t compression, bits, samples;
+    uint32_t tile;
+    int tolerance;
+  } cases[] = {
+      {"ZSTD RGB in 8192 x 8192 tiles", COMPRESSION_ZSTD, 8, 3, 8192, 0},
+      {"LZMA RGB in 2048 x 2048 tiles", COMPRESSION_LZMA, 8, 3, 2048, 0},
+      {"JPEG RGB in 2048 x 2048 tiles", COMPRESSION_JPEG, 8, 3, 2048, 12},
+      {"Group 4 1-bit in 8192 x 8192 tiles", COMPRESSION_CCITTFAX4, 1, 1, 8192, 0},
+  };
+  vexatest::TempDir dir;
+  const uint32_t w = 17, h = 33;
+  const std::vector<uint8_t> rgba = TiffPicture(w, h);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = dir.File("large_tiles.tif");
+    TIFF* t = TIFFOpen(name.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, c.tile);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, c.tile);
+    // The coders' smallest settings and a small buffer for the coded bytes
+    // (libtiff's own is a tile's size) keep the writer within the limit.
+    if (c.compression == COMPRESSION_ZSTD) TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, 1);
+    if (c.compression == COMPRESSION_LZMA) TIFFSetField(t, TIFFTAG_LZMAPRESET, 0);
+    if (c.compression == COMPRESSION_JPEG) TIFFSetField(t, TIFFTAG_JPEGQUALITY, 100);
+    std::vector<uint8_t> coded(1 << 20);
+    TIFFWriteBufferSetup(t, coded.data(), tmsize_t(coded.size()));
+    const size_t tileBytes = size_t(TIFFTileSize(t)), rowBytes = size_t(TIFFTileRowSize(t));
+    void* mapped =
+        mmap(nullptr, tileBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* tile = static_cast<uint8_t*>(mapped);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+        if (c.bits == 1)
+          tile[y * rowBytes + x / 8] |= uint8_t((p[0] >> 7) << (7 - x % 8));
+        else
+          for (uint32_t k = 0; k < 3; ++k) tile[y * rowBytes + x * 3 + k] = p[k];
+      }
+    ASSERT_GT(TIFFWriteEncodedTile(t, 0, tile, tmsize_t(tileBytes)), 0);
+    TIFFClose(t);
+    munmap(mapped, tileBytes);
+    const LoadedTiff got = LoadTiff(name, w, h, false);
+    ASSERT_EQ(got.status, 0);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+        const uint32_t v = got.pixels[size_t(y) * w + x];
+        for (uint32_t k = 0; k < 3; ++k) {
+          const int want = c.bits == 1 ? (p[0] >> 7) * 255 : p[k];
+          ASSERT_NEAR(int(v >> (16 - 8 * k) & 0xFF), want, c.tolerance) << x << "," << y;
+        }
+      }
+  }
+}
+
+}  // namespace
+#endif
