@@ -19,6 +19,7 @@ constexpr const char kDamaged[] = "Damaged Kavrin file";
 // A step's result: null when it worked, else the line to log; kNoLine fails
 // the open without a line.
 constexpr const char kNoLine[] = "";
+constexpr const char kOutOfMemory[] = "Out of memory";
 
 bool ReadExact(plat::File* f, void* to, uint32_t n) {
   uint32_t got = 0;
@@ -236,14 +237,24 @@ KavinMovie* KavinOpen(const void* source, uint32_t flags, uint32_t readAhead) {
   OpenState s{};
   KavinMovie* m = NewHandle(file, byHandle, base, &s);
   if (!m) return nullptr;
-  if (const char* e = ReadHeader(m)) return Fail(m, e);
-  if (const char* e = ReadTables(m, &s)) return Fail(m, e);
-  if (const char* e = ReadTrees(m)) return Fail(m, e);
-  if (const char* e = SumFrames(m, &s)) return Fail(m, e);
-  if (const char* e = MakeBuffers(m, flags, readAhead, &s)) return Fail(m, e);
-  if (const char* e = ReadFirstFrame(m, s)) return Fail(m, e);
-  m->lastPaletteFrame = -1;
-  KavinParseFrame(m);
+  // A step that runs out of memory (a tree's work list) fails the open as
+  // any other: the handle and its file are given back, never left behind.
+  const char* failure = nullptr;
+  try {
+    if (!failure) failure = ReadHeader(m);
+    if (!failure) failure = ReadTables(m, &s);
+    if (!failure) failure = ReadTrees(m);
+    if (!failure) failure = SumFrames(m, &s);
+    if (!failure) failure = MakeBuffers(m, flags, readAhead, &s);
+    if (!failure) failure = ReadFirstFrame(m, s);
+    if (!failure) {
+      m->lastPaletteFrame = -1;
+      KavinParseFrame(m);
+    }
+  } catch (...) {
+    failure = kOutOfMemory;
+  }
+  if (failure) return Fail(m, failure);
   const uint32_t layout = m->header.flags & 6;
   if (layout == 2 || layout == 4) m->header.height *= 2;
   m->openTime = QELTimerRead() - start;

@@ -41,5 +41,8 @@ bool FileModifiedTime(File* f, uint64_t* time);
 bool FileDelete(const char* name);
 bool FileRename(const char* from, const char* to, bool replace);
 bool FileExists(const char* name);
+// True when the name opens for reading as FileOpen opens it (a directory does
+// not); takes no memory, so its answer never depends on the heap.
+bool FileOpensForReading(const char* name);
 
 }  // namespace plat

@@ -22,6 +22,11 @@ class RecursiveMutex {
 
  private:
   void* impl_;
+#ifndef _WIN32
+  // The native mutex lives here: making one never takes memory, so it
+  // cannot fail or throw.
+  alignas(16) unsigned char storage_[64];
+#endif
 };
 
 class AutoEvent {
@@ -36,6 +41,9 @@ class AutoEvent {
 
  private:
   void* impl_;
+#ifndef _WIN32
+  alignas(16) unsigned char storage_[160];  // the event's parts, in place
+#endif
 };
 
 // Takes the lowest-indexed mutex of the list that is free within timeoutMs and

@@ -27,7 +27,11 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMakeFlush(VexaCompressor* c) {
   std::atomic_ref<uint32_t> flushers(c->flushers);
   flushers.fetch_add(1);
   uint32_t done = 0;
-  if (!std::atomic_ref<uint8_t>(c->closing).load()) done = FlushNow(c, false);
+  try {
+    if (!std::atomic_ref<uint8_t>(c->closing).load()) done = FlushNow(c, false);
+  } catch (...) {  // out of memory: no checkpoint this time
+    done = 0;
+  }
   flushers.fetch_sub(1);
   return done;
 }
@@ -40,8 +44,13 @@ VEXA_EXTERN_C uint64_t VEXA_WINAPI VexaMakeClose(VexaCompressor* c, uint32_t abo
 
   bool discard = abort || c->failure;
   if (!discard) {
-    if (!c->cancel && c->queued) VexaMakeCompressGroup(c, true);
-    if (!c->failure) FlushNow(c, true);
+    try {
+      if (!c->cancel && c->queued) VexaMakeCompressGroup(c, true);
+      if (!c->failure) FlushNow(c, true);
+    } catch (...) {  // out of memory: the file cannot be whole
+      if (!c->failure) VexaMakeReportError(c, c, kVexaMakeTextOutOfMemory);
+      c->failure = 1;
+    }
     if (c->output->writeError && !c->failure) {
       c->failure = 1;
       VexaMakeReportError(c, c, kVexaMakeTextWriteFailed);
@@ -66,7 +75,10 @@ VEXA_EXTERN_C uint64_t VEXA_WINAPI VexaMakeClose(VexaCompressor* c, uint32_t abo
     VexaMakeReplaceOutput(c->outputName, c->tempName, c->progress, c);
   VexaMakeWritersUnlock(c);
   VexaWorkerPoolClose(c->coder.pool);
+  // A file discarded because it failed (not at the host's request) was never
+  // made: its size is 0, so no host takes the close for a success.
+  const bool failed = discard && !abort;
   std::memset(c, 0, sizeof *c);
   utilfree(c);
-  return size;
+  return failed ? 0 : size;
 }

@@ -205,27 +205,50 @@ VexaMake(const char* output, int32_t pitch, uint32_t width, uint32_t height, uin
     if (progress) progress(2, &c, kVexaMakeTextTempFile);
     return nullptr;
   }
-  SetUpRecord(&c, pitch, width, height, frames, keyInterval, options, rateNumerator,
-              rateDenominator, trackCount, lookAhead);
-  VexaCompressor* h = AllocateRecord(&c);
-  if (!h) return Fail(&c, nullptr, kVexaMakeTextOutOfMemory, nullptr);
-  ClearBuffers(h);
+  VexaCompressor* h = nullptr;
+  // Out of memory anywhere below (a track's encoder, the worker threads)
+  // undoes the make: the temporary closed and gone, nothing left behind.
+  try {
+    SetUpRecord(&c, pitch, width, height, frames, keyInterval, options, rateNumerator,
+                rateDenominator, trackCount, lookAhead);
+    h = AllocateRecord(&c);
+    if (!h) return Fail(&c, nullptr, kVexaMakeTextOutOfMemory, nullptr);
+    ClearBuffers(h);
 
-  for (uint32_t t = 0; t < trackCount; ++t)
-    if (!VexaMakeOpenTrack(&descriptors[t], &h->tracks[t], frames, h->rateNumerator,
-                           h->rateDenominator))
-      return Fail(&c, h, kVexaMakeTextOutOfMemory, nullptr);
+    for (uint32_t t = 0; t < trackCount; ++t)
+      if (!VexaMakeOpenTrack(&descriptors[t], &h->tracks[t], frames, h->rateNumerator,
+                             h->rateDenominator))
+        return Fail(&c, h, kVexaMakeTextOutOfMemory, nullptr);
 
-  VexaMakeWriteHeader(h);
-  if (h->output->writeError) return Fail(&c, h, kVexaMakeTextWriteFailed, h);
-  SetUpCoder(h, progress);
+    VexaMakeWriteHeader(h);
+    if (h->output->writeError) return Fail(&c, h, kVexaMakeTextWriteFailed, h);
+    SetUpCoder(h, progress);
+  } catch (...) {
+    if (h) VexaWorkerPoolClose(h->coder.pool);
+    return Fail(&c, h, kVexaMakeTextOutOfMemory, nullptr);
+  }
   return h;
 }
+
+static void PutVideoUnguarded(VexaCompressor* c, uint32_t target, uint32_t ceiling,
+                              uint32_t keyRequest, const void* pixels);
 
 VEXA_EXTERN_C void VEXA_WINAPI VexaMakePutVideo(VexaCompressor* c, uint32_t target,
                                                 uint32_t ceiling, uint32_t keyRequest,
                                                 const void* pixels) {
-  if (!c || !pixels || c->cancel || c->failure) return;
+  if (!c) return;
+  try {
+    PutVideoUnguarded(c, target, ceiling, keyRequest, pixels);
+  } catch (...) {
+    // The file cannot be whole now: the close discards it.
+    if (!c->failure) VexaMakeReportError(c, c, kVexaMakeTextOutOfMemory);
+    c->failure = 1;
+  }
+}
+
+static void PutVideoUnguarded(VexaCompressor* c, uint32_t target, uint32_t ceiling,
+                              uint32_t keyRequest, const void* pixels) {
+  if (!pixels || c->cancel || c->failure) return;
   if (c->framesWritten + c->queued >= c->totalFrames) return;
   VexaQueueSlot& slot = c->slots[c->queued];
   slot.target = target;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/export_guard.h"
 #include "common/memory.h"
 #include "encoder/make/file_writer.h"
 #include "encoder/mix/mix_input.h"
@@ -95,7 +96,11 @@ struct Mix {
 
   ~Mix() {
     for (uint32_t s = 0; tracks && s < slots; ++s) VexaAudioEncoderClose(tracks[s].encoder);
-    if (out) QELFileClose(out);
+    // A mix that stopped before its end (out of memory) leaves no temporary.
+    if (out) {
+      QELFileClose(out);
+      VexaMakeFiles().erase(tempName);
+    }
     if (in.file) QELFileClose(in.file);
     utilfree(block);
   }
@@ -367,6 +372,11 @@ VEXA_EXTERN_C int32_t VEXA_WINAPI VexaMixReadAudio(void* context, void* track, v
   return static_cast<int32_t>(given);
 }
 
+static uint32_t MixUnguarded(const char* inputName, const char* outputName, uint32_t inputOffset,
+                             uint32_t rateNumerator, uint32_t rateDenominator, int32_t delay,
+                             uint32_t descriptorCount, VexaTrackDescriptor* descriptors,
+                             VexaProgressCallback progress);
+
 VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* outputName,
                                            uint32_t inputOffset, uint32_t rateNumerator,
                                            uint32_t rateDenominator, int32_t delay,
@@ -374,8 +384,23 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMix(const char* inputName, const char* ou
                                            VexaTrackDescriptor* descriptors,
                                            VexaProgressCallback progress) {
   if (descriptorCount == 0 || !inputName || !outputName || !descriptors) return 0;
-  VexaMakeWorkers();
+  return vexa::GuardExport(
+      [&] {
+        VexaMixProgress record{};
+        Report(progress, &record, kVexaMakeTextOutOfMemory);
+        return 0u;
+      },
+      [&] {
+        return MixUnguarded(inputName, outputName, inputOffset, rateNumerator, rateDenominator,
+                            delay, descriptorCount, descriptors, progress);
+      });
+}
 
+static uint32_t MixUnguarded(const char* inputName, const char* outputName, uint32_t inputOffset,
+                             uint32_t rateNumerator, uint32_t rateDenominator, int32_t delay,
+                             uint32_t descriptorCount, VexaTrackDescriptor* descriptors,
+                             VexaProgressCallback progress) {
+  VexaMakeWorkers();
   Mix m;
   m.progress = progress;
   if (!m.OpenInput(inputName, inputOffset, rateNumerator, rateDenominator) ||

@@ -149,7 +149,8 @@ bool AviFileInfoGet(AviFile* file, AviFileInfo* info);
 // scale, rate, suggested buffer, frame rectangle, sample size, initial
 // frames, ...); its format is set by AviStreamSetFormat before the first write.
 AviStream* AviFileCreateStream(AviFile* file, const AviStreamInfo* info);
-void AviFileRelease(AviFile* file);
+// False when this release finished a written file and could not complete it.
+bool AviFileRelease(AviFile* file);
 
 // ---- Reading streams ----
 // The number-th stream (from 0) of the given type in the named file; null when
@@ -190,7 +191,8 @@ bool AviStreamWrite(AviStream* stream, int32_t start, int32_t samples, const voi
 // Uncompressed options give a stream that writes into plain as it is.
 AviStream* AviMakeCompressedStream(AviStream* plain, const AviCompressOptions* options);
 
-void AviStreamRelease(AviStream* stream);
+// As AviFileRelease: false when a written file it finished is not whole.
+bool AviStreamRelease(AviStream* stream);
 
 // ---- The compressor options dialog ----
 // Fills options and returns true when the user accepts, false on cancel.

@@ -11,7 +11,7 @@ struct AviBackend {
   AviFile* (*fileOpen)(const char* name, AviOpenMode mode);
   bool (*fileInfo)(AviFile* file, AviFileInfo* info);
   AviStream* (*fileCreateStream)(AviFile* file, const AviStreamInfo* info);
-  void (*fileRelease)(AviFile* file);
+  bool (*fileRelease)(AviFile* file);  // false: a written file was not completed
   AviStream* (*streamOpenFromFile)(const char* name, uint32_t type, uint32_t number);
   bool (*streamInfo)(AviStream* stream, AviStreamInfo* info);
   bool (*streamReadFormat)(AviStream* stream, int32_t position, void* format, int32_t* size);
@@ -25,7 +25,7 @@ struct AviBackend {
                       int32_t bytes, uint32_t flags, int32_t* samplesWritten,
                       int32_t* bytesWritten);
   AviStream* (*makeCompressedStream)(AviStream* plain, const AviCompressOptions* options);
-  void (*streamRelease)(AviStream* stream);
+  bool (*streamRelease)(AviStream* stream);  // as fileRelease
 };
 
 struct AviFile {

@@ -40,8 +40,8 @@ AviStream* AviFileCreateStream(AviFile* file, const AviStreamInfo* info) {
   return file && info ? file->backend->fileCreateStream(file, info) : nullptr;
 }
 
-void AviFileRelease(AviFile* file) {
-  if (file) file->backend->fileRelease(file);
+bool AviFileRelease(AviFile* file) {
+  return !file || file->backend->fileRelease(file);
 }
 
 AviStream* AviStreamOpenFromFile(const char* name, uint32_t type, uint32_t number) {
@@ -109,8 +109,8 @@ AviStream* AviMakeCompressedStream(AviStream* plain, const AviCompressOptions* o
   return plain && options ? plain->backend->makeCompressedStream(plain, options) : nullptr;
 }
 
-void AviStreamRelease(AviStream* stream) {
-  if (stream) stream->backend->streamRelease(stream);
+bool AviStreamRelease(AviStream* stream) {
+  return !stream || stream->backend->streamRelease(stream);
 }
 
 void AviSetSaveOptionsHook(AviSaveOptionsHook hook) {

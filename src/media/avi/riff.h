@@ -125,9 +125,10 @@ bool Write(RiffStream* stream, int32_t start, int32_t samples, const void* buffe
 bool Finish(RiffFile* file);
 
 // Reference counting of files: the file is finished (when written) and freed
-// when the last reference goes.
+// when the last reference goes. Release is false when it finished a written
+// file and could not complete it (a failed write, or no memory).
 void AddRef(RiffFile* file);
-void Release(RiffFile* file);
+bool Release(RiffFile* file);
 
 // Little-endian access.
 inline uint32_t Le32(const uint8_t* p) {

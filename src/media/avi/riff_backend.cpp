@@ -83,8 +83,8 @@ AviStream* FileCreateStream(AviFile* file, const AviStreamInfo* info) {
   }
 }
 
-void FileRelease(AviFile* file) {
-  Release(AsFile(file));
+bool FileRelease(AviFile* file) {
+  return Release(AsFile(file));
 }
 
 AviStream* StreamOpenFromFile(const char* name, uint32_t type, uint32_t number) {
@@ -273,7 +273,7 @@ const void* GetFrame(AviGetFrame* getFrame, int32_t position) {
   }
 }
 
-void StreamRelease(AviStream* stream);
+bool StreamRelease(AviStream* stream);
 
 void GetFrameClose(AviGetFrame* getFrame) {
   auto* g = static_cast<RiffGetFrame*>(getFrame);
@@ -317,14 +317,14 @@ AviStream* MakeCompressedStream(AviStream* plain, const AviCompressOptions* opti
   return s;
 }
 
-void StreamRelease(AviStream* stream) {
+bool StreamRelease(AviStream* stream) {
   RiffStream* s = AsStream(stream);
-  if (--s->references) return;
+  if (--s->references) return true;
   RiffFile* f = s->file;
   RiffStream* plain = s->plain;
   delete s;
-  if (plain) StreamRelease(plain);
-  Release(f);
+  const bool plainFinished = !plain || StreamRelease(plain);
+  return Release(f) && plainFinished;
 }
 
 constexpr AviBackend kRiffBackend = {
@@ -357,16 +357,19 @@ void AddRef(RiffFile* f) {
   ++f->references;
 }
 
-void Release(RiffFile* f) {
-  if (--f->references) return;
+bool Release(RiffFile* f) {
+  if (--f->references) return true;
+  bool finished = true;
   if (f->writing) {
     try {
-      Finish(f);
+      finished = Finish(f);
     } catch (...) {
+      finished = false;
     }
   }
   plat::FileClose(f->handle);
   delete f;
+  return finished;
 }
 
 }  // namespace vexa::avi::riff

@@ -255,17 +255,28 @@ bool Write(RiffStream* stream, int32_t start, int32_t samples, const void* buffe
 bool Finish(RiffFile* f) {
   if (f->writeFailed) return false;
   const uint64_t indexAt = f->writePosition;
-  std::vector<uint8_t> index;
-  index.reserve(8 + f->index.size() * 16);
-  Append32(index, kIdx1);
-  Append32(index, static_cast<uint32_t>(f->index.size() * 16));
+  const uint64_t indexBytes = 8 + uint64_t{f->index.size()} * 16;
+  // The index goes out in blocks of a fixed buffer: however long the file,
+  // finishing it asks for no memory of its size.
+  uint8_t block[4096];
+  Put32(block, kIdx1);
+  Put32(block + 4, static_cast<uint32_t>(f->index.size() * 16));
+  uint32_t used = 8;
+  uint64_t at = indexAt;
   for (const RiffFile::IndexEntry& e : f->index) {
-    Append32(index, e.id);
-    Append32(index, e.flags);
-    Append32(index, e.offset);
-    Append32(index, e.size);
+    if (used + 16 > sizeof block) {
+      if (!WriteAt(f, at, block, used)) return false;
+      at += used;
+      used = 0;
+    }
+    Put32(block + used, e.id);
+    Put32(block + used + 4, e.flags);
+    Put32(block + used + 8, e.offset);
+    Put32(block + used + 12, e.size);
+    used += 16;
   }
-  const uint64_t end = indexAt + index.size();
+  if (!WriteAt(f, at, block, used)) return false;
+  const uint64_t end = indexAt + indexBytes;
   uint8_t movi[12];
   Put32(movi, kList);
   Put32(movi + 4, static_cast<uint32_t>(indexAt - kWriterMoviList - 8));
@@ -280,8 +291,7 @@ bool Finish(RiffFile* f) {
   Put32(riff, kRiff);
   Put32(riff + 4, static_cast<uint32_t>(end - 8));
   Put32(riff + 8, kAvi);
-  return WriteAt(f, indexAt, index.data(), static_cast<uint32_t>(index.size())) &&
-         WriteAt(f, kWriterMoviList, movi, 12) && WriteAt(f, 0, riff, 12) &&
+  return WriteAt(f, kWriterMoviList, movi, 12) && WriteAt(f, 0, riff, 12) &&
          WriteAt(f, 12, header.data(), static_cast<uint32_t>(header.size())) &&
          WriteAt(f, junkAt, junk, 8) &&
          (filler.empty() ||

@@ -107,9 +107,10 @@ AviStream* FileCreateStream(AviFile* file, const AviStreamInfo* info) {
   return s;
 }
 
-void FileRelease(AviFile* file) {
+bool FileRelease(AviFile* file) {
   AVIFileRelease(F(file));
   delete static_cast<SysFile*>(file);
+  return true;  // the system reports nothing of its last writes here
 }
 
 bool StreamInfo(AviStream* stream, AviStreamInfo* info) {
@@ -250,9 +251,10 @@ AviStream* MakeCompressedStream(AviStream* plain, const AviCompressOptions* opti
   return Wrap(p);
 }
 
-void StreamRelease(AviStream* stream) {
+bool StreamRelease(AviStream* stream) {
   AVIStreamRelease(S(stream));
   delete static_cast<SysStream*>(stream);
+  return true;
 }
 
 constexpr AviBackend kSystemBackend = {

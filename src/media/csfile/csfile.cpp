@@ -6,6 +6,7 @@
 
 #include "common/memory.h"
 #include "encoder/sound/sound_encoder.h"
+#include "media/media_callback.h"
 #include "media/sfile/sfile.h"
 #include "utility/huffman/huff_encoder.h"
 #include "utility/qel_file/qel_file.h"
@@ -15,6 +16,8 @@ using namespace vexa::csfile;
 namespace {
 
 constexpr uint64_t kLargestCount = 0xFFFFFFFFull;
+constexpr char kVexaEncoderFallBack[] =
+    "The Vexa sound encoder could not be made: the sound is written with Kavrin compression.";
 
 uint32_t Block(const CSFile* c) {
   return c->input->outBlock;
@@ -192,8 +195,12 @@ VEXA_EXTERN_C CSFile* VEXA_WINAPI CSFileOpen(const char* name, uint32_t quality,
   const QualityRow row = KavrinQuality(quality, in->outBits);
   c->differenceMask = row.mask;
   c->errorThreshold = row.threshold;
-  if (quality >= 100 && in->outBits == 16 && in->outRate >= 16000 && !c->rawChunks)
+  if (quality >= 100 && in->outBits == 16 && in->outRate >= 16000 && !c->rawChunks) {
     c->vexaEncoder = VexaAudioEncoderOpen(in->outRate, in->outChannels, quality < 200 ? 1 : 0);
+    // The fall-back is said: a host that planned Vexa sound chunks must know.
+    if (!c->vexaEncoder)
+      vexa::media::Report(callback, kVexaEncoderFallBack, vexa::media::kReportWarning);
+  }
   if (!c->vexaEncoder) {
     for (HuffEncoder*& h : c->huff) {
       h = HuffOpen(1);

@@ -45,7 +45,7 @@ DSFile* DSFileOpen(const char* name) {
   }
   try {
     r->Open(name);
-  } catch (const HRChecker&) {
+  } catch (...) {  // a failed graph, or no memory for it: the records go back
     r->StopGraph();
     delete r;
     utilfree(f);
@@ -100,7 +100,7 @@ DSSFile* DSSFileOpen(const char* name, uint32_t) {
   }
   try {
     r->Open(name);
-  } catch (const HRChecker&) {
+  } catch (...) {  // a failed graph, or no memory for it: the records go back
     r->StopGraph();
     delete r;
     utilfree(f);

@@ -6,6 +6,7 @@
 #include "common/export_guard.h"
 #include "media/gfile/geometry.h"
 #include "media/gfile/internal.h"
+#include "media/list/list_work.h"
 #include "media/palette/palette.h"
 
 namespace vexa::media {
@@ -149,6 +150,7 @@ GFileBestPalette(GFile* a, uint8_t* palette, const uint8_t* frame, uint32_t widt
         return 0u;
       },
       [&] {
+        vexa::media::ListWorkScope work;
         return GFileBestPaletteUnguarded(a, palette, frame, width, height, pitch, leftOffset,
                                          topOffset, rightBlank, bottomBlank, median, soften, levels,
                                          brightness, gamma, darks);

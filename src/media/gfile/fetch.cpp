@@ -300,6 +300,15 @@ GFileFetchResult FetchList(GFile* g, const GFileFilterArgs& f, bool* changed) {
     if (!e) return GFileFetchResult::kFailed;
     if (skip >= e->outputFrames) {
       skip -= e->outputFrames;
+      // The repeats of a line naming one file are skipped by arithmetic (all
+      // of them when it gives no frames), never opened one by one.
+      if (g->listRepeat > 0 && !std::strchr(g->listRepeatEntry, '?')) {
+        uint64_t passes = e->outputFrames ? skip / e->outputFrames : ~0ull;
+        if (passes > static_cast<uint32_t>(g->listRepeat))
+          passes = static_cast<uint32_t>(g->listRepeat);
+        skip -= passes * e->outputFrames;
+        g->listRepeat -= static_cast<int32_t>(passes);
+      }
       GFileClose(e);
       continue;
     }

@@ -9,6 +9,7 @@
 #include "media/gfile/output.h"
 #include "media/gfile/palettised.h"
 #include "media/gfile/pipeline.h"
+#include "media/list/list_work.h"
 #include "media/palette/palette.h"
 
 namespace vexa::media {
@@ -106,7 +107,7 @@ static uint8_t GFileGetUnguarded(GFile* g, int32_t median, uint32_t soften, uint
   if ((g->stillState & kGFileInputBroken) && g->framesRead == before) return 0;
   if (!GFileAllocOutput(g)) {
     Report(g->callback, "Out of memory", kReportError);
-    return 1;
+    return 0;  // no output buffer: no frame to give
   }
   // After a crash (or a fetch that brought nothing) the output keeps the
   // previous frame: nothing of the half-read frame is converted.
@@ -127,5 +128,8 @@ VEXA_EXTERN_C uint8_t VEXA_WINAPI GFileGet(GFile* g, int32_t median, uint32_t so
         if (g) vexa::media::Report(g->callback, "Out of memory", vexa::media::kReportError);
         return uint8_t(0);
       },
-      [&] { return GFileGetUnguarded(g, median, soften, levels, brightness, gamma, darks); });
+      [&] {
+        vexa::media::ListWorkScope work;
+        return GFileGetUnguarded(g, median, soften, levels, brightness, gamma, darks);
+      });
 }

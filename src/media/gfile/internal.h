@@ -12,6 +12,9 @@ inline bool Cancels(int32_t answer) {
   return (answer & 0xFF) != 0;
 }
 
+// The list's failure when it would open more entries than one call may.
+inline constexpr char kGFileListTooLong[] = "The list names too many files to open in one call.";
+
 // Case-blind comparison of the name's extension (with its dot) to ext.
 bool GFileExtensionIs(const char* name, const char* ext);
 bool GFileHasExtension(const char* name);

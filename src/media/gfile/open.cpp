@@ -8,6 +8,7 @@
 #include "media/gfile/internal.h"
 #include "media/gfile/readers.h"
 #include "media/list/list.h"
+#include "media/list/list_work.h"
 
 namespace vexa::media {
 
@@ -379,6 +380,7 @@ VEXA_EXTERN_C GFile* VEXA_WINAPI GFileOpen(
     return static_cast<GFile*>(nullptr);
   };
   return vexa::GuardExport(outOfMemory, [&] {
+    ListWorkScope work;
     return GFileOpenNested(name, flags, inN, inD, outN, outD, scaleW, scaleH, windowX, windowY,
                            outputW, outputH, firstFrame, lastFrame, framesPerPalette, paletteFirst,
                            paletteColours, shift, systemColours, pass24, paletteFile, statusPrefix,

@@ -9,6 +9,7 @@
 #include "media/gfile/internal.h"
 #include "media/gfile/raw_frames.h"
 #include "media/list/list.h"
+#include "media/list/list_work.h"
 #include "platform/crash_guard.h"
 #include "platform/file.h"
 
@@ -186,7 +187,12 @@ uint32_t GFileListNextOf(GFile* g, char* name, int32_t* first, int32_t* last) {
 namespace {
 
 GFile* OpenEntry(GFile* g, const char* name, int32_t first, int32_t last) {
-  ReportFormatted(g->callback, kReportProgress, "Opening %s...", name);
+  // The host may cancel while a list is opened or counted.
+  if (Cancels(ReportFormatted(g->callback, kReportProgress, "Opening %s...", name))) return nullptr;
+  if (!ListTakeOpen()) {
+    Report(g->callback, kGFileListTooLong, kReportError);
+    return nullptr;
+  }
   // Entries scale, halve and (un)premultiply themselves; the list only copies.
   const uint32_t flags = g->normalisedFlags | g->halveFlags |
                          (g->premultiply ? uint32_t{kGFilePremultiply} : 0u) |
@@ -203,41 +209,115 @@ void RewindList(GFile* g) {
   g->listRepeat = 0;
 }
 
+// What an entry adds to its list's count.
+struct EntryCount {
+  uint32_t sourceBits, scaledWidth, scaledHeight, outRateN, outRateD, hasSound, hasAlpha;
+  uint64_t frames, fileSize;
+};
+
+// The entries a list counted last: a line that names one of them again
+// (the same name and frame window) adds the same without an open.
+class EntryMemory {
+ public:
+  const EntryCount* Find(const char* name, int32_t first, int32_t last) const {
+    for (const Slot& s : slots_)
+      if (s.used && s.first == first && s.last == last && std::strcmp(s.name, name) == 0)
+        return &s.count;
+    return nullptr;
+  }
+  void Keep(const char* name, int32_t first, int32_t last, const EntryCount& count) {
+    Slot& s = slots_[next_++ % kSlots];
+    std::strcpy(s.name, name);
+    s.first = first;
+    s.last = last;
+    s.count = count;
+    s.used = true;
+  }
+
+ private:
+  static constexpr uint32_t kSlots = 8;
+  struct Slot {
+    char name[1024];
+    int32_t first, last;
+    EntryCount count;
+    bool used;
+  };
+  Slot slots_[kSlots] = {};
+  uint32_t next_ = 0;
+};
+
+constexpr uint64_t kCountLimit = 1ull << 40;  // far past what the record holds
+
+// Adds an entry, times over: the largest sizes and bits, any sound or alpha,
+// the sums of frames and bytes.
+void Merge(EntryCount* into, const EntryCount& e, uint64_t times) {
+  if (e.sourceBits > into->sourceBits) into->sourceBits = e.sourceBits;
+  if (e.scaledWidth > into->scaledWidth) into->scaledWidth = e.scaledWidth;
+  if (e.scaledHeight > into->scaledHeight) into->scaledHeight = e.scaledHeight;
+  into->hasSound |= e.hasSound;
+  into->hasAlpha |= e.hasAlpha;
+  into->frames = ListSaturatingAdd(into->frames, e.frames, times, kCountLimit);
+  into->fileSize = ListSaturatingAdd(into->fileSize, e.fileSize, times, ~0ull);
+}
+
 }  // namespace
 
 GFile* GFileOpenListEntry(GFile* g, const char* name, int32_t first, int32_t last) {
   return OpenEntry(g, name, first, last);
 }
 
+// Counts the list: every entry opened once; a line's repeats are counted by
+// multiplying what its first pass gave, never by opening it again.
 bool GFileOpenList(GFile* g, uint32_t) {
   std::strcpy(g->kindText, "List");
+  EntryCount total{};
+  EntryCount line{};  // the first pass of the repeated line being read
   bool firstEntry = true;
-  uint64_t frames = 0;
+  EntryMemory memory;
   for (;;) {
     char name[1024];
     int32_t first, last;
+    const int32_t repeatBefore = g->listRepeat;
     if (!GFileListNextOf(g, name, &first, &last)) break;
-    GFile* e = OpenEntry(g, name, first, last);
-    if (!e) return false;
-    if (e->sourceBits > g->sourceBits) g->sourceBits = e->sourceBits;
-    if (e->scaledWidth > g->sourceWidth) g->sourceWidth = e->scaledWidth;
-    if (e->scaledHeight > g->sourceHeight) g->sourceHeight = e->scaledHeight;
+    if (g->listRepeat < repeatBefore) {
+      // The walk starts the line over: its first pass is whole, and the
+      // passes left (this one included) add the same again.
+      Merge(&total, line, static_cast<uint32_t>(repeatBefore));
+      g->listRepeat = 0;
+      g->sequenceNext = g->sequenceEnd = g->sequenceReverse = g->sequenceOpenEnded = 0;
+      continue;
+    }
+    if (repeatBefore == 0) line = EntryCount{};
+    EntryCount count;
+    if (const EntryCount* known = memory.Find(name, first, last)) {
+      count = *known;
+    } else {
+      GFile* e = OpenEntry(g, name, first, last);
+      if (!e) return false;
+      count = {e->sourceBits, e->scaledWidth, e->scaledHeight, e->outRateN, e->outRateD,
+               e->hasSound,   e->hasAlpha,    e->outputFrames, e->fileSize};
+      GFileClose(e);
+      memory.Keep(name, first, last, count);
+    }
     if (firstEntry) {
-      g->sourceRateN = e->outRateN;
-      g->sourceRateD = e->outRateD;
+      g->sourceRateN = count.outRateN;
+      g->sourceRateD = count.outRateD;
       firstEntry = false;
     }
-    g->hasSound |= e->hasSound;
-    g->hasAlpha |= e->hasAlpha;
-    frames += e->outputFrames;
-    g->fileSize += e->fileSize;
-    GFileClose(e);
+    Merge(&total, count, 1);
+    Merge(&line, count, 1);
   }
-  if (frames == 0) {
+  if (total.frames == 0) {
     Report(g->callback, "No files in the list file.", kReportError);
     return false;
   }
-  g->frames = frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(frames);
+  g->sourceBits = total.sourceBits;
+  g->sourceWidth = total.scaledWidth;
+  g->sourceHeight = total.scaledHeight;
+  g->hasSound = total.hasSound;
+  g->hasAlpha = total.hasAlpha;
+  g->fileSize = total.fileSize;
+  g->frames = total.frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(total.frames);
   g->kind = kGFileList;
   g->deinterlace = 0;
   RewindList(g);

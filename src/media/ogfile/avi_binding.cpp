@@ -64,11 +64,11 @@ bool Write(void* stream, int32_t position, int32_t samples, const void* data, ui
   return ok;
 }
 
-void ReleaseStream(void* stream) {
-  AviStreamRelease(static_cast<AviStream*>(stream));
+bool ReleaseStream(void* stream) {
+  return AviStreamRelease(static_cast<AviStream*>(stream));
 }
-void ReleaseFile(void* file) {
-  AviFileRelease(static_cast<AviFile*>(file));
+bool ReleaseFile(void* file) {
+  return AviFileRelease(static_cast<AviFile*>(file));
 }
 
 const AviOps kLayer = {Init,      CreateFile, CreateStream,  ChooseCompression,

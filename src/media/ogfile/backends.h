@@ -34,8 +34,9 @@ struct AviOps {
   bool (*setFormat)(void* stream, int32_t position, const void* format, uint32_t bytes);
   bool (*write)(void* stream, int32_t position, int32_t samples, const void* data, uint32_t bytes,
                 bool keyFrame, uint32_t* bytesWritten);
-  void (*releaseStream)(void* stream);
-  void (*releaseFile)(void* file);
+  // Each release is false when it finished the file and could not complete it.
+  bool (*releaseStream)(void* stream);
+  bool (*releaseFile)(void* file);
 };
 
 struct FlicOps {

@@ -19,15 +19,21 @@ static uint64_t OGFileCloseUnguarded(OGFile* file) {
   } else if (f.outputKind >= 16) {
     const AviOps& avi = Avi();
     if (w.heldSound) WriteHeldSound(w);  // sound without any frame
-    // One guard: a crash ends the releases there.
+    // One guard: a crash ends the releases there. The release that
+    // finishes the file (header, index) tells whether it could.
+    bool whole = true;
     plat::Guarded([&] {
-      if (f.videoStream) avi.releaseStream(f.videoStream);
-      if (f.plainVideoStream) avi.releaseStream(f.plainVideoStream);
-      if (f.soundStream) avi.releaseStream(f.soundStream);
-      if (f.aviFile) avi.releaseFile(f.aviFile);
+      if (f.videoStream) whole &= avi.releaseStream(f.videoStream);
+      if (f.plainVideoStream) whole &= avi.releaseStream(f.plainVideoStream);
+      if (f.soundStream) whole &= avi.releaseStream(f.soundStream);
+      if (f.aviFile) whole &= avi.releaseFile(f.aviFile);
     });
     utilfree(f.dib);
-    size = qelfilesize(f.name);
+    if (whole) {
+      size = qelfilesize(f.name);
+    } else {
+      MarkWriteError(w);  // a file without its header or index is no AVI
+    }
   } else {
     freeimage(&f.imageDescriptor);
     size = f.bytesWritten;

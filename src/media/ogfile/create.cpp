@@ -162,10 +162,26 @@ bool CreateStills(Writer& w, const char* path, const char* extension, uint32_t f
   return true;
 }
 
+// Gives back what a create that stopped part-way made, of any kind.
+void Undo(Writer& w) {
+  OGFile& f = w.pub;
+  if (f.flic) Flic().close(f.flic);
+  f.flic = nullptr;
+  utilfree(w.flicRows);
+  w.flicRows = nullptr;
+  if (f.aviFile || f.videoStream || f.dib) DropAvi(f);
+  freeimage(&f.imageDescriptor);
+}
+
 }  // namespace
 }  // namespace vexa::ogfile
 
 using namespace vexa::ogfile;
+
+static OGFile* CreateInto(Writer* w, void* parent, const char* path, uint32_t frames,
+                          uint32_t rateNumerator, uint32_t rateDenominator, uint32_t width,
+                          uint32_t height, uint32_t inputPitch, MediaCallback callback,
+                          uint32_t flags, uint32_t depth);
 
 static OGFile* OGFileCreateUnguarded(void* parent, const char* path, uint32_t frames,
                                      uint32_t rateNumerator, uint32_t rateDenominator,
@@ -177,6 +193,23 @@ static OGFile* OGFileCreateUnguarded(void* parent, const char* path, uint32_t fr
     return nullptr;
   }
   std::memset(w, 0, sizeof *w);
+  try {
+    return CreateInto(w, parent, path, frames, rateNumerator, rateDenominator, width, height,
+                      inputPitch, callback, flags, depth);
+  } catch (...) {
+    // Out of memory part-way: what was made goes, the record with it.
+    Undo(*w);
+    Report(callback, kOutOfMemory, kReportError);
+    Free(w);
+    return nullptr;
+  }
+}
+
+// Fills the zeroed record w; frees it and returns null on failure.
+static OGFile* CreateInto(Writer* w, void* parent, const char* path, uint32_t frames,
+                          uint32_t rateNumerator, uint32_t rateDenominator, uint32_t width,
+                          uint32_t height, uint32_t inputPitch, MediaCallback callback,
+                          uint32_t flags, uint32_t depth) {
   OGFile& f = w->pub;
   f.width = width;
   f.height = height;

@@ -102,6 +102,7 @@ extern const char kTextNoKavrinTrack[];  // "No sound found in the specified Kav
 extern const char kTextNoKavrinSound[];  // "No sound found in the Kavrin file."
 extern const char kTextNoVexaSound[];    // "No sound found in the Vexa file."
 extern const char kTextOpenError[];      // "Error opening the audio input file."
+extern const char kTextListTooLong[];    // a list that would open too many entries
 
 // Bytes kept beyond bufferSize: the leftover of less than one source block
 // that a refill keeps in front of a whole read chunk.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/export_guard.h"
+#include "media/list/list_work.h"
 #include "media/sfile/sfile.h"
 
 namespace vexa::sfile {
@@ -100,5 +101,8 @@ static uint32_t SFileGetUnguarded(SFile* s, void* buffer, uint32_t bytes) {
 }
 
 VEXA_EXTERN_C uint32_t VEXA_WINAPI SFileGet(SFile* s, void* buffer, uint32_t bytes) {
-  return vexa::GuardExport(0u, [&] { return SFileGetUnguarded(s, buffer, bytes); });
+  return vexa::GuardExport(0u, [&] {
+    vexa::media::ListWorkScope work;
+    return SFileGetUnguarded(s, buffer, bytes);
+  });
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "media/list/list_work.h"
 #include "media/sfile/list_name.h"
 #include "media/sfile/sfile.h"
 #include "utility/qel_file/qel_file.h"
@@ -109,6 +110,11 @@ uint32_t ListGet(SFile* s, uint8_t* buffer, uint32_t bytes) {
         s->end = 1;
         return 0;
       }
+      if (!vexa::media::ListTakeOpen()) {
+        vexa::media::Report(s->callback, kTextListTooLong, vexa::media::kReportError);
+        s->end = 1;
+        return 0;
+      }
       s->child = OpenEntry(s, name, -first, -last);
       if (!s->child || !s->skip) continue;
       SFile* e = s->child;
@@ -116,6 +122,14 @@ uint32_t ListGet(SFile* s, uint8_t* buffer, uint32_t bytes) {
       const uint64_t length = den ? e->total * listBytesPerSecond / den : 0;
       if (length <= s->skip) {
         s->skip -= length;
+        // The repeats of this line that the skip covers go by arithmetic.
+        if (s->repeatCount > 0) {
+          uint64_t passes = length ? s->skip / length : ~0ull;
+          if (passes > static_cast<uint32_t>(s->repeatCount))
+            passes = static_cast<uint32_t>(s->repeatCount);
+          s->skip -= passes * length;
+          s->repeatCount -= static_cast<int32_t>(passes);
+        }
         SFileClose(e);
         s->child = nullptr;
         continue;

@@ -8,6 +8,7 @@
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/movie.h"
 #include "kavrin/kavin.h"
+#include "media/list/list_work.h"
 #include "media/movie_additions/audio_track.h"
 #include "media/sfile/media_sources.h"
 #include "media/sfile/sfile.h"
@@ -23,6 +24,7 @@ const char kTextNoKavrinTrack[] = "No sound found in the specified Kavrin track.
 const char kTextNoKavrinSound[] = "No sound found in the Kavrin file.";
 const char kTextNoVexaSound[] = "No sound found in the Vexa file.";
 const char kTextOpenError[] = "Error opening the audio input file.";
+const char kTextListTooLong[] = "The list names too many files to open in one call.";
 
 namespace {
 
@@ -32,6 +34,8 @@ constexpr uint32_t kReadChunk = 16384;
 constexpr uint32_t kLargestBuffer = 8u << 20;
 // Lists inside lists: deeper nesting (a list naming itself) is refused.
 constexpr int kMaxListDepth = 8;
+// A list's byte total is held here, far past any source's.
+constexpr uint64_t kTotalLimit = 1ull << 62;
 thread_local int listDepth = 0;
 
 bool NameIsList(const char* name) {
@@ -245,12 +249,27 @@ bool OpenList(SFile* s, uint32_t* rate, uint32_t* bits, uint32_t* channels) {
   s->outBits = *bits;
   s->outChannels = *channels;
   uint64_t total = 0;
+  uint64_t lineTotal = 0;  // what the repeated line's entry gave
   bool formatKnown = false;
   char entry[kSFileTextBytes];
   for (;;) {
     int32_t start = 0, end = 0;
+    const int32_t repeatBefore = s->repeatCount;
     ListNext(s, entry, sizeof entry, &start, &end);
     if (!entry[0]) break;
+    if (s->repeatCount < repeatBefore) {
+      // A repeat of a line naming one entry: the deliveries left (this one
+      // included) add what its first gave, and none is opened.
+      total = vexa::media::ListSaturatingAdd(total, lineTotal, static_cast<uint32_t>(repeatBefore),
+                                             kTotalLimit);
+      s->repeatCount = 0;
+      continue;
+    }
+    lineTotal = 0;
+    if (!vexa::media::ListTakeOpen()) {
+      vexa::media::Report(s->callback, kTextListTooLong, vexa::media::kReportError);
+      return false;
+    }
     SFile* e = OpenEntry(s, entry, start, end);
     if (!e) continue;
     if (!formatKnown) {  // what the caller left open comes from the first entry
@@ -260,7 +279,8 @@ bool OpenList(SFile* s, uint32_t* rate, uint32_t* bits, uint32_t* channels) {
       s->outChannels = *channels = e->outChannels;
     }
     const uint64_t den = static_cast<uint64_t>(e->srcBlock) * e->srcRate;
-    if (den) total += e->total * e->outRate * e->outBits * e->outChannels / 8 / den;
+    if (den) lineTotal = e->total * e->outRate * e->outBits * e->outChannels / 8 / den;
+    total = vexa::media::ListSaturatingAdd(total, lineTotal, 1, kTotalLimit);
     SFileClose(e);
   }
   if (!formatKnown) {
@@ -443,6 +463,7 @@ VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint
                                            int32_t track, uint32_t rawFormat, uint32_t rawOffsetLow,
                                            uint32_t rawOffsetHigh, MediaCallback callback) {
   return vexa::GuardExport(static_cast<SFile*>(nullptr), [&] {
+    vexa::media::ListWorkScope work;
     return SFileOpenUnguarded(name, rate, bits, channels, start, end, track, rawFormat,
                               rawOffsetLow, rawOffsetHigh, callback);
   });

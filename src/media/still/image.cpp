@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "common/memory.h"
@@ -135,21 +136,17 @@ void Picture::FillInfo(QELImageInfo* info) const {
 
 bool ReadWholeFile(const char* name, std::vector<uint8_t>* bytes) {
   if (!name) return false;
-  FILE* f = std::fopen(name, "rb");
+  // Closed however the read ends, a growth that runs out of memory included.
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(name, "rb"), std::fclose);
   if (!f) return false;
   bytes->clear();
   uint8_t chunk[65536];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    if (bytes->size() + got > (size_t(1) << 31)) {
-      std::fclose(f);
-      return false;
-    }
+  while ((got = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
+    if (bytes->size() + got > (size_t(1) << 31)) return false;
     bytes->insert(bytes->end(), chunk, chunk + got);
   }
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  return !std::ferror(f.get());
 }
 
 int32_t WriteWholeFile(const char* name, const std::vector<uint8_t>& bytes) {

@@ -27,18 +27,24 @@ File* FileOpen(const char* name, unsigned access, FileShare, FileMode mode, unsi
   if (mode == FileMode::kCreateAlways) flags |= O_CREAT | O_TRUNC;
   if (mode == FileMode::kOpenAlways) flags |= O_CREAT;
   if (mode == FileMode::kCreateNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+  // The record first: an open that creates or truncates never happens for a
+  // file this call could not then hand back.
+  File* f = new (std::nothrow) File{-1, true};
+  if (!f) return nullptr;
   int fd;
   do {
     fd = ::open(name, flags | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
     ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    delete f;
     return nullptr;
   }
-  File* f = new (std::nothrow) File{fd, true};
-  if (!f) ::close(fd);
+  f->fd = fd;
   return f;
 }
 
@@ -141,6 +147,19 @@ bool FileRename(const char* from, const char* to, bool replace) {
 bool FileExists(const char* name) {
   struct stat st;
   return name && stat(name, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool FileOpensForReading(const char* name) {
+  if (!name || !*name) return false;
+  int fd;
+  do {
+    fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  ::close(fd);
+  return file;
 }
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -13,8 +14,10 @@ static pthread_mutex_t* M(void* p) {
   return static_cast<pthread_mutex_t*>(p);
 }
 
+static_assert(sizeof(pthread_mutex_t) <= 64 && alignof(pthread_mutex_t) <= 16);
+
 RecursiveMutex::RecursiveMutex() {
-  auto* m = new pthread_mutex_t;
+  auto* m = new (storage_) pthread_mutex_t;
   pthread_mutexattr_t attr;
   pthread_mutexattr_init(&attr);
   pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
@@ -25,7 +28,6 @@ RecursiveMutex::RecursiveMutex() {
 
 RecursiveMutex::~RecursiveMutex() {
   pthread_mutex_destroy(M(impl_));
-  delete M(impl_);
 }
 
 void RecursiveMutex::Lock() {
@@ -57,9 +59,11 @@ struct EventImpl {
   bool signalled = false;  // guarded by m
 };
 
-AutoEvent::AutoEvent() : impl_(new EventImpl) {}
+static_assert(sizeof(EventImpl) <= 160 && alignof(EventImpl) <= 16);
+
+AutoEvent::AutoEvent() : impl_(new (storage_) EventImpl) {}
 AutoEvent::~AutoEvent() {
-  delete static_cast<EventImpl*>(impl_);
+  static_cast<EventImpl*>(impl_)->~EventImpl();
 }
 
 void AutoEvent::Set() {

@@ -25,10 +25,16 @@ File* FileOpen(const char* name, unsigned access, FileShare share, FileMode mode
                                                  : OPEN_ALWAYS;
   DWORD attr = FILE_ATTRIBUTE_NORMAL;
   if (hints & kFileSequential) attr |= FILE_FLAG_SEQUENTIAL_SCAN;
+  // The record first: an open that creates or truncates never happens for a
+  // file this call could not then hand back.
+  File* f = new (std::nothrow) File{INVALID_HANDLE_VALUE, true};
+  if (!f) return nullptr;
   HANDLE h = CreateFileA(name, acc, sh, nullptr, disp, attr, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
-  File* f = new (std::nothrow) File{h, true};
-  if (!f) CloseHandle(h);
+  if (h == INVALID_HANDLE_VALUE) {
+    delete f;
+    return nullptr;
+  }
+  f->h = h;
   return f;
 }
 
@@ -116,6 +122,15 @@ bool FileExists(const char* name) {
   if (!name) return false;
   DWORD a = GetFileAttributesA(name);
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileOpensForReading(const char* name) {
+  if (!name || !*name) return false;
+  HANDLE h = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
 }
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 
 #include "common/api.h"
 #include "common/export_guard.h"
+#include "platform/file.h"
 #include "platform/ui.h"
 #include "qelutil.h"
 #include "utility/status/host_dialog.h"
@@ -18,9 +19,9 @@ VEXA_EXTERN_C uint64_t VEXA_WINAPI qelfilesize(const char* name) {
 }
 
 static uint32_t overwriteUnguarded(const char* name, uint32_t useDialog) {
-  QELFile* f = QELFileOpen(0, name, QELFileModeRead);
-  if (!f) return 1;
-  QELFileClose(f);
+  // The probe takes no memory: a file that is there is never taken for
+  // missing because the heap ran short (the question then fails: no write).
+  if (!plat::FileOpensForReading(name)) return 1;
   std::string text = std::string("File ") + name + " exists, overwrite?";
   if (!useDialog) return StatusAsk(text.c_str(), 1) ? 1 : 0;
   return plat::UiAskYesNo(QELDialogBoxOwner(), text.c_str(), QELDialogCaption(), true) ? 1 : 0;

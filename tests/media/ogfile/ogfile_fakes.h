@@ -109,12 +109,16 @@ inline const vexa::ogfile::AviOps& FakeAviOps() {
         *written = bytes;
         return true;
       },
-      [](void* stream) {
+      [](void* stream) -> bool {
         FakeAvi& a = *ActiveAvi();
-        if (a.Fails(Step::kRelease)) return;
+        if (a.Fails(Step::kRelease)) return true;
         a.released.push_back(FakeAvi::Id(stream));
+        return true;
       },
-      [](void*) { ActiveAvi()->fileReleased = true; },
+      [](void*) -> bool {
+        ActiveAvi()->fileReleased = true;
+        return true;
+      },
   };
   return ops;
 }

@@ -48,6 +48,10 @@ bool StopFailing() {
   return g_failed.exchange(false);
 }
 
+bool AllocationFailsNow() {
+  return ShouldFail();
+}
+
 }  // namespace vexatest
 
 void* operator new(std::size_t n) {

@@ -11,6 +11,9 @@ namespace vexatest {
 void FailAllocation(uint64_t at);
 // No allocation fails any more; true when one failed since FailAllocation.
 bool StopFailing();
+// Counts one allocation: true when it is the one to fail (for allocators
+// other than new that take part in the numbering, as failing_heap.cpp).
+bool AllocationFailsNow();
 
 // Runs call with the allocation numbered 0, 1, 2, ... failing, one at a time,
 // until a run reaches none; answer(result, failed) sees each run's result.
