@@ -119,9 +119,11 @@ uint32_t VexaMovieSoundClockFactor(VexaMovie* m) {
   return m->soundOutputs[0].clockFactor;
 }
 
-void VexaMovieFeedSoundPacket(VexaMovie* m, uint32_t k, const VexaAudioPacket& packet) {
+void VexaMovieFeedSoundPacket(VexaMovie* m, uint32_t k, const VexaAudioPacket& packet,
+                              bool restart) {
   VexaSoundOutput* out = &m->soundOutputs[k];
   if (!out->decoder) return;
+  if (restart) VexaAudioDecoderRestart(out->decoder);
   // A packet never decodes to more than the ring holds (the track's largest
   // packet), and only to whole samples; every decoded frame counts in full,
   // stored or not, so a full ring cannot hold the loop.

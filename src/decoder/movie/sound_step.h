@@ -7,8 +7,10 @@
 
 // The first output's clock factor (16.16); 65536 without outputs.
 uint32_t VexaMovieSoundClockFactor(VexaMovie* movie);
-// Decodes one sound packet into output k's ring (the sound job's mutex held).
-void VexaMovieFeedSoundPacket(VexaMovie* movie, uint32_t k, const VexaAudioPacket& packet);
+// Decodes one sound packet into output k's ring (the sound job's mutex held);
+// restart: the track starts again (a loop's frame 1), so its decoder does too.
+void VexaMovieFeedSoundPacket(VexaMovie* movie, uint32_t k, const VexaAudioPacket& packet,
+                              bool restart);
 // True when output k reported an underrun (the flag is cleared); threshold
 // receives the output's frame threshold.
 bool VexaMovieTakeSoundUnderrun(VexaMovie* movie, uint32_t k, uint32_t* threshold);

@@ -46,6 +46,7 @@ bool PlayedToTheEnd(VexaMovie* m, uint32_t now) {
 struct PacketWalk {
   VexaMovie* movie;
   bool locked;
+  bool restart;  // frame 1 again after the movie's last: each track starts again
 };
 
 int SelectedOutput(const VexaMovie* m, uint32_t track) {
@@ -68,7 +69,7 @@ void FeedPacket(void* context, const VexaAudioPacket& packet) {
     VexaServiceJobLock(&m->soundJob);
     walk->locked = true;
   }
-  VexaMovieFeedSoundPacket(m, static_cast<uint32_t>(k), packet);
+  VexaMovieFeedSoundPacket(m, static_cast<uint32_t>(k), packet, walk->restart);
 }
 
 uint32_t Smaller(uint32_t a, uint32_t b) {
@@ -174,7 +175,10 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieDecodeFrame(VexaMovie* m) {
   }
 
   // The frame's sound packets into the selected outputs' rings.
-  PacketWalk walk{m, false};
+  // Frame 1 decoded after another frame: the movie has looped, and its
+  // tracks' sound starts again as it did the first time, not blended with
+  // the end of the pass before.
+  PacketWalk walk{m, false, m->currentFrame == 1 && m->framesDecoded != 0};
   const uint32_t planeStart = VexaWalkAudioPackets(m->frameData, m->currentFrameSize, m->trackCount,
                                                    TrackSelected, FeedPacket, &walk);
   if (walk.locked) VexaServiceJobUnlock(&m->soundJob);

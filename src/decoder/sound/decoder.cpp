@@ -41,6 +41,11 @@ VexaAudioDecoder* VexaAudioDecoderOpen(uint32_t rate, uint32_t channels, uint32_
   return d;
 }
 
+void VexaAudioDecoderRestart(VexaAudioDecoder* d) {
+  d->firstFrame = 1;
+  std::memset(d->held, 0, d->frameBytes / 2);
+}
+
 void VexaAudioDecoderClose(VexaAudioDecoder* d) {
   utilfree(d);
 }

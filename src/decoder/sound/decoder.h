@@ -56,5 +56,9 @@ VexaAudioDecoder* VexaAudioDecoderOpen(uint32_t rate, uint32_t channels, uint32_
 void VexaAudioDecode(VexaAudioDecoder* d, const uint8_t* input, const uint8_t* end,
                      const int16_t** samples, uint32_t* bytes, const uint8_t** next);
 
+// Starts the track again as a new decoder would (a looped movie's next
+// pass): the next frame is a first frame, blended with nothing before it.
+void VexaAudioDecoderRestart(VexaAudioDecoder* d);
+
 // Frees the decoder (utilfree); null is ignored.
 void VexaAudioDecoderClose(VexaAudioDecoder* d);

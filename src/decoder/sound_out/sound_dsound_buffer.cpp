@@ -243,6 +243,26 @@ bool Measure(VexaDsPart* p, bool* lapped) {
   return true;
 }
 
+// Bytes from the last play cursor to the last write cursor: what the device
+// has taken for mixing and no writing changes any more.
+uint32_t Committed(const VexaDsPart* p) {
+  return Ahead(p->lastPlay, p->lastWrite, p->bufferSize);
+}
+
+// The writing has been caught up: the play cursor has reached the write
+// offset or gone past it (a loop's next pass, a late service), or the write
+// offset lies so close to the device's write cursor that the device may take
+// it for mixing before the next bytes land there (its cursors move a mixing
+// period at a time, and the reading may be kFreshMs old). Measured in time,
+// not in bytes, so a buffer of few bytes per second is caught up as early
+// as one of many; the buffer's nearly empty mark says the same for a
+// fast one.
+bool CaughtUp(const VexaDsPart* p, uint32_t room) {
+  const uint64_t perSecond = VexaSoundBytesPerSecond(p->rate, p->bits, p->channels);
+  const uint64_t margin = p->writeChunk + perSecond * kFreshMs / 1000;
+  return p->queued < Committed(p) + margin || room >= p->nearlyEmpty;
+}
+
 uint32_t Ready(VexaSoundOutput* out) {
   VexaDsPart* p = Part(out);
   if (p->paused || !out->opened || !p->buffer) return 0;
@@ -259,18 +279,18 @@ uint32_t Ready(VexaSoundOutput* out) {
   for (int pass = 0; pass < 2; ++pass) {
     uint32_t room = Ahead(p->writeOffset, p->lastPlay, p->bufferSize);
     room = room < 1024 ? 0 : (room - 1024) & ~3u;
-    if (room < p->writeChunk && (p->writable == 0 || room == 0)) return 0;
-    if (room < p->nearlyEmpty) {
+    if (!CaughtUp(p, room)) {
+      if (room < p->writeChunk && (p->writable == 0 || room == 0)) return 0;
       p->writable = room;
       return room ? 1 : 0;
     }
     if (pass) return 0;
-    // The play cursor has caught up with the writing. What lies between the
-    // device's write cursor and the write offset has not played yet: the
-    // silence goes after it, so a track's last sound is heard whole.
-    const bool unplayed = Ahead(p->lastPlay, p->lastWrite, p->bufferSize) <
-                          Ahead(p->lastPlay, p->writeOffset, p->bufferSize);
-    Reposition(out, unplayed);
+    // Writing starts again ahead of the play cursor, after two write chunks
+    // of silence: after the sound not yet played where the write offset
+    // still lies beyond the device's write cursor (a track's last sound is
+    // heard whole), else at the write cursor, the first safe place (never
+    // behind the play cursor, where the next bytes would play a lap late).
+    Reposition(out, p->queued > Committed(p));
     if (!Measure(p, &lapped)) return 0;
   }
   return 0;

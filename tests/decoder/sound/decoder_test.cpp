@@ -213,6 +213,11 @@ TEST(SoundDecoder, LaterFramesBlendWithTheHeldBackTail) {
       ASSERT_EQ(out[i], int(std::floor(num / double(m)))) << i;
     }
     EXPECT_TRUE(std::equal(out + m, out + samples, plainB.begin() + m));
+    // Restarted (a looped movie's next pass), it blends b with nothing:
+    // b decodes as it does in a new decoder.
+    VexaAudioDecoderRestart(both.d);
+    VexaAudioDecode(both.d, b.data(), b.data() + b.size(), &out, nullptr, nullptr);
+    EXPECT_TRUE(std::equal(out, out + samples, plainB.begin()));
   }
 }
 
