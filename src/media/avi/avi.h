@@ -173,6 +173,16 @@ bool AviStreamRead(AviStream* stream, int32_t start, int32_t samples, void* buff
 // bottom-up DIBs (header, for 8 bits and less a palette of 2^bits entries
 // with colours used set to that count, then the pixels).
 AviGetFrame* AviStreamGetFrameOpen(AviStream* stream);
+// Where a stream of a broken file ends (its movi list cut short or damaged):
+// the samples before the break read whole, and none after it.
+struct AviStreamBreak {
+  uint32_t wholeSamples;  // samples (video: frames) from the stream's start
+  uint32_t frame;         // the 1-based video frame in which the break lies
+  bool damaged;           // damage (zeros, a chunk its index does not name) rather than a cut
+};
+// False when the stream is whole (always for the system back-end, which is
+// given whole files only).
+bool AviStreamBroken(AviStream* stream, AviStreamBreak* at);
 // The packed DIB of the frame at position, valid until the next call on the
 // decompressor; null on failure.
 const void* AviStreamGetFrame(AviGetFrame* getFrame, int32_t position);

@@ -17,6 +17,7 @@ struct AviBackend {
   bool (*streamReadFormat)(AviStream* stream, int32_t position, void* format, int32_t* size);
   bool (*streamRead)(AviStream* stream, int32_t start, int32_t samples, void* buffer,
                      int32_t bufferSize, int32_t* bytes, int32_t* samplesRead);
+  bool (*streamBroken)(AviStream* stream, AviStreamBreak* at);
   AviGetFrame* (*getFrameOpen)(AviStream* stream);
   const void* (*getFrame)(AviGetFrame* getFrame, int32_t position);
   void (*getFrameClose)(AviGetFrame* getFrame);

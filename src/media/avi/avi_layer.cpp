@@ -77,6 +77,10 @@ bool AviStreamRead(AviStream* stream, int32_t start, int32_t samples, void* buff
   return ok;
 }
 
+bool AviStreamBroken(AviStream* stream, AviStreamBreak* at) {
+  return stream && at && stream->backend->streamBroken(stream, at);
+}
+
 AviGetFrame* AviStreamGetFrameOpen(AviStream* stream) {
   return stream ? stream->backend->getFrameOpen(stream) : nullptr;
 }

@@ -68,6 +68,11 @@ struct RiffStreamData {
   std::vector<uint32_t> frames;
   uint64_t totalSamples = 0;
   uint32_t block = 0;  // sound: bytes a sample (block align)
+  // Reading a file whose movi list breaks: the stream holds fewer samples
+  // than its header says (or, for sound, another count): wholeSamples lie
+  // before the break, which falls in video frame breakFrame (1-based).
+  bool broken = false;
+  uint32_t wholeSamples = 0, breakFrame = 0;
   // Writing: the format as it stands now (palette changes applied), whether a
   // format was set, and the largest chunk written.
   std::vector<uint8_t> currentFormat;
@@ -83,6 +88,14 @@ struct RiffFile : AviFile {
   uint64_t fileSize = 0;
   // Reading: the avih fields.
   uint32_t microSecPerFrame = 0, avihFlags = 0, avihFrames = 0, width = 0, height = 0;
+  // Reading: what the walk of the file found. cut: the file ends before its
+  // RIFF size; indexMismatch: an index entry names no chunk of its id and
+  // size at its offset; headerMismatch: a whole file's video header claims
+  // more frames than it holds, or a sample size its frames do not have.
+  // breakAt: the offset of the first chunk of movi that is cut short or
+  // damaged (0: none), breakDamaged: damage rather than the file's end.
+  bool cut = false, indexMismatch = false, headerMismatch = false, breakDamaged = false;
+  uint64_t breakAt = 0;
   std::vector<RiffStreamData> streams;
   // Writing: where the next chunk goes and the index of everything written.
   uint64_t writePosition = 0;
@@ -111,6 +124,11 @@ const AviBackend* Backend();
 // Reader: parses a file opened for reading (streams, formats, chunk lists);
 // false when it is no usable AVI.
 bool ReadFile(RiffFile* file);
+// Whether the platform's reader may be given the named file: false for an
+// AVI that is cut short, damaged, indexed wrongly or whose video header does
+// not match its frames (our reader reads those); true for a whole one and
+// for files our reader does not know.
+bool PlatformMayRead(const char* name);
 // Bytes of a stream's format as in force at a sample (palette changes applied).
 std::vector<uint8_t> FormatAt(const RiffFile* file, const RiffStreamData& s, int64_t sample);
 // Reads len bytes at offset; false on a short read.

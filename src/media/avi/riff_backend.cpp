@@ -169,6 +169,7 @@ bool StreamRead(AviStream* stream, int32_t start, int32_t samples, void* buffer,
   *bytes = *samplesRead = 0;
   if (i >= d.info.length) return true;  // past the end: nothing
   if (d.info.type != kStreamTypeAudio) {
+    if (static_cast<uint64_t>(i) >= d.frames.size()) return true;  // past a break: nothing
     const Chunk& k = d.chunks[d.frames[static_cast<size_t>(i)]];
     if (buffer) {
       if (bufferSize < 0 || k.size > static_cast<uint32_t>(bufferSize)) return false;
@@ -207,6 +208,13 @@ bool StreamRead(AviStream* stream, int32_t start, int32_t samples, void* buffer,
   return true;
 }
 
+bool StreamBroken(AviStream* stream, AviStreamBreak* at) {
+  const RiffStreamData& d = Data(Target(stream));
+  if (!d.broken) return false;
+  *at = AviStreamBreak{d.wholeSamples, d.breakFrame, Target(stream)->file->breakDamaged};
+  return true;
+}
+
 AviGetFrame* GetFrameOpen(AviStream* stream) {
   RiffStream* s = AsStream(stream);
   RiffStream* t = Target(stream);
@@ -232,7 +240,7 @@ const void* GetFrame(AviGetFrame* getFrame, int32_t position) {
   RiffStream* s = Target(g->stream);
   const RiffStreamData& d = Data(s);
   const int64_t i = static_cast<int64_t>(position) - d.info.start;
-  if (i < 0 || i >= d.info.length) return nullptr;
+  if (i < 0 || i >= d.info.length || static_cast<uint64_t>(i) >= d.frames.size()) return nullptr;
   try {
     const std::vector<uint8_t> format = FormatAt(s->file, d, i);
     AviBitmapHeader h;
@@ -338,6 +346,7 @@ constexpr AviBackend kRiffBackend = {
     StreamInfo,
     StreamReadFormat,
     StreamRead,
+    StreamBroken,
     GetFrameOpen,
     GetFrame,
     GetFrameClose,

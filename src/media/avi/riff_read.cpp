@@ -2,6 +2,7 @@
 // chunk list (from idx1, or from a scan of movi when there is no usable
 // index). Every size from the file is checked against the file before use.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "media/avi/riff.h"
@@ -86,8 +87,56 @@ void AddChunk(RiffFile* f, uint32_t id, uint64_t dataOffset, uint32_t size) {
   s.chunks.push_back(Chunk{dataOffset, size, 0, kind});
 }
 
+// Chunk ids are four printable characters: anything else (zeros where a
+// download stops, say) is damage.
+bool Printable(uint32_t id) {
+  for (int i = 0; i < 4; ++i, id >>= 8)
+    if ((id & 0xFF) < 0x20 || (id & 0xFF) > 0x7E) return false;
+  return true;
+}
+
+void Break(RiffFile* f, uint64_t at, bool damaged) {
+  f->breakAt = at;
+  f->breakDamaged = damaged;
+}
+
+// Walks movi from pos to its end, taking every chunk, and stops at the first
+// one that is cut short by the end of the file or damaged.
+void ScanMovi(RiffFile* f, uint64_t pos, uint64_t end) {
+  uint8_t h[8];
+  while (pos + 8 <= end) {
+    if (pos + 8 > f->fileSize || !ReadAt(f, pos, h, 8)) return Break(f, pos, false);
+    const uint32_t id = Le32(h), size = Le32(h + 4);
+    if (!Printable(id)) return Break(f, pos, true);
+    if (id == kList) {  // 'rec ' groups: step inside
+      if (size < 4) return Break(f, pos, true);
+      if (pos + 12 > f->fileSize) return Break(f, pos, false);
+      pos += 12;
+      continue;
+    }
+    const uint64_t next = pos + 8 + size;
+    if (next > f->fileSize) return Break(f, pos, false);
+    if (next > end) return Break(f, pos, true);  // past the end of its list
+    if (id != kJunk) AddChunk(f, id, pos + 8, size);
+    pos = next + (size & 1);
+  }
+}
+
+// True when the chunk at offset (its header) has the id and size an index
+// entry gives it, and lies in movi and in the file.
+bool ChunkAt(RiffFile* f, uint64_t at, uint32_t id, uint32_t size, uint64_t moviCode,
+             uint64_t moviEnd) {
+  uint8_t h[8];
+  return at >= moviCode + 4 && at + 8 + size <= std::min(moviEnd, f->fileSize) &&
+         ReadAt(f, at, h, 8) && Le32(h) == id && Le32(h + 4) == size;
+}
+
 // idx1 offsets count from the 'movi' code (usual) or from the file start.
-bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, uint64_t moviCode) {
+// Every entry must name its chunk; an index that ends early (the file cut
+// inside it) is completed by walking movi after its last chunk. False when
+// the index cannot be used: movi is walked instead.
+bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, bool indexCut, uint64_t moviCode,
+               uint64_t moviEnd) {
   if (entries == 0) return false;
   uint8_t first[16], at[8];
   if (!ReadAt(f, index, first, 16)) return false;
@@ -95,41 +144,41 @@ bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, uint64_t moviCode)
   uint64_t base = moviCode;
   if (!(ReadAt(f, base + off0, at, 8) && Le32(at) == id0)) {
     base = 0;
-    if (!(ReadAt(f, off0, at, 8) && Le32(at) == id0)) return false;
+    if (!(ReadAt(f, off0, at, 8) && Le32(at) == id0)) {
+      f->indexMismatch = true;
+      return false;
+    }
   }
+  uint64_t resume = moviCode + 4;
   std::vector<uint8_t> block;
   constexpr uint32_t kEntriesABlock = 4096;
   for (uint32_t done = 0; done < entries;) {
     const uint32_t n = std::min(entries - done, kEntriesABlock);
     block.resize(static_cast<size_t>(n) * 16);
-    if (!ReadAt(f, index + static_cast<uint64_t>(done) * 16, block.data(), n * 16)) break;
+    if (!ReadAt(f, index + static_cast<uint64_t>(done) * 16, block.data(), n * 16)) return false;
     for (uint32_t e = 0; e < n; ++e) {
       const uint8_t* p = block.data() + e * 16;
-      const uint32_t id = Le32(p);
+      const uint32_t id = Le32(p), size = Le32(p + 12);
       if (id == kList) continue;  // a 'rec ' list
-      AddChunk(f, id, base + Le32(p + 8) + 8, Le32(p + 12));
+      const uint64_t chunk = base + Le32(p + 8);
+      if (!ChunkAt(f, chunk, id, size, moviCode, moviEnd)) {
+        f->indexMismatch = true;
+        return false;
+      }
+      AddChunk(f, id, chunk + 8, size);
+      resume = std::max(resume, chunk + 8 + size + (size & 1));
     }
     done += n;
   }
+  if (indexCut) ScanMovi(f, resume, moviEnd);
   return true;
 }
 
-void ScanMovi(RiffFile* f, uint64_t pos, uint64_t end) {
-  uint8_t h[12];
-  while (pos + 8 <= end && ReadAt(f, pos, h, 8)) {
-    const uint32_t id = Le32(h), size = Le32(h + 4);
-    if (id == kList) {  // 'rec ' groups: step inside
-      pos += 12;
-      continue;
-    }
-    if (pos + 8 + size > end) break;  // a chunk cut off by the end of the file
-    if (id != kJunk) AddChunk(f, id, pos + 8, size);
-    pos += 8 + static_cast<uint64_t>(size) + (size & 1);
-  }
-}
-
-// Frame and sample numbering, lengths and the palette change list.
-void FinishStream(RiffStreamData& s) {
+// Frame and sample numbering, lengths and the palette change list. A video
+// stream of a file that breaks keeps the length its header claims (the
+// frames after the break do not read); a whole file's stream the frames it
+// holds.
+void FinishStream(RiffFile* f, RiffStreamData& s) {
   if (s.info.type == kStreamTypeVideo) {
     uint32_t frames = 0;
     for (uint32_t c = 0; c < s.chunks.size(); ++c) {
@@ -138,9 +187,18 @@ void FinishStream(RiffStreamData& s) {
       if (k.kind == ChunkKind::kData) {
         s.frames.push_back(c);
         ++frames;
+        if (s.info.sampleSize && k.size != s.info.sampleSize) f->headerMismatch = true;
       }
     }
-    s.info.length = std::min<uint32_t>(s.info.length, frames);
+    if (f->breakAt && frames < s.info.length) {
+      s.broken = true;
+      s.wholeSamples = frames;
+      s.breakFrame = frames + 1;
+      s.info.length = std::min<uint32_t>(s.info.length, INT32_MAX);
+    } else {
+      if (s.info.length > frames) f->headerMismatch = true;
+      s.info.length = std::min<uint32_t>(s.info.length, frames);
+    }
     if (s.format.size() >= sizeof(AviBitmapHeader) && s.info.frame.right <= s.info.frame.left) {
       AviBitmapHeader h;
       std::memcpy(&h, s.format.data(), sizeof h);
@@ -154,16 +212,47 @@ void FinishStream(RiffStreamData& s) {
       return;
     }
     uint64_t samples = 0;
+    uint32_t dataChunks = 0;
     for (Chunk& k : s.chunks) {
       k.firstSample = static_cast<uint32_t>(std::min<uint64_t>(samples, UINT32_MAX));
-      if (k.kind == ChunkKind::kData) samples += k.size / s.block;
+      if (k.kind == ChunkKind::kData) {
+        samples += k.size / s.block;
+        ++dataChunks;
+      }
+    }
+    samples = std::min<uint64_t>(samples, UINT32_MAX);
+    // The sound of a file that breaks: some writers count writes in the
+    // header, so only a header that gives exactly the sound found says it
+    // is all there.
+    if (f->breakAt && s.info.length && samples != s.info.length) {
+      s.broken = true;
+      s.wholeSamples = static_cast<uint32_t>(samples);
+      s.breakFrame = dataChunks + 1;
     }
     // The length is the sound the file holds (some writers count writes in
     // the header); a header length of 0 still marks an empty stream.
     s.totalSamples = samples;
-    if (s.info.length)
-      s.info.length = static_cast<uint32_t>(std::min<uint64_t>(samples, UINT32_MAX));
+    if (s.info.length) s.info.length = static_cast<uint32_t>(samples);
     if (s.info.sampleSize == 0) s.info.sampleSize = s.block;
+  }
+}
+
+// The video frame in which a sound stream's break lies, from its time: the
+// first video stream's frame at the first sample after the break.
+void SoundBreakFrames(RiffFile* f) {
+  const RiffStreamData* video = nullptr;
+  for (const RiffStreamData& s : f->streams)
+    if (s.info.type == kStreamTypeVideo && AviStreamInfoUsable(s.info)) {
+      video = &s;
+      break;
+    }
+  if (!video) return;
+  for (RiffStreamData& s : f->streams) {
+    if (s.info.type != kStreamTypeAudio || !s.broken || s.info.rate == 0) continue;
+    const double seconds = static_cast<double>(s.wholeSamples) * s.info.scale / s.info.rate;
+    const double frame = seconds * video->info.rate / video->info.scale;
+    const double last = std::max<double>(video->info.length, 1);
+    s.breakFrame = static_cast<uint32_t>(std::min(std::floor(frame) + 1, last));
   }
 }
 
@@ -182,14 +271,17 @@ bool ReadFile(RiffFile* f) {
   f->fileSize = static_cast<uint64_t>(size);
   uint8_t h[12];
   if (!ReadAt(f, 0, h, 12) || Le32(h) != kRiff || Le32(h + 8) != kAvi) return false;
-  const uint64_t riffEnd = std::min<uint64_t>(8 + static_cast<uint64_t>(Le32(h + 4)), f->fileSize);
-  bool haveHeader = false;
+  const uint64_t riffDeclared = 8 + static_cast<uint64_t>(Le32(h + 4));
+  f->cut = riffDeclared > f->fileSize;
+  const uint64_t riffEnd = std::min(riffDeclared, f->fileSize);
+  bool haveHeader = false, indexCut = false;
   uint64_t moviCode = 0, moviEnd = 0, index = 0;
   uint32_t indexEntries = 0;
   for (uint64_t pos = 12; pos + 8 <= riffEnd;) {
     std::memset(h, 0, sizeof h);
     if (!ReadAt(f, pos, h, 12 <= riffEnd - pos ? 12 : 8)) break;
     const uint32_t id = Le32(h), csize = Le32(h + 4);
+    if (!Printable(id)) break;  // damage: nothing more to find
     const uint64_t body = pos + 8, end = body + csize;
     if (id == kList && csize >= 4 && end <= riffEnd + 1) {
       const uint32_t type = Le32(h + 8);
@@ -201,28 +293,47 @@ bool ReadFile(RiffFile* f) {
         haveHeader = true;
       } else if (type == kMovi && moviCode == 0) {
         moviCode = body;
-        moviEnd = std::min(end, riffEnd);
+        moviEnd = std::min(end, riffDeclared);
       }
     } else if (id == kList && csize >= 4 && Le32(h + 8) == kMovi && moviCode == 0) {
       // A movi list cut off by the end of the file: read what is there.
       moviCode = body;
-      moviEnd = riffEnd;
+      moviEnd = std::min(end, riffDeclared);
     } else if (id == kIdx1 && indexEntries == 0) {
+      const uint64_t there = std::min<uint64_t>(csize, riffEnd - body);
       index = body;
-      indexEntries = static_cast<uint32_t>(std::min<uint64_t>(csize, riffEnd - body) / 16);
+      indexEntries = static_cast<uint32_t>(there / 16);
+      indexCut = there < csize;
     }
     if (end > riffEnd) break;
     pos = end + (csize & 1);
   }
   if (!haveHeader || f->streams.empty()) return false;
-  if (moviCode) {
-    if (!ReadIndex(f, index, indexEntries, moviCode)) {
-      for (RiffStreamData& s : f->streams) s.chunks.clear();
-      ScanMovi(f, moviCode + 4, moviEnd);
-    }
+  if (moviCode && !ReadIndex(f, index, indexEntries, indexCut, moviCode, moviEnd)) {
+    for (RiffStreamData& s : f->streams) s.chunks.clear();
+    ScanMovi(f, moviCode + 4, moviEnd);
   }
-  for (RiffStreamData& s : f->streams) FinishStream(s);
+  // A file cut before its movi list breaks before anything in it.
+  if (!moviCode && f->cut) Break(f, f->fileSize, false);
+  for (RiffStreamData& s : f->streams) FinishStream(f, s);
+  SoundBreakFrames(f);
   return true;
+}
+
+bool PlatformMayRead(const char* name) {
+  RiffFile f;
+  f.handle =
+      plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead, plat::FileMode::kOpenExisting);
+  if (!f.handle) return true;
+  bool read = false;
+  try {
+    read = ReadFile(&f);
+  } catch (...) {  // out of memory for the lists: the platform may try
+    read = false;
+  }
+  plat::FileClose(f.handle);
+  if (f.cut) return false;
+  return !read || !(f.breakAt || f.indexMismatch || f.headerMismatch);
 }
 
 uint64_t DibImageBytes(const AviBitmapHeader& h) {

@@ -1,4 +1,8 @@
 // The system back-end: a thin binding over the platform's AVIFile (avifil32).
+// A file to read is walked by our own RIFF reader first: one that is cut
+// short, damaged, indexed wrongly or whose video header does not match its
+// frames (on which the platform's reader ends the process, repeats frames or
+// drops the file) is read by the RIFF back-end, as the native build reads it.
 #include <windows.h>
 #include <vfw.h>
 
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "media/avi/avi_backend.h"
+#include "media/avi/riff.h"
 
 namespace vexa::avi {
 namespace {
@@ -59,6 +64,8 @@ void Init() {
 }
 
 AviFile* FileOpen(const char* name, AviOpenMode mode) {
+  if (mode == kAviOpenRead && !riff::PlatformMayRead(name))
+    return AviRiffBackend()->fileOpen(name, mode);
   Init();
   PAVIFILE p = nullptr;
   const UINT how =
@@ -121,6 +128,7 @@ bool StreamInfo(AviStream* stream, AviStreamInfo* info) {
 }
 
 AviStream* StreamOpenFromFile(const char* name, uint32_t type, uint32_t number) {
+  if (!riff::PlatformMayRead(name)) return AviRiffBackend()->streamOpenFromFile(name, type, number);
   Init();
   PAVISTREAM p = nullptr;
   if (AVIStreamOpenFromFileA(&p, name, type, static_cast<LONG>(number),
@@ -171,6 +179,11 @@ bool StreamRead(AviStream* stream, int32_t start, int32_t samples, void* buffer,
   *bytes = b;
   *samplesRead = s;
   return true;
+}
+
+// Broken files are read by our own reader (see the opens).
+bool StreamBroken(AviStream*, AviStreamBreak*) {
+  return false;
 }
 
 AviGetFrame* GetFrameOpen(AviStream* stream) {
@@ -258,14 +271,23 @@ bool StreamRelease(AviStream* stream) {
 }
 
 constexpr AviBackend kSystemBackend = {
-    "AVIFile",          Init,
-    FileOpen,           FileInfo,
-    FileCreateStream,   FileRelease,
-    StreamOpenFromFile, StreamInfo,
-    StreamReadFormat,   StreamRead,
-    GetFrameOpen,       GetFrame,
-    GetFrameClose,      StreamSetFormat,
-    StreamWrite,        MakeCompressedStream,
+    "AVIFile",
+    Init,
+    FileOpen,
+    FileInfo,
+    FileCreateStream,
+    FileRelease,
+    StreamOpenFromFile,
+    StreamInfo,
+    StreamReadFormat,
+    StreamRead,
+    StreamBroken,
+    GetFrameOpen,
+    GetFrame,
+    GetFrameClose,
+    StreamSetFormat,
+    StreamWrite,
+    MakeCompressedStream,
     StreamRelease,
 };
 

@@ -363,6 +363,10 @@ bool GFilePaletteChanged(GFile* g, const uint8_t* bgr0, uint32_t n) {
   return changed;
 }
 
+void GFileReportBreak(GFile* g, uint64_t frame, bool damaged) {
+  Broken(g, frame, damaged);
+}
+
 void GFileResetCrashNotices() {
   for (plat::OnceNotice* n :
        {&g_kavrinCrash, &g_kavrinSkipCrash, &g_vexaCrash, &g_vexaSkipCrash, &g_stillCrash,
@@ -396,6 +400,7 @@ GFileFetchResult GFileFetch(GFile* g, const GFileFilterArgs& f, bool* changed) {
   // The readers of the table: AVI, QuickTime, DirectShow (guarded by the
   // reader), Flic and RLA.
   const int fetched = GFileReaderTable().fetch(g);
+  if (fetched == kGFileFetchBroken) return GFileFetchResult::kBroken;
   if (fetched == kGFileFetchNothing) return GFileFetchResult::kFailed;
   if (fetched != kGFileFetchOk) {
     const int which = g->kind == kGFileAvi ? 0 : g->kind == kGFileQuickTime ? 1 : 2;

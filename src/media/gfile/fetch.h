@@ -22,6 +22,10 @@ GFileFetchResult GFileFetch(GFile* g, const GFileFilterArgs& args, bool* palette
 // palette; true when any changed.
 bool GFilePaletteChanged(GFile* g, const uint8_t* bgr0, uint32_t n);
 
+// Reports that a movie input broke part-way: frame is the 1-based input
+// frame where it broke, counted from the start of the file.
+void GFileReportBreak(GFile* g, uint64_t frame, bool damaged);
+
 // The crash notices, once per process each; tests clear them.
 void GFileResetCrashNotices();
 

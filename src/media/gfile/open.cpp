@@ -107,6 +107,7 @@ bool ProbeMedia(GFile* g, const char* name) {
           break;
         }
         if (r.aviOpen(g, c.text)) return Keep(g, c);
+        if (g->stillState & kGFileInputBroken) return false;  // an AVI with no whole frame
         step = quickTimeTried ? kPng : kTiff;
         break;
       }

@@ -14,6 +14,7 @@ enum GFileReaderFetch : int {
   kGFileFetchOk = 0,
   kGFileFetchCrashed = 1,  // the platform reader crashed
   kGFileFetchNothing = 2,  // no frame came (the output keeps the last one)
+  kGFileFetchBroken = 3,   // the movie broke before this frame (the reader has said where)
 };
 
 struct GFileReaders {

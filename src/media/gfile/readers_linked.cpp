@@ -7,6 +7,7 @@
 #include "media/avi/avi.h"
 #include "media/directshow/directshow.h"
 #include "media/flic/flic.h"
+#include "media/gfile/fetch.h"
 #include "media/gfile/internal.h"
 #include "media/gfile/readers.h"
 #include "media/quicktime/quicktime.h"
@@ -104,6 +105,13 @@ bool AviOpen(GFile* g, const char* name) {
     if (frames) first = static_cast<const AviBitmapHeader*>(AviStreamGetFrame(frames, info.start));
   });
   if (!ok || !first || !Supported(first->bitCount) || first->width == 0 || first->height == 0) {
+    // A movie that breaks before its first frame is whole has no picture to
+    // give: it says so, and no other reader takes the file.
+    AviStreamBreak at{};
+    if (ok && !first && AviStreamBroken(s, &at) && at.wholeSamples == 0) {
+      GFileReportBreak(g, 1, at.damaged);
+      g->stillState |= kGFileInputBroken;
+    }
     plat::Guarded([&] {
       if (frames) AviStreamGetFrameClose(frames);
       AviStreamRelease(s);
@@ -145,6 +153,12 @@ int AviFetch(GFile* g) {
   const int32_t sample = static_cast<int32_t>(g->aviStart + g->firstFrame + g->framesRead);
   const AviBitmapHeader* dib = nullptr;
   int32_t bytes = 0;
+  // A file that breaks ends before its first frame that is not whole.
+  AviStreamBreak at{};
+  if (AviStreamBroken(s, &at) && uint64_t{g->firstFrame} + g->framesRead >= at.wholeSamples) {
+    GFileReportBreak(g, uint64_t{at.wholeSamples} + 1, at.damaged);
+    return kGFileFetchBroken;
+  }
   if (!plat::Guarded([&] {
         AviStreamRead(s, sample, 1, nullptr, 0, &bytes, nullptr);
         dib = static_cast<const AviBitmapHeader*>(AviStreamGetFrame(frames, sample));

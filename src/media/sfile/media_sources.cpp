@@ -148,7 +148,14 @@ uint32_t ReadMediaSound(SFile* s, uint8_t* to, uint32_t want) {
         s->remaining = 0;
         return 0;
       }
+      // The sound of a file that breaks ends with the last of it before the
+      // break, and says where.
+      const uint32_t before = s->aviPosition;
       s->aviPosition += static_cast<uint32_t>(read);
+      vexa::avi::AviStreamBreak cut{};
+      if (vexa::avi::AviStreamBroken(static_cast<vexa::avi::AviStream*>(s->aviStream), &cut) &&
+          before < cut.wholeSamples && s->aviPosition >= cut.wholeSamples)
+        ReportBreak(s, cut.frame, cut.damaged);
       return static_cast<uint32_t>(bytes) < want ? static_cast<uint32_t>(bytes) : want;
     }
     case kSFileQuickTime:

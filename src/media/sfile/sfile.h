@@ -120,6 +120,10 @@ void ReadSample(SFile* s, int32_t* left, int32_t* right);
 // handling); *last when the source ends with these bytes.
 uint32_t ReadSource(SFile* s, uint8_t* to, uint32_t want, bool* last);
 
+// Reports that a movie's sound ends at a break (cut short, or a frame that
+// cannot be read): frame is the 1-based video frame where it broke.
+void ReportBreak(SFile* s, uint64_t frame, bool damaged);
+
 // The next entry of the list or sequence: fills name (size bytes), start and
 // end; an empty name at the end of the list.
 void ListNext(SFile* s, char* name, size_t size, int32_t* start, int32_t* end);

@@ -71,6 +71,10 @@ uint32_t ReadVexa(SFile* s, uint8_t* to, bool* last) {
 
 }  // namespace
 
+void ReportBreak(SFile* s, uint64_t frame, bool damaged) {
+  Broken(s, frame, damaged);
+}
+
 uint32_t ReadSource(SFile* s, uint8_t* to, uint32_t want, bool* last) {
   *last = false;
   const uint32_t room = static_cast<uint32_t>(s->buffer + s->bufferSize + kBufferMargin - to);

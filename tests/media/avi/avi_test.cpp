@@ -141,10 +141,11 @@ TEST(AviLayer, StreamsWithNoRateScaleOrLengthAreRefused) {
 }
 
 // Damaged copies of a good file: the reader opens what it can and every read
-// stays inside the file (AddressSanitizer watches the buffers).
+// stays inside the file (AddressSanitizer watches the buffers). The system
+// back-end hands each of them to our own reader, so both give the same.
 TEST(AviLayer, DamagedFilesReadOnlyWhatIsThere) {
   vexatest::TempDir dir;
-  BackendScope scope(AviRiffBackend());
+  AviSelectBackend(AviRiffBackend());
   const vexatest::AviClip clip = vexatest::MakeAviClip(16, 8, 8, 6, 11025);
   const std::string good = dir.File("good.avi");
   ASSERT_EQ(vexatest::WriteAviClip(good, clip), "");
@@ -192,33 +193,44 @@ TEST(AviLayer, DamagedFilesReadOnlyWhatIsThere) {
     cases.push_back(
         {field == 32 ? "video stream length 2^31 - 1" : "video sample size corrupted", d, 6, 6});
   }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const std::string name = dir.File("damaged.avi");
-    ASSERT_TRUE(vexatest::WriteFileBytes(name, c.data.data(), c.data.size()));
-    AviStream* v = AviStreamOpenFromFile(name.c_str(), kStreamTypeVideo, 0);
-    const int32_t frames = v ? AviStreamLength(v) : 0;
-    EXPECT_GE(frames, static_cast<int32_t>(c.framesAtLeast));
-    EXPECT_LE(frames, static_cast<int32_t>(c.framesAtMost));
-    if (v) {
-      AviGetFrame* g = AviStreamGetFrameOpen(v);
-      for (int32_t f = -1; f <= frames; ++f) {
-        const void* dib = AviStreamGetFrame(g, f);
-        if (f < 0 || f == frames) {
-          EXPECT_EQ(dib, nullptr);
-        }
+  AviSelectBackend(nullptr);
+  for (const Case& c : cases)
+    for (const AviBackend* reader : Backends()) {
+      SCOPED_TRACE(std::string(c.label) + ", " + reader->name);
+      BackendScope scope(reader);
+      const std::string name = dir.File("damaged.avi");
+      ASSERT_TRUE(vexatest::WriteFileBytes(name, c.data.data(), c.data.size()));
+      AviStream* v = AviStreamOpenFromFile(name.c_str(), kStreamTypeVideo, 0);
+      // A file cut inside movi keeps its header's length; its frames end at
+      // the break.
+      AviStreamBreak at{};
+      const int32_t frames = !v                        ? 0
+                             : AviStreamBroken(v, &at) ? static_cast<int32_t>(at.wholeSamples)
+                                                       : AviStreamLength(v);
+      if (v && frames != AviStreamLength(v)) {
+        EXPECT_EQ(AviStreamLength(v), 6);
       }
-      AviStreamGetFrameClose(g);
-      AviStreamRelease(v);
+      EXPECT_GE(frames, static_cast<int32_t>(c.framesAtLeast));
+      EXPECT_LE(frames, static_cast<int32_t>(c.framesAtMost));
+      if (v) {
+        AviGetFrame* g = AviStreamGetFrameOpen(v);
+        for (int32_t f = -1; f <= frames; ++f) {
+          const void* dib = AviStreamGetFrame(g, f);
+          if (f < 0 || f == frames) {
+            EXPECT_EQ(dib, nullptr);
+          }
+        }
+        AviStreamGetFrameClose(g);
+        AviStreamRelease(v);
+      }
+      if (AviStream* a = AviStreamOpenFromFile(name.c_str(), kStreamTypeAudio, 0)) {
+        std::vector<uint8_t> buffer(4096);
+        int32_t got = 1;
+        for (int32_t at = 0; got > 0; at += got)
+          ASSERT_TRUE(AviStreamRead(a, at, 1024, buffer.data(), 4096, nullptr, &got));
+        AviStreamRelease(a);
+      }
     }
-    if (AviStream* a = AviStreamOpenFromFile(name.c_str(), kStreamTypeAudio, 0)) {
-      std::vector<uint8_t> buffer(4096);
-      int32_t got = 1;
-      for (int32_t at = 0; got > 0; at += got)
-        ASSERT_TRUE(AviStreamRead(a, at, 1024, buffer.data(), 4096, nullptr, &got));
-      AviStreamRelease(a);
-    }
-  }
 }
 
 bool Cancel(void*, uint32_t, AviStream*, AviCompressOptions*) {

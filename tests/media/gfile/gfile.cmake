@@ -17,3 +17,6 @@ target_link_libraries(media_gfile_broken_test PRIVATE vexa_util_huff vexa_util_f
 # Lists of both inputs that repeat, nest and name files over again.
 vexa_test(media_list_work_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/list_work_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/sfile/sound_files.cpp LIBS ${GFILE_TEST_LIBS} vexa_sfile)
+vexa_test(media_gfile_broken_avi_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_broken_avi_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/avi/avi_clip.cpp ${CMAKE_CURRENT_SOURCE_DIR}/sfile/sound_files.cpp
+          LIBS ${GFILE_TEST_LIBS} vexa_ogfile vexa_sfile)
