@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "container_builder.h"
+#include "decoder/movie/movie.h"
+#include "decoder/movie/step.h"
 #include "gfile_test_support.h"
 #include "kavrin/kavin.h"
 #include "kavrin_writer.h"
@@ -76,10 +78,18 @@ Movie VexaWithSound() {
   return movie;
 }
 
-Movie VexaPictures() {
+// noisy: 1-based frame whose planes are noise inside well-formed framing
+// (which stops the plane decoder), or 0.
+Movie VexaPictures(uint32_t noisy = 0) {
   vexatest::ContainerBuilder b;
-  for (uint32_t i = 0; i < kFrames; ++i) b.frames.push_back({true, FlatPlanes(i)});
-  return {b.Build(), VexaEnds(b), {}};
+  for (uint32_t i = 0; i < kFrames; ++i) {
+    if (i + 1 == noisy)
+      b.AddFrame(400, true, 5);
+    else
+      b.frames.push_back({true, FlatPlanes(i)});
+  }
+  const std::vector<uint8_t> bytes = b.Build();
+  return {bytes, VexaEnds(b), {}};
 }
 
 // side x side pictures (64 and up are read frame by frame, smaller ones are
@@ -212,7 +222,7 @@ TEST(GFileBroken, EveryMovieKindEndsAtItsLastWholeFrameInBothInputs) {
   vexatest::TempDir dir;
   const Kind kinds[] = {
       {"Vexa with sound", ".vxa", VexaWithSound, true},
-      {"Vexa", ".vxa", VexaPictures, true},
+      {"Vexa", ".vxa", [] { return VexaPictures(); }, true},
       {"Kavrin held in memory", ".kvn", [] { return Kavrin(16, true); }, true},
       {"Kavrin read frame by frame", ".kvn", [] { return Kavrin(64, true); }, true},
       {"Kavrin without sound", ".kvn", [] { return Kavrin(16, false); }, true},
@@ -298,6 +308,63 @@ TEST(GFileBroken, EveryMovieKindEndsAtItsLastWholeFrameInBothInputs) {
         }
       }
     }
+  }
+}
+
+// Zeros that begin inside a frame leave its size words whole: the frame is
+// decoded from partly zeros and given where its planes still decode (as
+// they do for every placement here), and taken as damage where the plane
+// decoder stops on it, as it does on a frame of noise; the next frame is
+// damage in any case. The movie's own decode says which.
+TEST(GFileBroken, AVexaFrameIsDamageWhereThePlaneDecoderStopsOnIt) {
+  vexatest::TempDir dir;
+  const Movie movie = VexaPictures();
+  const std::string wholeName = dir.File("whole.vxa"), name = dir.File("zeros.vxa");
+  ASSERT_TRUE(vexatest::WriteFileBytes(wholeName, movie.bytes.data(), movie.bytes.size()));
+  GFile* g = Open(wholeName);
+  ASSERT_NE(g, nullptr);
+  const auto reference = ReadAll(g, kFrames + 5);
+  GFileClose(g);
+  ASSERT_EQ(reference.size(), kFrames);
+  std::vector<std::vector<uint8_t>> files;
+  for (uint32_t at = movie.ends[4] + 4; at < movie.ends[5]; at += 4) {
+    files.push_back(movie.bytes);
+    std::fill(files.back().begin() + at, files.back().end(), 0);
+  }
+  files.push_back(VexaPictures(6).bytes);
+  for (size_t c = 0; c < files.size(); ++c) {
+    const std::vector<uint8_t>& bytes = files[c];
+    const bool noise = c + 1 == files.size();
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    const std::string what = noise ? "noise in frame 6" : "zeros, placement " + std::to_string(c);
+    // What the movie's own decode says of frame 6.
+    VexaMovie* m = VexaMovieOpen(name.c_str(), kVexaOpenNoReadThread);
+    ASSERT_NE(m, nullptr) << what;
+    bool stopped = false;
+    for (uint32_t n = 1; n <= 6; ++n) {
+      ASSERT_TRUE(n == 1 || VexaMovieReadFrame(m, n)) << what << " " << n;
+      VexaMovieDecodeFrame(m);
+      stopped = m->planesStopped != 0;
+      ASSERT_TRUE(n == 6 || !stopped) << what << " " << n;
+    }
+    VexaMovieClose(m);
+    EXPECT_EQ(stopped, noise) << what;
+    const size_t whole = stopped ? 5 : 6;
+    ClearReports();
+    g = Open(name);
+    ASSERT_NE(g, nullptr) << what;
+    const auto got = ReadAll(g, 3 * kFrames);
+    EXPECT_EQ(got.size(), whole) << what;
+    for (size_t i = 0; i < got.size() && i < 5; ++i) EXPECT_EQ(got[i], reference[i]) << what;
+    EXPECT_EQ(g->framesRead, got.size()) << what;
+    EXPECT_EQ(Warnings(), 1u) << what;
+    EXPECT_TRUE(Reported("Frame " + std::to_string(whole + 1) + " of " + name +
+                             " is damaged (perhaps not yet written or downloaded): the input ends "
+                             "after frame " +
+                             std::to_string(whole) + ".",
+                         4))
+        << what;
+    GFileClose(g);
   }
 }
 
