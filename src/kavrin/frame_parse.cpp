@@ -56,6 +56,7 @@ void KavinParseFrame(KavinMovie* m) {
     if (!ring || m->currentFrame > count) m->currentFrame = ring ? 1 : 0;
     KavinSeekCurrentFrame(m);
   }
+  if (m->readError) return;  // the frame is not there
   const uint8_t* p = m->frameData;
   const uint8_t* end = p + m->currentFrameSize;
   const uint32_t type = m->frameTypes[m->currentFrame];

@@ -75,7 +75,8 @@ struct KavinMovie {
   uint32_t flags;             // the stored flag word
   uint32_t outputX, outputY;
   uint32_t largestEntry;  // the largest frame-size entry as stored
-  uint32_t readError;     // a frame read came up short; stays set
+  uint32_t readError;     // a frame read came up short (or lies past the file's end); stays set
+  uint32_t wholeFrames;   // entries from frame 0 on that lie wholly in the file
   plat::File* file;       // null when all frame data is in memory
   bool ownsFile;
   vexa::kavrin::KavinTreeBlock* trees;
@@ -94,7 +95,10 @@ struct KavinMovie {
   const uint8_t* paletteRecord;
   const uint8_t* chunks[kKavinTracks];
   const uint8_t* videoBits;
-  bool frameDamaged;  // a length in the frame ran past its end: no video
+  // The current frame cannot be as written: a length in it ran past its end
+  // (no video is decoded), or its video bits ran out before the picture's
+  // last block (zeros where a download has not yet arrived).
+  bool frameDamaged;
   uint32_t framePeriod10us;
   VexaAudioDecoder* soundDecoders[kKavinTracks];
   // The block buffer of frame-by-frame reading.

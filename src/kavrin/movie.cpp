@@ -76,6 +76,13 @@ uint32_t KavinReadBytes(KavinMovie* m, void* destination, uint32_t count) {
 
 uint32_t KavinReadFrameData(KavinMovie* m) {
   m->currentFrameSize = m->frameSizes[m->currentFrame] & ~3u;
+  // A frame past the file's end (a file cut short) is a short read.
+  if (m->currentFrame >= m->wholeFrames) {
+    m->readError = 1;
+    m->frameData = m->frameBuffer;
+    m->currentFrameSize = 0;
+    return 0;
+  }
   if (m->flags & kKavinInMemory) return 0;
   m->frameData = m->frameBuffer;
   const uint32_t got = KavinReadBytes(m, m->frameBuffer, m->currentFrameSize);
@@ -91,8 +98,7 @@ uint32_t KavinSeekCurrentFrame(KavinMovie* m) {
   const uint64_t offset = m->frameOffsets[m->currentFrame];
   if (m->flags & kKavinInMemory) {
     m->frameData = m->frameBuffer + offset;
-    m->currentFrameSize = m->frameSizes[m->currentFrame] & ~3u;
-    return 0;
+    return KavinReadFrameData(m);
   }
   const uint64_t target = m->dataStart + offset;
   if (target >= m->streamPosition && target - m->streamPosition < m->blockHeld) {
@@ -126,7 +132,7 @@ void KavinAdvanceFrame(KavinMovie* m) {
     if (m->flags & kKavinInMemory) m->frameData = m->frameBuffer + m->frameOffsets[m->currentFrame];
     KavinReadFrameData(m);
   }
-  KavinParseFrame(m);
+  if (!m->readError) KavinParseFrame(m);
 }
 
 void KavinRewind(KavinMovie* m) {

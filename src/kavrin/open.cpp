@@ -147,8 +147,9 @@ const char* ReadTrees(KavinMovie* m) {
   return treesOk ? nullptr : kDamaged;
 }
 
-// Each frame's offset (flag bits cleared), the totals that choose the mode and
-// the largest entry; the frames must lie inside the file.
+// Each frame's offset (flag bits cleared), the totals that choose the mode,
+// the largest entry and the frames that lie wholly in the file: a file cut
+// short opens when frame 0 is whole, and its later frames end where it ends.
 const char* SumFrames(KavinMovie* m, OpenState* s) {
   m->dataStart = m->streamBase + s->need;
   const uint64_t n = s->entries;
@@ -163,10 +164,14 @@ const char* SumFrames(KavinMovie* m, OpenState* s) {
     if (m->frameSizes[i] > m->largestEntry) m->largestEntry = m->frameSizes[i];
   }
   m->frameOffsets[n] = cleared;
+  const uint64_t held = s->available - s->need;  // need <= available (the tables)
+  uint32_t whole = 0;
+  while (whole < n && m->frameOffsets[whole + 1] <= held) ++whole;
+  m->wholeFrames = whole;
   s->need += cleared;
   s->total = total;
   s->cleared = cleared;
-  if (s->need > s->available || total > 0x7FFFFFFF) return kDamaged;  // truncated
+  if (whole == 0 || total > 0x7FFFFFFF) return kDamaged;
   return nullptr;
 }
 
@@ -178,7 +183,9 @@ const char* MakeBuffers(KavinMovie* m, uint32_t flags, uint32_t readAhead, OpenS
   if (blockSize < 8192) blockSize = 8192;
   s->inMemory = s->total * 4 / 5 <= blockSize;
   if (s->inMemory) {
-    m->frameBufferSize = static_cast<uint32_t>(s->total);
+    // No more than the file holds of the frames.
+    const uint64_t held = s->available - (s->need - s->cleared);
+    m->frameBufferSize = static_cast<uint32_t>(s->total < held ? s->total : held);
   } else {
     m->frameBufferSize = m->largestEntry;
     m->blockBuffer = static_cast<uint8_t*>(KavinAllocTracked(kKavinBlock, m));
@@ -201,11 +208,12 @@ const char* MakeBuffers(KavinMovie* m, uint32_t flags, uint32_t readAhead, OpenS
 const char* ReadFirstFrame(KavinMovie* m, const OpenState& s) {
   if (s.inMemory) {
     // The entries as stored may reach past the stream's end (their flag
-    // bits): the frames themselves must be there.
+    // bits); the frames past what the read gave are not there.
     uint32_t got = 0;
     plat::FileRead(m->file, m->frameBuffer, m->frameBufferSize, &got);
     m->bytesRead += got;
-    if (got < s.cleared) return kDamaged;
+    while (m->wholeFrames > 0 && m->frameOffsets[m->wholeFrames] > got) --m->wholeFrames;
+    if (m->wholeFrames == 0) return kDamaged;
     plat::FileClose(m->file);
     m->file = nullptr;
     m->frameData = m->frameBuffer;

@@ -71,8 +71,9 @@ void KavinDecodeFrame(KavinMovie* m) {
   if (!m->firstDecodeTime) m->firstDecodeTime = m->frameStartTime;
   if (m->paletteChanged) m->lastPaletteFrame = static_cast<int32_t>(m->currentFrame);
   ++m->framesDecoded;
-  if (m->output && !m->frameDamaged)
-    KavinDecodeVideo(m->videoBits, m->frameData + m->currentFrameSize, m->trees, m->output);
+  if (m->output && !m->frameDamaged &&
+      !KavinDecodeVideo(m->videoBits, m->frameData + m->currentFrameSize, m->trees, m->output))
+    m->frameDamaged = true;
   m->decodeTime += QELTimerRead() - now;
 }
 

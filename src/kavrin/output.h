@@ -25,6 +25,9 @@ struct KavinOutputDesc {
 // ((width x height) >> 8) + 32, an unsigned 32-bit product.
 uint32_t KavinChangeMapSize(uint32_t width, uint32_t height);
 
-// Decodes one frame's video bits (bits .. end) into the descriptor's picture.
-void KavinDecodeVideo(const uint8_t* bits, const uint8_t* end, vexa::kavrin::KavinTreeBlock* trees,
+// Decodes one frame's video bits (bits .. end) into the descriptor's picture;
+// false when they cannot be the frame's (zeros where a download has not yet
+// arrived): the picture's blocks took more bits than bits .. end holds, or
+// the bits are all zero and leave a word or more unused.
+bool KavinDecodeVideo(const uint8_t* bits, const uint8_t* end, vexa::kavrin::KavinTreeBlock* trees,
                       KavinOutputDesc* out);

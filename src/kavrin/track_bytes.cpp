@@ -25,7 +25,10 @@ uint64_t KavinTrackChunkBytes(KavinMovie* m, uint32_t track, uint32_t* largest) 
   if (!m || track >= kKavinTracks) return 0;
   const int64_t resume = m->file ? plat::FileTell(m->file) : -1;
   uint64_t total = 0;
-  for (uint32_t i = 0; i < m->header.frameCount; ++i) {
+  // Only the frames the file holds wholly give sound.
+  const uint32_t frames =
+      m->wholeFrames < m->header.frameCount ? m->wholeFrames : m->header.frameCount;
+  for (uint32_t i = 0; i < frames; ++i) {
     const uint32_t type = m->frameTypes[i];
     if (!(type & (2u << track))) continue;
     const uint64_t start = m->frameOffsets[i], size = m->frameSizes[i] & ~3u;

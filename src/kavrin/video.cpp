@@ -25,8 +25,9 @@ constexpr auto kRunLengths = [] {
 }();
 static_assert(kRunLengths.v[58] == 59 && kRunLengths.v[59] == 128 && kRunLengths.v[63] == 2048);
 
+// The bits the blocks took (more than the data holds when it ran out).
 template <int R, bool kVersion4>
-void DecodeBlocks(BitReader& reader, KavinTreeBlock* trees, KavinOutputDesc* out) {
+uint64_t DecodeBlocks(BitReader& reader, KavinTreeBlock* trees, KavinOutputDesc* out) {
   using P = Painter<R>;
   // Local copies, so the compiler keeps them in registers across the pixel
   // stores (which may alias anything); the trees' node words stay shared.
@@ -106,6 +107,7 @@ void DecodeBlocks(BitReader& reader, KavinTreeBlock* trees, KavinOutputDesc* out
     }
   }
   map[mark / 16] = 0;
+  return in.Consumed();
 }
 
 }  // namespace
@@ -114,14 +116,24 @@ uint32_t KavinChangeMapSize(uint32_t width, uint32_t height) {
   return ((width * height) >> 8) + 32;
 }
 
-void KavinDecodeVideo(const uint8_t* bits, const uint8_t* end, KavinTreeBlock* trees,
+bool KavinDecodeVideo(const uint8_t* bits, const uint8_t* end, KavinTreeBlock* trees,
                       KavinOutputDesc* out) {
-  if (!trees || !out || !out->firstBlock || !out->blocksPerRow || !out->blockRows) return;
+  if (!trees || !out || !out->firstBlock || !out->blocksPerRow || !out->blockRows) return true;
   KavinResetTreeCaches(trees);
   BitReader in(bits, end);
   const bool v4 = out->format & 2;
+  uint64_t used;
   if (out->doubledRows)
-    v4 ? DecodeBlocks<2, true>(in, trees, out) : DecodeBlocks<2, false>(in, trees, out);
+    used = v4 ? DecodeBlocks<2, true>(in, trees, out) : DecodeBlocks<2, false>(in, trees, out);
   else
-    v4 ? DecodeBlocks<1, true>(in, trees, out) : DecodeBlocks<1, false>(in, trees, out);
+    used = v4 ? DecodeBlocks<1, true>(in, trees, out) : DecodeBlocks<1, false>(in, trees, out);
+  const uint64_t bytes = end > bits ? static_cast<uint64_t>(end - bits) : 0;
+  if (used > 8 * bytes) return false;  // the blocks ran past the frame
+  // A frame is a whole number of words: one whose blocks leave a word or
+  // more unused, and whose bits are all zero, is zeros where a download has
+  // not yet arrived (the frame's own bits decode to something in any case).
+  if (bytes - (used + 7) / 8 < 4) return true;
+  for (const uint8_t* p = bits; p < end; ++p)
+    if (*p) return true;
+  return false;
 }

@@ -109,6 +109,18 @@ DecodeOutcome DecodeMovie(VexaMovie* m, bool pictures, const std::vector<bool>& 
       }
       break;
     }
+    // The pictures first: a frame whose planes stop as malformed is damage,
+    // and none of it (its sound neither) is written.
+    if (pictures) {
+      VexaMovieDecodeFrame(m);
+      if (m->planesStopped) {
+        outcome.failed = true;
+        outcome.error = "frame " + std::to_string(n) +
+                        " is damaged (its pictures cannot be decoded: not yet written or "
+                        "downloaded?)";
+        break;
+      }
+    }
     SoundWalk walk{&tracks, &sink, false};
     VexaWalkAudioPackets(m->frameData, m->currentFrameSize, m->trackCount, nullptr, DecodePacket,
                          &walk);
@@ -117,7 +129,6 @@ DecodeOutcome DecodeMovie(VexaMovie* m, bool pictures, const std::vector<bool>& 
       break;
     }
     if (pictures) {
-      VexaMovieDecodeFrame(m);
       const VexaPictureBuffer& pic = m->framePlanes->buffers[m->framePlanes->current];
       const VexaPlane* cb = &pic.planes[swapped ? kVexaPlaneChroma1 : kVexaPlaneChroma2];
       const VexaPlane* cr = &pic.planes[swapped ? kVexaPlaneChroma2 : kVexaPlaneChroma1];

@@ -158,8 +158,9 @@ void FrameBudget(const EncodeOptions& o, const PictureSource& source, uint32_t* 
 }
 
 // Every picture of the source into the compressor, then its close. A failed
-// read ends the movie: the frames before it are kept, as the close writes
-// them (none read: nothing is kept), and the run fails.
+// read, or an input cut inside its last picture, ends the movie: the frames
+// before it are kept, as the close writes them (none read: nothing is kept),
+// and the run fails.
 int PutPicturesAndClose(VexaCompressor* h, PictureSource* source, const EncodeOptions& o,
                         uint32_t target, uint32_t ceiling) {
   uint32_t put = 0;
@@ -170,7 +171,7 @@ int PutPicturesAndClose(VexaCompressor* h, PictureSource* source, const EncodeOp
       ++put;
     }
   }
-  const bool inputFailed = put < source->frames;
+  const bool inputFailed = put < source->frames || source->cutShort;
   const uint64_t size = VexaMakeClose(h, inputFailed && put == 0 ? 1 : 0);
   if (g_progressShown) std::fputc('\n', stderr);
   if (inputFailed) {
@@ -224,7 +225,6 @@ int Encode(int argc, char** argv) {
   uint32_t target = 0, ceiling = 0;
   FrameBudget(o, *source, &target, &ceiling);
 
-  if (!source->warning.empty()) Warn(source->warning);
   if (o.workers) VexaMakeSetMaxCPUs(static_cast<uint32_t>(o.workers));
   VexaCompressor* h = VexaMake(
       output.c_str(), static_cast<int32_t>(source->width * 4), source->width, source->height,

@@ -23,8 +23,9 @@ class PictureSource {
   uint32_t rateNumerator = 0, rateDenominator = 0;  // 0 when the source does not say
   uint32_t frames = 0;                              // 0 when unknown
   std::vector<std::string> files;                   // the files it reads
-  std::string warning;                              // set at the open: what it leaves out
-  std::string error;                                // why the last Next failed
+  bool cutShort = false;  // set at the open: the input ends inside the picture after
+                          // its frames, which then ends the run as a failed read
+  std::string error;      // why the last Next failed (or where the input is cut)
 };
 
 // Opens INPUT: a .y4m file (4:2:0), a folder of .bmp files (name order), or a

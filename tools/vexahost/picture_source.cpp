@@ -189,6 +189,13 @@ bool ParseY4mHeader(const std::string& header, Y4mSource* s, std::string* error)
   return true;
 }
 
+// An input whose length ends inside the picture after its whole frames: the
+// whole frames are read, then the run ends as at a failed read.
+void CutShort(PictureSource* s) {
+  s->cutShort = true;
+  s->error = "the file ends inside frame " + std::to_string(s->frames + 1);
+}
+
 }  // namespace
 
 void I420ToBgra(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t width,
@@ -255,9 +262,7 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input, uint3
       const uint64_t frameBytes = 6 + ySize + 2 * cSize;
       if (end >= start) {
         s->frames = static_cast<uint32_t>((end - start) / frameBytes);
-        if ((end - start) % frameBytes)
-          s->warning = input + " ends inside frame " + std::to_string(s->frames + 1) + ": the " +
-                       std::to_string(s->frames) + " whole frames before it are read";
+        if ((end - start) % frameBytes) CutShort(s.get());
       }
       std::fseek(f, start, SEEK_SET);
     }
@@ -283,9 +288,7 @@ std::unique_ptr<PictureSource> OpenPictureSource(const std::string& input, uint3
     const uint64_t frameBytes = 4ull * width * height;
     if (end > 0) {
       s->frames = static_cast<uint32_t>(static_cast<uint64_t>(end) / frameBytes);
-      if (s->frames && static_cast<uint64_t>(end) % frameBytes)
-        s->warning = input + " ends inside frame " + std::to_string(s->frames + 1) + ": the " +
-                     std::to_string(s->frames) + " whole frames before it are read";
+      if (s->frames && static_cast<uint64_t>(end) % frameBytes) CutShort(s.get());
     }
   }
   std::fseek(f, 0, SEEK_SET);

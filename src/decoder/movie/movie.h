@@ -108,10 +108,14 @@ struct VexaMovie {
   uint32_t frameBufferCut;    // 1: the file holds less than the largest frame after frame 1's
                               // offset, and the buffer only that + 1024 bytes
   uint8_t* grownFrameBuffer;  // a frame buffer made anew for a file that grew, or null
-  uint32_t damagedFrame;      // 1-based: the frame whose size words cannot be (0: none)
+  uint32_t damagedFrame;      // 1-based: the first frame whose size words cannot be (0: none)
   uint64_t memoryBytes;       // bytes readable from memoryData
   uint32_t fromImage;         // 1: memoryData is the caller's image
   uint32_t fromMemoryAlloc;   // 1: memoryData is our preload buffer
+  // 1 when the last decoded frame had a plane that stopped as malformed (no
+  // valid frame does): the movie plays on, showing the previous picture from
+  // there; the media inputs and the host tool take the frame as damage.
+  uint32_t planesStopped;
 };
 
 #if defined(_WIN32) && defined(__i386__)

@@ -188,10 +188,12 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI VexaMovieDecodeFrame(VexaMovie* m) {
     if (!m->keepChangedMap)
       std::memset(m->changedBlockMap, 0, static_cast<size_t>(m->blockCount) + 16);
     VexaMovieReadAheadStep(m, 3, 4, !(m->flags & kVexaOpenNoReadThread));
+    bool stopped = false;
     if (planeStart < m->currentFrameSize)
       m->planeResult = VexaDecodeVideoFrame(
           m->framePlanes, m->changedBlockMap, m->mapPitch, m->frameData + planeStart,
-          m->frameData + m->currentFrameSize, m->bundleBuffers, m->flags, m->headerFlags);
+          m->frameData + m->currentFrameSize, m->bundleBuffers, m->flags, m->headerFlags, &stopped);
+    m->planesStopped = stopped ? 1 : 0;
   }
   if (m->selectedCount) VexaMovieServiceSound(m);
   ++m->framesDecoded;

@@ -29,7 +29,10 @@ void KeepPrevious(const VexaPlane& dst, const VexaPlane& ref, uint32_t rows) {
 uint32_t VexaDecodeVideoFrame(VexaFramePlanes* planes, uint8_t* map, uint32_t mapPitch,
                               const uint8_t* dataStart, const uint8_t* dataEnd,
                               uint8_t* const bundleBuffers[kVexaBundleCount], uint32_t movieFlags,
-                              uint32_t headerFlags) {
+                              uint32_t headerFlags, bool* stopped) {
+  bool unused = false;
+  bool& stop = stopped ? *stopped : unused;
+  stop = false;
   if (!planes || !dataStart || dataEnd < dataStart) return 0;
   // The other buffer becomes current when it exists; the old current is the reference.
   const uint32_t previous = planes->current & 1;
@@ -61,8 +64,9 @@ uint32_t VexaDecodeVideoFrame(VexaFramePlanes* planes, uint8_t* map, uint32_t ma
     const VexaPlane& ar = ref.planes[kVexaPlaneAlpha];
     if ((movieFlags & kFlagAlpha) && Usable(a) && Usable(ar)) {
       if (inside(4))
-        VexaDecodePlane(a.samples, yw, ar.samples, yh, a.pitch, dataStart, size, 4, map, mapPitch,
-                        1, bundleBuffers, movieFlags, &unchanged);
+        stop |=
+            VexaDecodePlane(a.samples, yw, ar.samples, yh, a.pitch, dataStart, size, 4, map,
+                            mapPitch, 1, bundleBuffers, movieFlags, &unchanged) == kVexaPlaneNoEnd;
       else
         KeepPrevious(a, ar, yh);
     }
@@ -84,6 +88,7 @@ uint32_t VexaDecodeVideoFrame(VexaFramePlanes* planes, uint8_t* map, uint32_t ma
   const uint32_t yEnd = VexaDecodePlane(y.samples, yw, yr.samples, yh, y.pitch, dataStart, size,
                                         static_cast<uint32_t>(pos), map, mapPitch, 1, bundleBuffers,
                                         movieFlags, &unchanged);
+  stop |= yEnd == kVexaPlaneNoEnd;
   count = unchanged / 4;
   if (grey) return count;
   pos =
@@ -104,6 +109,7 @@ uint32_t VexaDecodeVideoFrame(VexaFramePlanes* planes, uint8_t* map, uint32_t ma
     pos = VexaDecodePlane(c.samples, cw, cr.samples, ch, c.pitch, dataStart, size,
                           static_cast<uint32_t>(pos), map, mapPitch, 2, bundleBuffers, movieFlags,
                           &unchanged);
+    stop |= pos == kVexaPlaneNoEnd;
     count = unchanged;
   }
   // The decoder uses no MMX code, so there is no MMX state to leave here.

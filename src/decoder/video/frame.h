@@ -66,8 +66,10 @@ inline void VexaBundleBufferSizes(uint32_t w16, uint32_t sizes[kVexaBundleCount]
 // dataEnd (the end of the frame), marks the changed 16x16 areas in map, and
 // returns the frame's unchanged count. movieFlags are the movie's flags (grey
 // 0x20000, alpha 0x100000, old layout 0x8000, swapped chroma 0x10000);
-// headerFlags those of the file header.
+// headerFlags those of the file header. *stopped (when given) is set when a
+// plane the frame codes stopped as malformed (its first out-of-range value,
+// or its reader at its limit): no valid frame does that.
 uint32_t VexaDecodeVideoFrame(VexaFramePlanes* planes, uint8_t* map, uint32_t mapPitch,
                               const uint8_t* dataStart, const uint8_t* dataEnd,
                               uint8_t* const bundleBuffers[kVexaBundleCount], uint32_t movieFlags,
-                              uint32_t headerFlags);
+                              uint32_t headerFlags, bool* stopped = nullptr);

@@ -279,17 +279,24 @@ struct Mix {
     record.frame = f;
     record.position = static_cast<uint32_t>(p0);
     if (progress && progress(kProgressKind, &record, "") != 0) aborted = true;
-    const uint32_t bytes = VexaMixReadFrame(&in, f, frame);
-    if (!bytes) {
+    uint32_t bytes = 0;
+    if (!VexaMixReadFrame(&in, f, frame, &bytes)) {
       Report(kVexaTextBadFrameSizes);
       failed = true;
       return false;
+    }
+    outIndex[f] = static_cast<uint32_t>(p0) | (in.index[f] & kVexaFrameKeyMark);
+    // A frame of 0 bytes (the picture before it again, no sound) stays one:
+    // a new track's sound for it goes with the next frame, whose packet
+    // catches up.
+    if (bytes == 0) {
+      outIndex[f + 1] = static_cast<uint32_t>(p0) | (in.index[f + 1] & kVexaFrameKeyMark);
+      return !aborted;
     }
     if (!FrameFits(f, p0, bytes)) {
       failed = true;
       return false;
     }
-    outIndex[f] = static_cast<uint32_t>(p0) | (in.index[f] & kVexaFrameKeyMark);
     uint32_t at = 0;
     if (!PutPackets(f, bytes, &at)) {
       Report(kVexaMixTextBadPacket);

@@ -56,18 +56,21 @@ const char* VexaMixReadTables(VexaMixInput* in) {
     return kVexaTextBadFrameSizes;
   for (uint32_t f = 0; f < h.frameCount; ++f) {
     const uint32_t start = VexaFrameOffset(in->index, f), end = VexaFrameOffset(in->index, f + 1);
-    if (end <= start || end > movieBytes || end - start > h.largestFrame)
+    // The words rise as the decoder asks: a frame of 0 bytes has two words
+    // that differ only in the key mark.
+    if (in->index[f] >= in->index[f + 1] || end > movieBytes || end - start > h.largestFrame)
       return kVexaTextBadFrameSizes;
   }
   // A largest decoded packet that no packet of those frames can give.
   return VexaTrackTablesCheck(h, in->largestDecoded, in->trackFlags);
 }
 
-uint32_t VexaMixReadFrame(VexaMixInput* in, uint32_t f, uint8_t* buffer) {
+bool VexaMixReadFrame(VexaMixInput* in, uint32_t f, uint8_t* buffer, uint32_t* bytes) {
   const uint32_t start = VexaFrameOffset(in->index, f);
-  const uint32_t bytes = VexaFrameSize(in->index, f);
+  *bytes = VexaFrameSize(in->index, f);
+  if (*bytes == 0) return true;
   const uint64_t at = in->offset + start;
   QELFileSetPos(in->file, at);
-  if (QELFileGetPos(in->file) != at) return 0;
-  return QELFileGet(in->file, buffer, bytes) == bytes ? bytes : 0;
+  if (QELFileGetPos(in->file) != at) return false;
+  return QELFileGet(in->file, buffer, *bytes) == *bytes;
 }

@@ -23,12 +23,14 @@ struct VexaMixInput {
 // wrong magic gives the re-muxer's own "Input file isn't a Vexa file.").
 const char* VexaMixReadHeader(VexaMixInput* in);
 // Reads the tables and the index into the input's arrays (sized from the
-// header) and checks the index: increasing words, frame 0 after the fixed
-// area, every frame inside the file and no larger than the header's largest
-// frame. Null when they pass, else the decoder's text.
+// header) and checks the index: rising words (a frame of 0 bytes, whose two
+// words differ only in the key mark, repeats the picture before it), frame
+// 0 after the fixed area, every frame inside the file and no
+// larger than the header's largest frame. Null when they pass, else the
+// decoder's text.
 const char* VexaMixReadTables(VexaMixInput* in);
-// Reads frame f (key marks cleared) into buffer; returns its size, or 0 when
-// it could not be read whole.
-uint32_t VexaMixReadFrame(VexaMixInput* in, uint32_t f, uint8_t* buffer);
+// Reads frame f (key marks cleared) into buffer and its size into *bytes;
+// false when it could not be read whole.
+bool VexaMixReadFrame(VexaMixInput* in, uint32_t f, uint8_t* buffer, uint32_t* bytes);
 
 extern const char kVexaMixTextNotVexa[];  // "Input file isn't a Vexa file."

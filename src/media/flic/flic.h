@@ -62,9 +62,13 @@ inline uint64_t QELFlicFrameBytes(const QELFlic* flic) {
   return static_cast<uint64_t>(flic->pitch) * flic->rows;
 }
 
-// True when the frame that QELFlicGetNext reads next lies wholly in the file
-// (its header, a prefix chunk before it, and its data). The position stays.
-bool QELFlicNextFrameWhole(QELFlic* flic);
+// What the frame that QELFlicGetNext reads next is: whole in the file (its
+// header, a prefix chunk before it, and its data), cut short by the file's
+// end, or damaged: a chunk size below its own 16-byte header, which no
+// writer makes (zeros where a download has not yet arrived). The position
+// stays.
+enum class FlicNextFrame { kWhole, kCut, kDamaged };
+FlicNextFrame QELFlicNextFrameState(QELFlic* flic);
 
 // The decoders of one frame's sub-chunks (flic_decode.cpp). buffer holds
 // rows x pitch bytes; every write stays inside the picture (width x height at

@@ -73,26 +73,30 @@ void Rewind(QELFlic* f) {
 
 }  // namespace
 
-bool vexa::flic::QELFlicNextFrameWhole(QELFlic* f) {
-  if (!f || !f->file) return false;
-  if (f->frameCounter >= f->frames) return f->frames > 0;  // wraps to frame 1, read before
+vexa::flic::FlicNextFrame vexa::flic::QELFlicNextFrameState(QELFlic* f) {
+  if (!f || !f->file) return FlicNextFrame::kCut;
+  if (f->frameCounter >= f->frames)  // wraps to frame 1, read before
+    return f->frames > 0 ? FlicNextFrame::kWhole : FlicNextFrame::kCut;
   const uint64_t start = QELFileGetPos(f->file), end = QELFileSize(f->file);
   uint64_t at = start;
-  bool whole = false;
+  FlicNextFrame state = FlicNextFrame::kCut;
   for (int chunk = 0; chunk < 2; ++chunk) {
     uint8_t h[kFrameHeaderBytes];
     QELFileSetPos(f->file, at);
     if (QELFileGet(f->file, h, kFrameHeaderBytes) != kFrameHeaderBytes) break;
-    const uint32_t size = Le32(h) > kFrameHeaderBytes ? Le32(h) : kFrameHeaderBytes;
+    if (Le32(h) < kFrameHeaderBytes) {
+      state = FlicNextFrame::kDamaged;
+      break;
+    }
     if (chunk == 0 && Le16(h + 4) == kPrefixType) {
-      at += size;
+      at += Le32(h);
       continue;
     }
-    whole = at + size <= end;
+    if (at + Le32(h) <= end) state = FlicNextFrame::kWhole;
     break;
   }
   QELFileSetPos(f->file, start);
-  return whole;
+  return state;
 }
 
 VEXA_EXTERN_C QELFlic* VEXA_WINAPI QELFlicOpen(const char* name) {

@@ -75,6 +75,16 @@ GFileFetchResult Broken(GFile* g, uint64_t frame, bool damaged) {
   return GFileFetchResult::kBroken;
 }
 
+// A still that decoded only in part gives the rows that decoded, with one
+// warning for the record.
+void ReportDamagedStill(GFile* g) {
+  if (g->stillState & kGFileStillDamageReported) return;
+  g->stillState |= kGFileStillDamageReported;
+  ReportFormatted(g->callback, kReportWarning,
+                  "%s is damaged or ends early: only the part that could be read is shown.",
+                  g->name);
+}
+
 GFileFetchResult FetchKavrin(GFile* g, bool* changed) {
   KavinMovie* k = g->kavrin;
   const uint32_t w = g->sourceWidth, h = g->sourceHeight;
@@ -90,17 +100,21 @@ GFileFetchResult FetchKavrin(GFile* g, bool* changed) {
     g->startSkipped = 1;
     firstFetch = true;
     for (uint32_t i = 0; i < g->firstFrame; ++i) {
-      if (k->readError) return Broken(g, i + 1, false);
+      if (k->readError || k->frameDamaged) return Broken(g, i + 1, !k->readError);
       ReportSkip(g, i);
       if (!plat::Guarded([&] { KavinDecodeFrame(k); }))
         CrashNotice(g, g_kavrinSkipCrash, "Crashed while reading this Kavrin file", true);
+      if (k->frameDamaged) return Broken(g, i + 1, true);
       KavinAdvanceFrame(k);
     }
   }
-  // A stream that met a short read decodes nothing more: it ends here.
-  if (k->readError) return Broken(g, uint64_t{g->firstFrame} + g->framesRead + 1, false);
+  // A stream that met a short read decodes nothing more, and a frame that
+  // cannot be as written (zeros) is none: the input ends here.
+  const uint64_t frame = uint64_t{g->firstFrame} + g->framesRead + 1;
+  if (k->readError || k->frameDamaged) return Broken(g, frame, !k->readError);
   if (!plat::Guarded([&] { KavinDecodeFrame(k); }))
     CrashNotice(g, g_kavrinCrash, "Crashed while reading this Kavrin file", false);
+  if (k->frameDamaged) return Broken(g, frame, true);
   g->frameBytes = k->currentFrameSize;
   if (k->paletteChanged || firstFetch) {
     uint8_t rgb[768];
@@ -111,6 +125,8 @@ GFileFetchResult FetchKavrin(GFile* g, bool* changed) {
   SetFrame(g, g->frameBuffer, static_cast<int32_t>(w), 8);
   return GFileFetchResult::kFrame;
 }
+
+using vexa::flic::FlicNextFrame;
 
 // Flic: the frame buffer is the reader's rounded pitch x rows; the frames
 // before the window are decoded once and count as a palette change.
@@ -123,14 +139,16 @@ GFileFetchResult FetchFlic(GFile* g, bool* changed) {
     g->startSkipped = 1;
     for (uint32_t i = 0; i < g->firstFrame; ++i) {
       ReportSkip(g, i);
-      if (!vexa::flic::QELFlicNextFrameWhole(f)) return Broken(g, i + 1, false);
+      if (const auto s = vexa::flic::QELFlicNextFrameState(f); s != FlicNextFrame::kWhole)
+        return Broken(g, i + 1, s == FlicNextFrame::kDamaged);
       QELFlicGetNext(f, g->frameBuffer);
     }
     paletteChanged = true;
   }
-  // A frame that reaches past the file's end (cut short) ends the input.
-  if (!vexa::flic::QELFlicNextFrameWhole(f))
-    return Broken(g, uint64_t{g->firstFrame} + g->framesRead + 1, false);
+  // A frame that reaches past the file's end (cut short), or whose size
+  // cannot be (zeros), ends the input.
+  if (const auto s = vexa::flic::QELFlicNextFrameState(f); s != FlicNextFrame::kWhole)
+    return Broken(g, uint64_t{g->firstFrame} + g->framesRead + 1, s == FlicNextFrame::kDamaged);
   if (QELFlicGetNext(f, g->frameBuffer) == 2) paletteChanged = true;
   g->frameBytes = f->lastFrameSize;
   if (paletteChanged) *changed |= CopyRgbPalette(g, QELFlicGetPalette(f)) || g->firstFrame > 0;
@@ -143,9 +161,11 @@ GFileFetchResult FetchRla(GFile* g) {
   auto* r = static_cast<RlaReader*>(g->rla);
   const uint64_t pitch = uint64_t{r->rowWidth} * 4;
   if (!AllocOnceT(g->rlaFrame, pitch * r->height)) return GFileFetchResult::kNoMemory;
-  if (!plat::Guarded([&] { RlaReadImage(r, g->rlaFrame, static_cast<int32_t>(pitch)); })) {
+  bool whole = true;
+  if (!plat::Guarded([&] { whole = RlaReadImage(r, g->rlaFrame, static_cast<int32_t>(pitch)); })) {
     CrashNotice(g, g_rlaCrash, "Crashed while reading this RLA file", true);
   }
+  if (!whole) ReportDamagedStill(g);
   // The reader gives red, green, blue, matte; the pipeline's 32-bit pixels
   // are blue, green, red, alpha.
   auto* p = reinterpret_cast<uint8_t*>(g->rlaFrame);
@@ -174,6 +194,7 @@ GFileFetchResult FetchVexa(GFile* g, bool* changed) {
       ReportSkip(g, i);
       if (!plat::Guarded([&] { VexaMovieDecodeFrame(m); }))
         CrashNotice(g, g_vexaSkipCrash, "Crashed while reading this Vexa file", true);
+      if (m->planesStopped) return Broken(g, i + 1, true);
       VexaMovieNextFrame(m);
     }
     *changed = true;
@@ -187,6 +208,9 @@ GFileFetchResult FetchVexa(GFile* g, bool* changed) {
                            static_cast<int32_t>(w * 4), h, 0, 0);
       }))
     CrashNotice(g, g_vexaCrash, "Crashed while reading this Vexa file", true);
+  // A frame whose planes stopped as malformed (its first out-of-range value,
+  // or its reader at its limit) is damage too: it is not given.
+  if (m->planesStopped) return Broken(g, static_cast<uint32_t>(m->currentFrame), true);
   g->frameBytes = m->currentFrameSize;
   VexaMovieNextFrame(m);
   SetFrame(g, reinterpret_cast<uint8_t*>(g->vexaFrame), static_cast<int32_t>(w * 4), 32);
@@ -248,12 +272,7 @@ GFileFetchResult FetchStill(GFile* g, bool* changed) {
     return GFileFetchResult::kFailed;
   }
   g->stillState &= ~kGFileStillLoadFailed;
-  if (status == QELImageDamaged && !(g->stillState & kGFileStillDamageReported)) {
-    g->stillState |= kGFileStillDamageReported;
-    ReportFormatted(g->callback, kReportWarning,
-                    "%s is damaged or ends early: only the part that could be read is shown.",
-                    g->name);
-  }
+  if (status == QELImageDamaged) ReportDamagedStill(g);
   const QELImage& im = g->imageDesc;
   g->framePalette = im.palette;
   if (bits <= 8) *changed |= GFilePaletteChanged(g, im.palette, 256);

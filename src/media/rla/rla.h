@@ -24,6 +24,10 @@ namespace vexa::rla {
 
 constexpr uint32_t kHeaderBytes = 740;
 constexpr uint32_t kMaxSide = 4096;
+// Most output pixels (row width x height) that one byte of scanline data can
+// give: a colour channel's run of two bytes gives 128 pixels, and every row
+// has three of them (the auxiliary panels bring more channels than pixels).
+constexpr uint32_t kPixelsPerDataByte = 64;
 // The auxiliary letters in their order in a scanline; a letter's bit is its
 // position here.
 constexpr char kLetters[] = "ZEOUNRCBIGTVWM";
@@ -44,8 +48,10 @@ uint8_t RlaFloatToByte(float x, float a, float b);
 
 RlaReader* RlaOpen(const char* name);
 // Decodes the whole image into height rows of rowWidth pixels, pitch bytes
-// apart, top row first. Nothing happens for a null reader or buffer.
-void RlaReadImage(RlaReader* reader, void* buffer, int32_t pitch);
+// apart, top row first. Nothing happens for a null reader or buffer. False
+// when the file is damaged or ends early: a scanline outside the data, or a
+// channel that reaches past it (the rows keep what could be read).
+bool RlaReadImage(RlaReader* reader, void* buffer, int32_t pitch);
 void RlaClose(RlaReader* reader);
 // The letters of "ZEOUNRCBIGTVWM" found after the first '(' of the text, up
 // to a ')' or the end; 0 without a '('.

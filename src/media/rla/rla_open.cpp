@@ -94,6 +94,13 @@ RlaReader* RlaOpen(const char* name) {
   text[64] = 0;
   r->auxBits = RlaParseChannels(text);
   r->rowWidth = width * (1 + RlaExtraPanels(r->auxBits));
+  // The picture is no larger than what the scanline data can decode to, so
+  // a tiny file never sizes a large frame.
+  if (uint64_t{r->rowWidth} * height > uint64_t{kPixelsPerDataByte} * r->dataSize) {
+    QELFileClose(file);
+    utilfree(r);
+    return nullptr;
+  }
   return r;
 }
 

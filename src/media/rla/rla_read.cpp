@@ -31,7 +31,9 @@ struct Scanline {
   bool ok;
 
   // Decodes the next byte-channel into width bytes at out, stride bytes
-  // apart (out null: decode and drop). Runs stop at the row end.
+  // apart (out null: decode and drop). Runs stop at the row end. A channel
+  // that reaches past the data (a file cut short) clears ok, after what the
+  // data holds of it.
   void Channel(uint8_t* out, uint32_t stride, uint32_t width) {
     if (!ok || size - at < 2) {
       ok = false;
@@ -39,6 +41,7 @@ struct Scanline {
     }
     const uint32_t count = static_cast<uint32_t>(data[at]) << 8 | data[at + 1];
     at += 2;
+    if (count > size - at) ok = false;
     const uint32_t end = count <= size - at ? at + count : size;
     uint32_t p = at, x = 0;
     while (p < end && x < width) {
@@ -76,8 +79,8 @@ float AsFloat(uint32_t bits) {
 
 }  // namespace
 
-void RlaReadImage(RlaReader* r, void* buffer, int32_t pitch) {
-  if (!r || !buffer || r->width == 0) return;
+bool RlaReadImage(RlaReader* r, void* buffer, int32_t pitch) {
+  if (!r || !buffer || r->width == 0) return true;
   const uint32_t w = r->width;
   uint8_t* data = nullptr;
   uint32_t* words = nullptr;
@@ -86,15 +89,19 @@ void RlaReadImage(RlaReader* r, void* buffer, int32_t pitch) {
   VexaGroupAllocAdd(&words, w * 4);
   VexaGroupAllocAdd(&bytes, w);
   void* block = VexaGroupAllocCommit(0);
-  if (!block) return;
+  if (!block) return true;
   QELFileSetPos(r->file, r->dataStart);
   const uint32_t got = r->dataSize ? QELFileGet(r->file, data, r->dataSize) : 0;
   const uint32_t panels = 1 + RlaExtraPanels(r->auxBits);
+  bool whole = true;
   auto* row = static_cast<uint8_t*>(buffer);
   for (uint32_t y = 0; y < r->height; ++y, row += pitch) {
     std::memset(row, 0, static_cast<size_t>(r->rowWidth) * 4);
     const uint32_t offset = r->offsets[y];
-    if (offset == kNoScanline || offset >= got) continue;
+    if (offset == kNoScanline || offset >= got) {
+      whole = false;
+      continue;
+    }
     Scanline s{data, got, offset, true};
     for (int c = 0; c < 3; ++c) s.Channel(row + c, 4, w);
     if (r->mattePresent) s.Channel(row + 3, 4, w);
@@ -132,6 +139,8 @@ void RlaReadImage(RlaReader* r, void* buffer, int32_t pitch) {
         for (uint32_t k = 0; k < kLetterChannels[letter]; ++k) s.Channel(nullptr, 0, w);
       }
     }
+    if (!s.ok) whole = false;
   }
   utilfree(block);
+  return whole;
 }

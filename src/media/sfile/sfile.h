@@ -78,6 +78,12 @@ struct SFile {
   int32_t repeatCount;  // further deliveries of the repeat line
   char repeatLine[kSFileTextBytes];
   int32_t repeatStart, repeatEnd;
+  // Past the host's record (it reads the fields above, never the size):
+  // Once the source broke part-way, where a list of sources ends too: 1 cut
+  // short, 2 a frame that cannot be read (damage); 0 before.
+  uint32_t broken;
+  uint32_t brokenFrame;  // 1-based: the frame where it broke
+  uint32_t toMovieEnd;   // the range runs to the movie's last frame
 };
 #pragma pack(pop)
 
@@ -91,7 +97,7 @@ static_assert(offsetof(SFile, skip) == 2188 && offsetof(SFile, firstSkip) == 219
 static_assert(offsetof(SFile, sequencePattern) == 2208 && offsetof(SFile, sequenceNext) == 3232);
 static_assert(offsetof(SFile, aviStream) == 3240 && offsetof(SFile, repeatCount) == 3268);
 static_assert(offsetof(SFile, repeatLine) == 3272 && offsetof(SFile, repeatEnd) == 4300);
-static_assert(sizeof(SFile) == 4304);
+static_assert(offsetof(SFile, broken) == 4304);
 #endif
 
 namespace vexa::sfile {
@@ -107,6 +113,10 @@ extern const char kTextListTooLong[];    // a list that would open too many entr
 // Bytes kept beyond bufferSize: the leftover of less than one source block
 // that a refill keeps in front of a whole read chunk.
 constexpr uint32_t kBufferMargin = 16;
+
+// The warning of a source that broke part-way (its broken fields), through
+// callback: the list's reports the break of its entry, which has none.
+void ReportBreak(MediaCallback callback, const SFile* s);
 
 // Copies at most size - 1 bytes and terminates.
 void CopyText(char* out, const char* text, size_t size);

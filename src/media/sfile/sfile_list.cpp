@@ -99,6 +99,15 @@ uint32_t ListGet(SFile* s, uint8_t* buffer, uint32_t bytes) {
   char name[kSFileTextBytes];
   const uint64_t listBytesPerSecond = static_cast<uint64_t>(s->outRate) * s->outBlock;
   for (;;) {
+    // An entry that broke part-way (it has said where) ends the list, as
+    // the graphics input's list ends there.
+    if (s->child && s->child->end && s->child->broken) {
+      if (!s->broken) ReportBreak(s->callback, s->child);  // the entry has no callback
+      s->broken = s->child->broken;
+      s->brokenFrame = s->child->brokenFrame;
+      s->end = 1;
+      return 0;
+    }
     if (s->child && s->child->end) {
       SFileClose(s->child);
       s->child = nullptr;

@@ -338,6 +338,7 @@ void ApplyRange(SFile* s, int32_t start, int32_t end, uint32_t period) {
     if (period == 0) return n;
     return (isStart ? n - 1 : n) * period / 100;
   };
+  s->toMovieEnd = end == 0;
   const uint64_t startMs = toMs(start, true), endMs = toMs(end, false);
   if (startMs + endMs == 0) return;
   const uint64_t block = s->srcBlock, perMs = block * s->srcRate;

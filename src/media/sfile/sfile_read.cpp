@@ -17,6 +17,21 @@
 #include "utility/qel_file/qel_file.h"
 
 namespace vexa::sfile {
+
+void ReportBreak(MediaCallback callback, const SFile* s) {
+  while (s->kind == kSFileList && s->child && s->child->broken) s = s->child;  // the movie
+  const long at = static_cast<long>(s->brokenFrame), last = at ? at - 1 : 0;
+  if (s->broken == 2)
+    vexa::media::ReportFormatted(callback, vexa::media::kReportWarning,
+                                 "Frame %li of %s is damaged (perhaps not yet written or "
+                                 "downloaded): the sound ends after frame %li.",
+                                 at, s->name, last);
+  else
+    vexa::media::ReportFormatted(
+        callback, vexa::media::kReportWarning,
+        "%s is cut short inside frame %li: the sound ends after frame %li.", s->name, at, last);
+}
+
 namespace {
 
 // Kinds whose reads stand for whole frames of a movie or a graph: a read of
@@ -28,25 +43,19 @@ bool SkipsByReads(uint32_t kind) {
 // A movie that breaks part-way (cut short, or a frame that cannot be read)
 // ends its sound at its last whole frame, and says where (frame 1-based).
 void Broken(SFile* s, uint64_t frame, bool damaged) {
-  const long at = static_cast<long>(frame), last = static_cast<long>(frame ? frame - 1 : 0);
-  if (damaged)
-    vexa::media::ReportFormatted(s->callback, vexa::media::kReportWarning,
-                                 "Frame %li of %s is damaged (perhaps not yet written or "
-                                 "downloaded): the sound ends after frame %li.",
-                                 at, s->name, last);
-  else
-    vexa::media::ReportFormatted(
-        s->callback, vexa::media::kReportWarning,
-        "%s is cut short inside frame %li: the sound ends after frame %li.", s->name, at, last);
+  s->broken = damaged ? 2 : 1;
+  s->brokenFrame = static_cast<uint32_t>(frame);
+  ReportBreak(s->callback, s);
 }
 
 // At the last frame the source ends with what that frame gave (*last).
 uint32_t ReadKavrin(SFile* s, uint8_t* to, uint32_t room, bool* last) {
   KavinMovie* m = s->kavinMovie;
-  // A frame that met a short read gives nothing: the sound ends before it.
-  if (m->readError) {
+  // A frame that met a short read, or whose lengths cannot be (zeros), gives
+  // nothing: the sound ends before it.
+  if (m->readError || m->frameDamaged) {
     *last = true;
-    Broken(s, m->currentFrame + 1, false);
+    Broken(s, m->currentFrame + 1, !m->readError);
     return 0;
   }
   const uint32_t got = KavinReadTrackSound(s->kavinTrackMask, m, to, room);
@@ -67,6 +76,30 @@ uint32_t ReadVexa(SFile* s, uint8_t* to, bool* last) {
   *last = frame < 1 || frame >= m->frameCount;
   if (!*last) VexaMovieNextFrame(m);
   return got;
+}
+
+// A movie whose sound ends before its last frame (the sound runs ahead of
+// the pictures) is read on to that frame, so that a break after the sound
+// ends the sound input where it ends the graphics input.
+void ReadToMovieEnd(SFile* s) {
+  if (s->kind == kSFileVexa) {
+    VexaMovie* m = s->vexaMovie;
+    while (!m->stopFlag && m->currentFrame >= 1 &&
+           static_cast<uint32_t>(m->currentFrame) < m->frameCount)
+      VexaMovieNextFrame(m);
+    const uint32_t frame = static_cast<uint32_t>(m->currentFrame);
+    if (m->stopFlag) Broken(s, frame, m->damagedFrame == frame);
+  } else if (s->kind == kSFileKavrin) {
+    KavinMovie* m = s->kavinMovie;
+    for (;;) {
+      if (m->readError || m->frameDamaged) {
+        Broken(s, m->currentFrame + 1, !m->readError);
+        break;
+      }
+      if (m->currentFrame + 1 >= m->header.frameCount) break;
+      KavinAdvanceFrame(m);
+    }
+  }
 }
 
 }  // namespace
@@ -141,6 +174,7 @@ static void Refill(SFile* s) {
     s->bufferEnd += got;
     s->remaining = last ? 0 : s->remaining - got;
   }
+  if (s->remaining == 0 && !s->broken && s->toMovieEnd) ReadToMovieEnd(s);
 }
 
 bool TakeSample(SFile* s, int32_t* left, int32_t* right) {
@@ -196,6 +230,12 @@ static void SFileResetUnguarded(SFile* s) {
       // the last frame it decoded.
       VexaMovie* m = s->vexaMovie;
       const uint32_t track = s->vexaTrack->track;
+      // A movie stopped by a damaged frame reads its frames again from the
+      // start; past a read error nothing more is read from the file.
+      if (m->stopFlag && m->damagedFrame && (m->memoryData || !m->fileInput.error)) {
+        m->stopFlag = 0;
+        m->damagedFrame = 0;
+      }
       VexaMovieSeekFrame(1, m, 0);
       VexaAudioTrack* fresh = VexaAudioTrackOpen(m, track);
       if (fresh) {
@@ -209,6 +249,7 @@ static void SFileResetUnguarded(SFile* s) {
       break;
   }
   s->remaining = s->total;
+  s->broken = s->brokenFrame = 0;
   s->skip = s->firstSkip;
   s->end = s->total == 0;
   if (s->child) {

@@ -171,6 +171,11 @@ Decoded DecodeFile(const std::string& name, bool withAlpha) {
     if (!VexaMovieReadFrame(m, n)) break;
     VexaWalkAudioPackets(m->frameData, m->currentFrameSize, m->trackCount, nullptr, Feed, &sink);
     VexaMovieDecodeFrame(m);
+    // Our encoder's frames never stop the plane decoder as malformed.
+    if (m->planesStopped) {
+      d.error = "frame " + std::to_string(n) + " stopped the decoder";
+      break;
+    }
     const VexaPictureBuffer& pic = m->framePlanes->buffers[m->framePlanes->current];
     d.y.push_back(Crop(pic.planes[kVexaPlaneY], d.width, d.height));
     d.cr.push_back(Crop(pic.planes[kVexaPlaneChroma1], cw, ch));

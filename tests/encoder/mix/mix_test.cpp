@@ -360,6 +360,54 @@ TEST(VexaMix, BadInputsFailWithTheirTextAndLeaveNoFile) {
   EXPECT_EQ(Mix(good, dir.File("out.vxa"), d), 0u);  // nothing asked: nothing done
 }
 
+// A frame of 0 bytes (two index words that differ only in the key mark)
+// repeats the picture before it: the mix copies it as a frame of 0 bytes and
+// the new track's sound for it goes with the next frame, so the track keeps
+// its whole length.
+TEST(VexaMix, AFrameOfNoBytesIsCopiedAsOne) {
+  vexatest::TempDir dir;
+  const std::vector<uint8_t> clip = maketest::ReadFile(SilentClip());
+  const uint32_t index = 44;
+  // A frame before a key frame: its words then still rise.
+  uint32_t empty = 1;
+  while (empty + 1 < kFrames &&
+         !(!(Word(clip, index + 4 * empty) & 1) && (Word(clip, index + 4 * empty + 4) & 1)))
+    ++empty;
+  ASSERT_LT(empty + 1, kFrames) << "no frame before a key frame";
+  const uint32_t start = Word(clip, index + 4 * empty) & ~1u;
+  const uint32_t bytes = (Word(clip, index + 4 * empty + 4) & ~1u) - start;
+  std::vector<uint8_t> b = clip;
+  b.erase(b.begin() + start, b.begin() + start + bytes);
+  auto put = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  for (uint32_t i = empty + 1; i <= kFrames; ++i)
+    put(index + 4 * i, Word(b, index + 4 * i) - bytes);
+  put(4, uint32_t(b.size()) - 8);
+  const std::string in = dir.File("empty_frame.vxa"), out = dir.File("out.vxa");
+  ASSERT_TRUE(vexatest::WriteFileBytes(in, b.data(), b.size()));
+  const maketest::Decoded src = maketest::DecodeFile(in);
+  ASSERT_TRUE(src.opened) << src.error;
+  ASSERT_EQ(src.y.size(), kFrames);
+  EXPECT_EQ(src.y[empty], src.y[empty - 1]);
+
+  Recording rec;
+  Sine a;
+  std::vector<VexaTrackDescriptor> d = {maketest::Track(&a, 5)};
+  ASSERT_GT(Mix(in, out, d), 0u);
+  EXPECT_TRUE(rec.progress.errors.empty()) << rec.progress.errors[0];
+  const std::vector<uint8_t> f = maketest::ReadFile(out);
+  EXPECT_EQ(Word(f, 44 + 12 + 4 * empty) & ~1u, Word(f, 44 + 12 + 4 * empty + 4) & ~1u);
+  for (uint32_t i = 0; i < kFrames; ++i) {
+    if (i == empty) continue;
+    EXPECT_EQ(Cut(f, i).planes, Cut(b, i).planes) << i;
+  }
+  const maketest::Decoded got = maketest::DecodeFile(out);
+  ASSERT_TRUE(got.opened) << got.error;
+  EXPECT_EQ(got.y, src.y);
+  EXPECT_EQ(got.cr, src.cr);
+  ASSERT_EQ(got.sound.size(), 1u);
+  EXPECT_EQ(got.sound[0].size(), 22050u);  // one second of mono
+}
+
 // Random damage to the frames' bytes: every mix either fails cleanly or
 // makes a file that the decoder opens (run under the sanitizers).
 TEST(VexaMix, DamagedFramesNeverOverrun) {

@@ -12,7 +12,7 @@ target_link_libraries(media_gfile_open_test PRIVATE vexa_util_huff vexa_util_fil
 vexa_test(media_gfile_flic_rla_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_flic_rla_test.cpp
           LIBS ${GFILE_TEST_LIBS} vexa_flic vexa_rla)
 vexa_test(media_gfile_broken_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_broken_test.cpp
-          LIBS ${GFILE_TEST_LIBS} vexa_flic)
+          LIBS ${GFILE_TEST_LIBS} vexa_flic vexa_rla vexa_sfile vexa_sound_movie_support)
 target_link_libraries(media_gfile_broken_test PRIVATE vexa_util_huff vexa_util_file vexa_alloc)
 # Lists of both inputs that repeat, nest and name files over again.
 vexa_test(media_list_work_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/list_work_test.cpp

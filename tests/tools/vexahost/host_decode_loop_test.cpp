@@ -3,6 +3,7 @@
 // packet gives no more than its track's largest decoded size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "decode_loop.h"
@@ -74,6 +75,39 @@ TEST(HostDecodeLoop, GivesThePicturesAndSoundOfTheDecoderLibrary) {
   EXPECT_EQ(got.sink.pictures, 8u);
   ASSERT_EQ(got.sink.sound.size(), 1u);
   EXPECT_EQ(got.sink.sound[0], want.sound[0]);
+}
+
+// A frame whose planes stop the plane decoder as malformed (noise after its
+// Y size word) is damage: the decode ends before it, with neither its
+// picture nor its sound, and says which frame.
+TEST(HostDecodeLoop, AFrameWhosePlanesStopIsDamage) {
+  const std::vector<uint8_t> file = OneTrackClip(8);
+  const uint32_t index = 44 + 12, damaged = 5;
+  const uint32_t start = maketest::Word(file, index + 4 * (damaged - 1)) & ~1u;
+  const uint32_t end = maketest::Word(file, index + 4 * damaged) & ~1u;
+  std::vector<uint8_t> f = file;
+  const uint32_t planes = start + 4 + maketest::Word(file, start);  // past the packet
+  uint32_t noise = 12345;
+  for (uint32_t at = planes + 4; at < end; ++at) {
+    noise = noise * 1103515245u + 12345u;
+    f[at] = static_cast<uint8_t>(noise >> 23);
+  }
+  Decoded whole, got;
+  DecodeBytes(file, &whole);
+  DecodeBytes(f, &got);
+  ASSERT_TRUE(got.opened);
+  EXPECT_TRUE(got.outcome.failed);
+  EXPECT_EQ(got.outcome.frames, damaged - 1);
+  EXPECT_EQ(got.sink.pictures, damaged - 1);
+  EXPECT_NE(got.outcome.error.find("frame " + std::to_string(damaged) + " is damaged"),
+            std::string::npos)
+      << got.outcome.error;
+  uint64_t before = 0;
+  for (uint32_t i = 0; i + 1 < damaged; ++i) before += whole.sink.frameSound[i];
+  ASSERT_EQ(got.sink.sound.size(), 1u);
+  EXPECT_EQ(got.sink.sound[0].size() * 2, before);
+  EXPECT_TRUE(
+      std::equal(got.sink.sound[0].begin(), got.sink.sound[0].end(), whole.sink.sound[0].begin()));
 }
 
 TEST(HostDecodeLoop, DamagedPacketGivesNoMoreThanItsTracksLargest) {

@@ -415,26 +415,51 @@ TEST(VexaHost, ReadsOnlyEightBit420Y4mAndNamesWhatItRefuses) {
   }
 }
 
-// A broken input ends the movie where it breaks: the run fails and says how
-// many frames the file holds, and the file holds them.
+// A broken input ends the movie where it breaks, whatever its kind (a frame
+// that does not read, or a file cut inside its last picture): the run fails
+// and says how many frames the file holds, and the file holds them.
 TEST(VexaHost, AFailedInputReadFailsTheEncodeAndKeepsTheFramesBefore) {
   vexatest::TempDir dir;
   std::vector<uint8_t> y4m = Y4m(10);
   y4m[Y4mHeaderBytes(y4m) + 3 * kY4mFrameBytes] = 'X';  // frame 4's marker
   WriteY4m(dir.File("marker.y4m"), y4m);
+  y4m = Y4m(5);
+  y4m.resize(y4m.size() - 100);  // inside its last picture
+  WriteY4m(dir.File("cut.y4m"), y4m);
+  std::vector<uint8_t> raw;
+  for (uint32_t t = 0; t < 4; ++t) {
+    const std::vector<uint8_t> p = maketest::Picture(kW, kH, t);
+    raw.insert(raw.end(), p.begin(), p.end());
+  }
+  raw.resize(raw.size() - 1);
+  ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("cut.bgra"), raw.data(), raw.size()));
+  std::filesystem::create_directory(dir.File("cutbmp"));
   for (uint32_t t = 0; t < 5; ++t) {
     std::vector<uint8_t> bmp = Bmp(maketest::Picture(kW, kH, t));
+    const std::vector<uint8_t> whole = bmp;
     if (t == 2) bmp.resize(40);  // the third picture is broken
     ASSERT_TRUE(vexatest::WriteFileBytes(BmpName(dir, t), bmp.data(), bmp.size()));
+    char name[32];
+    std::snprintf(name, sizeof name, "cutbmp/f%03u.bmp", t);
+    const size_t size = t == 4 ? whole.size() - 7 : whole.size();  // the last one is cut
+    ASSERT_TRUE(vexatest::WriteFileBytes(dir.File(name), whole.data(), size));
   }
+  const std::string size = std::to_string(kW) + "x" + std::to_string(kH);
   const struct {
     std::string input;
     uint32_t kept;
-  } cases[] = {{dir.File("marker.y4m"), 3}, {dir.File("bmp"), 2}};
+    std::vector<std::string> more;
+  } cases[] = {{dir.File("marker.y4m"), 3, {}},
+               {dir.File("cut.y4m"), 4, {}},
+               {dir.File("cut.bgra"), 3, {"--size", size}},
+               {dir.File("bmp"), 2, {}},
+               {dir.File("cutbmp"), 4, {}}};
   for (const auto& c : cases) {
     const std::string out = dir.File("out.vxa");
     std::string said;
-    EXPECT_EQ(Host({"encode", c.input, out, "--fps", "24"}, &said), 1) << said;
+    std::vector<std::string> args = {"encode", c.input, out, "--fps", "24"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    EXPECT_EQ(Host(args, &said), 1) << said;
     EXPECT_TRUE(Has(said, "frame " + std::to_string(c.kept + 1))) << said;
     EXPECT_TRUE(Has(said, "holds the " + std::to_string(c.kept) + " frames")) << said;
     maketest::Decoded d = maketest::DecodeFile(out);
@@ -843,7 +868,7 @@ TEST(VexaHost, AnInterruptedDecodeRemovesItsTemporaries) {
 #endif
 
 // What the host leaves out or adds without changing what it writes, it says
-// in one warning line.
+// in one warning line; a cut input says where it ends in its failure line.
 TEST(VexaHost, WarnsOfWhatItLeavesOutOrAdds) {
   vexatest::TempDir dir;
   const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
@@ -854,14 +879,16 @@ TEST(VexaHost, WarnsOfWhatItLeavesOutOrAdds) {
   maketest::Sine tone;
   WriteWav(wav, tone, 22050 / 8);  // 0.125 s for 4 frames at 24 per second
   std::string said;
-  ASSERT_EQ(Host({"encode", clip, movie, "--wav", wav}, &said), 0) << said;
+  // The cut input keeps its whole frames and fails the run, as every input
+  // that breaks part-way does.
+  ASSERT_EQ(Host({"encode", clip, movie, "--wav", wav}, &said), 1) << said;
   auto warnings = [&] {
     size_t n = 0;
     for (size_t at = 0; (at = said.find("warning:", at)) != std::string::npos; ++at) ++n;
     return n;
   };
-  EXPECT_EQ(warnings(), 2u) << said;
-  EXPECT_TRUE(Has(said, "4 whole frames")) << said;
+  EXPECT_EQ(warnings(), 1u) << said;
+  EXPECT_TRUE(Has(said, "holds the 4 frames before it")) << said;
   EXPECT_TRUE(Has(said, "0.04 s of silence")) << said;  // 1/6 s of video, 0.125 s of sound
   maketest::Decoded d = maketest::DecodeFile(movie);
   EXPECT_EQ(d.frames, 4u);
