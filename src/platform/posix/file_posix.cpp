@@ -29,7 +29,8 @@ File* FileOpen(const char* name, unsigned access, FileShare, FileMode mode, unsi
   if (mode == FileMode::kCreateNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
   int fd;
   do {
-    fd = ::open(name, flags | O_CLOEXEC, 0644);
+    // A file made new starts private; its maker gives it the mode it keeps.
+    fd = ::open(name, flags | O_CLOEXEC, mode == FileMode::kCreateNew ? 0600 : 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
   struct stat st;
