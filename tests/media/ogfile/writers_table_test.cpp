@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "media/csfile/csfile.h"
+#include "utility/qel_file/qel_file.h"
 #include "ogfile_fakes.h"
+#include "sound_files.h"
 #include "temp_dir.h"
 
 #ifndef _WIN32
@@ -150,6 +153,41 @@ TEST(WritersTable, AFullDiskIsReportedAndKeepsTheEarlierFile) {
         EXPECT_EQ(Names(disk), (std::vector<std::string>{"filler", w.name}));
       }
     }
+  }
+  Clear(disk);
+}
+
+// The compressed-sound writer writes into its caller's file: each failed
+// write of its chunks, the last buffer's included, is marked there.
+TEST(WritersTable, TheSoundChunksOfAFullDiskAreMarkedInTheCallersFile) {
+  const char* disk = std::getenv("VEXA_FULL_DISK");
+  if (!disk || !*disk) GTEST_SKIP() << "VEXA_FULL_DISK names no folder on a small disk";
+  vexatest::TempDir dir;
+  std::vector<uint8_t> pcm(22050 * 4);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = uint8_t(128 + 100 * ((i / 40) % 2));
+  const std::string wave = dir.File("tone.wav");
+  ASSERT_TRUE(soundtest::WriteBytes(wave, soundtest::PcmWave(22050, 8, 1, pcm)));
+  auto write = [&](const std::string& out) {
+    CSFile* c = CSFileOpen(wave.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    EXPECT_NE(c, nullptr);
+    QELFile* f = QELFileCreate(0, out.c_str());
+    EXPECT_NE(f, nullptr);
+    if (!c || !f) return 2u;
+    CSFileSetOutput(c, f);
+    for (int i = 0; i < 200 && (CSFilePut(c, 4096), c->chunkBytes != 0);) ++i;
+    QELFileFlush(f, 1);
+    const uint32_t failed = f->writeError;
+    QELFileClose(f);
+    CSFileClose(c);
+    return failed;
+  };
+  ASSERT_EQ(write(dir.File("whole.bin")), 0u);
+  const uint64_t whole = fs::file_size(dir.File("whole.bin"));
+  for (const uint64_t free : {uint64_t(0), whole / 2 / 4096 * 4096, (whole - 1) / 4096 * 4096}) {
+    SCOPED_TRACE(std::to_string(free) + " bytes free");
+    Clear(disk);
+    FillTo(disk, free);
+    EXPECT_EQ(write(std::string(disk) + "/out.bin"), 1u);
   }
   Clear(disk);
 }

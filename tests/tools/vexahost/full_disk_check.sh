@@ -137,7 +137,7 @@ fi
 # Every writer of the utility library on a disk it fills to each point.
 if [ -n "$writers_test" ]; then
   fresh_disk 1m
-  VEXA_FULL_DISK=$(at "$disk") run_test "$writers_test" --gtest_filter='WritersTable.AFullDisk*' \
+  VEXA_FULL_DISK=$(at "$disk") run_test "$writers_test" --gtest_filter='WritersTable.*FullDisk*' \
     || { echo "FAIL: a writer of the utility library on a full disk"; status=1; }
 fi
 exit $status

@@ -142,8 +142,11 @@ for w in "${writers[@]}"; do
   fi
 
   # An output that is a link, to a file and to one not yet made: written
-  # through, the link stays.
-  for target in made missing; do
+  # through, the link stays. (A Windows program cannot tell where a link to
+  # no file leads.)
+  targets="made missing"
+  [ -n "$wine" ] && targets=made
+  for target in $targets; do
     fresh
     mkdir "$case/archive"
     out=$case/out.$e
