@@ -1,11 +1,12 @@
 // Outputs put in place: the one-step replace over every kind of existing
 // output, temporaries beside outputs with long names, and leftovers removed
 // without following a link.
+#include "platform/file_output.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "platform/file_output.h"
 #include "temp_dir.h"
 
 #ifndef _WIN32
@@ -36,9 +37,11 @@ TEST(FileOutput, ReplaceInOneStepOverEveryKindOfOutput) {
     Kind kind;
     bool replaced;
   };
-  const Case cases[] = {
-      {kMissing, true}, {kPlain, true}, {kLinkToFile, true}, {kLinkToMissing, true},
-      {kReadOnly, false}};
+  const Case cases[] = {{kMissing, true},
+                        {kPlain, true},
+                        {kLinkToFile, true},
+                        {kLinkToMissing, true},
+                        {kReadOnly, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     vexatest::TempDir dir;

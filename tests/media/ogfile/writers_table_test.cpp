@@ -13,10 +13,10 @@
 #include <filesystem>
 
 #include "media/csfile/csfile.h"
-#include "utility/qel_file/qel_file.h"
 #include "ogfile_fakes.h"
 #include "sound_files.h"
 #include "temp_dir.h"
+#include "utility/qel_file/qel_file.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -38,9 +38,9 @@ struct Writer {
   bool inPlace;  // written in place: an earlier file is not kept on a failure
 };
 const Writer kWriters[] = {
-    {"out.avi", 0, 8, true},    {"out8.avi", k8bit, 8, true}, {"out.flc", k8bit, 12, false},
-    {"out.bmp", 0, 1, false},   {"out.tga", 0, 1, false},     {"out.pcx", k8bit, 1, false},
-    {"out.png", 0, 1, false},   {"out.jpg", 0, 1, false},     {"out.tif", 0, 1, false},
+    {"out.avi", 0, 8, true},       {"out8.avi", k8bit, 8, true}, {"out.flc", k8bit, 12, false},
+    {"out.bmp", 0, 1, false},      {"out.tga", 0, 1, false},     {"out.pcx", k8bit, 1, false},
+    {"out.png", 0, 1, false},      {"out.jpg", 0, 1, false},     {"out.tif", 0, 1, false},
     {"out8.bmp", k8bit, 1, false}, {"out.gif", k8bit, 1, false},
 };
 
@@ -77,7 +77,8 @@ Outcome Write(const Writer& w, const std::string& path) {
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
