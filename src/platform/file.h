@@ -10,7 +10,7 @@ struct File;  // opaque; one per open file
 enum FileAccess : unsigned { kFileRead = 1, kFileWrite = 2 };
 enum class FileShare { kNone, kRead, kReadWrite };
 // kCreateNew creates a file only where nothing has the name: an existing file
-// or link is never opened or followed.
+// or link is never opened or followed. The file starts private to its user.
 enum class FileMode { kOpenExisting, kCreateAlways, kOpenAlways, kCreateNew };
 enum FileHint : unsigned { kFileSequential = 1 };
 

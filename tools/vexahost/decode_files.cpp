@@ -105,7 +105,7 @@ class FileSink : public DecodeSink {
     bool ok = true;
     for (const Made& f : made) {
       if (!f.Temporary()) continue;
-      const bool renamed = plat::FileRename(f.written.c_str(), f.name.c_str(), true);
+      const bool renamed = plat::FileReplace(f.written.c_str(), f.name.c_str());
       plat::KeepOnInterrupt(f.written.c_str());
       if (renamed) continue;
       std::fprintf(stderr, "vexahost: cannot rename %s over %s; the decode stays in %s\n",

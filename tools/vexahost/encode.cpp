@@ -10,6 +10,7 @@ namespace vexahost {
 namespace {
 
 bool g_failed = false;
+bool g_writeFailed = false;  // the library's text said a write or the temporary failed
 uint32_t g_frames = 0;
 bool g_progressShown = false;
 
@@ -19,6 +20,8 @@ int32_t VEXA_WINAPI Progress(int32_t kind, void* record, const char* text) {
     g_progressShown = false;
     std::fprintf(stderr, "vexahost: %s\n", text ? text : "error");
     g_failed = true;
+    g_writeFailed = g_writeFailed || (text && (std::strncmp(text, "Couldn't create", 15) == 0 ||
+                                               std::strncmp(text, "Vexa couldn't", 13) == 0));
     return 0;
   }
   if (record && text && !std::strcmp(text, "Compressing")) {
@@ -184,7 +187,10 @@ int PutPicturesAndClose(VexaCompressor* h, PictureSource* source, const EncodeOp
                  o.positional[0].c_str(), why.c_str(), kept.c_str());
     return 1;
   }
-  if (g_failed) return 1;
+  if (g_failed) {
+    if (g_writeFailed) SayNotWritten(o.positional[1], true);
+    return 1;
+  }
   std::fprintf(stderr, "vexahost: %u frames, %llu bytes\n", put,
                static_cast<unsigned long long>(size));
   return 0;
@@ -217,6 +223,7 @@ int Encode(int argc, char** argv) {
   const std::string refused =
       CheckOutputs({output, output + ".tmp"}, inputs, {output, TemporaryLabel(output)});
   if (!refused.empty()) return Refuse(refused);
+  if (const int code = CheckLibraryOutput(output)) return code;
 
   const double seconds = static_cast<double>(source->frames) * o.den / o.num;
   std::vector<WavSound> sounds;
@@ -226,12 +233,17 @@ int Encode(int argc, char** argv) {
   FrameBudget(o, *source, &target, &ceiling);
 
   if (o.workers) VexaMakeSetMaxCPUs(static_cast<uint32_t>(o.workers));
+  LibraryTemporary temporary(output);
   VexaCompressor* h = VexaMake(
       output.c_str(), static_cast<int32_t>(source->width * 4), source->width, source->height,
       source->frames, static_cast<uint32_t>(o.key), options, o.num, o.den,
       static_cast<uint32_t>(descriptors.size()), descriptors.empty() ? nullptr : descriptors.data(),
       static_cast<int32_t>(o.lookAhead), Progress);
-  if (!h) return 1;
+  if (!h) {
+    if (g_writeFailed) SayNotWritten(output, false);
+    return 1;
+  }
+  temporary.Made();
   return PutPicturesAndClose(h, source.get(), o, target, ceiling);
 }
 

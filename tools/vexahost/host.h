@@ -62,9 +62,9 @@ class OutputFile {
 };
 // Creates (or empties) the named file for writing; null when it cannot.
 std::unique_ptr<OutputFile> CreateOutputFile(const std::string& name);
-// Creates a file of our own beside output (OUTPUT.<random>.tmp), never one
-// that exists already, with the mode (and, where the user may give it, the
-// owner) of output, or of a new file when output does not exist; its Close
+// Creates a file of our own beside output (OUTPUT.<random>.tmp, shorter
+// where that name would be too long), never one that exists already, with the mode (and, where the
+// user may give it, the owner) of output, or of a new file when output does not exist; its Close
 // has the system write it to the disk. *temporary receives its name. Null
 // when it cannot be made.
 std::unique_ptr<OutputFile> CreateTemporaryBeside(const std::string& output,
@@ -94,6 +94,28 @@ class WavWriter {
   uint64_t bytes_ = 0;
   bool failed_ = false;
 };
+
+// The output the encoder library writes as OUTPUT.tmp and renames over
+// OUTPUT: 0 when it may be written, else 1 after the line that says why (an
+// output its user may not write; on Windows a link planted as OUTPUT.tmp).
+int CheckLibraryOutput(const std::string& output);
+// OUTPUT.tmp while the library writes it: removed when the process is
+// interrupted from Made (the library has made it) until this ends.
+class LibraryTemporary {
+ public:
+  explicit LibraryTemporary(const std::string& output);
+  ~LibraryTemporary();
+  LibraryTemporary(const LibraryTemporary&) = delete;
+  LibraryTemporary& operator=(const LibraryTemporary&) = delete;
+  void Made();
+
+ private:
+  std::string name_;
+  bool held_ = false;
+};
+// The host's line after the library failed to write output: the file, and
+// what became of it (made: the library had made its temporary).
+void SayNotWritten(const std::string& output, bool made);
 
 int Encode(int argc, char** argv);
 int Decode(int argc, char** argv);

@@ -11,6 +11,9 @@ namespace vexahost {
 namespace {
 
 bool g_failed = false;
+bool g_writeFailed = false;  // the library's text said a write or the temporary failed
+LibraryTemporary* g_temporary = nullptr;
+bool g_madeTemporary = false;  // a frame was copied: the library made OUTPUT.tmp
 
 // What the host needs of the input's header: its frames, rate and track ids.
 // False when it cannot be read (the library then says why).
@@ -47,6 +50,11 @@ int32_t VEXA_WINAPI MixProgress(int32_t kind, void*, const char* text) {
   if (kind == 2) {
     std::fprintf(stderr, "vexahost: %s\n", text ? text : "error");
     g_failed = true;
+    g_writeFailed = g_writeFailed || (text && (std::strncmp(text, "Couldn't create", 15) == 0 ||
+                                               std::strncmp(text, "Vexa couldn't", 13) == 0));
+  } else {
+    g_madeTemporary = true;
+    if (g_temporary) g_temporary->Made();
   }
   return 0;
 }
@@ -130,6 +138,7 @@ int MixTracks(int argc, char** argv) {
       CheckOutputs({output, output + ".tmp"}, wavs, {output, TemporaryLabel(output)});
   if (refused.empty()) refused = CheckOutputs({output + ".tmp"}, {input}, {TemporaryLabel(output)});
   if (!refused.empty()) return Refuse(refused);
+  if (const int code = CheckLibraryOutput(output)) return code;
 
   InputMovie movie;
   const bool known = ReadInputMovie(input, offset, &movie);
@@ -168,11 +177,17 @@ int MixTracks(int argc, char** argv) {
     d.userData = &sounds[t];
     d.reader = ReadSound;
   }
+  LibraryTemporary temporary(output);
+  g_temporary = &temporary;
   const uint32_t size =
       VexaMix(input.c_str(), output.c_str(), static_cast<uint32_t>(offset), num, den,
               static_cast<int32_t>(delay), static_cast<uint32_t>(descriptors.size()),
               descriptors.data(), MixProgress);
-  if (!size || g_failed) return 1;
+  g_temporary = nullptr;
+  if (!size || g_failed) {
+    if (g_writeFailed) SayNotWritten(output, size != 0 || g_madeTemporary);
+    return 1;
+  }
   std::fprintf(stderr, "vexahost: %u bytes\n", size);
   return 0;
 }

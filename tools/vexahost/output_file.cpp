@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <random>
+#include <new>
 
 #include "host.h"
 #include "platform/file_output.h"
@@ -84,18 +84,6 @@ std::FILE* StreamOf(plat::File* f) {
   return s;
 }
 
-// The random part of a temporary's name: 8 hexadecimal digits.
-std::string RandomPart() {
-  static std::mt19937 random = [] {
-    std::random_device seed;
-    std::seed_seq seq{seed(), seed(), static_cast<unsigned>(std::random_device{}())};
-    return std::mt19937(seq);
-  }();
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(random()));
-  return text;
-}
-
 }  // namespace
 
 std::unique_ptr<OutputFile> CreateOutputFile(const std::string& name) {
@@ -106,29 +94,20 @@ std::unique_ptr<OutputFile> CreateOutputFile(const std::string& name) {
 
 std::unique_ptr<OutputFile> CreateTemporaryBeside(const std::string& output,
                                                   std::string* temporary) {
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    const std::string name = output + "." + RandomPart() + ".tmp";
-    plat::File* made = plat::FileCreateNew(name.c_str());
-    if (!made) {
-      std::error_code ec;
-      if (std::filesystem::symlink_status(name, ec).type() == std::filesystem::file_type::not_found)
-        return nullptr;  // not a name taken: the folder refuses new files
-      continue;
-    }
-    if (!plat::FileTakeAccessOf(made, output.c_str())) {
-      plat::FileClose(made);
-      plat::FileDelete(name.c_str());
-      return nullptr;
-    }
-    std::FILE* s = StreamOf(made);
-    if (!s) {
-      plat::FileDelete(name.c_str());
-      return nullptr;
-    }
-    *temporary = name;
-    return std::make_unique<StdioFile>(s, true);
+  std::string name;
+  plat::File* made = nullptr;
+  try {
+    made = plat::FileCreateBeside(output.c_str(), &name);
+  } catch (const std::bad_alloc&) {
   }
-  return nullptr;
+  if (!made) return nullptr;
+  std::FILE* s = StreamOf(made);
+  if (!s) {
+    plat::FileDelete(name.c_str());
+    return nullptr;
+  }
+  *temporary = name;
+  return std::make_unique<StdioFile>(s, true);
 }
 
 bool WrittenInPlace(const std::string& output) {

@@ -56,7 +56,9 @@ bool OpenWav(const std::string& name, WavSound* wav, std::string* error) {
         return false;
       }
       haveFormat = true;
-      if (std::fseek(f, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) break;
+      // Nothing to skip: no seek, which a pipe could not take.
+      const long skip = static_cast<long>(size - 16 + (size & 1));
+      if (skip && std::fseek(f, skip, SEEK_CUR) != 0) break;
     } else if (!std::memcmp(head, "data", 4)) {
       if (!haveFormat) break;
       // A data chunk that claims more than the file holds ends with the file.

@@ -6,6 +6,7 @@
 
 #include "common/timer.h"
 #include "encoder/make/internal.h"
+#include "platform/file_output.h"
 
 using vexa::qelfile::kModeWrite;
 
@@ -57,10 +58,9 @@ bool VexaMakeTempName(const char* name, char* temp) {
 
 bool VexaMakeReplaceOutput(const char* outputName, const char* tempName,
                            VexaProgressCallback progress, void* record) {
-  const VexaMakeFileLayer& files = VexaMakeFiles();
-  const uint32_t erased = files.erase(outputName);
-  if (erased == 0 || erased == 1) {
-    if (files.rename(outputName, tempName) == 0) return true;
+  // One step: the output keeps its bytes until the new file takes its place.
+  if (VexaMakeFiles().replace(outputName, tempName) == 0) return true;
+  if (!plat::FileExists(outputName) && !plat::FileIsLink(outputName)) {
     if (progress) progress(2, record, kVexaMakeTextRename);
     return false;
   }

@@ -47,9 +47,13 @@ uint32_t VexaMakeWorkers();
 // ---- the file layer (file_layer.cpp): what the compressor does with files,
 // replaceable by tests.
 struct VexaMakeFileLayer {
-  QELFile* (*create)(const char* name);  // shared for reading while written
-  uint32_t (*erase)(const char* name);   // 0 done, 1 no such file, 2 other error
-  uint32_t (*rename)(const char* newName, const char* existingName);  // 0 done
+  // The temporary, shared for reading while written, with the mode of the
+  // output it is to replace.
+  QELFile* (*create)(const char* name, const char* output);
+  uint32_t (*erase)(const char* name);  // 0 done, 1 no such file, 2 other error
+  // Puts the whole temporary in place of the output in one step
+  // (plat::FileReplace); 0 done, 2 not done (both names as they were).
+  uint32_t (*replace)(const char* output, const char* temporary);
   uint64_t sizeLimit;  // a frame whose end would pass this is not written
 };
 const VexaMakeFileLayer& VexaMakeFiles();
@@ -68,8 +72,10 @@ void VexaMakePutWords(QELFile* out, const uint32_t* words, uint32_t count);
 void VexaMakePatchWord(QELFile* out, uint64_t pos, uint32_t value);
 // The temporary name: name + ".tmp"; false when it does not fit.
 bool VexaMakeTempName(const char* name, char* temp);
-// Puts the finished temporary file in place of the output name; false (the
-// reason reported through progress, kind 2) when it keeps its temporary name.
+// Puts the finished temporary file in place of the output name in one step;
+// false (the reason reported through progress, kind 2) when it keeps its
+// temporary name: the output could not be overwritten (it exists still, its
+// bytes kept), or the temporary not renamed.
 bool VexaMakeReplaceOutput(const char* outputName, const char* tempName,
                            VexaProgressCallback progress, void* record);
 

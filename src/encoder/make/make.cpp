@@ -200,7 +200,7 @@ VexaMake(const char* output, int32_t pitch, uint32_t width, uint32_t height, uin
   std::memcpy(c.outputName, output, std::strlen(output) + 1);
   VexaMakeTempName(c.outputName, c.tempName);
 
-  c.output = VexaMakeFiles().create(c.tempName);
+  c.output = VexaMakeFiles().create(c.tempName, c.outputName);
   if (!c.output) {
     if (progress) progress(2, &c, kVexaMakeTextTempFile);
     return nullptr;

@@ -13,6 +13,7 @@
 #include "encoder/make/file_writer.h"
 #include "encoder/mix/mix_input.h"
 #include "encoder/sound/sound_encoder.h"
+#include "platform/file.h"
 #include "utility/qel_file/qel_file.h"
 
 const char kVexaMixTextOpen[] = "Couldn't open input Vexa file.";
@@ -211,7 +212,8 @@ struct Mix {
 
   bool CreateOutput(const char* outputName) {
     if (!VexaMakeTempName(outputName, tempName) ||
-        !(out = vexa::qelfile::QELFileCreateTemporary(tempName, kOutputBuffer, false))) {
+        !(out =
+              vexa::qelfile::QELFileCreateTemporary(tempName, kOutputBuffer, false, outputName))) {
       Report(kVexaMixTextTempFile);
       return false;
     }
@@ -340,22 +342,15 @@ struct Mix {
   // cancelled mix leaves no file behind and the output name keeps what it
   // had); the output's size, or 0.
   uint32_t PutInPlace(const char* outputName, uint32_t size) {
-    const VexaMakeFileLayer& files = VexaMakeFiles();
     if (failed || aborted) {
-      files.erase(tempName);
+      VexaMakeFiles().erase(tempName);
       return 0;
     }
-    const uint32_t erased = files.erase(outputName);
-    if (erased == 0 || erased == 1) {
-      if (files.rename(outputName, tempName) != 0) {
-        Report(kVexaMakeTextRename);
-        return 0;
-      }
-    } else {
-      char text[2 * kVexaMakeNameBytes + 128];
-      std::snprintf(text, sizeof text, kVexaMakeTextOverwrite, outputName, tempName);
-      Report(text);
-    }
+    // An output that could not be overwritten keeps its bytes and the new
+    // file is made under the temporary's name: its size.
+    if (!VexaMakeReplaceOutput(outputName, tempName, progress, &record.position) &&
+        !plat::FileExists(outputName))
+      return 0;
     return size;
   }
 };

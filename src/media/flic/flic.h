@@ -33,6 +33,10 @@ struct QELOFlic {
   uint32_t frame2Offset;   // file offset where frame 2 begins
   uint8_t previousPalette[768];
   uint8_t firstPalette[768];
+  // The file is written as a temporary beside the output, put in its place
+  // at the close when whole.
+  char output[1024];
+  char temporary[1024 + 16];
 };
 
 namespace vexa::flic {

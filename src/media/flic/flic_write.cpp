@@ -2,9 +2,12 @@
 // delta, a run-length coding and a copy), a ring frame back to frame 1 at the
 // close, and the header patched then.
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "common/memory.h"
 #include "media/flic/flic.h"
+#include "platform/file_output.h"
 #include "utility/qel_file/qel_file.h"
 
 namespace {
@@ -29,6 +32,27 @@ void FreeWriter(QELOFlic* f) {
 
 bool WriteError(const QELOFlic* f) {
   return f->file->writeError != 0;
+}
+
+// The file the writer writes: a temporary of its own beside the output (a
+// device is written in place).
+bool CreateTemporary(QELOFlic* f) try {
+  std::string temporary = f->output;
+  if (!plat::FileIsDevice(f->output)) {
+    plat::File* made = plat::FileCreateBeside(f->output, &temporary);
+    if (!made) return false;
+    plat::FileClose(made);
+  }
+  if (temporary.size() >= sizeof f->temporary) {
+    plat::FileDelete(temporary.c_str());
+    return false;
+  }
+  std::memcpy(f->temporary, temporary.c_str(), temporary.size() + 1);
+  f->file = vexa::qelfile::QELFileCreateWithSharing(f->temporary, 64000, false);
+  if (!f->file && std::strcmp(f->temporary, f->output) != 0) plat::FileDelete(f->temporary);
+  return f->file != nullptr;
+} catch (const std::bad_alloc&) {
+  return false;  // nothing was made
 }
 
 }  // namespace
@@ -59,8 +83,9 @@ VEXA_EXTERN_C QELOFlic* VEXA_WINAPI QELOFlicCreate(const char* name, uint32_t wi
   }
   std::memset(f->previousFrame, 0, bytes);
   std::memset(f->firstFrame, 0, bytes);
-  f->file = vexa::qelfile::QELFileCreateWithSharing(full, 64000, false);
-  if (!f->file) {
+  // The earlier file keeps its bytes until the new one is whole.
+  std::memcpy(f->output, full, std::strlen(full) + 1);
+  if (!plat::FileMayWrite(full) || !CreateTemporary(f)) {
     FreeWriter(f);
     return nullptr;
   }
@@ -179,8 +204,13 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELOFlicClose(QELOFlic* f) {
   QELFilePut(f->file, patch, 4);
   // A write that failed, the last ones included, is no finished file: 0.
   QELFileFlush(f->file, 1);
-  const bool written = !WriteError(f);
+  bool written = !WriteError(f);
   QELFileClose(f->file);
+  f->file = nullptr;
+  if (std::strcmp(f->temporary, f->output) != 0) {
+    written = written && plat::FileReplace(f->temporary, f->output);
+    if (!written) plat::FileDelete(f->temporary);
+  }
   FreeWriter(f);
   return written ? static_cast<uint32_t>(size) : 0;
 }

@@ -9,6 +9,7 @@
 #include "media/ogfile/frame.h"
 #include "media/ogfile/naming.h"
 #include "media/ogfile/ogfile.h"
+#include "platform/file_output.h"
 #include "platform/profile.h"
 
 namespace vexa::ogfile {
@@ -69,9 +70,11 @@ bool CreateFlic(Writer& w, const char* path, uint32_t flags) {
 }
 
 // Undoes a partly made AVI output: the streams and file released, the DIB
-// freed and the file, which we made, erased.
+// freed and the file, when we made it, erased (a file the system would not
+// let us make stays as it was).
 void DropAvi(OGFile& f) {
   const AviOps& avi = Avi();
+  const bool made = f.aviFile != nullptr;
   plat::Guarded([&] {
     if (f.plainVideoStream) avi.releaseStream(f.plainVideoStream);
     if (f.videoStream) avi.releaseStream(f.videoStream);
@@ -80,7 +83,7 @@ void DropAvi(OGFile& f) {
   f.plainVideoStream = f.videoStream = f.aviFile = nullptr;
   utilfree(f.dib);
   f.dib = nullptr;
-  QELFileErase(f.name);
+  if (made) QELFileErase(f.name);
 }
 
 bool AviFails(OGFile& f, const char* crashText) {
@@ -97,11 +100,17 @@ bool CreateAvi(Writer& w, void* parent, const char* path, uint32_t flags) {
     Report(f.callback, kAviCreateError, kReportError);
     return false;
   }
+  // The layer empties an existing file as it makes it: nothing is erased
+  // first, so a link is written through and the file keeps its mode; a file
+  // its user may not write is refused as it stands.
+  if (!plat::FileMayWrite(path)) {
+    Report(f.callback, kAviCreateError, kReportError);
+    return false;
+  }
   const AviOps& avi = Avi();
   void* file = nullptr;
   if (!plat::Guarded([&] {
         avi.init();
-        QELFileErase(path);
         file = avi.createFile(path);
       }))
     return AviFails(f, kAviSystemCrash);

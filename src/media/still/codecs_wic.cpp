@@ -333,19 +333,38 @@ bool SetOption(IPropertyBag2* bag, const wchar_t* name, VARTYPE type, float real
   return SUCCEEDED(bag->Write(1, &option, &value));
 }
 
+// The bytes a memory stream holds, written to the named file.
+int32_t WriteStreamBytes(IStream* memory, const char* name) {
+  STATSTG stat;
+  HGLOBAL global = nullptr;
+  if (FAILED(memory->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart > kMaxImageBytes ||
+      FAILED(GetHGlobalFromStream(memory, &global)))
+    return QELImageWriteError;
+  const size_t size = size_t(stat.cbSize.QuadPart);
+  const void* bytes = GlobalLock(global);
+  if (!bytes && size) return QELImageWriteError;
+  std::vector<uint8_t> file(static_cast<const uint8_t*>(bytes),
+                            static_cast<const uint8_t*>(bytes) + size);
+  GlobalUnlock(global);
+  return WriteWholeFile(name, file);
+}
+
 int32_t Write(const GUID& container, const char* name, const Picture& p, int quality,
               int tiffCompression) {
   if (!name) return QELImageWriteError;
   ComScope com;
   Ref<IWICImagingFactory> factory;
   if (!MakeFactory(&factory)) return QELImageUnsupported;
+  // The encoder writes into memory and the file is written from there by our
+  // own code, which sees every failed write: a file stream of the system
+  // may report none (wine's does not).
+  Ref<IStream> memory;
   Ref<IWICStream> stream;
   Ref<IWICBitmapEncoder> encoder;
   Ref<IWICBitmapFrameEncode> frame;
   Ref<IPropertyBag2> bag;
-  const std::wstring wide = Wide(name);
-  if (FAILED(factory->CreateStream(&stream)) ||
-      FAILED(stream->InitializeFromFilename(wide.c_str(), GENERIC_WRITE)) ||
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)) ||
+      FAILED(factory->CreateStream(&stream)) || FAILED(stream->InitializeFromIStream(memory.p)) ||
       FAILED(factory->CreateEncoder(container, nullptr, &encoder)) ||
       FAILED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) ||
       FAILED(encoder->CreateNewFrame(&frame, &bag)))
@@ -386,7 +405,7 @@ int32_t Write(const GUID& container, const char* name, const Picture& p, int qua
   if (!source || FAILED(frame->WriteSource(source.p, nullptr)) || FAILED(frame->Commit()) ||
       FAILED(encoder->Commit()))
     return QELImageWriteError;
-  return 0;
+  return WriteStreamBytes(memory.p, name);
 }
 
 }  // namespace

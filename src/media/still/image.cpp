@@ -8,6 +8,7 @@
 
 #include "common/memory.h"
 #include "media/still/picture.h"
+#include "platform/file_output.h"
 #include "platform/written_stream.h"
 
 namespace vexa::still {
@@ -155,6 +156,25 @@ int32_t WriteWholeFile(const char* name, const std::vector<uint8_t>& bytes) {
   if (!f) return QELImageWriteError;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return (plat::CloseWrittenStream(f) && ok) ? 0 : QELImageWriteError;
+}
+
+int32_t SaveReplacing(const char* name, const std::function<int32_t(const char* file)>& write) {
+  if (!name || !*name || !plat::FileMayWrite(name)) return QELImageWriteError;
+  if (plat::FileIsDevice(name)) return write(name);
+  std::string temporary;
+  plat::File* made = plat::FileCreateBeside(name, &temporary);
+  if (!made) return QELImageWriteError;
+  plat::FileClose(made);  // each format's writer opens it by name
+  int32_t status;
+  try {
+    status = write(temporary.c_str());
+  } catch (...) {
+    plat::FileDelete(temporary.c_str());
+    throw;
+  }
+  if (status == 0 && !plat::FileReplace(temporary.c_str(), name)) status = QELImageWriteError;
+  if (status != 0) plat::FileDelete(temporary.c_str());
+  return status;
 }
 
 int32_t DeliverPicture(const Picture& p, QELImage* image, QELImage* alpha) {

@@ -29,14 +29,19 @@ int32_t VEXA_WINAPI loadtgawithalpha(const char* name, QELImage* image, QELImage
   return OwnLoad(DecodeTga, name, image, alpha);
 }
 int32_t VEXA_WINAPI savebmp(const char* name, const QELImage* image, int32_t) {
-  return SaveWith(image, [&](const Picture& p) { return WriteWholeFile(name, EncodeBmp(p)); });
+  return SaveWith(name, image, [&](const Picture& p, const char* file) {
+    return WriteWholeFile(file, EncodeBmp(p));
+  });
 }
 int32_t VEXA_WINAPI savepcx(const char* name, const QELImage* image, int32_t) {
-  return SaveWith(image, [&](const Picture& p) { return WriteWholeFile(name, EncodePcx(p)); });
+  return SaveWith(name, image, [&](const Picture& p, const char* file) {
+    return WriteWholeFile(file, EncodePcx(p));
+  });
 }
 int32_t VEXA_WINAPI savetga(const char* name, const QELImage* image, int32_t option) {
-  return SaveWith(
-      image, [&](const Picture& p) { return WriteWholeFile(name, EncodeTga(p, option == 1)); });
+  return SaveWith(name, image, [&](const Picture& p, const char* file) {
+    return WriteWholeFile(file, EncodeTga(p, option == 1));
+  });
 }
 
 }  // extern "C"

@@ -59,12 +59,14 @@ inline int32_t LibLoad(FileReader read, const char* name, QELImage* image, QELIm
   });
 }
 
+// Saves image as name through save(picture, file to write): the file is a
+// temporary beside name, put in its place when whole (SaveReplacing).
 template <typename Save>
-inline int32_t SaveWith(const QELImage* image, Save save) {
+inline int32_t SaveWith(const char* name, const QELImage* image, Save save) {
   return GuardExport(QELImageNoMemory, [&] {
     Picture p;
     if (int32_t e = PictureFromImage(image, &p)) return e;
-    return save(p);
+    return SaveReplacing(name, [&](const char* file) { return save(p, file); });
   });
 }
 

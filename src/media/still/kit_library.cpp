@@ -38,16 +38,21 @@ int32_t VEXA_WINAPI loadpngwithalpha(const char* name, QELImage* image, QELImage
   return LibLoad(PngRead, name, image, alpha);
 }
 int32_t VEXA_WINAPI savejpg(const char* name, const QELImage* image, int32_t option) {
-  return SaveWith(image, [&](const Picture& p) { return JpegWrite(name, p, option); });
+  return SaveWith(name, image,
+                  [&](const Picture& p, const char* file) { return JpegWrite(file, p, option); });
 }
 int32_t VEXA_WINAPI savetif(const char* name, const QELImage* image, int32_t option) {
-  return SaveWith(image, [&](const Picture& p) { return TiffWrite(name, p, option == 1); });
+  return SaveWith(name, image, [&](const Picture& p, const char* file) {
+    return TiffWrite(file, p, option == 1);
+  });
 }
 int32_t VEXA_WINAPI savegif(const char* name, const QELImage* image, int32_t) {
-  return SaveWith(image, [&](const Picture& p) { return GifWrite(name, p); });
+  return SaveWith(name, image,
+                  [&](const Picture& p, const char* file) { return GifWrite(file, p); });
 }
 int32_t VEXA_WINAPI savepng(const char* name, const QELImage* image, int32_t) {
-  return SaveWith(image, [&](const Picture& p) { return PngWrite(name, p); });
+  return SaveWith(name, image,
+                  [&](const Picture& p, const char* file) { return PngWrite(file, p); });
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ inline bool DataCanFill(uint64_t w, uint64_t h, uint64_t stored, uint64_t data, 
 bool ReadWholeFile(const char* name, std::vector<uint8_t>* bytes);
 // Writes bytes to a new file; 0 or QELImageWriteError.
 int32_t WriteWholeFile(const char* name, const std::vector<uint8_t>& bytes);
+// Saves a file as its users expect of a replace: write(file) writes the
+// whole file (0 or a kit error code) to a temporary of our own beside name,
+// which is then put in name's place in one step (a link named is written
+// through, the mode of the earlier file kept) or removed when anything
+// failed, the earlier file keeping its bytes. A device is written in place.
+// An existing name its user may not write is refused: QELImageWriteError.
+int32_t SaveReplacing(const char* name, const std::function<int32_t(const char* file)>& write);
 
 // Copies a picture into an image made by allocimage (and its alpha into an
 // 8-bit alpha image when one is given). 0 or a kit error code.

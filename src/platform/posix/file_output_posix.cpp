@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "platform/file_output.h"
 #include "platform/interrupt_names.h"
@@ -19,7 +21,12 @@ File* FileCreateNew(const char* name) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
   File* f = FileAdopt(fd, true);
-  if (!f) ::close(fd);
+  if (!f) {
+    // Made but not held: it goes again, and the caller learns memory is short.
+    ::close(fd);
+    ::unlink(name);
+    throw std::bad_alloc();
+  }
   return f;
 }
 
@@ -41,9 +48,66 @@ bool FileTakeAccessOf(File* f, const char* existing) {
 
 bool FileMayWrite(const char* name) {
   if (!name) return false;
-  if (::access(name, W_OK) == 0) return true;
+  // The effective user's right, as an open would see it.
+  if (::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0) return true;
   struct stat st;
-  return ::lstat(name, &st) != 0 && errno == ENOENT;
+  if (::lstat(name, &st) != 0) return errno == ENOENT;
+  // A link to a file not yet made: writing it makes the file.
+  return S_ISLNK(st.st_mode) && ::stat(name, &st) != 0 && errno == ENOENT;
+}
+
+bool FileIsLink(const char* name) {
+  struct stat st;
+  return name && ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool FileRemoveLeftover(const char* name) {
+  if (!name) return false;
+  // unlink never follows a link: the link itself goes.
+  struct stat st;
+  return ::unlink(name) == 0 || errno == ENOENT || (::lstat(name, &st) != 0 && errno == ENOENT);
+}
+
+namespace {
+
+// The file a name leads to after every link is followed (the name itself
+// when it is no link); a link's text is taken from its own folder.
+std::string FinalName(const char* name) {
+  std::string at = name;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<size_t>(n) >= text.size()) return at;
+    text.resize(static_cast<size_t>(n));
+    const size_t slash = at.find_last_of('/');
+    at = text[0] == '/' || slash == std::string::npos ? text : at.substr(0, slash + 1) + text;
+  }
+  return at;
+}
+
+// Has the folder of name write its entries to the disk.
+bool SyncFolderOf(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : name.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // a folder some systems cannot sync
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool FileReplace(const char* temporary, const char* output) {
+  if (!temporary || !output || !FileMayWrite(output)) return false;
+  const std::string target = FinalName(output);
+  if (::rename(temporary, target.c_str()) != 0) return false;
+  SyncFolderOf(target);
+  return true;
 }
 
 bool FileIsDevice(const char* name) {
@@ -54,7 +118,7 @@ bool FileIsDevice(const char* name) {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void OnInterrupt(int sig) {
   const int saved = errno;

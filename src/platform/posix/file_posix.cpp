@@ -33,7 +33,8 @@ File* FileOpen(const char* name, unsigned access, FileShare, FileMode mode, unsi
   if (!f) return nullptr;
   int fd;
   do {
-    fd = ::open(name, flags | O_CLOEXEC, 0644);
+    // A file made new starts private; its maker gives it the mode it keeps.
+    fd = ::open(name, flags | O_CLOEXEC, mode == FileMode::kCreateNew ? 0600 : 0644);
   } while (fd < 0 && errno == EINTR);
   struct stat st;
   if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {

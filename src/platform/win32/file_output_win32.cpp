@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "platform/file_output.h"
 #include "platform/interrupt_names.h"
@@ -16,7 +18,12 @@ File* FileCreateNew(const char* name) {
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   File* f = FileAdopt(reinterpret_cast<intptr_t>(h), true);
-  if (!f) CloseHandle(h);
+  if (!f) {
+    // Made but not held: it goes again, and the caller learns memory is short.
+    CloseHandle(h);
+    DeleteFileA(name);
+    throw std::bad_alloc();
+  }
   return f;
 }
 
@@ -31,6 +38,69 @@ bool FileMayWrite(const char* name) {
   const DWORD a = GetFileAttributesA(name);
   if (a == INVALID_FILE_ATTRIBUTES) return true;  // missing, or a device
   return !(a & FILE_ATTRIBUTE_READONLY);
+}
+
+namespace {
+
+// The name the system resolves an open file to (\\?\ and all), or empty.
+std::string FinalPath(const char* name) {
+  const HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  char path[MAX_PATH * 4];
+  const DWORD n = GetFinalPathNameByHandleA(h, path, sizeof path, FILE_NAME_NORMALIZED);
+  CloseHandle(h);
+  return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(),
+                        int(b.size())) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool FileIsLink(const char* name) {
+  if (!name) return false;
+  const DWORD a = GetFileAttributesA(name);
+  if (a == INVALID_FILE_ATTRIBUTES) return false;
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  // Wine shows a POSIX link as the file it leads to: the name is a link when
+  // it resolves elsewhere than its folder's resolved name and its own part.
+  const std::string file = FinalPath(name);
+  std::string folder(name);
+  const size_t slash = folder.find_last_of("/\\");
+  const std::string part = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  folder = slash == std::string::npos ? std::string(".")
+           : slash == 0               ? folder.substr(0, 1)
+                                      : folder.substr(0, slash);
+  const std::string resolved = FinalPath(folder.c_str());
+  if (file.empty() || resolved.empty()) return false;
+  const char last = resolved.back();
+  return !SameText(file, resolved + (last == '\\' ? "" : "\\") + part);
+}
+
+bool FileRemoveLeftover(const char* name) {
+  if (!name) return false;
+  if (GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES &&
+      (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+    return true;
+  // Deleting a link would delete what it leads to under wine: it stays.
+  if (FileIsLink(name)) return false;
+  return DeleteFileA(name) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool FileReplace(const char* temporary, const char* output) {
+  if (!temporary || !output || !FileMayWrite(output)) return false;
+  // A link named as the output is written through: its file is replaced.
+  std::string target = output;
+  if (FileIsLink(output)) {
+    const std::string final = FinalPath(output);
+    if (!final.empty()) target = final;
+  }
+  return MoveFileExA(temporary, target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 // A Windows device (NUL, CON and their kind) has no file type to tell it by:
@@ -54,7 +124,10 @@ namespace {
 BOOL WINAPI OnConsoleEvent(DWORD) {
   // An open temporary goes when its handle closes, as the process ends.
   RemoveInterruptNames([](const char* name) { DeleteFileA(name); });
-  return FALSE;  // the default handler ends the process
+  // Ended as the system ends an interrupted program, never with 0 (wine's
+  // own handler ends it with 0).
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  return TRUE;
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ File* FileOpen(const char* name, unsigned access, FileShare share, FileMode mode
                : mode == FileMode::kCreateAlways ? CREATE_ALWAYS
                : mode == FileMode::kCreateNew    ? CREATE_NEW
                                                  : OPEN_ALWAYS;
+  // A file made new may be removed while open (by an interrupt's handler).
+  if (mode == FileMode::kCreateNew) sh |= FILE_SHARE_DELETE;
   DWORD attr = FILE_ATTRIBUTE_NORMAL;
   if (hints & kFileSequential) attr |= FILE_FLAG_SEQUENTIAL_SCAN;
   // The record first: an open that creates or truncates never happens for a

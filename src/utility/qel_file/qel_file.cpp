@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/memory.h"
+#include "platform/file_output.h"
 
 using namespace vexa::qelfile;
 
@@ -89,10 +90,16 @@ QELFile* QELFileCreateWithSharing(const char* name, int32_t bufferSize, bool sha
   return CreateForWriting(name, bufferSize, shareReading, plat::FileMode::kCreateAlways);
 }
 
-QELFile* QELFileCreateTemporary(const char* name, int32_t bufferSize, bool shareReading) {
-  if (!name) return nullptr;
-  plat::FileDelete(name);
-  return CreateForWriting(name, bufferSize, shareReading, plat::FileMode::kCreateNew);
+QELFile* QELFileCreateTemporary(const char* name, int32_t bufferSize, bool shareReading,
+                                const char* modeOf) {
+  if (!name || !plat::FileRemoveLeftover(name)) return nullptr;
+  QELFile* f = CreateForWriting(name, bufferSize, shareReading, plat::FileMode::kCreateNew);
+  if (f && !plat::FileTakeAccessOf(f->handle, modeOf)) {
+    QELFileClose(f);
+    plat::FileDelete(name);
+    return nullptr;
+  }
+  return f;
 }
 
 }  // namespace vexa::qelfile

@@ -14,6 +14,7 @@
 #include "decoder/container/vexa_file_format.h"
 #include "encoder/make/internal.h"
 #include "make_fixture.h"
+#include "platform/file_output.h"
 #include "temp_dir.h"
 
 namespace {
@@ -402,21 +403,22 @@ TEST(Compressor, WorkerCountSetting) {
 // ---- failures of the file layer
 
 struct Layer {
-  static inline uint32_t eraseAnswer = 0, renameAnswer = 0;
+  static inline uint32_t replaceAnswer = 0;
   static inline std::string forcedTarget;  // create: this name instead
-  static QELFile* Create(const char* name) {
+  static QELFile* Create(const char* name, const char*) {
     return QELFileCreateWithRead(kVexaMakeFileBuffer,
                                  forcedTarget.empty() ? name : forcedTarget.c_str());
   }
-  static uint32_t Erase(const char* name) { return eraseAnswer ? eraseAnswer : QELFileErase(name); }
-  static uint32_t Rename(const char* n, const char* e) {
-    return renameAnswer ? renameAnswer : QELFileRename(n, e);
+  static uint32_t Erase(const char* name) { return QELFileErase(name); }
+  static uint32_t Replace(const char* output, const char* temporary) {
+    if (replaceAnswer) return replaceAnswer;
+    return plat::FileReplace(temporary, output) ? 0u : 2u;
   }
-  VexaMakeFileLayer table{Create, Erase, Rename, 0xFFFFFFFCu};
+  VexaMakeFileLayer table{Create, Erase, Replace, 0xFFFFFFFCu};
   Layer() { VexaMakeSetFileLayer(&table); }
   ~Layer() {
     VexaMakeSetFileLayer(nullptr);
-    eraseAnswer = renameAnswer = 0;
+    replaceAnswer = 0;
     forcedTarget.clear();
   }
 };
@@ -430,7 +432,7 @@ TEST(CompressorFailure, RenameAndOverwriteFailuresKeepTheTemporaryFile) {
     vexatest::TempDir dir;
     Recording rec;
     Layer layer;
-    Layer::renameAnswer = 2;
+    Layer::replaceAnswer = 2;
     const std::string out = dir.File("r.vxa");
     Encode(out, Clip{});
     ASSERT_EQ(rec.progress.errors.size(), 1u);
@@ -443,7 +445,7 @@ TEST(CompressorFailure, RenameAndOverwriteFailuresKeepTheTemporaryFile) {
     Layer layer;
     const std::string out = dir.File("w.vxa");
     WritePrevious(out);
-    Layer::eraseAnswer = 2;
+    Layer::replaceAnswer = 2;
     Encode(out, Clip{});
     ASSERT_EQ(rec.progress.errors.size(), 1u);
     EXPECT_EQ(rec.progress.errors[0], "Vexa couldn't overwrite, '" + out +

@@ -4,11 +4,13 @@
 # write failed, leaves none of its files behind, and the existing outputs keep
 # their bytes. Then the same for a disk that fills only at the decode's last
 # flush, for an encode and a mix onto a full disk, and for the utility
-# library's Flic writer (FLIC_TEST, a test program run with VEXA_FULL_DISK).
-# Usage: full_disk_check.sh HOST [WINE_LAUNCHER] [FLIC_TEST]
+# library's Flic writer (FLIC_TEST, a test program run with VEXA_FULL_DISK),
+# and every writer of the utility library filled at each point (WRITERS_TEST,
+# run the same way on a disk of its own).
+# Usage: full_disk_check.sh HOST [WINE_LAUNCHER] [FLIC_TEST] [WRITERS_TEST]
 # Exits 77 (skipped) where mounting a tmpfs is refused.
 set -uo pipefail
-host=$1 wine=${2:-} flic_test=${3:-}
+host=$1 wine=${2:-} flic_test=${3:-} writers_test=${4:-}
 work=$(mktemp -d /tmp/vexahost-full.XXXXXX)
 disk="$work/disk"
 mkdir "$disk"
@@ -23,7 +25,9 @@ if ! mount -t tmpfs -o size=48k tmpfs "$disk" 2>/dev/null; then
 fi
 # The host natively, or under wine with the Unix root as drive Z:.
 run() { if [ -n "$wine" ]; then "$wine" "$host" "$@"; else "$host" "$@"; fi; }
-run_flic() { if [ -n "$wine" ]; then "$wine" "$flic_test" "$@"; else "$flic_test" "$@"; fi; }
+run_test() {  # run_test PROGRAM ARGS...
+  if [ -n "$wine" ]; then "$wine" "$@"; else "$@"; fi
+}
 at() { if [ -n "$wine" ]; then echo "Z:$1"; else echo "$1"; fi; }
 python3 - "$work/clip.y4m" "$work/tone.wav" <<'PY'
 import math, struct, sys
@@ -125,7 +129,15 @@ kept_only out.vxa "a mix onto a full disk"
 if [ -n "$flic_test" ]; then
   fresh_disk 48k
   fill_to 0
-  VEXA_FULL_DISK=$(at "$disk") run_flic --gtest_filter='FlicWriter.AFullDiskIsNoFinishedFile' \
+  VEXA_FULL_DISK=$(at "$disk") run_test "$flic_test" \
+    --gtest_filter='FlicWriter.AFullDiskIsNoFinishedFile' \
     || { echo "FAIL: the Flic writer on a full disk"; status=1; }
+fi
+
+# Every writer of the utility library on a disk it fills to each point.
+if [ -n "$writers_test" ]; then
+  fresh_disk 1m
+  VEXA_FULL_DISK=$(at "$disk") run_test "$writers_test" --gtest_filter='WritersTable.*FullDisk*' \
+    || { echo "FAIL: a writer of the utility library on a full disk"; status=1; }
 fi
 exit $status

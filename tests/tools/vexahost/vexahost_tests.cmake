@@ -38,7 +38,8 @@ else()
 endif()
 add_test(NAME vexahost_full_disk
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/full_disk_check.sh $<TARGET_FILE:vexahost>
-                 "${full_disk_wine}" $<TARGET_FILE:media_flic_test>)
+                 "${full_disk_wine}" $<TARGET_FILE:media_flic_test>
+                 $<TARGET_FILE:media_writers_test>)
 set_tests_properties(vexahost_full_disk PROPERTIES SKIP_RETURN_CODE 77)
 vexa_wine_test(vexahost_full_disk)
 
@@ -48,3 +49,14 @@ vexa_test(vexahost_cut_test
   LIBS vexa_make_fixture vexa_movie vexa_alloc_enc)
 target_compile_definitions(vexahost_cut_test PRIVATE VEXAHOST_PATH="$<TARGET_FILE:vexahost>")
 add_dependencies(vexahost_cut_test vexahost)
+
+# Every host writer against planted links, linked, private, protected and
+# long-named outputs and interrupts (natively as nobody where run as root).
+if(CMAKE_CROSSCOMPILING)
+  set(writers_wine ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh)
+else()
+  set(writers_wine "")
+endif()
+add_test(NAME vexahost_writers
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/writers_check.sh $<TARGET_FILE:vexahost> "${writers_wine}")
+vexa_wine_test(vexahost_writers)

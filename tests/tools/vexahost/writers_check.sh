@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# Every writer of the host (encode, mix, mix in place, decode) against what a
+# user's folder may hold: a link planted where the encoder library's
+# temporary goes (OUTPUT.tmp), an output that is a link (to a file, or to one
+# not yet made), a private output, a write-protected one, a name at the
+# system's length limit, and an interrupt while the output is written. A
+# link's target is never lost, an existing output keeps its bytes until the
+# new one is whole, a replaced output keeps its mode, and no temporary stays.
+# The full disks are full_disk_check.sh's.
+# Usage: writers_check.sh HOST [WINE_LAUNCHER]
+set -uo pipefail
+host=$1 wine=${2:-}
+work=$(mktemp -d /tmp/vexahost-writers.XXXXXX)
+chmod 755 "$work"
+feeders=()
+cleanup() {
+  for p in "${feeders[@]}"; do kill "$p" 2>/dev/null; done
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+loader=""
+if [ -n "$wine" ]; then
+  # The signal must reach the Windows program itself, not the launcher's
+  # pipe: the session's loader, as the launcher picks it.
+  if [ -n "${VEXA_WINE_SESSION:-}" ] && [ -f "$VEXA_WINE_SESSION/env" ]; then
+    . "$VEXA_WINE_SESSION/env"
+  fi
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winegstreamer="
+  at=$(od -An -t u4 -j 60 -N 4 "$host" | tr -d ' ')
+  if [ "$(od -An -t x2 -j $((at + 4)) -N 2 "$host" | tr -d ' ')" = 014c ]; then
+    loader=/usr/lib/wine/wine
+  else
+    loader=/usr/lib/wine/wine64
+  fi
+fi
+run() { if [ -n "$wine" ]; then "$wine" "$host" "$@"; else "$host" "$@"; fi; }
+path() { if [ -n "$wine" ]; then echo "Z:$1"; else echo "$1"; fi; }
+status=0
+fail() {
+  echo "FAIL: $*"
+  status=1
+}
+
+python3 - "$work/clip.y4m" "$work/tone.wav" <<'PY'
+import math, struct, sys
+w, h, n = 64, 48, 10
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'YUV4MPEG2 W%d H%d F25:1 Ip A1:1 C420jpeg\n' % (w, h))
+    for t in range(n):
+        f.write(b'FRAME\n')
+        f.write(bytes((x * 3 + y * 2 + t * 5) % 220 + 16 for y in range(h) for x in range(w)))
+        f.write(bytes([128]) * (w * h // 2))
+pcm = b''.join(struct.pack('<h', int(8000 * math.sin(i / 8.0))) for i in range(22050 * n // 25))
+with open(sys.argv[2], 'wb') as f:
+    f.write(b'RIFF' + struct.pack('<I', 36 + len(pcm)) + b'WAVEfmt ')
+    f.write(struct.pack('<IHHIIHH', 16, 1, 1, 22050, 44100, 2, 16))
+    f.write(b'data' + struct.pack('<I', len(pcm)) + pcm)
+PY
+run encode "$(path "$work/clip.y4m")" "$(path "$work/movie.vxa")" --wav "$(path "$work/tone.wav")" \
+  >/dev/null 2>&1 || { echo "the clip could not be encoded"; exit 1; }
+run decode "$(path "$work/movie.vxa")" --y4m "$(path "$work/whole.y4m")" >/dev/null 2>&1 ||
+  { echo "the movie could not be decoded"; exit 1; }
+
+# Each writer: its output's extension and its arguments, OUT standing for
+# the output (and for the input of an in-place mix) and WAV for its sound.
+writers=(encode mix mixin decode)
+ext() { [ "$1" = decode ] && echo y4m || echo vxa; }
+args() {  # args WRITER OUT WAV
+  local out wav
+  out=$(path "$2") wav=$(path "$3")
+  case $1 in
+    encode) echo "encode|$(path "$work/clip.y4m")|$out|--wav|$wav" ;;
+    mix) echo "mix|$(path "$work/movie.vxa")|$out|--wav|$wav|--track-id|4" ;;
+    mixin) echo "mix|$out|$out|--wav|$wav|--track-id|4" ;;
+    decode) echo "decode|$(path "$work/movie.vxa")|--y4m|$out|--wav-prefix|$wav" ;;
+  esac
+}
+# Runs WRITER onto OUT; sets rc and said.
+write() {  # write WRITER OUT [WAV]
+  local IFS='|' a
+  a=($(args "$1" "$2" "${3:-$work/tone.wav}"))
+  # The decode's sound goes to files named by its prefix.
+  [ "$1" = decode ] && [ -z "${3:-}" ] && a[5]=$(path "$(dirname "$2")/s")
+  said=$(run "${a[@]}" 2>&1)
+  rc=$?
+}
+# What was there before: for an in-place mix the movie, else a file of text.
+earlier() {  # earlier WRITER FILE
+  if [ "$1" = mixin ]; then cp "$work/movie.vxa" "$2"; else printf 'an earlier file\n' >"$2"; fi
+}
+# FILE holds a whole result of WRITER.
+whole() {  # whole WRITER FILE
+  if [ "$1" = decode ]; then
+    cmp -s "$work/whole.y4m" "$2"
+  else
+    run decode "$(path "$2")" --y4m "$(path "$work/check.y4m")" >/dev/null 2>&1
+  fi
+}
+# FILE keeps what earlier put there.
+kept() {  # kept WRITER FILE
+  if [ "$1" = mixin ]; then cmp -s "$work/movie.vxa" "$2"; else [ "$(cat "$2")" = "an earlier file" ]; fi
+}
+no_temporaries() {  # no_temporaries FOLDER LABEL
+  local left
+  left=$(ls -A "$1" | grep '\.tmp$')
+  [ -z "$left" ] || fail "$2: temporaries left: $left"
+}
+fresh() {  # fresh: an empty case folder, $case
+  case=$work/case
+  chmod -R u+w "$case" 2>/dev/null
+  rm -rf "$case"
+  mkdir "$case"
+}
+
+for w in "${writers[@]}"; do
+  e=$(ext "$w")
+
+  # A link planted as OUTPUT.tmp: its target is never written or removed.
+  fresh
+  out=$case/out.$e
+  earlier "$w" "$out"
+  printf 'the user'"'"'s own file\n' >"$case/victim.txt"
+  ln -s victim.txt "$out.tmp"
+  write "$w" "$out"
+  [ "$(cat "$case/victim.txt")" = "the user's own file" ] || fail "$w, planted link: its target changed"
+  if [ -n "$wine" ] && [ "$w" != decode ]; then
+    # Here a link cannot be removed without its target: refused, named.
+    [ $rc = 1 ] || fail "$w, planted link: ended with $rc, not 1: $said"
+    case "$said" in *"out.$e.tmp is a link"*) ;; *) fail "$w, planted link: not named: $said" ;; esac
+    kept "$w" "$out" || fail "$w, planted link: the output lost its bytes"
+    [ -L "$out.tmp" ] || fail "$w, planted link: the link is gone"
+  else
+    [ $rc = 0 ] || fail "$w, planted link: ended with $rc: $said"
+    whole "$w" "$out" || fail "$w, planted link: the output is not whole"
+    [ -L "$out" ] && fail "$w, planted link: the output became a link"
+    if [ "$w" = decode ]; then
+      [ -L "$out.tmp" ] || fail "decode, planted link: a link not its own was removed"
+    else
+      [ -e "$out.tmp" ] || [ -L "$out.tmp" ] && fail "$w, planted link: OUTPUT.tmp stays"
+    fi
+  fi
+
+  # An output that is a link, to a file and to one not yet made: written
+  # through, the link stays. (A Windows program cannot tell where a link to
+  # no file leads.)
+  targets="made missing"
+  [ -n "$wine" ] && targets=made
+  for target in $targets; do
+    fresh
+    mkdir "$case/archive"
+    out=$case/out.$e
+    [ $target = made ] && earlier "$w" "$case/archive/movie.$e"
+    [ $target = missing ] && [ "$w" = mixin ] && continue  # nothing to mix
+    ln -s "archive/movie.$e" "$out"
+    write "$w" "$out"
+    [ $rc = 0 ] || fail "$w, output a link to a file $target: ended with $rc: $said"
+    [ -L "$out" ] || fail "$w, output a link to a file $target: the link is gone"
+    whole "$w" "$case/archive/movie.$e" || fail "$w, output a link to a file $target: not written through"
+    no_temporaries "$case" "$w, output a link"
+    no_temporaries "$case/archive" "$w, output a link"
+  done
+
+  # A name at the system's limit: the temporary's own name is shorter.
+  fresh
+  long=$(printf 'n%.0s' $(seq 1 $((251 - 4))))
+  out=$case/$long.$e
+  earlier "$w" "$out"
+  write "$w" "$out"
+  if [ "$w" = decode ]; then
+    [ $rc = 0 ] || fail "decode, a name of 251 bytes: ended with $rc: $said"
+    whole "$w" "$out" || fail "decode, a name of 251 bytes: not written"
+  fi
+  no_temporaries "$case" "$w, a long name"
+
+  # A private output stays private; a write-protected one is refused
+  # (natively as nobody: root may write any file).
+  if [ -z "$wine" ]; then
+    fresh
+    out=$case/out.$e
+    earlier "$w" "$out"
+    chmod 600 "$out"
+    write "$w" "$out"
+    [ $rc = 0 ] || fail "$w, private output: ended with $rc: $said"
+    [ "$(stat -c %a "$out")" = 600 ] || fail "$w, private output: became $(stat -c %a "$out")"
+  fi
+  fresh
+  out=$case/out.$e
+  earlier "$w" "$out"
+  chmod 444 "$out"
+  if [ -z "$wine" ] && [ "$(id -u)" = 0 ]; then
+    chmod 777 "$case"
+    chmod 644 "$work/movie.vxa" "$work/clip.y4m" "$work/tone.wav"
+    IFS='|' read -r -a a <<<"$(args "$w" "$out" "$work/tone.wav")"
+    [ "$w" = decode ] && a[5]=$case/s
+    said=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$host" "${a[@]}" 2>&1)
+    rc=$?
+  else
+    write "$w" "$out"
+  fi
+  [ $rc = 1 ] || fail "$w, write-protected output: ended with $rc: $said"
+  case "$said" in *"cannot write "*"out.$e"*) ;; *) fail "$w, write-protected output: said $said" ;; esac
+  kept "$w" "$out" || fail "$w, write-protected output: lost its bytes"
+  [ "$(ls -A "$case")" = "out.$e" ] || fail "$w, write-protected output: left $(ls -A "$case")"
+done
+
+# Interrupted while the output is written (held reading a sound that does
+# not come): the temporaries go, the earlier output stays, the run fails.
+# Natively by each signal that ends a program; under wine by Ctrl-C.
+signals="INT TERM HUP"
+[ -n "$wine" ] && signals="INT"
+for w in "${writers[@]}"; do
+  e=$(ext "$w")
+  list=$signals
+  [ "$w" = decode ] && [ -z "$wine" ] && list="$signals QUIT"
+  for sig in $list; do
+    fresh
+    out=$case/out.$e
+    earlier "$w" "$out"
+    fifo=$case/sound.wav
+    mkfifo "$fifo"
+    local_args=$(args "$w" "$out" "$fifo")
+    IFS='|' read -r -a a <<<"$local_args"
+    if [ "$w" = decode ]; then
+      # The decode's pictures' temporary is made; it waits in the open of
+      # its sound output, a FIFO nobody reads.
+      mkdir "$case/sound"
+      mkfifo "$case/sound/s0.wav"
+      a[5]=$(path "$case/sound/s")
+      waiting="out.$e."
+    else
+      # A WAV header that promises ten seconds, and nothing after it.
+      python3 - "$fifo" <<'PY' &
+import struct, sys, time
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'RIFF' + struct.pack('<I', 36 + 441000) + b'WAVEfmt ')
+    f.write(struct.pack('<IHHIIHH', 16, 1, 1, 22050, 44100, 2, 16))
+    f.write(b'data' + struct.pack('<I', 441000))
+    f.flush()
+    time.sleep(120)
+PY
+      feeders+=($!)
+      waiting="out.$e.tmp"
+    fi
+    (ulimit -c 0; exec ${loader:+"$loader"} "$host" "${a[@]}") >/dev/null 2>&1 &
+    pid=$!
+    for i in $(seq 1 200); do
+      ls -A "$case" | grep -q "^$waiting" && break
+      sleep 0.05
+    done
+    sleep 0.5
+    kill -s "$sig" "$pid"
+    { wait "$pid"; } 2>/dev/null
+    rc=$?
+    [ $rc != 0 ] || fail "$w, SIG$sig: ended with 0"
+    [ -z "$wine" ] && [ $rc != $((128 + $(kill -l "$sig"))) ] &&
+      fail "$w, SIG$sig: ended with $rc, not by the signal"
+    no_temporaries "$case" "$w, SIG$sig"
+    ls -A "$case" | grep -q "^out.$e.[0-9a-f]*.tmp$" && fail "$w, SIG$sig: a temporary stays"
+    kept "$w" "$out" || fail "$w, SIG$sig: the output lost its bytes"
+    for p in "${feeders[@]}"; do kill "$p" 2>/dev/null; done
+    feeders=()
+  done
+done
+
+# A decode whose reader goes away (SIGPIPE) removes its temporaries too.
+if [ -z "$wine" ]; then
+  fresh
+  (cd "$case" && "$host" decode "$work/movie.vxa" --y4m /dev/stdout --wav-prefix w | head -c 1000 >/dev/null)
+  no_temporaries "$case" "decode, SIGPIPE"
+  [ -z "$(ls -A "$case")" ] || fail "decode, SIGPIPE: left $(ls -A "$case")"
+fi
+exit $status
