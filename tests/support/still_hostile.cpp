@@ -362,6 +362,27 @@ std::vector<HostileStill> HostileStills() {
                Tiff(4, 4, 16, {{273, 4, 1000, 8}, {279, 4, 1000, 8}}), kBad});
   t.push_back({".tif", "8192 x 8192 in one uncompressed strip of 2000 bytes",
                Tiff(8192, 8192, 2000, {}), kBad});
+  {
+    // 8192 strips of one row; only the first lies in the file.
+    std::vector<TiffEntry> strips = {{273, 4, 8192, 0}, {278, 4, 1, 1}, {279, 4, 8192, 0}};
+    Bytes o = Tiff(8192, 8192, 0, strips);
+    const uint32_t arrays = uint32_t(o.size());
+    auto put = [&](size_t at, uint32_t v) {
+      for (int k = 0; k < 4; ++k) o[at + k] = uint8_t(v >> (8 * k));
+    };
+    // The entries' value words point at the two arrays after the directory.
+    for (size_t e = 0, entries = size_t(o[8] | o[9] << 8); e < entries; ++e) {
+      const size_t at = 10 + e * 12;
+      const uint32_t tag = o[at] | o[at + 1] << 8;
+      if (tag == 273) put(at + 8, arrays);
+      if (tag == 279) put(at + 8, arrays + 8192 * 4);
+    }
+    const uint32_t data = arrays + 8192 * 8;
+    for (uint32_t i = 0; i < 8192; ++i) Le32(o, data + i * 8192);
+    for (uint32_t i = 0; i < 8192; ++i) Le32(o, 8192);
+    Fill(o, 8192, 0x40);
+    t.push_back({".tif", "8192 strips of which the file holds one", o, kBad});
+  }
   return t;
 }
 

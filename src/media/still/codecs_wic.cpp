@@ -213,7 +213,7 @@ bool TiffBlocksFit(const char* name, UINT* band, bool* tiled, TiffFlips* flips) 
   *tiled = b.tiled;
   *flips = TiffOrientationFlips(b.orientation);
   return !SidesFit(b.width, b.height) ||  // refused as too large below
-         TiffBlockFits(b);
+         (TiffBlockFits(b) && TiffPictureFits(b));
 }
 
 int32_t Read(const GUID& container, const char* name, Picture* p, bool headerOnly) {

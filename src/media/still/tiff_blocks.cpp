@@ -60,6 +60,26 @@ struct Directory {
     return count <= fileSize / size && at <= fileSize - count * size;
   }
 
+  // Values first .. first + n - 1 of an entry of unsigned integers (SHORT,
+  // LONG or LONG8) whose values lie in the file, into out.
+  bool Values(const uint8_t* entry, uint64_t first, size_t n, uint64_t* out) const {
+    const uint32_t type = uint32_t(Number(entry + 2, 2));
+    const size_t size = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
+    const size_t word = big ? 8 : 4;
+    const uint64_t count = Number(entry + 4, word);
+    if (!size || first > count || n > count - first) return false;
+    uint8_t chunk[4096];
+    const uint8_t* from = entry + 4 + word + first * size;
+    if (count * size > word) {
+      if (n * size > sizeof chunk ||
+          !file.Read(Number(entry + 4 + word, word) + first * size, chunk, n * size))
+        return false;
+      from = chunk;
+    }
+    for (size_t i = 0; i < n; ++i) out[i] = Number(from + i * size, size);
+    return true;
+  }
+
   // The first value of an entry of unsigned integers (BYTE, SHORT, LONG or
   // LONG8), inline or where the entry points; with all, the largest of its
   // values (every one of which must lie in the file).
@@ -121,6 +141,13 @@ TiffFlips TiffOrientationFlips(uint32_t orientation) {
   return f;
 }
 
+bool TiffPictureFits(const TiffBlocks& b) {
+  const uint64_t expansion = TiffLargestExpansion(b.compression);
+  if (!expansion || !SidesFit(b.width, b.height) || b.bitsPerPixel > UINT32_MAX) return true;
+  const uint64_t rowBytes = (uint64_t(b.width) * b.bitsPerPixel + 7) / 8;
+  return DataCanFill(b.width, b.height, rowBytes * b.height * b.planes, b.heldBytes, expansion);
+}
+
 bool TiffBlockFits(const TiffBlocks& b) {
   constexpr uint64_t kSmallBlockBytes = kSmallPictureBytes;
   // Sides and pixels in range keep the picture's bytes below 2^59.
@@ -173,6 +200,7 @@ bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
                 {278, &rows, false},        {279, &largestCount, true}, {284, &planar, false},
                 {322, &tileWidth, false},   {323, &tileLength, false},  {325, &largestCount, true}};
   bool tiled = false;
+  uint8_t offsets[20] = {}, counts[20] = {};  // the blocks' entries
   const uint64_t fileSize = file.Size();
   at += d.big ? 8 : 2;
   for (uint64_t i = 0; i < entries; ++i, at += entryBytes) {
@@ -185,6 +213,21 @@ bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
     for (const auto& f : fields)
       if (f.tag == tag && !d.Value(entry, f.value, f.all)) return false;
     tiled = tiled || tag == 322 || tag == 323;
+    if (tag == 273 || tag == 324) std::copy(entry, entry + 4 + 2 * word, offsets);
+    if (tag == 279 || tag == 325) std::copy(entry, entry + 4 + 2 * word, counts);
+  }
+  // The bytes of the blocks that lie in the file (without a count for each,
+  // which libtiff estimates, at most the file).
+  const uint64_t blocks = d.Number(offsets + 4, word);
+  const bool counted = d.Number(counts + 4, word) == blocks;
+  uint64_t held = counted ? 0 : fileSize;
+  for (uint64_t i = 0; counted && i < blocks;) {
+    uint64_t at[512], n[512];
+    const size_t take = size_t(std::min<uint64_t>(blocks - i, 512));
+    if (!d.Values(offsets, i, take, at) || !d.Values(counts, i, take, n)) return false;
+    for (size_t k = 0; k < take; ++k)
+      held += at[k] < fileSize ? std::min(n[k], fileSize - at[k]) : 0;
+    i += take;
   }
   // libtiff's own widths: 32 bits for sides, 16 for sample counts and sizes.
   if (width == 0 || height == 0 || std::max({width, height, tileWidth, tileLength}) > UINT32_MAX ||
@@ -194,6 +237,8 @@ bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
   out->compression = uint32_t(compression);
   out->orientation = uint32_t(std::min<uint64_t>(orientation, UINT32_MAX));
   out->largestByteCount = std::min(largestCount, fileSize);
+  out->heldBytes = std::min(held, fileSize);
+  out->planes = planar == 2 ? uint32_t(samples) : 1;
   out->bitsPerPixel = bits * (planar == 2 ? 1 : samples);
   const uint64_t blockW = tiled ? tileWidth : width;
   const uint64_t blockH = tiled ? tileLength : std::min(rows, height);

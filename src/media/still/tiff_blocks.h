@@ -16,6 +16,10 @@ struct TiffBlocks {
   // The largest byte count of the blocks, at most the file's size.
   uint64_t largestByteCount = 0;
   uint32_t orientation = 1;
+  // Of the file's own reading: the bytes of all its blocks that lie in the
+  // file, and the planes (samples stored one plane each, else 1).
+  uint64_t heldBytes = 0;
+  uint32_t planes = 1;
   // Whether the reader holds a whole tile at once (the colour reader and the
   // system's codec do); else it decodes a tile only as far down as the
   // picture reaches.
@@ -46,6 +50,11 @@ uint64_t TiffLargestExpansion(uint32_t compression);
 // once stays within 64 MiB beside that. Sides that SidesFit refuses fit no
 // block.
 bool TiffBlockFits(const TiffBlocks& b);
+
+// Whether the picture can come from the bytes its blocks hold in the file
+// under the file's compression (or is small, as DataCanFill takes it); a
+// scheme with no bound kept here passes.
+bool TiffPictureFits(const TiffBlocks& b);
 
 // Reads the first directory of a TIFF file (classic or BigTIFF, either byte
 // order); false when the file is no TIFF or its directory cannot be read.

@@ -236,7 +236,7 @@ int32_t TiffRead(const char* name, Picture* p, bool headerOnly) {
   // The first directory as the Windows build reads it: every count within
   // the file.
   TiffBlocks directory;
-  if (!ReadTiffBlocks(name, &directory)) return QELImageBadData;
+  if (!ReadTiffBlocks(name, &directory) || !TiffPictureFits(directory)) return QELImageBadData;
   Tiff tif(OpenForReading(name));
   TIFF* t = tif.t;
   if (!t) return QELImageBadData;
