@@ -31,6 +31,7 @@ constexpr uint32_t kRec = FourCC('r', 'e', 'c', ' ');
 constexpr uint32_t kIdx1 = FourCC('i', 'd', 'x', '1');
 
 // Index entry flags.
+constexpr uint32_t kIndexList = 0x1;
 constexpr uint32_t kIndexKeyFrame = 0x10;
 constexpr uint32_t kIndexNoTime = 0x100;
 // avih flags.

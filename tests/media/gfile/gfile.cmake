@@ -16,4 +16,4 @@ vexa_test(media_gfile_broken_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_broken
 target_link_libraries(media_gfile_broken_test PRIVATE vexa_util_huff vexa_util_file vexa_alloc)
 vexa_test(media_gfile_broken_avi_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_broken_avi_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/avi/avi_clip.cpp ${CMAKE_CURRENT_SOURCE_DIR}/sfile/sound_files.cpp
-          LIBS ${GFILE_TEST_LIBS} vexa_ogfile vexa_sfile)
+          LIBS ${GFILE_TEST_LIBS} vexa_ogfile vexa_sfile vexa_directshow)
