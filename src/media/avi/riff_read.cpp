@@ -325,6 +325,11 @@ bool ReadFile(RiffFile* f) {
   }
   // A file cut before its movi list breaks before anything in it.
   if (!moviCode && f->cut) Break(f, f->fileSize, false);
+  // Frames past the first RIFF (an 'AVIX' one follows it) are not ours to
+  // read: the headers count them.
+  uint8_t next[12];
+  f->extended = ReadAt(f, riffDeclared + (riffDeclared & 1), next, 12) && Le32(next) == kRiff &&
+                Le32(next + 8) == FourCC('A', 'V', 'I', 'X');
   for (RiffStreamData& s : f->streams) FinishStream(f, s);
   SoundBreakFrames(f);
   return true;
@@ -343,7 +348,7 @@ bool PlatformMayRead(const char* name) {
   }
   plat::FileClose(f.handle);
   if (f.cut) return false;
-  return !read || !(f.breakAt || f.indexMismatch || f.headerMismatch);
+  return !read || !(f.breakAt || f.indexMismatch || (f.headerMismatch && !f.extended));
 }
 
 uint64_t DibImageBytes(const AviBitmapHeader& h) {

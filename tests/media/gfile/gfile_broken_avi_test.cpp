@@ -380,4 +380,27 @@ TEST(GFileBrokenAvi, ABrokenEntryEndsAList) {
   }
 }
 
+// A first frame before the break gives the whole frames from it; one past
+// the break gives none, and the warning names where the file broke.
+TEST(GFileBrokenAvi, AFirstFrameCountsFromTheFilesStart) {
+  NoMediaGraph noGraph;
+  vexatest::TempDir dir;
+  const std::vector<uint8_t> whole = RawAvi(false, true, true);
+  const Layout layout = LayoutOf(whole);
+  const std::string name = dir.File("broken.avi");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, whole.data(), layout.video[5].start + 30));
+  const std::string text = name + " is cut short inside frame 6: the input ends after frame 5.";
+  for (const int32_t first : {3, 9}) {
+    ClearReports();
+    GFile* g = GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, first, 0, 0, 0, 256, 0, 2,
+                         2, nullptr, nullptr, Record);
+    ASSERT_NE(g, nullptr) << first;
+    EXPECT_EQ(ReadFrames(g, 3 * kFrames).size(), first == 3 ? 3u : 0u) << first;
+    EXPECT_EQ(g->inputEnded, 1u);
+    EXPECT_TRUE(Reported(text, 4)) << first;
+    EXPECT_EQ(WarningsAbout(name).size(), 1u) << first;
+    GFileClose(g);
+  }
+}
+
 }  // namespace
