@@ -200,19 +200,21 @@ void FinishStream(RiffFile* f, RiffStreamData& s) {
         if (s.info.sampleSize && k.size != s.info.sampleSize) f->headerMismatch = true;
       }
     }
-    if (f->breakAt && frames < s.info.length) {
+    if (s.info.length > frames && !f->breakAt) f->headerMismatch = true;
+    // Positions are 32-bit: the stream ends within their range.
+    const uint32_t room = INT32_MAX - std::min<uint32_t>(s.info.start, INT32_MAX);
+    s.info.length = std::min(s.info.length, f->breakAt ? room : std::min(room, frames));
+    if (frames < s.info.length) {
       s.broken = true;
       s.wholeSamples = frames;
       s.breakFrame = frames + 1;
-      s.info.length = std::min<uint32_t>(s.info.length, INT32_MAX);
-    } else {
-      if (s.info.length > frames) f->headerMismatch = true;
-      s.info.length = std::min<uint32_t>(s.info.length, frames);
     }
     if (s.format.size() >= sizeof(AviBitmapHeader) && s.info.frame.right <= s.info.frame.left) {
       AviBitmapHeader h;
       std::memcpy(&h, s.format.data(), sizeof h);
-      s.info.frame = AviRect{0, 0, h.width, h.height < 0 ? -h.height : h.height};
+      // (A height of -2^31 has no positive counterpart.)
+      const int32_t rows = h.height >= 0 ? h.height : h.height == INT32_MIN ? INT32_MAX : -h.height;
+      s.info.frame = AviRect{0, 0, h.width, rows};
     }
   } else if (s.info.type == kStreamTypeAudio) {
     s.block = s.format.size() >= 14 ? Le16(s.format.data() + 12) : 0;
