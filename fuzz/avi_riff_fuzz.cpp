@@ -50,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (h.size != 40) __builtin_trap();
       }
     }
+    // A stream that breaks reads no frame from the break on.
+    AviStreamBreak at{};
+    if (AviStreamBroken(v, &at)) {
+      if (static_cast<int64_t>(at.wholeSamples) >= length) __builtin_trap();
+      if (AviStreamGetFrame(g, start + static_cast<int32_t>(at.wholeSamples))) __builtin_trap();
+    }
     AviStreamGetFrameClose(g);
     AviStreamRelease(v);
   }

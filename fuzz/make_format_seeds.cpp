@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "avi_clip.h"
+#include "avi_writer.h"
 #include "media/flic/flic.h"
 #include "media/rla/rla.h"
 #include "rla_writer.h"
@@ -60,6 +61,24 @@ int main(int argc, char** argv) {
     return 1;
   if (!vexatest::WriteAviClip(root + "/avi_riff/rgb24.avi", vexatest::MakeAviClip(5, 3, 24, 3, 0))
            .empty())
+    return 1;
+  // The standard 'rec ' interleave with its index, whole and cut inside its
+  // third frame.
+  vexatest::RawAvi rec;
+  rec.width = 4;
+  rec.height = 2;
+  rec.frames = 4;
+  rec.soundRate = 8000;
+  rec.recLists = true;
+  const std::vector<uint8_t> interleaved = vexatest::BuildRawAvi(rec);
+  const std::vector<vexatest::ChunkPlace> chunks = vexatest::WalkRiff(interleaved);
+  size_t third = 0, lists = 0;
+  for (const vexatest::ChunkPlace& c : chunks)
+    if (c.id == "LIST rec " && ++lists == 3) third = c.start + 20;
+  if (!third ||
+      !vexatest::WriteFileBytes(root + "/avi_riff/rec.avi", interleaved.data(),
+                                interleaved.size()) ||
+      !vexatest::WriteFileBytes(root + "/avi_riff/rec_cut.avi", interleaved.data(), third))
     return 1;
   std::printf("seeds written\n");
   return 0;

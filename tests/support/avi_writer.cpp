@@ -161,7 +161,8 @@ std::vector<uint8_t> BuildRawAvi(const RawAvi& a) {
     size_t rec = 0, recEntry = 0;
     if (a.recLists) {
       recEntry = index.size();
-      index.push_back({"LIST", 0, static_cast<uint32_t>(b.size() - moviCode), 0});
+      // A list's entry has the list's type for its id and the list flag.
+      index.push_back({"rec ", 1, static_cast<uint32_t>(b.size() - moviCode), 0});
       rec = Open(b, "LIST", "rec ");
     }
     if (a.soundRate) chunk("01wb", FrameSound(a, i, &sample), 0);

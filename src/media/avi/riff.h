@@ -31,6 +31,7 @@ constexpr uint32_t kRec = FourCC('r', 'e', 'c', ' ');
 constexpr uint32_t kIdx1 = FourCC('i', 'd', 'x', '1');
 
 // Index entry flags.
+constexpr uint32_t kIndexList = 0x1;
 constexpr uint32_t kIndexKeyFrame = 0x10;
 constexpr uint32_t kIndexNoTime = 0x100;
 // avih flags.
@@ -94,7 +95,10 @@ struct RiffFile : AviFile {
   // more frames than it holds, or a sample size its frames do not have.
   // breakAt: the offset of the first chunk of movi that is cut short or
   // damaged (0: none), breakDamaged: damage rather than the file's end.
+  // extended: another RIFF ('AVIX') follows the first, whose frames the
+  // headers count and this reader does not read.
   bool cut = false, indexMismatch = false, headerMismatch = false, breakDamaged = false;
+  bool extended = false;
   uint64_t breakAt = 0;
   std::vector<RiffStreamData> streams;
   // Writing: where the next chunk goes and the index of everything written.

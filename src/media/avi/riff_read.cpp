@@ -131,25 +131,40 @@ bool ChunkAt(RiffFile* f, uint64_t at, uint32_t id, uint32_t size, uint64_t movi
          ReadAt(f, at, h, 8) && Le32(h) == id && Le32(h + 4) == size;
 }
 
+// True when a list lies at offset in movi; size is the list's own.
+bool ListAt(RiffFile* f, uint64_t at, uint32_t size, uint64_t moviCode, uint64_t moviEnd) {
+  uint8_t h[8];
+  return at >= moviCode + 4 && at + 8 + size <= std::min(moviEnd, f->fileSize) &&
+         ReadAt(f, at, h, 8) && Le32(h) == kList;
+}
+
 // idx1 offsets count from the 'movi' code (usual) or from the file start.
-// Every entry must name its chunk; an index that ends early (the file cut
-// inside it) is completed by walking movi after its last chunk. False when
-// the index cannot be used: movi is walked instead.
-bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, bool indexCut, uint64_t moviCode,
-               uint64_t moviEnd) {
+// Every entry must name its chunk. False when the index cannot be used:
+// movi is walked instead (as it is for an index the file's end cuts short,
+// whose missing entries may name chunks anywhere, the index being in no
+// particular order).
+bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, uint64_t moviCode, uint64_t moviEnd) {
   if (entries == 0) return false;
-  uint8_t first[16], at[8];
+  // Whether an entry names what lies at its offset from base; a 'rec '
+  // list's entry has "LIST" or the list's type for an id, and the list flag.
+  auto names = [&](uint64_t base, const uint8_t* p, bool* list) {
+    const uint32_t id = Le32(p), flags = Le32(p + 4), size = Le32(p + 12);
+    const uint64_t at = base + Le32(p + 8);
+    *list = id == kList || (flags & kIndexList);
+    return *list ? ListAt(f, at, size, moviCode, moviEnd)
+                 : ChunkAt(f, at, id, size, moviCode, moviEnd);
+  };
+  uint8_t first[16];
+  bool list = false;
   if (!ReadAt(f, index, first, 16)) return false;
-  const uint32_t id0 = Le32(first), off0 = Le32(first + 8);
   uint64_t base = moviCode;
-  if (!(ReadAt(f, base + off0, at, 8) && Le32(at) == id0)) {
+  if (!names(base, first, &list)) {
     base = 0;
-    if (!(ReadAt(f, off0, at, 8) && Le32(at) == id0)) {
+    if (!names(base, first, &list)) {
       f->indexMismatch = true;
       return false;
     }
   }
-  uint64_t resume = moviCode + 4;
   std::vector<uint8_t> block;
   constexpr uint32_t kEntriesABlock = 4096;
   for (uint32_t done = 0; done < entries;) {
@@ -158,19 +173,14 @@ bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, bool indexCut, uin
     if (!ReadAt(f, index + static_cast<uint64_t>(done) * 16, block.data(), n * 16)) return false;
     for (uint32_t e = 0; e < n; ++e) {
       const uint8_t* p = block.data() + e * 16;
-      const uint32_t id = Le32(p), size = Le32(p + 12);
-      if (id == kList) continue;  // a 'rec ' list
-      const uint64_t chunk = base + Le32(p + 8);
-      if (!ChunkAt(f, chunk, id, size, moviCode, moviEnd)) {
+      if (!names(base, p, &list)) {
         f->indexMismatch = true;
         return false;
       }
-      AddChunk(f, id, chunk + 8, size);
-      resume = std::max(resume, chunk + 8 + size + (size & 1));
+      if (!list) AddChunk(f, Le32(p), base + Le32(p + 8) + 8, Le32(p + 12));
     }
     done += n;
   }
-  if (indexCut) ScanMovi(f, resume, moviEnd);
   return true;
 }
 
@@ -190,19 +200,21 @@ void FinishStream(RiffFile* f, RiffStreamData& s) {
         if (s.info.sampleSize && k.size != s.info.sampleSize) f->headerMismatch = true;
       }
     }
-    if (f->breakAt && frames < s.info.length) {
+    if (s.info.length > frames && !f->breakAt) f->headerMismatch = true;
+    // Positions are 32-bit: the stream ends within their range.
+    const uint32_t room = INT32_MAX - std::min<uint32_t>(s.info.start, INT32_MAX);
+    s.info.length = std::min(s.info.length, f->breakAt ? room : std::min(room, frames));
+    if (frames < s.info.length) {
       s.broken = true;
       s.wholeSamples = frames;
       s.breakFrame = frames + 1;
-      s.info.length = std::min<uint32_t>(s.info.length, INT32_MAX);
-    } else {
-      if (s.info.length > frames) f->headerMismatch = true;
-      s.info.length = std::min<uint32_t>(s.info.length, frames);
     }
     if (s.format.size() >= sizeof(AviBitmapHeader) && s.info.frame.right <= s.info.frame.left) {
       AviBitmapHeader h;
       std::memcpy(&h, s.format.data(), sizeof h);
-      s.info.frame = AviRect{0, 0, h.width, h.height < 0 ? -h.height : h.height};
+      // (A height of -2^31 has no positive counterpart.)
+      const int32_t rows = h.height >= 0 ? h.height : h.height == INT32_MIN ? INT32_MAX : -h.height;
+      s.info.frame = AviRect{0, 0, h.width, rows};
     }
   } else if (s.info.type == kStreamTypeAudio) {
     s.block = s.format.size() >= 14 ? Le16(s.format.data() + 12) : 0;
@@ -309,12 +321,17 @@ bool ReadFile(RiffFile* f) {
     pos = end + (csize & 1);
   }
   if (!haveHeader || f->streams.empty()) return false;
-  if (moviCode && !ReadIndex(f, index, indexEntries, indexCut, moviCode, moviEnd)) {
+  if (moviCode && (indexCut || !ReadIndex(f, index, indexEntries, moviCode, moviEnd))) {
     for (RiffStreamData& s : f->streams) s.chunks.clear();
     ScanMovi(f, moviCode + 4, moviEnd);
   }
   // A file cut before its movi list breaks before anything in it.
   if (!moviCode && f->cut) Break(f, f->fileSize, false);
+  // Frames past the first RIFF (an 'AVIX' one follows it) are not ours to
+  // read: the headers count them.
+  uint8_t next[12];
+  f->extended = ReadAt(f, riffDeclared + (riffDeclared & 1), next, 12) && Le32(next) == kRiff &&
+                Le32(next + 8) == FourCC('A', 'V', 'I', 'X');
   for (RiffStreamData& s : f->streams) FinishStream(f, s);
   SoundBreakFrames(f);
   return true;
@@ -333,7 +350,7 @@ bool PlatformMayRead(const char* name) {
   }
   plat::FileClose(f.handle);
   if (f.cut) return false;
-  return !read || !(f.breakAt || f.indexMismatch || f.headerMismatch);
+  return !read || !(f.breakAt || f.indexMismatch || (f.headerMismatch && !f.extended));
 }
 
 uint64_t DibImageBytes(const AviBitmapHeader& h) {

@@ -233,6 +233,49 @@ TEST(AviLayer, DamagedFilesReadOnlyWhatIsThere) {
     }
 }
 
+// The platform's reader is given whole files only: a cut one, one whose
+// index names no chunk or whose video header claims frames it lacks goes to
+// our reader; a header that also counts the frames of a following 'AVIX'
+// RIFF (which this reader does not read) stays the platform's.
+TEST(AviLayer, OnlyWholeFilesGoToThePlatformReader) {
+  vexatest::TempDir dir;
+  BackendScope scope(AviRiffBackend());
+  const vexatest::AviClip clip = vexatest::MakeAviClip(16, 8, 24, 4, 11025);
+  const std::string good = dir.File("good.avi");
+  ASSERT_EQ(vexatest::WriteAviClip(good, clip), "");
+  const std::vector<uint8_t> bytes = ReadAll(good);
+  const size_t idx1 =
+      riff::kWriterMoviList + 8 + riff::Le32(bytes.data() + riff::kWriterMoviList + 4);
+  auto videoLength = [](std::vector<uint8_t> d, uint32_t length) {
+    for (size_t at = 0; at + 56 <= d.size(); ++at)
+      if (std::memcmp(&d[at], "strh", 4) == 0 && std::memcmp(&d[at + 8], "vids", 4) == 0)
+        riff::Put32(d.data() + at + 8 + 32, length);
+    return d;
+  };
+  std::vector<uint8_t> avix = videoLength(bytes, 9);
+  for (const char* part : {"RIFF", "\4\0\0\0", "AVIX"}) avix.insert(avix.end(), part, part + 4);
+  riff::Put32(avix.data() + bytes.size() + 4, 4);
+  std::vector<uint8_t> wrongIndex = bytes;
+  riff::Put32(wrongIndex.data() + idx1 + 8 + 16 * 3 + 12, 7);  // an entry's size
+  struct {
+    const char* label;
+    std::vector<uint8_t> data;
+    bool platform;
+  } cases[] = {
+      {"whole", bytes, true},
+      {"cut inside idx1", {bytes.begin(), bytes.end() - 1}, false},
+      {"an index entry's size wrong", wrongIndex, false},
+      {"video header claims more frames", videoLength(bytes, 9), false},
+      {"the same, with an AVIX RIFF after", avix, true},
+      {"not an AVI", {bytes.begin() + 12, bytes.end()}, true},
+  };
+  for (const auto& c : cases) {
+    const std::string name = dir.File("verdict.avi");
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, c.data.data(), c.data.size()));
+    EXPECT_EQ(riff::PlatformMayRead(name.c_str()), c.platform) << c.label;
+  }
+}
+
 bool Cancel(void*, uint32_t, AviStream*, AviCompressOptions*) {
   return false;
 }

@@ -19,4 +19,4 @@ vexa_test(media_list_work_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/list_work_test.
           ${CMAKE_CURRENT_SOURCE_DIR}/sfile/sound_files.cpp LIBS ${GFILE_TEST_LIBS} vexa_sfile)
 vexa_test(media_gfile_broken_avi_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_broken_avi_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/avi/avi_clip.cpp ${CMAKE_CURRENT_SOURCE_DIR}/sfile/sound_files.cpp
-          LIBS ${GFILE_TEST_LIBS} vexa_ogfile vexa_sfile)
+          LIBS ${GFILE_TEST_LIBS} vexa_ogfile vexa_sfile vexa_directshow)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "avi_writer.h"
 #include "gfile_test_support.h"
 #include "media/avi/avi.h"
+#include "media/avi/riff.h"
+#include "media/directshow/media_graph.h"
 #include "media/gfile/gfile.h"
 #include "media/ogfile/backends.h"
 #include "media/sfile/sfile.h"
@@ -96,10 +100,19 @@ const Kind kKinds[] = {
 struct Layout {
   std::vector<vexatest::ChunkPlace> video, sound, lists;  // lists: 'rec ' groups
   size_t moviStart = 0, moviEnd = 0, indexStart = 0, indexEnd = 0;
+  std::vector<uint8_t> soundBytes;  // what the sound chunks hold, in order
+  // The sound header's length gives the samples the file holds (the
+  // platform's writer under wine counts writes there instead).
+  bool soundLengthInSamples = true;
 };
+
+uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
 
 Layout LayoutOf(const std::vector<uint8_t>& bytes) {
   Layout l;
+  uint64_t soundClaim = 0;
   for (const vexatest::ChunkPlace& c : vexatest::WalkRiff(bytes)) {
     if (c.id == "LIST movi") {
       l.moviStart = c.start;
@@ -111,9 +124,20 @@ Layout LayoutOf(const std::vector<uint8_t>& bytes) {
       const std::string type = c.id.substr(2);
       if (c.id == "LIST rec ") l.lists.push_back(c);
       if (type == "db" || type == "dc") l.video.push_back(c);
-      if (type == "wb") l.sound.push_back(c);
+      if (type == "wb") {
+        l.sound.push_back(c);
+        l.soundBytes.insert(l.soundBytes.end(), bytes.begin() + static_cast<ptrdiff_t>(c.start + 8),
+                            bytes.begin() + static_cast<ptrdiff_t>(c.end));
+      }
+    } else if (c.id == "strh" && std::memcmp(&bytes[c.start + 8], "auds", 4) == 0) {
+      // The length (samples), then strf's block align.
+      const uint32_t length = Word(bytes, c.start + 8 + 32);
+      const size_t strf = c.start + 8 + Word(bytes, c.start + 4);
+      const uint32_t block = bytes[strf + 8 + 12] | bytes[strf + 8 + 13] << 8;
+      soundClaim = uint64_t{length} * block;
     }
   }
+  l.soundLengthInSamples = soundClaim == l.soundBytes.size();
   return l;
 }
 
@@ -165,8 +189,8 @@ std::vector<Damage> DamagesOf(const Layout& l, size_t size) {
     for (const auto& c : *list) addChunk(c);
   cuts.push_back(l.moviEnd);
   if (l.indexStart) {
-    for (const size_t at : {l.indexStart + 4, l.indexStart + 8 + 16, (l.indexStart + l.indexEnd) / 2,
-                            l.indexEnd - 1})
+    for (const size_t at :
+         {l.indexStart + 4, l.indexStart + 8 + 16, (l.indexStart + l.indexEnd) / 2, l.indexEnd - 1})
       cuts.push_back(at);
   }
   std::sort(cuts.begin(), cuts.end());
@@ -236,8 +260,8 @@ void CheckPictures(const std::string& name, const std::string& what, const Damag
   GFileClose(g);
 }
 
-void CheckSound(const std::string& name, const std::string& what, const Damage& d,
-                const Expect& e, const Reference& ref) {
+void CheckSound(const std::string& name, const std::string& what, const Damage& d, const Expect& e,
+                const Reference& ref, bool lengthInSamples) {
   ClearReports();
   SFile* s = OpenSound(name);
   if (e.soundBytes == 0) {
@@ -256,13 +280,26 @@ void CheckSound(const std::string& name, const std::string& what, const Damage& 
     EXPECT_NE(warnings[0].find(d.zeroed ? "is damaged" : "is cut short inside frame"),
               std::string::npos)
         << what << ": " << warnings[0];
-  } else {
+  } else if (lengthInSamples) {
+    // All the sound is there; a header that counts something else cannot
+    // tell, and the break is reported.
     EXPECT_TRUE(warnings.empty()) << what << ": " << warnings[0];
   }
   SFileClose(s);
 }
 
+// Both inputs try the system media graph before AVI. It reads no AVI under
+// wine, and making one for each of the hundreds of copies here would take
+// most of the run: none is made.
+struct NoMediaGraph {
+  NoMediaGraph() {
+    vexa::ds::SetGraphFactory([] { return std::unique_ptr<vexa::ds::MediaGraph>(); });
+  }
+  ~NoMediaGraph() { vexa::ds::SetGraphFactory(nullptr); }
+};
+
 TEST(GFileBrokenAvi, EveryCutAndZeroFillEndsBothInputsAtTheBreak) {
+  NoMediaGraph noGraph;
   vexatest::TempDir dir;
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(k.what);
@@ -274,23 +311,29 @@ TEST(GFileBrokenAvi, EveryCutAndZeroFillEndsBothInputsAtTheBreak) {
     ASSERT_EQ(layout.video.size(), kFrames);
     ASSERT_EQ(layout.sound.empty(), !k.sound);
 
+    // The pictures the file holds, through our own reader (the platform's
+    // under wine applies no palette changes).
     Reference ref;
     ClearReports();
+    vexa::avi::AviSelectBackend(vexa::avi::AviRiffBackend());
     GFile* g = Open(wholeName);
+    vexa::avi::AviSelectBackend(nullptr);
     ASSERT_NE(g, nullptr);
     ref.frames = ReadFrames(g, kFrames + 5);
     GFileClose(g);
     ASSERT_EQ(ref.frames.size(), kFrames);
-    if (k.sound) {
+    ref.sound = layout.soundBytes;
+    if (k.sound && layout.soundLengthInSamples) {
+      // (The platform's reader under wine takes the writes it counts as
+      // samples: a whole file of its writer is read with that quirk.)
       SFile* s = OpenSound(wholeName);
       ASSERT_NE(s, nullptr);
-      ref.sound = soundtest::ReadAll(s);
+      EXPECT_EQ(soundtest::ReadAll(s), ref.sound);
       SFileClose(s);
-      size_t bytes = 0;
-      for (const auto& c : layout.sound) bytes += c.end - c.start - 8;
-      ASSERT_EQ(ref.sound.size(), bytes);
     }
     EXPECT_TRUE(WarningsAbout(wholeName).empty());
+    // Only whole files go to the platform's reader.
+    EXPECT_TRUE(vexa::avi::riff::PlatformMayRead(wholeName.c_str()));
 
     for (const Damage& d : DamagesOf(layout, whole.size())) {
       std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(d.at));
@@ -302,8 +345,9 @@ TEST(GFileBrokenAvi, EveryCutAndZeroFillEndsBothInputsAtTheBreak) {
       ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
       const Expect e = ExpectOf(layout, d.at);
       const std::string what = d.Text();
+      EXPECT_FALSE(vexa::avi::riff::PlatformMayRead(name.c_str())) << what;
       CheckPictures(name, what, d, e, ref);
-      if (k.sound) CheckSound(name, what, d, e, ref);
+      if (k.sound) CheckSound(name, what, d, e, ref, layout.soundLengthInSamples);
     }
   }
 }
@@ -312,6 +356,7 @@ TEST(GFileBrokenAvi, EveryCutAndZeroFillEndsBothInputsAtTheBreak) {
 // warning, as a broken Vexa entry does: the next entry's frames would come
 // as frames past the break.
 TEST(GFileBrokenAvi, ABrokenEntryEndsAList) {
+  NoMediaGraph noGraph;
   vexatest::TempDir dir;
   const std::vector<uint8_t> whole = RawAvi(true, true, true);
   const Layout layout = LayoutOf(whole);
@@ -331,6 +376,29 @@ TEST(GFileBrokenAvi, ABrokenEntryEndsAList) {
     EXPECT_EQ(g->inputEnded, 1u);
     EXPECT_EQ(WarningsAbout(name).size(), 1u) << zeroed;
     EXPECT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 0);
+    GFileClose(g);
+  }
+}
+
+// A first frame before the break gives the whole frames from it; one past
+// the break gives none, and the warning names where the file broke.
+TEST(GFileBrokenAvi, AFirstFrameCountsFromTheFilesStart) {
+  NoMediaGraph noGraph;
+  vexatest::TempDir dir;
+  const std::vector<uint8_t> whole = RawAvi(false, true, true);
+  const Layout layout = LayoutOf(whole);
+  const std::string name = dir.File("broken.avi");
+  ASSERT_TRUE(vexatest::WriteFileBytes(name, whole.data(), layout.video[5].start + 30));
+  const std::string text = name + " is cut short inside frame 6: the input ends after frame 5.";
+  for (const int32_t first : {3, 9}) {
+    ClearReports();
+    GFile* g = GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, first, 0, 0, 0, 256, 0, 2,
+                         2, nullptr, nullptr, Record);
+    ASSERT_NE(g, nullptr) << first;
+    EXPECT_EQ(ReadFrames(g, 3 * kFrames).size(), first == 3 ? 3u : 0u) << first;
+    EXPECT_EQ(g->inputEnded, 1u);
+    EXPECT_TRUE(Reported(text, 4)) << first;
+    EXPECT_EQ(WarningsAbout(name).size(), 1u) << first;
     GFileClose(g);
   }
 }
