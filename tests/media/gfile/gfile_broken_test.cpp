@@ -298,6 +298,19 @@ TEST(GFileBroken, EveryMovieKindEndsAtItsLastWholeFrameInBothInputs) {
             EXPECT_EQ(g->framesRead, got.size()) << what;
           }
           GFileClose(g);
+          // From frame 3 on: the frames before it are skipped (a break among
+          // them ends the input at once).
+          ClearReports();
+          g = GFileOpen((list ? listName : name).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0,
+                        0, 256, 0, 2, 2, nullptr, nullptr, Record);
+          ASSERT_NE(g, nullptr) << what;
+          const auto fromThird = ReadAll(g, 3 * kFrames);
+          EXPECT_EQ(fromThird.size(), whole > 2 ? whole - 2 : 0) << what << " from frame 3";
+          for (size_t i = 0; i < fromThird.size() && i + 2 < whole; ++i)
+            EXPECT_EQ(fromThird[i], reference[i + 2]) << what << " from frame 3, " << i;
+          EXPECT_EQ(Warnings(), 1u) << what << " from frame 3";
+          EXPECT_TRUE(WarnedAbout(name, whole + 1)) << what << " from frame 3";
+          GFileClose(g);
           if (movie.soundEnds.empty()) continue;
           ClearReports();
           const std::vector<uint8_t> sound = Sound(list ? listName : name);
