@@ -97,8 +97,9 @@ uint32_t KavinSeekCurrentFrame(KavinMovie* m) {
   if (m->currentFrame == 0) std::memset(m->palette, 0, sizeof m->palette);
   const uint64_t offset = m->frameOffsets[m->currentFrame];
   if (m->flags & kKavinInMemory) {
-    m->frameData = m->frameBuffer + offset;
-    return KavinReadFrameData(m);
+    const uint32_t got = KavinReadFrameData(m);  // a frame past the file's end is a short read
+    if (!m->readError) m->frameData = m->frameBuffer + offset;
+    return got;
   }
   const uint64_t target = m->dataStart + offset;
   if (target >= m->streamPosition && target - m->streamPosition < m->blockHeld) {
@@ -129,8 +130,9 @@ void KavinAdvanceFrame(KavinMovie* m) {
   KavinUpdateTiming(m);
   ++m->currentFrame;
   if (m->currentFrame < m->header.frameCount) {
-    if (m->flags & kKavinInMemory) m->frameData = m->frameBuffer + m->frameOffsets[m->currentFrame];
     KavinReadFrameData(m);
+    if ((m->flags & kKavinInMemory) && !m->readError)
+      m->frameData = m->frameBuffer + m->frameOffsets[m->currentFrame];
   }
   if (!m->readError) KavinParseFrame(m);
 }

@@ -79,24 +79,34 @@ uint32_t ReadVexa(SFile* s, uint8_t* to, bool* last) {
 }
 
 // A movie whose sound ends before its last frame (the sound runs ahead of
-// the pictures) is read on to that frame, so that a break after the sound
-// ends the sound input where it ends the graphics input.
+// the pictures) is read on towards it, so that a break after the sound ends
+// the sound input where it ends the graphics input. Only two seconds of
+// frames are read on (the writer's lead is 0.75 s): a track far shorter
+// than its movie does not make its input read the whole file.
+uint64_t ReadOnFrames(uint64_t rateNumerator, uint64_t rateDenominator) {
+  const uint64_t perSecond = rateDenominator ? rateNumerator / rateDenominator : 0;
+  return 2 * (perSecond < 1000 ? perSecond : 1000) + 2;
+}
+
 void ReadToMovieEnd(SFile* s) {
   if (s->kind == kSFileVexa) {
     VexaMovie* m = s->vexaMovie;
-    while (!m->stopFlag && m->currentFrame >= 1 &&
-           static_cast<uint32_t>(m->currentFrame) < m->frameCount)
+    for (uint64_t n = ReadOnFrames(m->rateNumerator, m->rateDenominator);
+         n > 0 && !m->stopFlag && m->currentFrame >= 1 &&
+         static_cast<uint32_t>(m->currentFrame) < m->frameCount;
+         --n)
       VexaMovieNextFrame(m);
     const uint32_t frame = static_cast<uint32_t>(m->currentFrame);
     if (m->stopFlag) Broken(s, frame, m->damagedFrame == frame);
   } else if (s->kind == kSFileKavrin) {
     KavinMovie* m = s->kavinMovie;
-    for (;;) {
+    const uint32_t period = m->framePeriod10us ? m->framePeriod10us : 1;
+    for (uint64_t n = ReadOnFrames(100000, period);; --n) {
       if (m->readError || m->frameDamaged) {
         Broken(s, m->currentFrame + 1, !m->readError);
         break;
       }
-      if (m->currentFrame + 1 >= m->header.frameCount) break;
+      if (n == 0 || m->currentFrame + 1 >= m->header.frameCount) break;
       KavinAdvanceFrame(m);
     }
   }

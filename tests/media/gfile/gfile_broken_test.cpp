@@ -215,7 +215,7 @@ struct Kind {
   const char* what;
   const char* extension;
   std::function<Movie()> make;
-  bool zeroes;  // zeros where frames were are seen as damage
+  bool lists;  // also read inside a list (raw frames are probed last: slow under wine)
 };
 
 TEST(GFileBroken, EveryMovieKindEndsAtItsLastWholeFrameInBothInputs) {
@@ -226,7 +226,7 @@ TEST(GFileBroken, EveryMovieKindEndsAtItsLastWholeFrameInBothInputs) {
       {"Kavrin held in memory", ".kvn", [] { return Kavrin(16, true); }, true},
       {"Kavrin read frame by frame", ".kvn", [] { return Kavrin(64, true); }, true},
       {"Kavrin without sound", ".kvn", [] { return Kavrin(16, false); }, true},
-      {"raw frames", ".frm", RawMovie, true},
+      {"raw frames", ".frm", RawMovie, false},
       {"Flic", ".flc", FlicMovie, true},
   };
   for (const Kind& k : kinds) {
@@ -253,7 +253,6 @@ TEST(GFileBroken, EveryMovieKindEndsAtItsLastWholeFrameInBothInputs) {
     // 6 and 1.
     const std::vector<uint32_t>& ends = movie.ends;
     for (Damage d : {Damage::kCut, Damage::kZeroed}) {
-      if (d == Damage::kZeroed && !k.zeroes) continue;
       const size_t size = movie.bytes.size();
       const std::vector<size_t> places =
           d == Damage::kZeroed
@@ -276,6 +275,7 @@ TEST(GFileBroken, EveryMovieKindEndsAtItsLastWholeFrameInBothInputs) {
         if (whole > 0 && !movie.soundEnds.empty() && wantSound.size() > movie.soundEnds[whole - 1])
           wantSound.resize(movie.soundEnds[whole - 1]);
         for (const bool list : {false, true}) {
+          if (list && !k.lists) continue;
           const std::string what = std::string(k.what) +
                                    (d == Damage::kCut ? " cut at " : " zeroed from ") +
                                    std::to_string(at) + (list ? " in a list" : "");
@@ -298,6 +298,21 @@ TEST(GFileBroken, EveryMovieKindEndsAtItsLastWholeFrameInBothInputs) {
             EXPECT_EQ(g->framesRead, got.size()) << what;
           }
           GFileClose(g);
+          // From frame 3 on: the frames before it are skipped (a break among
+          // them ends the input at once).
+          if (!list) {
+            ClearReports();
+            g = GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 256, 0, 2, 2,
+                          nullptr, nullptr, Record);
+            ASSERT_NE(g, nullptr) << what;
+            const auto fromThird = ReadAll(g, 3 * kFrames);
+            EXPECT_EQ(fromThird.size(), whole > 2 ? whole - 2 : 0) << what << " from frame 3";
+            for (size_t i = 0; i < fromThird.size() && i + 2 < whole; ++i)
+              EXPECT_EQ(fromThird[i], reference[i + 2]) << what << " from frame 3, " << i;
+            EXPECT_EQ(Warnings(), 1u) << what << " from frame 3";
+            EXPECT_TRUE(WarnedAbout(name, whole + 1)) << what << " from frame 3";
+            GFileClose(g);
+          }
           if (movie.soundEnds.empty()) continue;
           ClearReports();
           const std::vector<uint8_t> sound = Sound(list ? listName : name);

@@ -25,6 +25,7 @@ uint32_t Bits(float f) {
 
 struct Decoded {
   uint32_t rowWidth = 0, height = 0;
+  bool whole = false;           // RlaReadImage found nothing damaged or missing
   std::vector<uint8_t> pixels;  // rowWidth x 4 bytes a row
   uint8_t At(uint32_t x, uint32_t y, int byte) const {
     return pixels[(y * rowWidth + x) * 4 + byte];
@@ -39,7 +40,7 @@ bool Read(const vexatest::TempDir& dir, const std::vector<uint8_t>& file, Decode
   d->rowWidth = r->rowWidth;
   d->height = r->height;
   d->pixels.assign(static_cast<size_t>(r->rowWidth) * 4 * r->height, 0xEE);
-  RlaReadImage(r, d->pixels.data(), static_cast<int32_t>(r->rowWidth * 4));
+  d->whole = RlaReadImage(r, d->pixels.data(), static_cast<int32_t>(r->rowWidth * 4));
   RlaClose(r);
   return true;
 }
@@ -183,6 +184,19 @@ TEST(RlaReader, RefusesBadHeaders) {
   ok.revision = -3;
   Decoded d;
   EXPECT_TRUE(Read(dir, vexatest::BuildRla(ok), &d));
+  EXPECT_TRUE(d.whole);
+  // A picture larger than its scanline data can fill (64 pixels a byte) is
+  // refused before any buffer: the table alone, or a little data.
+  RlaImage wide;
+  wide.width = 4096;
+  wide.height = 64;
+  const std::vector<uint8_t> wideFile = vexatest::BuildRla(wide);
+  EXPECT_TRUE(Read(dir, wideFile, &d));
+  const size_t table = 740 + 4 * 64;
+  for (const size_t data : {size_t{0}, size_t{100}})
+    EXPECT_FALSE(
+        Read(dir, std::vector<uint8_t>(wideFile.begin(), wideFile.begin() + table + data), &d))
+        << data;
   // Shorter than its scanline table, and shorter than the header.
   const std::vector<uint8_t> file = vexatest::BuildRla(RlaImage{});
   EXPECT_FALSE(Read(dir, std::vector<uint8_t>(file.begin(), file.begin() + 745), &d));
@@ -215,6 +229,7 @@ TEST(RlaReader, DamagedScanlinesStayInTheirRows) {
   f[752] = 0, f[753] = 0, f[754] = 0, f[755] = 4;
   Decoded d;
   ASSERT_TRUE(Read(dir, f, &d));
+  EXPECT_FALSE(d.whole);
   for (uint32_t x = 0; x < 5; ++x) EXPECT_EQ(d.At(x, 0, 0), 0);  // blank
   EXPECT_EQ(d.At(4, 1, 0), 127);                                 // the run is cut at the row end
   EXPECT_EQ(d.At(0, 1, 1), 7);  // and the next channel read from its own bytes
