@@ -249,9 +249,7 @@ QELDialogFilterFn VEXA_WINAPI QELDialogSetFilter(QELDialogFilterFn filter);
 
 /* ---- Graphics input (GFile) ----
    One input of any kind the library reads, frame by frame, with scaling,
-   filters and palettes. The record's fields are read by the host in place;
-   their order and widths are fixed (see the library's documentation of the
-   GFile record; pointers are 32-bit in the shipped build). */
+   filters and palettes. */
 #ifndef QELUTIL_MEDIA_CALLBACK
 #define QELUTIL_MEDIA_CALLBACK
 /* Reports of the media readers and writers: kind 0 progress, 1 information,
@@ -259,7 +257,131 @@ QELDialogFilterFn VEXA_WINAPI QELDialogSetFilter(QELDialogFilterFn filter);
    tested, a non-zero low byte of the result cancels. */
 typedef int32_t(VEXA_WINAPI* MediaCallback)(const char* text, uint32_t kind);
 #endif
+
+/* The records of the graphics input, the sound input and the
+   compressed-sound writer, as a host reads them. Each is made by its open
+   call and freed by its close call; the host reads the named fields in place
+   and writes none (but GFile's plainPaletteFile). The reserved fields are the
+   library's own: they keep their widths, so every named field lies where the
+   library keeps it, in every build. The numbers are the byte offsets in the
+   shipped i686 build, whose pointers are 32-bit (wider builds widen the
+   pointers and align them). The library is built with QELUTIL_OWN_RECORDS
+   defined, where the records behind these names are its own. */
+#if defined(_WIN32) && !defined(_WIN64)
+#pragma pack(push, 4)
+#endif
+typedef struct GFileRecord {
+  /* Set by the open, unless said otherwise. */
+  char name[1024];                    /* 0: the input as resolved (with an extension the open
+                                         added); a list's own name */
+  char kindText[1024];                /* 1024: "BMP still image", "AVI", "Flic", "Kavrin",
+                                         "Vexa", "List", "Sound-only", ...; empty for a raw
+                                         frame file */
+  uint32_t trueColour;                /* 2048: 1 the output is 32-bit pixels, 0 8-bit
+                                         indices into outputPalette */
+  uint32_t keepAlpha;                 /* 2052: flags bit 8 */
+  uint32_t kind;                      /* 2056: the input kind code; below 32 a still image */
+  uint32_t outputWidth, outputHeight; /* 2060, 2064: the output frame */
+  uint32_t sourceWidth, sourceHeight; /* 2068, 2072: the input picture */
+  uint32_t hasSound;                  /* 2076: 1 when the input carries sound */
+  uint32_t hasAlpha;                  /* 2080: 1 when it carries an alpha channel */
+  uint32_t normalisedFlags;           /* 2084: the flags passed on to list entries */
+  int32_t framePeriod;                /* 2088: the output frame time, in negative 10 us units */
+  uint32_t outRateN, outRateD;        /* 2092, 2096: the output rate, reduced */
+  uint32_t inRateN, inRateD;          /* 2100, 2104: the input rate, reduced */
+  uint32_t sourceRateN, sourceRateD;  /* 2108, 2112: the rate the reader reported */
+  uint32_t frames;                    /* 2116: input frames inside the first-to-last window */
+  uint32_t framesRead;                /* 2120: input frames fetched: 0 after the open and
+                                         after GFileReset, advanced by GFileGet */
+  uint32_t outputFrames;              /* 2124: output frames the input yields, at least 1 */
+  uint32_t framesOutput;              /* 2128: output frames produced: 0 after the open
+                                         and after GFileReset, advanced by GFileGet */
+  uint32_t scaledWidth, scaledHeight; /* 2132, 2136: the picture after scaling */
+  int32_t scaleWidthRequest, scaleHeightRequest; /* 2140, 2144: as given to the open */
+  void* reserved1[2];
+  uint32_t reserved2;
+  void* reserved3[3];
+  uint32_t sourceBits; /* 2172: bits per pixel of the input (8, 16, 24 or 32);
+                          32 when the picture is scaled */
+  uint32_t reserved4[2];
+  /* The output frame: null after the open; made by the first GFileGet, and
+     from then on each GFileGet leaves its frame here, rows top first
+     (true colour: bytes B, G, R, A of each pixel, A 0 unless the input's
+     alpha is kept). It belongs to the record. */
+  uint8_t* outputBuffer;      /* 2184 */
+  uint32_t outputPitch;       /* 2188: after the open the output width rounded
+                                 up to a multiple of 4, in pixels; from the first
+                                 GFileGet (outputBuffer not null) the bytes from one
+                                 row to the next: 4 times that in true colour */
+  uint32_t frameBytes;        /* 2192: input bytes the last fetched frame stands for
+                                 (after each GFileGet) */
+  uint64_t fileSize;          /* 2196: bytes of the input (a list sums its entries) */
+  uint32_t totalFrames;       /* 2204: input frames before the first-to-last window */
+  uint8_t outputPalette[768]; /* 2208: palettised output: after each GFileGet,
+                                 256 entries of red, green, blue */
+  uint32_t reserved5;
+  uint32_t inputEnded; /* 2980: set by the GFileGet that produced the last
+                          output frame (or found the input broken there);
+                          later calls deliver that frame again */
+  /* Where the picture lands in the output frame (from the open): the arguments
+     of GFileBestPalette. */
+  uint32_t windowX, windowY;              /* 2984, 2988: the window's origin
+                                             in the scaled picture */
+  int32_t windowRequestX, windowRequestY; /* 2992, 2996: as given to the open */
+  uint32_t visibleWidth, visibleHeight;   /* 3000, 3004 */
+  uint32_t rightBlank, bottomBlank;       /* 3008, 3012: blank output columns
+                                             right of, rows below the picture */
+  int32_t leftOffset, topOffset;          /* 3016, 3020: 0, or minus the blank
+                                             columns left of, rows above it */
+  uint32_t paletteUpdated;                /* 3024: set to 1 by each GFileGet that built or
+                                             copied an output palette; the library never
+                                             clears it */
+  uint8_t reserved6[768];
+  uint32_t reserved7;
+  void* reserved8[2];
+  uint32_t reserved9;
+  void* reserved10[3];
+  uint32_t reserved11;
+  void* reserved12;
+  uint32_t reserved13;
+  uint32_t soundTrackWords[256]; /* 3836: from the open: each sound track's
+                                    word (Kavrin: the seven track words of its
+                                    header; Vexa: each track's flags word) */
+  void* reserved14[3];
+  uint32_t reserved15[7];
+  char reserved16[1024 + 32];
+  uint32_t plainPaletteFile; /* 5956: set by the host before the first GFileGet:
+                                non-zero opens the palette file with default
+                                settings and keeps palettes from alternating */
+  void* reserved17;
+  uint32_t reserved18;
+  void* reserved19[2];
+  char reserved20[1024];
+  uint32_t reserved21[7];
+  void* reserved22[2];
+  uint32_t reserved23[2];
+  void* reserved24[9];
+  uint32_t reserved25[6];
+  intptr_t reserved26;
+  uint32_t appendedOffset; /* 7108: a video appended to a program: its byte
+                              offset in the program's file (from the open) */
+  void* reserved27[2];
+  uint32_t vexaTrackIds[256]; /* 7120: a Vexa movie's sound-track ids (from
+                                 the open) */
+  void* reserved28[2];
+  uint32_t reserved29;
+  char reserved30[1024];
+  uint32_t reserved31[8];
+  QELImage reserved32[2];
+} GFileRecord;
+#if defined(_WIN32) && !defined(_WIN64)
+#pragma pack(pop)
+#endif
+#ifdef QELUTIL_OWN_RECORDS
 typedef struct GFile GFile;
+#else
+typedef GFileRecord GFile;
+#endif
 GFile* VEXA_WINAPI GFileOpen(const char* name, uint32_t flags, int32_t inRateNumerator,
                              int32_t inRateDenominator, int32_t outRateNumerator,
                              int32_t outRateDenominator, int32_t scaleWidth, int32_t scaleHeight,
@@ -306,7 +428,52 @@ void VEXA_WINAPI GFileCommandLine(char* text, uint32_t* flags, int32_t* inRateNu
    source's. start and end: ms when >= 0, frame n when -n (ms for sources
    without frames); end 0 is the end of the source. rawFormat: bits 3 and up
    the rate, bit 1 16-bit, bit 0 stereo; 0 for files with a header. */
+#pragma pack(push, 4)
+typedef struct SFileRecord {
+  /* Set by the open. */
+  char name[1024];                        /* 0: the file as opened, with a default extension the
+                                             open added */
+  char kindText[1024];                    /* 1024: "Wave", "List", "Kavrin", "AVI", "QuickTime"
+                                             or "DirectShow"; empty for a Vexa movie and for a
+                                             Kavrin file opened with a track */
+  uint32_t end;                           /* 2048: 1 once no more sound can be delivered (at the
+                                             open when the range is empty); SFileReset rewinds it */
+  uint32_t outRate, outBits, outChannels; /* 2052, 2056, 2060: what SFileGet delivers */
+  uint32_t outBlock;                      /* 2064: bytes of one output sample frame */
+  uint32_t outCounter;                    /* 2068: output sample frames delivered so far */
+  uint32_t srcRate, srcBits, srcChannels; /* 2072, 2076, 2080: the source's format */
+  uint32_t srcBlock;                      /* 2084: bytes of one source sample frame */
+  uint32_t srcCounter;                    /* 2088: source sample frames consumed so far */
+  void* reserved1[3];
+  uint32_t reserved2[3];
+  int32_t reserved3[6];
+  void* reserved4;
+  uint64_t remaining; /* 2144: source bytes still to deliver */
+  uint64_t total;     /* 2152: source bytes in the chosen range (from the open) */
+  void* reserved5;
+  uint64_t reserved6;
+  intptr_t reserved7;
+  void* reserved8[3];
+  uint64_t reserved9;
+  uint32_t reserved10;
+  void* reserved11[2];
+  char reserved12[1024];
+  uint32_t reserved13[2];
+  void* reserved14;
+  uint32_t reserved15[3];
+  void* reserved16;
+  uint32_t reserved17;
+  void* reserved18;
+  int32_t reserved19;
+  char reserved20[1024];
+  int32_t reserved21[2];
+} SFileRecord;
+#pragma pack(pop)
+#ifdef QELUTIL_OWN_RECORDS
 typedef struct SFile SFile;
+#else
+typedef SFileRecord SFile;
+#endif
 SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
                              int32_t start, int32_t end, int32_t track, uint32_t rawFormat,
                              uint32_t rawOffsetLow, uint32_t rawOffsetHigh, MediaCallback callback);
@@ -323,7 +490,23 @@ uint32_t VEXA_WINAPI SFileCommandLine(char* text, uint32_t* rate, uint32_t* bits
    Quality 0-99: Kavrin compression (0 lossless); 100-199: Vexa sound, DCT kind,
    level quality - 100; 200 and above: Vexa sound, real-DFT kind, level
    quality % 100 (Vexa sound only for 16-bit input of at least 16000 Hz). */
+typedef struct CSFileRecord {
+  void* reserved1[2];
+  uint32_t reserved2[11];
+  void* reserved3[5];
+  /* The counters, 0 after the open; each CSFilePut sets the first two (0
+     when it wrote no chunk) and adds them to the totals. */
+  uint32_t chunkSoundBytes; /* 72: PCM bytes the last chunk stands for */
+  uint32_t chunkBytes;      /* 76: bytes the last chunk took in the output
+                               (0: nothing was written) */
+  uint32_t totalSoundBytes; /* 80 */
+  uint32_t totalChunkBytes; /* 84 */
+} CSFileRecord;
+#ifdef QELUTIL_OWN_RECORDS
 typedef struct CSFile CSFile;
+#else
+typedef CSFileRecord CSFile;
+#endif
 CSFile* VEXA_WINAPI CSFileOpen(const char* name, uint32_t quality, uint32_t loopInput,
                                uint32_t repeat, uint32_t leadInMs, uint32_t durationMs,
                                uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,

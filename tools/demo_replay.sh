@@ -5,9 +5,10 @@
 # off) and the player on demo.vxa, every value quoted for the shell. With a
 # display it plays there with /S. Without one it runs in a virtual screen
 # (without /S, whose box nobody could close) and with the demo's HOME, whose
-# ALSA file device captures the sound again; it first waits for the prefix's
-# wine session to end, as a player that joins a session begun without a
-# display (any wine program run there just before) can make no window.
+# ALSA file device captures the sound again. Either way it first waits for
+# the prefix's wine session to end, saying so while it waits: a player that
+# joins a session begun without a display (any wine program run there just
+# before) can make no window.
 replay_line() {
   local out=$1 wine=$2 player=$3 headless=$4 prefix=$5 overrides=$6 server=$7
   case "$overrides" in
@@ -15,12 +16,16 @@ replay_line() {
     "") overrides="winegstreamer=" ;;
     *) overrides="$overrides;winegstreamer=" ;;
   esac
-  local play
-  play="WINEPREFIX=$(printf %q "$prefix") WINEDLLOVERRIDES=$(printf %q "$overrides") WINEDEBUG=-all"
+  local in_prefix play wait
+  in_prefix="WINEPREFIX=$(printf %q "$prefix")"
+  play="$in_prefix WINEDLLOVERRIDES=$(printf %q "$overrides") WINEDEBUG=-all"
+  wait="{ $in_prefix timeout 1 $(printf %q "$server") -w 2>/dev/null ||"
+  wait="$wait { echo waiting for the wine programs of $(printf %q "$prefix") to end;"
+  wait="$wait $in_prefix $(printf %q "$server") -w; }; }"
   if [ "$headless" = 0 ]; then
-    echo "cd $(printf %q "$out") && $play $(printf %q "$wine") $(printf %q "$player") demo.vxa /S"
+    echo "cd $(printf %q "$out") && $wait && $play $(printf %q "$wine") $(printf %q "$player") demo.vxa /S"
   else
-    echo "cd $(printf %q "$out") && WINEPREFIX=$(printf %q "$prefix") $(printf %q "$server") -w &&" \
+    echo "cd $(printf %q "$out") && $wait &&" \
       "HOME=$(printf %q "$out/home") $play xvfb-run -a -s '-screen 0 1024x768x24' $(printf %q "$wine") $(printf %q "$player") demo.vxa"
   fi
 }

@@ -1,5 +1,6 @@
 // Start-up: the command text, the switches, the screensaver modes, the help
 // box, the window class and window, the sound back-end and the first movie.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -57,6 +58,32 @@ bool RegisterWindowClass(HINSTANCE instance, bool hideCursor) {
   return RegisterClassA(&wc) != 0;
 }
 
+// Where no window can be made there may be no desktop to show a box on
+// either (a session begun without a display, whose windows fail with no
+// error code): the reason also goes to the standard error, when one is
+// connected.
+void TellStandardError(const char* text, DWORD error) {
+  HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  char reason[256] = "The system gave no reason (a desktop without a display gives none).";
+  if (error != 0) {
+    char said[200] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   said, sizeof said, nullptr);
+    size_t n = std::strlen(said);
+    while (n > 0 && (said[n - 1] == '\r' || said[n - 1] == '\n' || said[n - 1] == ' '))
+      said[--n] = 0;
+    std::snprintf(reason, sizeof reason, "System error %lu%s%s", static_cast<unsigned long>(error),
+                  said[0] ? ": " : ".", said);
+  }
+  char line[512];
+  const int length = std::snprintf(line, sizeof line, "vexaplay: %s %s\n", text, reason);
+  DWORD written = 0;
+  if (length > 0)
+    WriteFile(out, line, static_cast<DWORD>(std::min<size_t>(length, sizeof line - 1)), &written,
+              nullptr);
+}
+
 }  // namespace
 
 int PlayerMessage(const char* text, const char* title, UINT flags) {
@@ -104,7 +131,11 @@ int PlayerMain(HINSTANCE instance, const char* tail) {
       UsePreviewWindow(s);
     }
   }
-  if (!RegisterWindowClass(instance, s.hideCursor != 0)) return 1;
+  SetLastError(0);
+  if (!RegisterWindowClass(instance, s.hideCursor != 0)) {
+    TellStandardError("The window class could not be registered.", GetLastError());
+    return 1;
+  }
   Trim(s.commandText);
   if (!valid || std::strchr(s.commandText, '/') || s.commandText[0] == 0) {
     PlayerShowHelp();
@@ -118,10 +149,12 @@ int PlayerMain(HINSTANCE instance, const char* tail) {
   DWORD exStyle = 0;
   if (s.windowStyle != 2) exStyle |= WS_EX_DLGMODALFRAME;
   if (s.topmost) exStyle |= WS_EX_TOPMOST;
+  SetLastError(0);
   HWND window =
       CreateWindowExA(exStyle, "VexaWin", "Vexa Video Player", style, CW_USEDEFAULT, CW_USEDEFAULT,
                       32, 32, reinterpret_cast<HWND>(s.parentWindow), nullptr, instance, nullptr);
   if (!window) {
+    TellStandardError("Error creating window.", GetLastError());
     MessageBoxA(nullptr, "Error creating window.", "Windows", MB_OK | MB_ICONERROR);
     return 1;
   }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The demo's "play it again" line without a display, typed as printed: it
-# plays a clip with sound in its virtual screen, with the sound captured by
-# the demo's own ALSA file device, and prints no sound-device errors, even
-# when typed right after another wine program ran in the demo's prefix
-# without a display.
+# The demo's "play it again" lines, typed as printed, each while another wine
+# program runs in the demo's prefix without a display. Without a display the
+# line plays a clip with sound in its virtual screen, with the sound captured
+# by the demo's own ALSA file device, and prints no sound-device errors. With
+# one (an Xvfb of the test's own) the line says it waits for that program's
+# session, then plays on the display to the end (its summary box shows).
 # Usage: demo_replay_test.sh DEMO_REPLAY_SH PLAYER_EXE HOST_EXE
 set -uo pipefail
 replay=$1 player=$2 host=$3
@@ -19,7 +20,9 @@ esac
 out=$(mktemp -d /tmp/vexa-replay.XXXXXX)
 # The demo's own prefix, as the demo has one.
 prefix=$out/prefix
-trap 'WINEPREFIX=$prefix "$server" -k 2>/dev/null; WINEPREFIX=$prefix "$server" -w 2>/dev/null; rm -rf "$out"' EXIT
+xvfb=""
+trap 'WINEPREFIX=$prefix "$server" -k 2>/dev/null; WINEPREFIX=$prefix "$server" -w 2>/dev/null
+      [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$out"' EXIT
 # The demo's layout: its HOME whose default device writes what it plays to
 # played-sound.raw.
 mkdir -p "$out/home"
@@ -90,4 +93,43 @@ env -u DISPLAY timeout 60 bash -c "$(replay_line "$out" "$out/loader" "$player" 
 got=$(cat "$out/loader.env" 2>/dev/null)
 want=$(printf '%s\n%s' "$prefix" "mscoree,mshtml;winegstreamer=")
 [ "$got" = "$want" ] || { echo "FAIL: the loader was given \"$got\", not \"$want\""; status=1; }
+
+# With a display. The program without one runs until the line has said that
+# it waits (cmd's pause reads the held pipe), so the line meets its session.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" </dev/null >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
+display=":$(cat "$out/display")"
+mkfifo "$out/hold"
+exec 7<>"$out/hold"
+env -u DISPLAY "$wine" cmd /c pause <"$out/hold" >/dev/null 2>&1 7>&- &
+for _ in $(seq 100); do desktop_up && break; sleep 0.2; done
+desktop_up || echo "note: the display-less program's desktop was not seen"
+# The player started there at once can make no window: it says why.
+said=$(cd "$out" && DISPLAY=$display timeout 60 "$wine" "$player" demo.vxa 2>&1 7>&-)
+rc=$?
+if [ $rc = 0 ]; then
+  echo "note: the player made its window in the display-less session"
+else
+  case "$said" in
+    *"vexaplay: Error creating window."*) ;;
+    *) echo "FAIL: the player ended with $rc and said \"$said\", not why"; status=1 ;;
+  esac
+fi
+line=$(replay_line "$out" "$wine" "$player" 0 "$prefix" "mscoree,mshtml;winegstreamer=" "$server")
+echo "$line"
+DISPLAY=$display timeout 120 bash -c "$line" >"$out/said" 2>&1 7>&- &
+played=$!
+for _ in $(seq 150); do grep -q "waiting for the wine programs" "$out/said" && break; sleep 0.2; done
+grep -q "waiting for the wine programs of $prefix to end" "$out/said" ||
+  { echo "FAIL: the line with a display did not say that it waits"; status=1; }
+exec 7>&-  # the pause ends, and with it the display-less session
+summary_up() {
+  xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Vexa Playback Summary"'
+}
+for _ in $(seq 300); do summary_up && break; kill -0 $played 2>/dev/null || break; sleep 0.2; done
+summary_up || { echo "FAIL: the line with a display played nothing to its end"; status=1; }
+WINEPREFIX=$prefix "$server" -k 2>/dev/null  # closes the summary box
+wait $played
+cat "$out/said"
 exit $status

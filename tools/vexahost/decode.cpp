@@ -19,27 +19,27 @@ struct MovieCloser {
 }  // namespace
 
 int Decode(int argc, char** argv) {
-  std::string input, y4m, i420, wavPrefix;
+  std::string y4m, i420, wavPrefix;
+  std::vector<std::string> positional;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (a == "--y4m" && hasValue) {
-      y4m = argv[++i];
-    } else if (a == "--i420" && hasValue) {
-      i420 = argv[++i];
-    } else if (a == "--wav-prefix" && hasValue) {
-      wavPrefix = argv[++i];
-    } else if (!a.empty() && a[0] != '-' && input.empty()) {
-      input = a;
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--y4m" || a == "--i420" || a == "--wav-prefix") {
+      if (!value || !*value)
+        return Refuse(a + (a == "--wav-prefix" ? " takes a prefix" : " takes a file"));
+      (a == "--y4m" ? y4m : a == "--i420" ? i420 : wavPrefix) = value;
+      ++i;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return RefuseWithUsage("unknown option " + a);
     } else {
-      PrintUsage(stderr);
-      return 2;
+      positional.push_back(a);
     }
   }
-  if (input.empty() || (!y4m.empty() && !i420.empty())) {
-    PrintUsage(stderr);
-    return 2;
-  }
+  const std::string counted = CountNames(positional, "decode takes one INPUT.vxa", 1);
+  if (!counted.empty()) return RefuseWithUsage(counted);
+  if (!y4m.empty() && !i420.empty())
+    return RefuseWithUsage("decode writes one picture file: give either --y4m or --i420");
+  const std::string& input = positional[0];
   if (y4m.empty() && i420.empty() && wavPrefix.empty())
     return Refuse(
         "decode writes nothing unless told where: give --y4m OUT.y4m or --i420 OUT.yuv, "

@@ -100,16 +100,13 @@ int ParseEncodeOptions(int argc, char** argv, EncodeOptions* o) {
       if (!number(&v) || v > 0xFFFFFFFFu) return Refuse(a + " takes a number");
       (a == "--track-id" ? tracks.back().id : tracks.back().compression) = static_cast<uint32_t>(v);
     } else if (a.size() > 1 && a[0] == '-') {
-      PrintUsage(stderr);
-      return Refuse("unknown option " + a);
+      return RefuseWithUsage("unknown option " + a);
     } else {
       o->positional.push_back(a);
     }
   }
-  if (o->positional.size() != 2) {
-    PrintUsage(stderr);
-    return 2;
-  }
+  const std::string names = CountNames(o->positional, "encode takes INPUT and OUTPUT.vxa", 2);
+  if (!names.empty()) return RefuseWithUsage(names);
   if (o->kbps && o->bytesPerFrame) return Refuse("give either --kbps or --bytes-per-frame");
   for (size_t t = 0; t < tracks.size(); ++t)
     for (size_t u = 0; u < t; ++u)

@@ -128,6 +128,13 @@ bool ParseNumber(const char* text, uint64_t* value);
 bool ParseFraction(const char* text, uint32_t* n, uint32_t* d);
 // Prints "vexahost: text" and returns the refusal's exit code, 2.
 int Refuse(const std::string& text);
+// The same, followed by the usage: for a command line whose words do not
+// make a command.
+int RefuseWithUsage(const std::string& text);
+// Why a command's file names are not the ones it takes (what takes names
+// them, as "encode takes INPUT and OUTPUT.vxa"), or empty when they are.
+std::string CountNames(const std::vector<std::string>& names, const std::string& takes,
+                       size_t wanted);
 // Prints "vexahost: warning: text".
 void Warn(const std::string& text);
 // Seconds as text with two decimals.

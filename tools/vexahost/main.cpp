@@ -54,6 +54,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && !std::strcmp(argv[1], "encode")) return vexahost::Encode(argc - 2, argv + 2);
   if (argc >= 2 && !std::strcmp(argv[1], "decode")) return vexahost::Decode(argc - 2, argv + 2);
   if (argc >= 2 && !std::strcmp(argv[1], "mix")) return vexahost::MixTracks(argc - 2, argv + 2);
-  vexahost::PrintUsage(stderr);
-  return 2;
+  return vexahost::RefuseWithUsage(argc < 2 ? "no command: give encode, decode or mix"
+                                            : std::string("unknown command ") + argv[1]);
 }

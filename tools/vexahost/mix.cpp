@@ -110,16 +110,13 @@ int MixTracks(int argc, char** argv) {
       if (!number(0xFFFFFFFFu)) return Refuse(a + " takes a number");
       (a == "--track-id" ? tracks.back().id : tracks.back().compression) = static_cast<uint32_t>(v);
     } else if (a.size() > 1 && a[0] == '-') {
-      PrintUsage(stderr);
-      return Refuse("unknown option " + a);
+      return RefuseWithUsage("unknown option " + a);
     } else {
       positional.push_back(a);
     }
   }
-  if (positional.size() != 2) {
-    PrintUsage(stderr);
-    return 2;
-  }
+  const std::string names = CountNames(positional, "mix takes INPUT.vxa and OUTPUT.vxa", 2);
+  if (!names.empty()) return RefuseWithUsage(names);
   if (tracks.empty()) return Refuse("mix needs a --wav or a --remove");
   for (size_t t = 0; t < tracks.size(); ++t)
     for (size_t u = 0; u < t; ++u)

@@ -31,6 +31,20 @@ int Refuse(const std::string& text) {
   return 2;
 }
 
+int RefuseWithUsage(const std::string& text) {
+  Refuse(text);
+  PrintUsage(stderr);
+  return 2;
+}
+
+std::string CountNames(const std::vector<std::string>& names, const std::string& takes,
+                       size_t wanted) {
+  if (names.size() == wanted) return {};
+  if (names.size() < wanted)
+    return takes + ": " + (names.empty() ? "none was given" : "only " + names[0] + " was given");
+  return takes + ": " + names[wanted] + " is one name too many";
+}
+
 void Warn(const std::string& text) {
   std::fprintf(stderr, "vexahost: warning: %s\n", text.c_str());
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "common/api.h"
+#include "media/host_fields.h"
 #include "qelutil.h"
 
 struct VexaAudioEncoder;
@@ -43,6 +44,13 @@ struct CSFile {
 static_assert(sizeof(CSFile) == 88 && offsetof(CSFile, output) == 52);
 static_assert(offsetof(CSFile, chunkSoundBytes) == 72 && offsetof(CSFile, totalChunkBytes) == 84);
 #endif
+// The host's declaration of this record (CSFileRecord, the public header):
+// each field it names, and the size.
+VEXA_HOST_FIELD(CSFile, CSFileRecord, chunkSoundBytes, 72);
+VEXA_HOST_FIELD(CSFile, CSFileRecord, chunkBytes, 76);
+VEXA_HOST_FIELD(CSFile, CSFileRecord, totalSoundBytes, 80);
+VEXA_HOST_FIELD(CSFile, CSFileRecord, totalChunkBytes, 84);
+static_assert(sizeof(CSFile) == sizeof(CSFileRecord));
 
 namespace vexa::csfile {
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "media/gfile/gfile_exports.h"
+#include "media/host_fields.h"
 
 struct KavinMovie;
 struct VexaMovie;
@@ -197,3 +198,56 @@ static_assert(offsetof(GFile, vexaTrackIds) == offsetof(GFile, appendedOffset) +
 static_assert(offsetof(GFile, imageDesc) == 0x23FC);
 static_assert(sizeof(GFile) == 9300);
 #endif
+// The host's declaration of this record (GFileRecord, the public header):
+// each field it names, and the size.
+VEXA_HOST_FIELD(GFile, GFileRecord, name, 0);
+VEXA_HOST_FIELD(GFile, GFileRecord, kindText, 1024);
+VEXA_HOST_FIELD(GFile, GFileRecord, trueColour, 2048);
+VEXA_HOST_FIELD(GFile, GFileRecord, keepAlpha, 2052);
+VEXA_HOST_FIELD(GFile, GFileRecord, kind, 2056);
+VEXA_HOST_FIELD(GFile, GFileRecord, outputWidth, 2060);
+VEXA_HOST_FIELD(GFile, GFileRecord, outputHeight, 2064);
+VEXA_HOST_FIELD(GFile, GFileRecord, sourceWidth, 2068);
+VEXA_HOST_FIELD(GFile, GFileRecord, sourceHeight, 2072);
+VEXA_HOST_FIELD(GFile, GFileRecord, hasSound, 2076);
+VEXA_HOST_FIELD(GFile, GFileRecord, hasAlpha, 2080);
+VEXA_HOST_FIELD(GFile, GFileRecord, normalisedFlags, 2084);
+VEXA_HOST_FIELD(GFile, GFileRecord, framePeriod, 2088);
+VEXA_HOST_FIELD(GFile, GFileRecord, outRateN, 2092);
+VEXA_HOST_FIELD(GFile, GFileRecord, outRateD, 2096);
+VEXA_HOST_FIELD(GFile, GFileRecord, inRateN, 2100);
+VEXA_HOST_FIELD(GFile, GFileRecord, inRateD, 2104);
+VEXA_HOST_FIELD(GFile, GFileRecord, sourceRateN, 2108);
+VEXA_HOST_FIELD(GFile, GFileRecord, sourceRateD, 2112);
+VEXA_HOST_FIELD(GFile, GFileRecord, frames, 2116);
+VEXA_HOST_FIELD(GFile, GFileRecord, framesRead, 2120);
+VEXA_HOST_FIELD(GFile, GFileRecord, outputFrames, 2124);
+VEXA_HOST_FIELD(GFile, GFileRecord, framesOutput, 2128);
+VEXA_HOST_FIELD(GFile, GFileRecord, scaledWidth, 2132);
+VEXA_HOST_FIELD(GFile, GFileRecord, scaledHeight, 2136);
+VEXA_HOST_FIELD(GFile, GFileRecord, scaleWidthRequest, 2140);
+VEXA_HOST_FIELD(GFile, GFileRecord, scaleHeightRequest, 2144);
+VEXA_HOST_FIELD(GFile, GFileRecord, sourceBits, 2172);
+VEXA_HOST_FIELD(GFile, GFileRecord, outputBuffer, 2184);
+VEXA_HOST_FIELD(GFile, GFileRecord, outputPitch, 2188);
+VEXA_HOST_FIELD(GFile, GFileRecord, frameBytes, 2192);
+VEXA_HOST_FIELD(GFile, GFileRecord, fileSize, 2196);
+VEXA_HOST_FIELD(GFile, GFileRecord, totalFrames, 2204);
+VEXA_HOST_FIELD(GFile, GFileRecord, outputPalette, 2208);
+VEXA_HOST_FIELD(GFile, GFileRecord, inputEnded, 2980);
+VEXA_HOST_FIELD(GFile, GFileRecord, windowX, 2984);
+VEXA_HOST_FIELD(GFile, GFileRecord, windowY, 2988);
+VEXA_HOST_FIELD(GFile, GFileRecord, windowRequestX, 2992);
+VEXA_HOST_FIELD(GFile, GFileRecord, windowRequestY, 2996);
+VEXA_HOST_FIELD(GFile, GFileRecord, visibleWidth, 3000);
+VEXA_HOST_FIELD(GFile, GFileRecord, visibleHeight, 3004);
+VEXA_HOST_FIELD(GFile, GFileRecord, rightBlank, 3008);
+VEXA_HOST_FIELD(GFile, GFileRecord, bottomBlank, 3012);
+VEXA_HOST_FIELD(GFile, GFileRecord, leftOffset, 3016);
+VEXA_HOST_FIELD(GFile, GFileRecord, topOffset, 3020);
+VEXA_HOST_FIELD(GFile, GFileRecord, paletteUpdated, 3024);
+VEXA_HOST_FIELD(GFile, GFileRecord, soundTrackWords, 3836);
+VEXA_HOST_FIELD(GFile, GFileRecord, plainPaletteFile, 5956);
+VEXA_HOST_FIELD(GFile, GFileRecord, appendedOffset, 7108);
+VEXA_HOST_FIELD(GFile, GFileRecord, vexaTrackIds, 7120);
+static_assert(sizeof(GFile) == sizeof(GFileRecord));

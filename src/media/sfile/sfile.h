@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "common/api.h"
+#include "media/host_fields.h"
 #include "media/media_callback.h"
 #include "qelutil.h"
 
@@ -99,6 +100,24 @@ static_assert(offsetof(SFile, aviStream) == 3240 && offsetof(SFile, repeatCount)
 static_assert(offsetof(SFile, repeatLine) == 3272 && offsetof(SFile, repeatEnd) == 4300);
 static_assert(offsetof(SFile, broken) == 4304);
 #endif
+// The host's declaration of this record (SFileRecord, the public header):
+// each field it names, and the size.
+VEXA_HOST_FIELD(SFile, SFileRecord, name, 0);
+VEXA_HOST_FIELD(SFile, SFileRecord, kindText, 1024);
+VEXA_HOST_FIELD(SFile, SFileRecord, end, 2048);
+VEXA_HOST_FIELD(SFile, SFileRecord, outRate, 2052);
+VEXA_HOST_FIELD(SFile, SFileRecord, outBits, 2056);
+VEXA_HOST_FIELD(SFile, SFileRecord, outChannels, 2060);
+VEXA_HOST_FIELD(SFile, SFileRecord, outBlock, 2064);
+VEXA_HOST_FIELD(SFile, SFileRecord, outCounter, 2068);
+VEXA_HOST_FIELD(SFile, SFileRecord, srcRate, 2072);
+VEXA_HOST_FIELD(SFile, SFileRecord, srcBits, 2076);
+VEXA_HOST_FIELD(SFile, SFileRecord, srcChannels, 2080);
+VEXA_HOST_FIELD(SFile, SFileRecord, srcBlock, 2084);
+VEXA_HOST_FIELD(SFile, SFileRecord, srcCounter, 2088);
+VEXA_HOST_FIELD(SFile, SFileRecord, remaining, 2144);
+VEXA_HOST_FIELD(SFile, SFileRecord, total, 2152);
+static_assert(sizeof(SFile) == sizeof(SFileRecord));
 
 namespace vexa::sfile {
 

@@ -339,6 +339,49 @@ TEST(VexaHost, RefusesBadCommandLinesAndKeepsThePreviousOutput) {
   EXPECT_TRUE(Has(help, "steep") && Has(help, "0-10") && Has(help, "default 0")) << help;
 }
 
+// Words that make no command: what is wrong first, then the usage, exit code
+// 2, on every command. An option without its value is named alone. Nothing is
+// read, so the files need not exist.
+TEST(VexaHost, NamesWhatIsWrongBeforeTheUsage) {
+  const struct {
+    std::vector<std::string> args;
+    std::string first;
+    bool usage;
+  } cases[] = {
+      {{}, "no command: give encode, decode or mix", true},
+      {{"frobnicate", "a.vxa"}, "unknown command frobnicate", true},
+      {{"encode", "a.y4m", "b.vxa", "--bogus"}, "unknown option --bogus", true},
+      {{"encode"}, "encode takes INPUT and OUTPUT.vxa: none was given", true},
+      {{"encode", "a.y4m"}, "encode takes INPUT and OUTPUT.vxa: only a.y4m was given", true},
+      {{"encode", "a.y4m", "b.vxa", "c.vxa"},
+       "encode takes INPUT and OUTPUT.vxa: c.vxa is one name too many",
+       true},
+      {{"decode", "a.vxa", "--bogus", "--y4m", "o.y4m"}, "unknown option --bogus", true},
+      {{"decode", "--y4m", "o.y4m"}, "decode takes one INPUT.vxa: none was given", true},
+      {{"decode", "a.vxa", "b.vxa", "--y4m", "o.y4m"},
+       "decode takes one INPUT.vxa: b.vxa is one name too many",
+       true},
+      {{"decode", "a.vxa", "--y4m", "o.y4m", "--i420", "o.yuv"},
+       "decode writes one picture file: give either --y4m or --i420",
+       true},
+      {{"decode", "a.vxa", "--y4m"}, "--y4m takes a file", false},
+      {{"decode", "a.vxa", "--i420"}, "--i420 takes a file", false},
+      {{"decode", "a.vxa", "--wav-prefix"}, "--wav-prefix takes a prefix", false},
+      {{"mix", "a.vxa", "b.vxa", "--wav", "t.wav", "--bogus"}, "unknown option --bogus", true},
+      {{"mix", "a.vxa", "--wav", "t.wav"},
+       "mix takes INPUT.vxa and OUTPUT.vxa: only a.vxa was given",
+       true},
+  };
+  for (const auto& c : cases) {
+    std::string said;
+    EXPECT_EQ(Host(c.args, &said), 2) << c.first;
+    std::string first = said.substr(0, said.find('\n'));
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    EXPECT_EQ(first, "vexahost: " + c.first) << said;
+    EXPECT_EQ(Has(said, "usage:") && Has(said, "vexahost decode INPUT.vxa"), c.usage) << said;
+  }
+}
+
 // mix: a track added to a video-only file, then removed again; the pictures
 // stay as they were.
 TEST(VexaHost, MixAddsAndRemovesTracks) {
