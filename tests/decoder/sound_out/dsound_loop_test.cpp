@@ -26,8 +26,8 @@ namespace {
 std::atomic<uint64_t>& g_ms = vexatest::g_fakeMs;
 
 struct DeviceTiming {
-  uint32_t periodMs;      // the play cursor moves this much at a time
-  uint32_t aheadMs;       // taken at once when playing starts
+  uint32_t periodMs;         // the play cursor moves this much at a time
+  uint32_t aheadMs;          // taken at once when playing starts
   uint32_t perMille = 1000;  // the device's speed against the clock
 };
 
@@ -151,10 +151,10 @@ void SetFrequency(void*, uint32_t) {}
 void Sleep(uint32_t ms) {
   g_ms += ms;
 }
-const VexaDsCalls kMixing = {Load,          Create,       SetPriority,   Emulated,     ReleaseObject,
-                             CreatePrimary, CreateBuffer, ReleaseBuffer, Lock,         Unlock,
-                             Play,          Stop,         Playing,       Cursors,      SetPosition,
-                             Restore,       SetVolume,    SetPan,        SetFrequency, Sleep};
+const VexaDsCalls kMixing = {
+    Load,          Create,  SetPriority, Emulated, ReleaseObject, CreatePrimary, CreateBuffer,
+    ReleaseBuffer, Lock,    Unlock,      Play,     Stop,          Playing,       Cursors,
+    SetPosition,   Restore, SetVolume,   SetPan,   SetFrequency,  Sleep};
 
 // The device bytes of a decoded 16-bit track: as they are, or the high
 // bytes + 128 for an 8-bit output.
@@ -218,8 +218,8 @@ void PlayLooped(VexaMovie* m, uint32_t passes) {
 
 // Plays the case's movie looped and checks what the device took.
 void ExpectEveryPassHeard(const LoopCase& c) {
-  const vexatest::SoundMovie movie = vexatest::MakeSoundMovie(
-      c.frames, 30, 1, {{0, c.rate, c.channels, c.sixteenBit, true, 437}});
+  const vexatest::SoundMovie movie =
+      vexatest::MakeSoundMovie(c.frames, 30, 1, {{0, c.rate, c.channels, c.sixteenBit, true, 437}});
   {
     std::lock_guard<std::mutex> hold(g_dev.lock);
     g_dev.timing = c.timing;
@@ -248,10 +248,10 @@ void ExpectEveryPassHeard(const LoopCase& c) {
   // Each pass where its first sound is heard, whole; silence up to it.
   size_t at = 0;
   for (uint32_t k = 0; k < c.passes; ++k) {
-    const size_t first = static_cast<size_t>(
-        std::find_if(heard.begin() + static_cast<std::ptrdiff_t>(at), heard.end(),
-                     [&](uint8_t b) { return b != silence; }) -
-        heard.begin());
+    const size_t first =
+        static_cast<size_t>(std::find_if(heard.begin() + static_cast<std::ptrdiff_t>(at),
+                                         heard.end(), [&](uint8_t b) { return b != silence; }) -
+                            heard.begin());
     ASSERT_LT(first, heard.size()) << "pass " << k + 1 << " is not heard";
     ASSERT_GE(first, at + sound) << "pass " << k + 1 << " begins over the pass before";
     const size_t start = first - sound;
