@@ -229,6 +229,8 @@ void ExpectEveryPassHeard(const LoopCase& c) {
   ASSERT_NE(m, nullptr) << VexaGetErrorText();
   ASSERT_EQ(m->selectedCount, 1u);
   PlayLooped(m, c.passes);
+  // The device ran dry at a loop's restart: no sound skip.
+  EXPECT_EQ(m->resyncs, 0u);
   VexaMovieClose(m);
 
   std::vector<uint8_t> heard;
