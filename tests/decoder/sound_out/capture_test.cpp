@@ -3,7 +3,8 @@
 // The first test's HOME holds an .asoundrc whose default device writes to a
 // file; the paced tests run under paced_capture.sh, whose device writes into
 // a pipe read at the device's byte rate, so the device plays in real time.
-// Two of them run the player itself, as a user does, to the end of a movie.
+// Most of them run the player itself, as a user does, to the end of a movie
+// played once or looped.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -150,17 +151,19 @@ std::vector<Span> AudibleSpans(const std::vector<double>& samples, uint32_t rate
   }
 }
 
-// The left channel of stereo samples of type T, times scale: the
-// DirectSound device's mix is 32-bit float, a decoded track 16-bit.
+// The first channel of samples of type T with channels per sample frame,
+// times scale: the DirectSound device's mix is 32-bit float stereo, a
+// decoded track 16-bit.
 template <typename T>
-std::vector<double> LeftChannel(const std::vector<uint8_t>& bytes, double scale) {
-  std::vector<double> left;
-  for (size_t i = 0; i + 2 * sizeof(T) <= bytes.size(); i += 2 * sizeof(T)) {
+std::vector<double> FirstChannel(const std::vector<uint8_t>& bytes, uint32_t channels,
+                                 double scale) {
+  std::vector<double> first;
+  for (size_t i = 0; i + channels * sizeof(T) <= bytes.size(); i += channels * sizeof(T)) {
     T v;
     std::memcpy(&v, &bytes[i], sizeof v);
-    left.push_back(v * scale);
+    first.push_back(v * scale);
   }
-  return left;
+  return first;
 }
 
 bool PacedCaptureFolder(std::string* folder) {
@@ -200,35 +203,41 @@ TEST(PacedSoundCapture, WaveOutPlaysAThreeSecondTrackWholeWithoutResync) {
   EXPECT_TRUE(std::equal(want.begin(), want.end(), played.begin() + start));
 }
 
-// What the paced DirectSound device played of a movie's stereo track at
-// rate: it mixes to 48 kHz stereo float, and its one session that carried
-// sound holds the track, as long as the track's to within 2 ms, and nothing
-// audible after it (no old sound from the looping buffer). A movie looped
-// passes times is heard as its track passes times (a pause may part them
-// where the device ran dry at a loop's restart), each pass whole.
+// What the paced DirectSound device played of a movie's track (rate Hz,
+// channels): it mixes to 48 kHz stereo float, and its one session that
+// carried sound holds the track, as long as the track's to within 2 ms, and
+// nothing audible after it (no old sound from the looping buffer); an 8-bit
+// track's within 5 ms (its quietest samples are silence). A movie
+// looped passes times is heard as its track passes times, each pass whole:
+// where the device ran dry at a loop's restart a pause parts two passes,
+// else they are heard as one span, so every span heard is a whole number
+// of passes.
 void ExpectTheWholeTrackHeard(PacedCapture* capture, const vexatest::SoundMovie& movie,
-                              uint32_t rate, double seconds, uint32_t passes = 1) {
+                              uint32_t rate, uint32_t channels, double seconds, uint32_t passes = 1,
+                              double tolerance = 0.002) {
   capture->Collect();
   // wine opens the device once at its own format before the primary buffer
   // takes ours; only one open may carry sound.
   ASSERT_EQ(capture->sessions.size(), 1u) << capture->opens << " opens of the device";
   const std::vector<Span> heard =
-      AudibleSpans(LeftChannel<float>(capture->sessions[0], 1), 48000, 1e-4);
+      AudibleSpans(FirstChannel<float>(capture->sessions[0], 2, 1), 48000, 1e-4);
   const std::vector<Span> whole =
-      AudibleSpans(LeftChannel<int16_t>(movie.decoded[0], 1 / 32768.0), rate, 1e-4);
+      AudibleSpans(FirstChannel<int16_t>(movie.decoded[0], channels, 1 / 32768.0), rate, 1e-4);
   ASSERT_EQ(whole.size(), 1u);
-  double total = 0;
+  const double pass = whole[0].seconds;
+  uint32_t total = 0;
   for (const Span& span : heard) {
     std::printf("heard %.4f s from %.4f s", span.seconds, span.start);
-    total += span.seconds;
+    const double n = std::max(1.0, std::round(span.seconds / pass));
+    total += static_cast<uint32_t>(n);
+    EXPECT_NEAR(span.seconds, n * pass, tolerance * n)
+        << "at " << rate << " Hz: the span from " << span.start << " s is not " << n
+        << " whole passes";
   }
-  std::printf(" of the track's %u x %.4f s at %u Hz\n", passes, whole[0].seconds, rate);
-  EXPECT_GT(whole[0].seconds, seconds - 0.1);
-  ASSERT_GE(heard.size(), 1u);
+  std::printf(" of the track's %u x %.4f s at %u Hz\n", passes, pass, rate);
+  EXPECT_GT(pass, seconds - 0.1);
+  EXPECT_EQ(total, passes) << "passes heard at " << rate << " Hz";
   EXPECT_LE(heard.size(), passes) << "sound heard after the track, at " << rate << " Hz";
-  EXPECT_NEAR(total, passes * whole[0].seconds, 0.002 * passes) << "at " << rate << " Hz";
-  // The last pass ends whole: the last span holds at least all of it.
-  EXPECT_GT(heard.back().seconds, whole[0].seconds - 0.002) << "at " << rate << " Hz";
 }
 
 TEST(PacedSoundCapture, DirectSoundPlaysAThreeSecondTrackWholeWithoutResync) {
@@ -246,20 +255,17 @@ TEST(PacedSoundCapture, DirectSoundPlaysAThreeSecondTrackWholeWithoutResync) {
   EXPECT_EQ(m->resyncs, 0u);
   VexaMovieClose(m);
   VexaSoundResetBackendForTests();
-  ExpectTheWholeTrackHeard(&capture, movie, 22050, 3);
+  ExpectTheWholeTrackHeard(&capture, movie, 22050, 2, 3);
 }
 
-// A movie of four seconds at 30 frames per second with a stereo tone at rate.
-vexatest::SoundMovie FourSecondMovie(uint32_t rate) {
-  return vexatest::MakeSoundMovie(120, 30, 1, {{0, rate, 2, true, true, 500}});
-}
-
-// The player itself, on its default back-end (DirectSound), plays the movie
-// from a file (passes times with /L) and ends as it always does.
-void PlayWithThePlayer(uint32_t rate, uint32_t passes = 1) {
+// The player itself, on its default back-end (DirectSound), plays a movie
+// of frames at 30 per second with a tone of the track's format from a file
+// (passes times with /L) and ends as it always does.
+void PlayWithThePlayer(const vexatest::SoundTrackSpec& track, uint32_t frames,
+                       uint32_t passes = 1) {
   PacedCapture capture;
   if (!PacedCaptureFolder(&capture.folder)) GTEST_SKIP() << "run by paced_capture.sh";
-  const vexatest::SoundMovie movie = FourSecondMovie(rate);
+  const vexatest::SoundMovie movie = vexatest::MakeSoundMovie(frames, 30, 1, {track});
   std::string name = capture.folder + "/movie.vxa";
   std::replace(name.begin(), name.end(), '/', '\\');
   std::ofstream(name, std::ios::binary)
@@ -280,18 +286,33 @@ void PlayWithThePlayer(uint32_t rate, uint32_t passes = 1) {
   CloseHandle(pi.hThread);
   ASSERT_TRUE(ended) << "the player did not end";
   EXPECT_EQ(code, 0u);
-  ExpectTheWholeTrackHeard(&capture, movie, rate, 4, passes);
+  ExpectTheWholeTrackHeard(&capture, movie, track.rate, track.channels, frames / 30.0, passes,
+                           track.sixteenBit ? 0.002 : 0.005);
+}
+
+// Four seconds of a stereo 16-bit tone at rate.
+void PlayFourSecondsWithThePlayer(uint32_t rate, uint32_t passes = 1) {
+  PlayWithThePlayer({0, rate, 2, true, true, 500}, 120, passes);
 }
 
 TEST(PacedSoundCapture, PlayerAt22050HzPlaysTheWholeTrack) {
-  PlayWithThePlayer(22050);
+  PlayFourSecondsWithThePlayer(22050);
 }
 TEST(PacedSoundCapture, PlayerAt44100HzPlaysTheWholeTrack) {
-  PlayWithThePlayer(44100);
+  PlayFourSecondsWithThePlayer(44100);
 }
 // The last pass of a loop ends as a single movie does.
 TEST(PacedSoundCapture, PlayerLoopedTwiceAt22050HzPlaysTheWholeTrackTwice) {
-  PlayWithThePlayer(22050, 2);
+  PlayFourSecondsWithThePlayer(22050, 2);
+}
+// A buffer of few bytes per second: each pass starts ahead of the play
+// cursor, never a lap of the buffer late. One second of 8-bit mono at
+// 11,025 Hz, and 0.3 s at 8,000 Hz, whose sound all comes with frame 1.
+TEST(PacedSoundCapture, PlayerLoopedTwiceAt11025HzEightBitPlaysEveryPassWhole) {
+  PlayWithThePlayer({0, 11025, 1, false, true, 437}, 30, 2);
+}
+TEST(PacedSoundCapture, PlayerLoopedTwiceAt8000HzEightBitPlaysEveryPassWhole) {
+  PlayWithThePlayer({0, 8000, 1, false, true, 437}, 9, 2);
 }
 
 }  // namespace

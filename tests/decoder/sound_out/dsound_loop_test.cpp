@@ -26,8 +26,8 @@ namespace {
 std::atomic<uint64_t>& g_ms = vexatest::g_fakeMs;
 
 struct DeviceTiming {
-  uint32_t periodMs;      // the play cursor moves this much at a time
-  uint32_t aheadMs;       // taken at once when playing starts
+  uint32_t periodMs;         // the play cursor moves this much at a time
+  uint32_t aheadMs;          // taken at once when playing starts
   uint32_t perMille = 1000;  // the device's speed against the clock
 };
 
@@ -44,6 +44,7 @@ struct MixingDevice {
   uint64_t startMs = 0;   // when playing last started
   uint64_t taken = 0;     // bytes taken since then
   std::vector<uint8_t> heard;
+  uint32_t switchedOff = 0;  // times the buffer was set back to 0 (switched off)
 
   uint32_t Size() const { return static_cast<uint32_t>(memory.size()); }
   uint32_t Bytes(uint64_t ms) const {
@@ -138,6 +139,7 @@ bool Cursors(void*, uint32_t* play, uint32_t* write) {
 void SetPosition(void*, uint32_t offset) {
   std::lock_guard<std::mutex> hold(g_dev.lock);
   g_dev.Mix();
+  ++g_dev.switchedOff;
   g_dev.position = offset % g_dev.Size();
   g_dev.startMs = g_ms;
   g_dev.taken = 0;
@@ -151,10 +153,10 @@ void SetFrequency(void*, uint32_t) {}
 void Sleep(uint32_t ms) {
   g_ms += ms;
 }
-const VexaDsCalls kMixing = {Load,          Create,       SetPriority,   Emulated,     ReleaseObject,
-                             CreatePrimary, CreateBuffer, ReleaseBuffer, Lock,         Unlock,
-                             Play,          Stop,         Playing,       Cursors,      SetPosition,
-                             Restore,       SetVolume,    SetPan,        SetFrequency, Sleep};
+const VexaDsCalls kMixing = {
+    Load,          Create,  SetPriority, Emulated, ReleaseObject, CreatePrimary, CreateBuffer,
+    ReleaseBuffer, Lock,    Unlock,      Play,     Stop,          Playing,       Cursors,
+    SetPosition,   Restore, SetVolume,   SetPan,   SetFrequency,  Sleep};
 
 // The device bytes of a decoded 16-bit track: as they are, or the high
 // bytes + 128 for an 8-bit output.
@@ -172,6 +174,9 @@ struct LoopCase {
   uint32_t frames;  // at 30 per second
   uint32_t passes;
   DeviceTiming timing;
+  // Each pass after the first begins five minutes after the last restart:
+  // the sound and the clock restart with it.
+  bool restarts = false;
 };
 
 std::string Name(const LoopCase& c) {
@@ -179,7 +184,7 @@ std::string Name(const LoopCase& c) {
          std::to_string(c.channels) + ", " + std::to_string(c.frames) + " frames x" +
          std::to_string(c.passes) + ", period " + std::to_string(c.timing.periodMs) +
          " ms, ahead " + std::to_string(c.timing.aheadMs) + " ms, speed " +
-         std::to_string(c.timing.perMille);
+         std::to_string(c.timing.perMille) + (c.restarts ? ", restarting" : "");
 }
 
 class DirectSoundLoop : public ::testing::Test {
@@ -204,12 +209,14 @@ class DirectSoundLoop : public ::testing::Test {
 // Plays the movie passes times as the player does with /L: the frame after
 // the last is frame 1 again; after the last pass, once its last frame's
 // time is over, it pauses (its close then lets the sound play out).
-void PlayLooped(VexaMovie* m, uint32_t passes) {
+void PlayLooped(VexaMovie* m, uint32_t passes, bool restarts) {
   for (uint32_t pass = 0; pass < passes; ++pass) {
     for (uint32_t i = 0; i < m->frameCount; ++i) {
       while (VexaMovieShouldWait(m)) g_ms += 1;
       ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
-      if (pass + 1 < passes || i + 1 < m->frameCount) VexaMovieNextFrame(m);
+      if (pass + 1 == passes && i + 1 == m->frameCount) break;
+      if (restarts && i + 1 == m->frameCount) m->restartCheckTime = QELTimerRead() - 300001;
+      VexaMovieNextFrame(m);
     }
   }
   while (VexaMovieShouldWait(m)) g_ms += 1;
@@ -218,17 +225,20 @@ void PlayLooped(VexaMovie* m, uint32_t passes) {
 
 // Plays the case's movie looped and checks what the device took.
 void ExpectEveryPassHeard(const LoopCase& c) {
-  const vexatest::SoundMovie movie = vexatest::MakeSoundMovie(
-      c.frames, 30, 1, {{0, c.rate, c.channels, c.sixteenBit, true, 437}});
+  const vexatest::SoundMovie movie =
+      vexatest::MakeSoundMovie(c.frames, 30, 1, {{0, c.rate, c.channels, c.sixteenBit, true, 437}});
   {
     std::lock_guard<std::mutex> hold(g_dev.lock);
     g_dev.timing = c.timing;
     g_dev.heard.clear();
+    g_dev.switchedOff = 0;
   }
   VexaMovie* m = VexaMovieOpenImage(movie.bytes.data(), movie.bytes.size(), 0);
   ASSERT_NE(m, nullptr) << VexaGetErrorText();
   ASSERT_EQ(m->selectedCount, 1u);
-  PlayLooped(m, c.passes);
+  PlayLooped(m, c.passes, c.restarts);
+  // The device ran dry at a loop's restart: no sound skip.
+  EXPECT_EQ(m->resyncs, 0u);
   VexaMovieClose(m);
 
   std::vector<uint8_t> heard;
@@ -236,6 +246,7 @@ void ExpectEveryPassHeard(const LoopCase& c) {
   uint32_t perSecond = 0;
   {
     std::lock_guard<std::mutex> hold(g_dev.lock);
+    EXPECT_EQ(g_dev.switchedOff, c.restarts ? c.passes - 1 : 0);
     heard = g_dev.heard;
     silence = g_dev.silence;
     perSecond = g_dev.bytesPerSecond;
@@ -248,10 +259,10 @@ void ExpectEveryPassHeard(const LoopCase& c) {
   // Each pass where its first sound is heard, whole; silence up to it.
   size_t at = 0;
   for (uint32_t k = 0; k < c.passes; ++k) {
-    const size_t first = static_cast<size_t>(
-        std::find_if(heard.begin() + static_cast<std::ptrdiff_t>(at), heard.end(),
-                     [&](uint8_t b) { return b != silence; }) -
-        heard.begin());
+    const size_t first =
+        static_cast<size_t>(std::find_if(heard.begin() + static_cast<std::ptrdiff_t>(at),
+                                         heard.end(), [&](uint8_t b) { return b != silence; }) -
+                            heard.begin());
     ASSERT_LT(first, heard.size()) << "pass " << k + 1 << " is not heard";
     ASSERT_GE(first, at + sound) << "pass " << k + 1 << " begins over the pass before";
     const size_t start = first - sound;
@@ -300,6 +311,9 @@ TEST_F(DirectSoundLoop, EveryPassIsHeardWholeAndInOrder) {
       {22050, 2, true, 30, 2, wine},
       {44100, 2, true, 30, 2, wine},
       {44100, 2, true, 30, 3, exact},
+      {11025, 1, false, 30, 3, wine, true},
+      {8000, 1, true, 30, 2, exact, true},
+      {44100, 2, true, 30, 2, {40, 12}, true},
   };
   for (const LoopCase& c : cases) {
     SCOPED_TRACE(Name(c));

@@ -37,5 +37,7 @@ play WaveOut 88200
 play DirectSoundPlaysAThreeSecond 384000
 play PlayerAt22050 384000
 play PlayerAt44100 384000
-play PlayerLoopedTwice 384000
+play PlayerLoopedTwiceAt22050 384000
+play PlayerLoopedTwiceAt11025 384000
+play PlayerLoopedTwiceAt8000 384000
 exit $rc
