@@ -16,6 +16,6 @@ endif()
 # The program that wrote their seeds (run by hand: make_input_seeds <fuzz/seeds folder>).
 if(NOT VEXA_FUZZ AND NOT CMAKE_CROSSCOMPILING AND VEXA_BUILD_TESTS)
   add_executable(make_input_seeds ${CMAKE_CURRENT_LIST_DIR}/make_input_seeds.cpp)
-  target_link_libraries(make_input_seeds PRIVATE input_kinds_support ${VEXA_FUZZ_INPUT_LIBS}
+  target_link_libraries(make_input_seeds PRIVATE input_kinds_support gfile_test_support ${VEXA_FUZZ_INPUT_LIBS}
                         vexa_test_support vexa_util_huff vexa_util_file vexa_alloc)
 endif()
