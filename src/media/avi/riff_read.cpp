@@ -1,6 +1,8 @@
 // Reading an AVI 1.0 file: the header list, the streams' formats and the
-// chunk list (from idx1, or from a scan of movi when there is no usable
-// index). Every size from the file is checked against the file before use.
+// chunk list (from idx1 when each of its entries names its chunk, or from a
+// walk of movi, which stops where a chunk is cut short or damaged: that is
+// where the file breaks). Every size from the file is checked against the
+// file before use.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
