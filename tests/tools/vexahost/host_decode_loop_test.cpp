@@ -84,11 +84,13 @@ TEST(HostDecodeLoop, DamagedPacketGivesNoMoreThanItsTracksLargest) {
     const char* name;
     uint32_t length, decoded, tableLargest;
     uint64_t most;  // the most frame 0's packet may give
+    bool opens = true;
   };
   const Case cases[] = {
       // 2 bytes of data, no whole word: the first sound frame takes nothing.
       {"a packet of length 6 claiming 2 GB", 6, 0x7FFFFFFF, largest, largest},
-      {"the same with a table claiming 2 GB", 6, 0x7FFFFFFF, 0x7FFFFFFF, 64u << 10},
+      // A table no packet of the movie's frames can reach is a corrupt header.
+      {"the same with a table claiming 2 GB", 6, 0x7FFFFFFF, 0x7FFFFFFF, 0, false},
       {"whole data claiming 2 GB", 0, 0x7FFFFFFF, largest, largest},
   };
   for (const Case& c : cases) {
@@ -104,7 +106,8 @@ TEST(HostDecodeLoop, DamagedPacketGivesNoMoreThanItsTracksLargest) {
     Put(f, 44, c.tableLargest);
     Decoded got;
     DecodeBytes(f, &got);
-    ASSERT_TRUE(got.opened) << c.name;
+    ASSERT_EQ(got.opened, c.opens) << c.name;
+    if (!c.opens) continue;
     EXPECT_LE(got.sink.frameSound[0], c.most) << c.name;
     for (uint64_t bytes : got.sink.frameSound)
       EXPECT_LE(bytes, std::max<uint64_t>(c.most, largest)) << c.name;
