@@ -11,6 +11,7 @@
 // add a maker to kKinds and their rows to kRows.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,8 +69,14 @@ struct Row {
   std::vector<uint32_t> extra = {};
 };
 
-// The values every field gets, cut to its width.
+// The values every field gets, cut to its width. Under wine each file that
+// fails to open passes every system reader's probe (a third of a second):
+// the Windows builds take the three that find the most.
+#ifdef _WIN32
+const uint32_t kCommonValues[] = {0, 0x80000000u, 0xFFFFFFFFu};
+#else
 const uint32_t kCommonValues[] = {0, 1, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+#endif
 
 const Row kRows[] = {
     // Vexa: the header, the track descriptors of track 0 and the index.
@@ -209,70 +216,109 @@ void Patch(std::vector<uint8_t>& file, size_t at, uint32_t width, uint32_t value
   for (uint32_t i = 0; i < width; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// The graphics input to its end: true when it failed to open, ended, or
-// still has frames of the many it claims (a long sound-only input).
-bool ReadPictures(const std::string& name) {
+// What an input gave: whether it opened, its frames or sound bytes, and
+// whether it ended cleanly (failed to open, ended, or still has frames of the
+// many it claims, as a long sound-only input has).
+struct Outcome {
+  bool opened = false;
+  uint64_t got = 0;
+  bool ended = true;
+};
+
+Outcome ReadPictures(const std::string& name) {
+  Outcome o;
   GFile* g = gfiletest::Open(name);
-  if (!g) return true;
+  if (!g) return o;
+  o.opened = true;
   bool ended = false;
-  for (uint32_t n = 0; n < kMostFrames && !ended; ++n)
-    ended = GFileGet(g, 0, 0, 0, 100, 1.0f, 0) != 1 || g->inputEnded;
-  const bool longer = g->frames > kMostFrames;
+  for (uint32_t n = 0; n < kMostFrames && !ended; ++n) {
+    ended = GFileGet(g, 0, 0, 0, 100, 1.0f, 0) != 1;
+    if (!ended) ++o.got;
+    ended = ended || g->inputEnded;
+  }
+  o.ended = ended || g->frames > kMostFrames;
   GFileClose(g);
-  return ended || longer;
+  return o;
 }
 
-// The sound input to its end: true when it failed to open or ended.
-bool ReadSound(const std::string& name, int32_t track) {
+Outcome ReadSound(const std::string& name, int32_t track) {
+  Outcome o;
   SFile* s = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, track, 0, 0, 0, gfiletest::Record);
-  if (!s) return true;
+  if (!s) return o;
+  o.opened = true;
   std::vector<uint8_t> buffer(1 << 16);
-  uint64_t total = 0;
   uint32_t got = 0;
   do {
     got = SFileGet(s, buffer.data(), static_cast<uint32_t>(buffer.size()));
-    total += got;
-  } while (got && total < kMostSoundBytes);
+    o.got += got;
+  } while (got && o.got < kMostSoundBytes);
   SFileClose(s);
-  return got == 0;
+  o.ended = got == 0;
+  return o;
 }
 
-TEST(HostileInputs, EverySizeFieldOfEveryKindFailsOrEndsCleanly) {
+// One kind per test, so that each kind's time and failures stand apart (and
+// ctest runs groups of kinds side by side).
+class HostileInputs : public ::testing::TestWithParam<KindId> {};
+
+TEST_P(HostileInputs, EverySizeFieldFailsOrEndsCleanly) {
+  const Kind& k = kKinds[GetParam()];
+#ifdef _WIN32
+  // The graphics input hands an AVI to the system's readers (the DirectShow
+  // probe, then AVIFile) before our own RIFF code reads a byte of it: under
+  // wine AVIFileOpen ends the process on a stream count, a stream scale or a
+  // stream rate of 0, and the probe of each hostile file is slow. The AVI
+  // rows run natively, through our RIFF back-end.
+  if (GetParam() == kAvi) GTEST_SKIP() << "AVI rows run natively";
+#endif
   vexatest::TempDir dir;
   const uint64_t start = PeakCommit();
-  std::vector<std::vector<uint8_t>> bases;
-  for (const Kind& k : kKinds) {
-    bases.push_back(k.make());
-    ASSERT_FALSE(bases.back().empty()) << k.name;
-    // Each kind as made opens and reads through both inputs.
-    const std::string name = dir.File(std::string("whole") + k.extension);
-    ASSERT_TRUE(soundtest::WriteBytes(name, bases.back()));
-    EXPECT_TRUE(ReadPictures(name)) << k.name;
-    EXPECT_TRUE(ReadSound(name, k.track)) << k.name;
+  const std::vector<uint8_t> base = k.make();
+  ASSERT_FALSE(base.empty());
+  // The kind as made opens and reads through both inputs.
+  const std::string whole = dir.File(std::string("whole") + k.extension);
+  ASSERT_TRUE(soundtest::WriteBytes(whole, base));
+  const Outcome pictures = ReadPictures(whole), sound = ReadSound(whole, k.track);
+  if (GetParam() != kVexaHeader) {
+    EXPECT_GT(pictures.got, 0u);
+  } else {
+    EXPECT_FALSE(pictures.opened);
+  }
+  if (k.hasSound) {
+    EXPECT_GT(sound.got, 0u);
   }
   uint32_t files = 0;
   for (const Row& r : kRows) {
-    const Kind& k = kKinds[r.kind];
-    const std::vector<uint8_t>& base = bases[r.kind];
+    if (r.kind != GetParam()) continue;
     size_t at = 0;
-    ASSERT_TRUE(FieldAt(base, k, r, &at)) << k.name << ": " << r.field;
+    ASSERT_TRUE(FieldAt(base, k, r, &at)) << r.field;
     std::vector<uint32_t> values(std::begin(kCommonValues), std::end(kCommonValues));
     values.insert(values.end(), r.extra.begin(), r.extra.end());
     for (uint32_t v : values) {
       if (r.width == 2 && v > 0xFFFF) continue;
-      SCOPED_TRACE(std::string(k.name) + ", " + r.field + " = " + std::to_string(v));
+      SCOPED_TRACE(std::string(r.field) + " = " + std::to_string(v));
       std::vector<uint8_t> file = base;
       Patch(file, at, r.width, v);
       const std::string name = dir.File(std::string("hostile") + k.extension);
       ASSERT_TRUE(soundtest::WriteBytes(name, file));
       gfiletest::ClearReports();
-      EXPECT_TRUE(ReadPictures(name));
-      EXPECT_TRUE(ReadSound(name, k.track));
+      EXPECT_TRUE(ReadPictures(name).ended);
+      EXPECT_TRUE(ReadSound(name, k.track).ended);
       ASSERT_LT(PeakCommit() - start, kMemoryBound);
       ++files;
     }
   }
-  EXPECT_GT(files, 500u);
+  EXPECT_GT(files, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, HostileInputs,
+                         ::testing::Values(kVexa, kVexaHeader, kVexaProgram, kKavrin, kFlic, kAvi,
+                                           kWave, kRaw),
+                         [](const ::testing::TestParamInfo<KindId>& info) {
+                           std::string name;
+                           for (const char* c = kKinds[info.param].name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 }  // namespace

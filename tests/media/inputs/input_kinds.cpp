@@ -112,14 +112,14 @@ std::vector<uint8_t> RawFrames() {
 }  // namespace
 
 const Kind kKinds[kKindCount] = {
-    {"Vexa", ".vxa", VexaMovie, 0, 3},
-    {"Vexa header alone", ".vxa", VexaHeaderAlone, 0, 3},
-    {"Vexa in a program", ".exe", VexaInProgram, kProgramMovieOffset, 3},
-    {"Kavrin", ".kvn", KavrinMovie, 0, 0},
-    {"Flic", ".flc", FlicMovie, 0, 0},
-    {"AVI", ".avi", AviMovie, 0, 0},
-    {"WAV", ".wav", WaveFile, 0, 0},
-    {"raw frames", ".frm", RawFrames, 0, 0},
+    {"Vexa", ".vxa", VexaMovie, 0, 3, true},
+    {"Vexa header alone", ".vxa", VexaHeaderAlone, 0, 3, false},
+    {"Vexa in a program", ".exe", VexaInProgram, kProgramMovieOffset, 3, true},
+    {"Kavrin", ".kvn", KavrinMovie, 0, 0, true},
+    {"Flic", ".flc", FlicMovie, 0, 0, false},
+    {"AVI", ".avi", AviMovie, 0, 0, true},
+    {"WAV", ".wav", WaveFile, 0, 0, true},
+    {"raw frames", ".frm", RawFrames, 0, 0, false},
 };
 
 }  // namespace inputtest

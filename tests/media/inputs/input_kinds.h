@@ -12,6 +12,7 @@ struct Kind {
   std::vector<uint8_t> (*make)();
   uint32_t base;  // where the kind's own bytes start in the file
   int32_t track;  // the sound input's track argument
+  bool hasSound;  // the sound input delivers sound from it
 };
 
 enum KindId { kVexa, kVexaHeader, kVexaProgram, kKavrin, kFlic, kAvi, kWave, kRaw, kKindCount };

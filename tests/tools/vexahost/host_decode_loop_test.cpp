@@ -118,13 +118,14 @@ TEST(HostDecodeLoop, DamagedPacketGivesNoMoreThanItsTracksLargest) {
     const char* name;
     uint32_t length, decoded, tableLargest;
     uint64_t most;  // the most frame 0's packet may give
-    bool opens;     // a table's largest that no packet can reach is a corrupt header
+    bool opens = true;
   };
   const Case cases[] = {
       // 2 bytes of data, no whole word: the first sound frame takes nothing.
-      {"a packet of length 6 claiming 2 GB", 6, 0x7FFFFFFF, largest, largest, true},
-      {"the same with a table claiming 2 GB", 6, 0x7FFFFFFF, 0x7FFFFFFF, 64u << 10, false},
-      {"whole data claiming 2 GB", 0, 0x7FFFFFFF, largest, largest, true},
+      {"a packet of length 6 claiming 2 GB", 6, 0x7FFFFFFF, largest, largest},
+      // A table no packet of the movie's frames can reach is a corrupt header.
+      {"the same with a table claiming 2 GB", 6, 0x7FFFFFFF, 0x7FFFFFFF, 0, false},
+      {"whole data claiming 2 GB", 0, 0x7FFFFFFF, largest, largest},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> f = file;
