@@ -10,6 +10,7 @@
 #include "kavrin_writer.h"
 #include "media/flic/flic.h"
 #include "pe_writer.h"
+#include "plane_assembler.h"
 #include "sound_files.h"
 #include "sound_movie.h"
 #include "temp_dir.h"
@@ -20,7 +21,18 @@ namespace {
 // The movie the sound input's tests use: one 16-bit mono track, id 3, of our
 // own sound encoder, 12 frames at 10 a second.
 std::vector<uint8_t> VexaMovie() {
-  return vexatest::MakeSoundMovie(12, 10, 1, {{3, 22050, 1, true, true, 440}}).bytes;
+  vexatest::SoundMovie m = vexatest::MakeSoundMovie(12, 10, 1, {{3, 22050, 1, true, true, 440}});
+  // Whole planes in place of the sound fixture's empty Y plane, which the
+  // plane decoder stops on (damage to the graphics input).
+  vexatest::ContainerBuilder& b = m.builder;
+  const vexatest::PlaneSpec y = vexatest::MakePlane(b.width, b.height),
+                            c = vexatest::MakePlane(b.width / 2, b.height / 2);
+  const std::vector<uint8_t> planes = vexatest::AssembleFrame({nullptr, &y, &c, &c, false});
+  for (auto& f : b.frames) {
+    f.bytes.resize(f.bytes.size() - 4);
+    f.bytes.insert(f.bytes.end(), planes.begin(), planes.end());
+  }
+  return b.Build();
 }
 
 // The header and tables of a 16384 x 16384 movie, and no frame.
