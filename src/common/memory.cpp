@@ -18,10 +18,16 @@ VEXA_EXTERN_C void* VEXA_WINAPI utilmalloc(uint32_t size) {
   if (size > 0xFFFFFFBFu) return nullptr;
   if (!g_heap) {
     g_heap = plat::HeapMake(256);
-    if (!g_heap) return nullptr;
+    if (!g_heap) {
+      plat::NoteOutOfMemory();
+      return nullptr;
+    }
   }
   auto* raw = static_cast<uint8_t*>(plat::HeapAllocate(g_heap, static_cast<size_t>(size) + 64));
-  if (!raw) return nullptr;
+  if (!raw) {
+    plat::NoteOutOfMemory();
+    return nullptr;
+  }
   unsigned k = 64 - static_cast<unsigned>(reinterpret_cast<uintptr_t>(raw) % 32);
   uint8_t* block = raw + k;
   block[-1] = static_cast<uint8_t>(k);

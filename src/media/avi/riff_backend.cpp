@@ -6,6 +6,7 @@
 #include <new>
 
 #include "media/avi/riff.h"
+#include "platform/heap.h"
 
 namespace vexa::avi::riff {
 namespace {
@@ -26,11 +27,19 @@ RiffStreamData& Data(RiffStream* s) {
   return s->file->streams[s->number];
 }
 
+// A step that failed for want of memory says so (see plat::NoteOutOfMemory):
+// the file may be a good AVI all the same.
+template <typename T>
+T* Starved() {
+  plat::NoteOutOfMemory();
+  return nullptr;
+}
+
 void Init() {}
 
 AviFile* FileOpen(const char* name, AviOpenMode mode) {
   auto* f = new (std::nothrow) RiffFile;
-  if (!f) return nullptr;
+  if (!f) return Starved<AviFile>();
   f->backend = Backend();
   try {
     if (mode == kAviOpenCreateWrite) {
@@ -45,6 +54,7 @@ AviFile* FileOpen(const char* name, AviOpenMode mode) {
       if (f->handle && ReadFile(f)) return f;
     }
   } catch (...) {  // out of memory for a file's lists
+    plat::NoteOutOfMemory();
   }
   if (f->handle) plat::FileClose(f->handle);
   delete f;
@@ -97,7 +107,10 @@ AviStream* StreamOpenFromFile(const char* name, uint32_t type, uint32_t number) 
     if (info.type != type || seen++ != number) continue;
     if (!AviStreamInfoUsable(info)) break;
     found = new (std::nothrow) RiffStream;
-    if (!found) break;
+    if (!found) {
+      plat::NoteOutOfMemory();
+      break;
+    }
     found->backend = Backend();
     found->file = f;
     found->number = i;
@@ -228,7 +241,7 @@ AviGetFrame* GetFrameOpen(AviStream* stream) {
   const uint64_t image = DibImageBytes(h);
   if (h.size < sizeof h || image == 0 || image > t->file->fileSize) return nullptr;
   auto* g = new (std::nothrow) RiffGetFrame;
-  if (!g) return nullptr;
+  if (!g) return Starved<AviGetFrame>();
   g->backend = Backend();
   g->stream = s;
   ++s->references;
@@ -277,7 +290,7 @@ const void* GetFrame(AviGetFrame* getFrame, int32_t position) {
     }
     return g->dib.data();
   } catch (...) {
-    return nullptr;
+    return Starved<const void>();
   }
 }
 

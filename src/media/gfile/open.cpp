@@ -9,6 +9,7 @@
 #include "media/gfile/readers.h"
 #include "media/list/list.h"
 #include "media/list/list_work.h"
+#include "platform/heap.h"
 
 namespace vexa::media {
 
@@ -74,7 +75,7 @@ bool ProbeMedia(GFile* g, const char* name) {
   const GFileReaders& r = GFileReaderTable();
   bool quickTimeTried = false, pngTried = false, pngFromLoop = false;
   enum Step { kLoop, kDirectShow, kAvi, kTiff, kJpeg, kQuickTime, kPng, kSound, kRaw } step = kLoop;
-  for (int guard = 0; guard < 64; ++guard) {
+  for (int guard = 0; guard < 64 && !plat::OutOfMemoryNoted(); ++guard) {
     switch (step) {
       case kLoop:
         if (GFileExtensionIs(name, ".jpg") || GFileExtensionIs(name, ".jpeg")) {
@@ -164,21 +165,28 @@ bool Detect(GFile* g, const char* name) {
       if (wave) return r.soundOpen(g, c.text) && Keep(g, c);
     }
   }
+  // A probe that failed for want of memory ends the detection: the file may
+  // be of that kind, and no later probe may take it for another.
   if (r.flicOpen(g, name)) return true;  // the reader appends its own extension
+  if (plat::OutOfMemoryNoted()) return false;
   if (GFileOpenKavrin(g, Candidate(name, ".kvn").text)) return Keep(g, Candidate(name, ".kvn"));
+  if (plat::OutOfMemoryNoted()) return false;
   if (GFileOpenVexa(g, Candidate(name, ".vxa").text)) return Keep(g, Candidate(name, ".vxa"));
+  if (plat::OutOfMemoryNoted()) return false;
   if ((GFileExtensionIs(name, ".exe") || GFileExtensionIs(name, ".scr")) &&
       GFileOpenAppended(g, name))
     return Keep(g, Candidate(name, ""));
+  if (plat::OutOfMemoryNoted()) return false;
   if (TryReader(r.rlaOpen, g, name, ".rla")) return true;
   QELVICInit();
   static const Still kStills[] = {
       {kGFileBmp, ".bmp"}, {kGFilePcx, ".pcx"}, {kGFileTga, ".tga"}, {kGFileGif, ".gif"}};
   for (const Still& s : kStills) {
+    if (plat::OutOfMemoryNoted()) return false;
     Candidate c(name, s.ext);
     if (GFileOpenStill(g, c.text, s.kind)) return Keep(g, c);
   }
-  return ProbeMedia(g, name);
+  return !plat::OutOfMemoryNoted() && ProbeMedia(g, name);
 }
 
 void StoreFlags(GFile* g, uint32_t flags) {
@@ -303,68 +311,80 @@ GFile* GFileOpenNested(const char* name, uint32_t flags, int32_t inN, int32_t in
   auto* g = static_cast<GFile*>(utilmalloc(sizeof(GFile)));
   if (!g) return nullptr;
   std::memset(g, 0, sizeof *g);
-  g->image = &g->imageDesc;
-  g->alphaImage = &g->alphaImageDesc;
-  g->callback = callback;
-  StoreFlags(g, flags);
-  g->halveFlags = flags & (kGFileHalveWidth | kGFileHalveHeight);
-  g->nesting = depth;
-  g->inRateRequestN = inN;
-  g->inRateRequestD = inD;
-  g->outRateRequestN = outN;
-  g->outRateRequestD = outD;
-  g->scaleWidthRequest = scaleW;
-  g->scaleHeightRequest = scaleH;
-  g->windowRequestX = windowX;
-  g->windowRequestY = windowY;
-  g->framesPerPalette = framesPerPalette ? framesPerPalette : 65536;
-  // Palette ranges stay inside the 256 entries.
-  if (paletteFirst > 255) paletteFirst = 255;
-  if (paletteColours == 0 || paletteColours > 256 - paletteFirst)
-    paletteColours = 256 - paletteFirst;
-  uint32_t half = (paletteColours + 1) / 2;
-  g->alternationShift = shift < half ? shift : half;
-  g->paletteCount = paletteColours - g->alternationShift;
-  g->paletteFirst = g->paletteFirstRequest = paletteFirst;
-  g->paletteColours = paletteColours;
-  g->systemColours = systemColours;
-  g->pass24 = pass24;
-  std::snprintf(g->statusPrefix, sizeof g->statusPrefix, "%s",
-                statusPrefix ? statusPrefix : "Processing");
-  auto fail = [&](bool report) {
-    if (report) ReportFormatted(callback, kReportError, "Error opening: %s", name);
-    GFileClose(g);
-    return static_cast<GFile*>(nullptr);
-  };
-  if (paletteFile && std::strlen(paletteFile) > kGFileNameMax) return fail(true);
-  if (paletteFile) std::snprintf(g->paletteFile, sizeof g->paletteFile, "%s", paletteFile);
-  if (std::strlen(name) > kGFileNameMax) return fail(true);
-  std::strcpy(g->name, name);
+  // Out of memory part-way (an exception from a reader): the record and
+  // whatever it holds go back before the failure goes on up.
+  try {
+    g->image = &g->imageDesc;
+    g->alphaImage = &g->alphaImageDesc;
+    g->callback = callback;
+    StoreFlags(g, flags);
+    g->halveFlags = flags & (kGFileHalveWidth | kGFileHalveHeight);
+    g->nesting = depth;
+    g->inRateRequestN = inN;
+    g->inRateRequestD = inD;
+    g->outRateRequestN = outN;
+    g->outRateRequestD = outD;
+    g->scaleWidthRequest = scaleW;
+    g->scaleHeightRequest = scaleH;
+    g->windowRequestX = windowX;
+    g->windowRequestY = windowY;
+    g->framesPerPalette = framesPerPalette ? framesPerPalette : 65536;
+    // Palette ranges stay inside the 256 entries.
+    if (paletteFirst > 255) paletteFirst = 255;
+    if (paletteColours == 0 || paletteColours > 256 - paletteFirst)
+      paletteColours = 256 - paletteFirst;
+    uint32_t half = (paletteColours + 1) / 2;
+    g->alternationShift = shift < half ? shift : half;
+    g->paletteCount = paletteColours - g->alternationShift;
+    g->paletteFirst = g->paletteFirstRequest = paletteFirst;
+    g->paletteColours = paletteColours;
+    g->systemColours = systemColours;
+    g->pass24 = pass24;
+    std::snprintf(g->statusPrefix, sizeof g->statusPrefix, "%s",
+                  statusPrefix ? statusPrefix : "Processing");
+    auto fail = [&](bool report) {
+      if (report) ReportFormatted(callback, kReportError, "Error opening: %s", name);
+      GFileClose(g);
+      return static_cast<GFile*>(nullptr);
+    };
+    if (paletteFile && std::strlen(paletteFile) > kGFileNameMax) return fail(true);
+    if (paletteFile) std::snprintf(g->paletteFile, sizeof g->paletteFile, "%s", paletteFile);
+    if (std::strlen(name) > kGFileNameMax) return fail(true);
+    std::strcpy(g->name, name);
 
-  char first[1024];
-  int32_t f0, l0;
-  bool list = GFileListNextOf(g, first, &f0, &l0) != 0;
-  if (list) {
-    *g->sequencePattern = 0;
-    g->sequenceNext = g->sequenceEnd = g->sequenceReverse = g->sequenceOpenEnded = 0;
-  } else if (GFileExtensionIs(name, ".lst")) {
-    g->listFile = QELFileOpen(4096, name, QELFileModeRead);
-    if (!g->listFile) return fail(true);
-    list = true;
-  }
-  if (list) {
-    // Lists nested too deep (a list naming itself, or two naming each other)
-    // fail where the limit is met; the lists above pass that failure on.
-    if (depth >= kGFileMaxNesting) return fail(true);
-    if (!GFileOpenList(g, depth)) return fail(false);
-    if (!Tail(g, firstFrame, lastFrame, outputW, outputH, 0, 0)) return fail(true);
+    char first[1024];
+    int32_t f0, l0;
+    bool list = GFileListNextOf(g, first, &f0, &l0) != 0;
+    if (list) {
+      *g->sequencePattern = 0;
+      g->sequenceNext = g->sequenceEnd = g->sequenceReverse = g->sequenceOpenEnded = 0;
+    } else if (GFileExtensionIs(name, ".lst")) {
+      g->listFile = QELFileOpen(4096, name, QELFileModeRead);
+      if (!g->listFile) return fail(true);
+      list = true;
+    }
+    if (list) {
+      // Lists nested too deep (a list naming itself, or two naming each other)
+      // fail where the limit is met; the lists above pass that failure on.
+      if (depth >= kGFileMaxNesting) return fail(true);
+      if (!GFileOpenList(g, depth)) return fail(false);
+      if (!Tail(g, firstFrame, lastFrame, outputW, outputH, 0, 0)) return fail(true);
+      return g;
+    }
+    if (GFileHasExtension(name) && !GFileExists(name)) return fail(true);
+    plat::ClearOutOfMemoryNote();
+    if (!Detect(g, name)) {
+      if (!plat::OutOfMemoryNoted()) return fail(true);
+      Report(callback, "Out of memory", kReportError);
+      return fail(false);
+    }
+    GFileFinishOpen(g, true);
+    if (!Tail(g, firstFrame, lastFrame, outputW, outputH, scaleW, scaleH)) return fail(true);
     return g;
+  } catch (...) {
+    GFileClose(g);
+    throw;
   }
-  if (GFileHasExtension(name) && !GFileExists(name)) return fail(true);
-  if (!Detect(g, name)) return fail(true);
-  GFileFinishOpen(g, true);
-  if (!Tail(g, firstFrame, lastFrame, outputW, outputH, scaleW, scaleH)) return fail(true);
-  return g;
 }
 
 }  // namespace vexa::media

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/file.h"
+#include "platform/heap.h"
 
 namespace plat {
 
@@ -30,7 +31,10 @@ File* FileOpen(const char* name, unsigned access, FileShare, FileMode mode, unsi
   // The record first: an open that creates or truncates never happens for a
   // file this call could not then hand back.
   File* f = new (std::nothrow) File{-1, true};
-  if (!f) return nullptr;
+  if (!f) {
+    NoteOutOfMemory();
+    return nullptr;
+  }
   int fd;
   do {
     // A file made new starts private; its maker gives it the mode it keeps.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/file.h"
+#include "platform/heap.h"
 
 namespace plat {
 
@@ -30,7 +31,10 @@ File* FileOpen(const char* name, unsigned access, FileShare share, FileMode mode
   // The record first: an open that creates or truncates never happens for a
   // file this call could not then hand back.
   File* f = new (std::nothrow) File{INVALID_HANDLE_VALUE, true};
-  if (!f) return nullptr;
+  if (!f) {
+    NoteOutOfMemory();
+    return nullptr;
+  }
   HANDLE h = CreateFileA(name, acc, sh, nullptr, disp, attr, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     delete f;

@@ -63,8 +63,7 @@ std::vector<uint8_t> g_frames[2];
 uint64_t Make(const std::string& name) {
   size_t at = 0;
   VexaTrackDescriptor track{1, 22050, 16, 1, 4, &at, Tone};
-  VexaCompressor* c =
-      VexaMake(name.c_str(), kW * 4, kW, kH, 2, 0, 0, 15, 1, 1, &track, 2, Quiet);
+  VexaCompressor* c = VexaMake(name.c_str(), kW * 4, kW, kH, 2, 0, 0, 15, 1, 1, &track, 2, Quiet);
   if (!c) return 0;
   for (const std::vector<uint8_t>& f : g_frames) VexaMakePutVideo(c, 400, 2000, 0, f.data());
   return VexaMakeClose(c, 0);

@@ -4,12 +4,13 @@
 // and the opens one call may make are bounded. The open budget of the list
 // walk is lowered here, so any list that opened its repeats one by one fails
 // these tests at once instead of running for minutes.
+#include "media/list/list_work.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "gfile_test_support.h"
-#include "media/list/list_work.h"
 #include "media/sfile/sfile.h"
 #include "qelutil.h"
 #include "sound_files.h"
@@ -36,7 +37,8 @@ class ListWorkTest : public ::testing::Test {
   }
   static int Opens() {
     int n = 0;
-    for (const gfiletest::Report& r : Reports()) n += r.kind == 0 && r.text.rfind("Opening ", 0) == 0;
+    for (const gfiletest::Report& r : Reports())
+      n += r.kind == 0 && r.text.rfind("Opening ", 0) == 0;
     return n;
   }
   static constexpr uint32_t kBudget = 40;
@@ -65,8 +67,8 @@ TEST_F(ListWorkTest, GraphicsListsCountRepeatsAndKnownLinesWithoutOpening) {
       {"repeats past the 32-bit count", bmp_ + " /L2147483647\n" + bmp_ + " /L2147483647\n" + bmp_,
        0xFFFFFFFFu, 1},
       {"a sequence repeated", dir_.File("f?.bmp*1-3") + " /L1000\n", 3000u, 3},
-      {"a repeat between plain lines", bmp_ + "\n" + dir_.File("f?.bmp*2-3") + " /L5\n" + bmp_,
-       12u, 3},
+      {"a repeat between plain lines", bmp_ + "\n" + dir_.File("f?.bmp*2-3") + " /L5\n" + bmp_, 12u,
+       3},
       {"the same line 200 times", lines200, 200u, 1},
       {"a list of lists, 200 x 200 lines", outer200, 40000u, 2},
   };

@@ -111,11 +111,35 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
   const std::vector<uint8_t> pcm = soundtest::Samples16(soundtest::Signal(4410 * 2));
   const std::string wav = dir_.File("in.wav");
   ASSERT_TRUE(soundtest::WriteBytes(wav, soundtest::PcmWave(22050, 16, 1, pcm)));
-  auto readAll = [](const std::string& name) {
-    return [name] {
-      GFile* g = GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0,
-                           0, nullptr, nullptr, Quiet);
+  // Every frame of the input; an input opened as another kind (a sound-only
+  // picture for a movie) is no success.
+  const std::string raw = dir_.File("in.raw");
+  {
+    const std::vector<uint8_t> bytes = gfiletest::RawFile(2, kW, kH, 4000);
+    ASSERT_TRUE(vexatest::WriteFileBytes(raw, bytes.data(), bytes.size()));
+  }
+  // An AVI with sound, by the writer (checked on its own row below).
+  const std::string avi = dir_.File("in.avi");
+  {
+    OGFile* w =
+        OGFileCreate(nullptr, avi.c_str(), 2, 15, 1, kW, kH, kW, Quiet, OGFileReplaceExisting, 32);
+    ASSERT_NE(w, nullptr);
+    const std::vector<uint8_t> frame = Pixels(0);
+    uint32_t at = 0;
+    for (int f = 0; f < 2; ++f) {
+      uint32_t want = OGFilePutSoundAmount(w, 22050, 16, 1);
+      if (want > pcm.size() - at) want = static_cast<uint32_t>(pcm.size() - at);
+      at += OGFilePutSound(w, pcm.data() + at, want);
+      OGFilePut(w, frame.data(), nullptr);
+    }
+    ASSERT_GT(OGFileClose(w), 0u);
+  }
+  auto readAll = [](const std::string& name, uint32_t kind) {
+    return [name, kind] {
+      GFile* g = GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0,
+                           nullptr, nullptr, Quiet);
       if (!g) return false;
+      EXPECT_EQ(g->kind, kind) << "opened as another kind";
       bool all = true;
       for (uint32_t f = 0; f < g->outputFrames && all; ++f) {
         all = GFileGet(g, 0, 0, 0, 100, 1.0f, 0) == 1;
@@ -173,9 +197,12 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
   };
   const std::string out = dir_.File("chunks.bin");
   const Row rows[] = {
-      {"GFile: still image", readAll(bmp), nullptr},
-      {"GFile: list with repeats", readAll(list), nullptr},
-      {"GFile: sound only", readAll(wav), nullptr},
+      {"GFile: still image", readAll(bmp, kGFileBmp), nullptr},
+      {"GFile: list with repeats", readAll(list, kGFileList), nullptr},
+      {"GFile: sound only", readAll(wav, kGFileSoundOnly), nullptr},
+      {"GFile: raw frames", readAll(raw, kGFileRaw), nullptr},
+      {"GFile: AVI", readAll(avi, kGFileAvi), nullptr},
+      {"SFile: AVI sound", soundAll(avi), nullptr},
       {"SFile: WAV", soundAll(wav), nullptr},
       write("out.avi", 32, {"out.avi"}),
       write("out.flc", 1, {"out.flc"}),

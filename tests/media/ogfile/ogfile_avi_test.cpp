@@ -4,8 +4,13 @@
 // reader, and a real fault inside the layer is caught by the crash guard.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "media/avi/avi.h"
 #include "media/ogfile/frame.h"
@@ -198,6 +203,41 @@ TEST_P(OGFileAviLayout, WrittenThroughAvifileReadsBackThroughOurRiffReader) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, OGFileAviLayout, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::to_string(info.index); });
+
+#ifndef _WIN32
+// The close writes the index at the end and then the header: with the file
+// held one byte short of its whole size, the index does not fit, and the
+// close says so instead of answering the size of a file without a header.
+TEST_F(OGFileAviTest, AnIndexThatCannotBeWrittenAtTheCloseIsAFailure) {
+  const std::string name = dir.File("short.avi");
+  auto write = [&] {
+    OGFile* w =
+        OGFileCreate(nullptr, name.c_str(), 3, 25, 1, 8, 8, 8, Callback, OGFileReplaceExisting, 0);
+    EXPECT_NE(w, nullptr);
+    if (!w) return uint64_t{0};
+    const std::vector<uint8_t> frame(8 * 8 * 4, 0x40);
+    for (int i = 0; i < 3; ++i) OGFilePut(w, frame.data(), nullptr);
+    EXPECT_EQ(w->writeError, 0u);
+    return OGFileClose(w);
+  };
+  const uint64_t whole = write();
+  ASSERT_GT(whole, 0u);
+  ASSERT_EQ(std::filesystem::file_size(name), whole);
+  Reports().clear();
+  // Writes past the limit fail with EFBIG (the signal is ignored meanwhile).
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  void (*signalBefore)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = before;
+  limit.rlim_cur = whole - 1;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const uint64_t size = write();
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, signalBefore);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(Reports(), (std::vector<Reported>{{vexa::ogfile::kWriteFailed, 2}}));
+}
+#endif
 
 #ifdef _WIN32
 TEST_F(OGFileAviTest, AFaultInsideTheLayerIsCaught) {

@@ -1,7 +1,8 @@
 // Out of memory inside the still-image kit: each allocation of a call, failed
 // one at a time, gives the kit's out-of-memory answer and never lets an
 // exception reach the host, for every format's loader, information call and
-// saver, with and without an alpha image.
+// saver, with and without an alpha image, and closes every file it opened.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,13 +40,26 @@ const Format kFormats[] = {
     {"jpg", jpeginfo, loadjpg, nullptr, savejpg, 90, 24},
 };
 
-// Every run answers out of memory when an allocation failed, else 0. Loads
-// and saves allocate; an information call may not.
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// Every run answers out of memory when an allocation failed, else 0, and
+// closes the file it read or wrote. Loads and saves allocate; an information
+// call may not.
 void ExpectOutOfMemoryAnswers(const std::string& what, const std::function<int32_t()>& call,
                               bool allocates = true) {
   SCOPED_TRACE(what);
-  const uint64_t runs = vexatest::FailEachAllocation(
-      call, [](int32_t result, bool failed) { EXPECT_EQ(result, failed ? QELImageNoMemory : 0); });
+  const int descriptors = OpenDescriptors();
+  const uint64_t runs = vexatest::FailEachAllocation(call, [&](int32_t result, bool failed) {
+    EXPECT_EQ(result, failed ? QELImageNoMemory : 0);
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "a file is left open";
+  });
   if (allocates) {
     EXPECT_GT(runs, 1u) << "the call allocates";
   }
