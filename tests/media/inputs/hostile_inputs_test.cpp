@@ -299,7 +299,9 @@ TEST_P(HostileInputs, EverySizeFieldFailsOrEndsCleanly) {
       SCOPED_TRACE(std::string(r.field) + " = " + std::to_string(v));
       std::vector<uint8_t> file = base;
       Patch(file, at, r.width, v);
-      const std::string name = dir.File(std::string("hostile") + k.extension);
+      // A name of its own: a reader that keeps a file open (wine64's system
+      // readers keep some hostile WAV files open) does not stop the next row.
+      const std::string name = dir.File("hostile" + std::to_string(files) + k.extension);
       ASSERT_TRUE(soundtest::WriteBytes(name, file));
       gfiletest::ClearReports();
       EXPECT_TRUE(ReadPictures(name).ended);
