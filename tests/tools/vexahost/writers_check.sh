@@ -268,7 +268,13 @@ PY
       fi
     fi
     [ "$w" = mixin ] && [ -n "$wine" ] && cp "$out" "$work/earlier.vxa"
-    (ulimit -c 0; exec ${loader:+"$loader"} "$host" "${a[@]}") >/dev/null 2>&1 &
+    # Started with every signal at its default action: a test run may hand
+    # its programs SIGINT and SIGQUIT ignored, which no shell can undo.
+    (ulimit -c 0; exec python3 -c '
+import os, signal, sys
+for s in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
+    signal.signal(s, signal.SIG_DFL)
+os.execvp(sys.argv[1], sys.argv[1:])' ${loader:+"$loader"} "$host" "${a[@]}") >/dev/null 2>&1 &
     pid=$!
     for i in $(seq 1 1000); do
       ls -A "$case" | grep -q "^$waiting" && break
