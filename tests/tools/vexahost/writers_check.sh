@@ -299,8 +299,15 @@ os.execvp(sys.argv[1], sys.argv[1:])' ${loader:+"$loader"} "$host" "${a[@]}") >/
         fail "$w, SIG$sig: ended with $rc, not by the signal"
       no_temporaries "$case" "$w, SIG$sig"
       ls -A "$case" | grep -q "^out.$e.[0-9a-f]*.tmp$" && fail "$w, SIG$sig: a temporary stays"
+      # The output is the earlier file or, where the interrupt came as the
+      # run put its output in place (under wine the handler runs beside the
+      # program), the whole new one: never a part.
       if [ "$w" = mixin ] && [ -n "$wine" ]; then
-        cmp -s "$work/earlier.vxa" "$out" || fail "$w, SIG$sig: the output lost its bytes"
+        cmp -s "$work/earlier.vxa" "$out" || whole "$w" "$out" ||
+          fail "$w, SIG$sig: the output lost its bytes"
+      elif [ -n "$wine" ]; then
+        kept "$w" "$out" 2>/dev/null || whole "$w" "$out" ||
+          fail "$w, SIG$sig: the output lost its bytes"
       else
         kept "$w" "$out" || fail "$w, SIG$sig: the output lost its bytes"
       fi
