@@ -39,7 +39,9 @@ bool AviWhole(const char* name) {
   bool whole = size >= 12;
   for (int64_t form = 0; whole && form < size;) {
     uint8_t head[12];
-    whole = read(form, head, 12) && std::memcmp(head, "RIFF", 4) == 0 && ChunkId(head + 8);
+    const bool riff = read(form, head, 12) && std::memcmp(head, "RIFF", 4) == 0;
+    if (form > 0 && !riff) break;  // what follows the forms (padding) is no form
+    whole = riff && ChunkId(head + 8);
     const int64_t end = form + 8 + int64_t(Le32(head + 4));
     whole = whole && end <= size;
     for (int64_t at = form + 12; whole && at < end;) {

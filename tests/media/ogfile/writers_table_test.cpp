@@ -53,18 +53,34 @@ struct Outcome {
   bool Failed() const { return !created || writeError != 0 || closed == 0; }
 };
 
+// The system's AVI layer with the compression dialog answered
+// "uncompressed" (no dialog waits for a user).
+struct WithoutDialog {
+  vexa::ogfile::AviOps ops = vexa::ogfile::PlatformAviOps();
+  WithoutDialog() {
+    ops.chooseCompression = [](void*, void*, void** compressed) {
+      *compressed = nullptr;
+      return true;
+    };
+    vexa::ogfile::SetAviOps(&ops);
+  }
+  ~WithoutDialog() { vexa::ogfile::SetAviOps(nullptr); }
+};
+
 Outcome Write(const Writer& w, const std::string& path) {
+  WithoutDialog layer;
   Reports().clear();
   Outcome o;
   OGFile* f = OGFileCreate(nullptr, path.c_str(), w.frames, 25, 1, kW, kH, kW, Callback,
                            OGFileReplaceExisting, w.depth);
   o.created = f != nullptr;
   if (f) {
-    for (uint32_t n = 0; n < w.frames; ++n) {
-      const std::vector<uint8_t> palette = MakePalette(n);
+    // One palette, given with the first frame (palette changes are the
+    // layers' own tests).
+    const std::vector<uint8_t> palette = MakePalette(3);
+    for (uint32_t n = 0; n < w.frames; ++n)
       OGFilePut(f, MakeFrame(kW, kH, kW, w.depth == 0, n * 17).data(),
-                w.depth ? palette.data() : nullptr);
-    }
+                w.depth && n == 0 ? palette.data() : nullptr);
     o.writeError = f->writeError;
     o.closed = OGFileClose(f);
     // The close's own failures are marked in the record before it is freed:
@@ -254,7 +270,7 @@ TEST(WritersTable, AWriteProtectedOutputIsRefused) {
     fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     Outcome o;
     {
-      AsNobody nobody;
+      [[maybe_unused]] AsNobody nobody;
       o = Write(w, out);
     }
     EXPECT_TRUE(o.Failed());

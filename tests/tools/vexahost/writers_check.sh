@@ -167,7 +167,8 @@ for w in "${writers[@]}"; do
   out=$case/$long.$e
   earlier "$w" "$out"
   write "$w" "$out"
-  if [ "$w" = decode ]; then
+  # (A Windows program has no such name: a path is shorter than 260.)
+  if [ "$w" = decode ] && [ -z "$wine" ]; then
     [ $rc = 0 ] || fail "decode, a name of 251 bytes: ended with $rc: $said"
     whole "$w" "$out" || fail "decode, a name of 251 bytes: not written"
   fi
@@ -204,11 +205,28 @@ for w in "${writers[@]}"; do
   [ "$(ls -A "$case")" = "out.$e" ] || fail "$w, write-protected output: left $(ls -A "$case")"
 done
 
-# Interrupted while the output is written (held reading a sound that does
-# not come): the temporaries go, the earlier output stays, the run fails.
-# Natively by each signal that ends a program; under wine by Ctrl-C.
+# Interrupted while the output is written: the temporaries go, the earlier
+# output stays, the run fails. Natively by each signal that ends a program,
+# the run held reading a sound that does not come; under wine by Ctrl-C
+# (SIGINT), the run stopped once its temporary is there (a read of a FIFO
+# does not wait under wine) on a clip long enough to be caught at it.
 signals="INT TERM HUP"
-[ -n "$wine" ] && signals="INT"
+if [ -n "$wine" ]; then
+  signals="INT"
+  python3 - "$work/long.y4m" <<'PY'
+import sys
+w, h, n = 320, 240, 150
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'YUV4MPEG2 W%d H%d F25:1 Ip A1:1 C420jpeg\n' % (w, h))
+    rows = [bytes((x * 3 + y * 2) % 220 + 16 for x in range(w)) for y in range(h)]
+    for t in range(n):
+        f.write(b'FRAME\n')
+        f.write(b''.join(r[t % 7:] + r[:t % 7] for r in rows))
+        f.write(bytes([128]) * (w * h // 2))
+PY
+  run encode "$(path "$work/long.y4m")" "$(path "$work/long.vxa")" --wav "$(path "$work/tone.wav")" \
+    >/dev/null 2>&1 || fail "the long clip could not be encoded"
+fi
 for w in "${writers[@]}"; do
   e=$(ext "$w")
   list=$signals
@@ -217,20 +235,27 @@ for w in "${writers[@]}"; do
     fresh
     out=$case/out.$e
     earlier "$w" "$out"
-    fifo=$case/sound.wav
-    mkfifo "$fifo"
-    local_args=$(args "$w" "$out" "$fifo")
-    IFS='|' read -r -a a <<<"$local_args"
-    if [ "$w" = decode ]; then
-      # The decode's pictures' temporary is made; it waits in the open of
-      # its sound output, a FIFO nobody reads.
-      mkdir "$case/sound"
-      mkfifo "$case/sound/s0.wav"
-      a[5]=$(path "$case/sound/s")
-      waiting="out.$e."
+    waiting="out.$e.tmp"
+    [ "$w" = decode ] && waiting="out.$e."
+    if [ -n "$wine" ]; then
+      IFS='|' read -r -a a <<<"$(args "$w" "$out" "$work/tone.wav")"
+      [ "$w" = decode ] && a[5]=$(path "$case/s")
+      [ "$w" = encode ] && a[1]=$(path "$work/long.y4m")
+      [ "$w" = mix ] || [ "$w" = decode ] && a[1]=$(path "$work/long.vxa")
+      [ "$w" = mixin ] && cp "$work/long.vxa" "$out"
     else
-      # A WAV header that promises ten seconds, and nothing after it.
-      python3 - "$fifo" <<'PY' &
+      fifo=$case/sound.wav
+      mkfifo "$fifo"
+      IFS='|' read -r -a a <<<"$(args "$w" "$out" "$fifo")"
+      if [ "$w" = decode ]; then
+        # The decode's pictures' temporary is made; it waits in the open of
+        # its sound output, a FIFO nobody reads.
+        mkdir "$case/sound"
+        mkfifo "$case/sound/s0.wav"
+        a[5]=$case/sound/s
+      else
+        # A WAV header that promises ten seconds, and nothing after it.
+        python3 - "$fifo" <<'PY' &
 import struct, sys, time
 with open(sys.argv[1], 'wb') as f:
     f.write(b'RIFF' + struct.pack('<I', 36 + 441000) + b'WAVEfmt ')
@@ -239,25 +264,54 @@ with open(sys.argv[1], 'wb') as f:
     f.flush()
     time.sleep(120)
 PY
-      feeders+=($!)
-      waiting="out.$e.tmp"
+        feeders+=($!)
+      fi
     fi
-    (ulimit -c 0; exec ${loader:+"$loader"} "$host" "${a[@]}") >/dev/null 2>&1 &
+    [ "$w" = mixin ] && [ -n "$wine" ] && cp "$out" "$work/earlier.vxa"
+    # Started with every signal at its default action: a test run may hand
+    # its programs SIGINT and SIGQUIT ignored, which no shell can undo.
+    (ulimit -c 0; exec python3 -c '
+import os, signal, sys
+for s in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
+    signal.signal(s, signal.SIG_DFL)
+os.execvp(sys.argv[1], sys.argv[1:])' ${loader:+"$loader"} "$host" "${a[@]}") >/dev/null 2>&1 &
     pid=$!
-    for i in $(seq 1 200); do
+    for i in $(seq 1 1000); do
       ls -A "$case" | grep -q "^$waiting" && break
-      sleep 0.05
+      sleep 0.01
     done
-    sleep 0.5
-    kill -s "$sig" "$pid"
+    caught=1
+    if [ -n "$wine" ]; then
+      kill -STOP "$pid" 2>/dev/null
+      ls -A "$case" | grep -q "^$waiting" || caught=0
+    else
+      sleep 0.5
+    fi
+    kill -s "$sig" "$pid" 2>/dev/null
+    [ -n "$wine" ] && kill -CONT "$pid" 2>/dev/null
     { wait "$pid"; } 2>/dev/null
     rc=$?
-    [ $rc != 0 ] || fail "$w, SIG$sig: ended with 0"
-    [ -z "$wine" ] && [ $rc != $((128 + $(kill -l "$sig"))) ] &&
-      fail "$w, SIG$sig: ended with $rc, not by the signal"
-    no_temporaries "$case" "$w, SIG$sig"
-    ls -A "$case" | grep -q "^out.$e.[0-9a-f]*.tmp$" && fail "$w, SIG$sig: a temporary stays"
-    kept "$w" "$out" || fail "$w, SIG$sig: the output lost its bytes"
+    if [ $caught = 0 ]; then
+      echo "$w, SIG$sig: the run ended before it was caught writing; not tried"
+    else
+      [ $rc != 0 ] || fail "$w, SIG$sig: ended with 0"
+      [ -z "$wine" ] && [ $rc != $((128 + $(kill -l "$sig"))) ] &&
+        fail "$w, SIG$sig: ended with $rc, not by the signal"
+      no_temporaries "$case" "$w, SIG$sig"
+      ls -A "$case" | grep -q "^out.$e.[0-9a-f]*.tmp$" && fail "$w, SIG$sig: a temporary stays"
+      # The output is the earlier file or, where the interrupt came as the
+      # run put its output in place (under wine the handler runs beside the
+      # program), the whole new one: never a part.
+      if [ "$w" = mixin ] && [ -n "$wine" ]; then
+        cmp -s "$work/earlier.vxa" "$out" || whole "$w" "$out" ||
+          fail "$w, SIG$sig: the output lost its bytes"
+      elif [ -n "$wine" ]; then
+        kept "$w" "$out" 2>/dev/null || whole "$w" "$out" ||
+          fail "$w, SIG$sig: the output lost its bytes"
+      else
+        kept "$w" "$out" || fail "$w, SIG$sig: the output lost its bytes"
+      fi
+    fi
     for p in "${feeders[@]}"; do kill "$p" 2>/dev/null; done
     feeders=()
   done
