@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "platform/file_output.h"
 #include "platform/interrupt_names.h"
@@ -71,29 +71,49 @@ bool FileRemoveLeftover(const char* name) {
 namespace {
 
 // The file a name leads to after every link is followed (the name itself
-// when it is no link); a link's text is taken from its own folder.
-std::string FinalName(const char* name) {
-  std::string at = name;
+// when it is no link), into at (size bytes); a link's text is taken from its
+// own folder. Fixed buffers: replacing an output asks for no memory, so an
+// output that is whole is never lost to an allocation that fails.
+bool FinalName(const char* name, char* at, size_t size) {
+  const size_t n = std::strlen(name);
+  if (n >= size) return false;
+  std::memcpy(at, name, n + 1);
+  char text[PATH_MAX];
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st;
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-    std::string text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    const ssize_t n = ::readlink(at.c_str(), text.data(), text.size());
-    if (n <= 0 || static_cast<size_t>(n) >= text.size()) return at;
-    text.resize(static_cast<size_t>(n));
-    const size_t slash = at.find_last_of('/');
-    at = text[0] == '/' || slash == std::string::npos ? text : at.substr(0, slash + 1) + text;
+    if (::lstat(at, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    const ssize_t got = ::readlink(at, text, sizeof text - 1);
+    if (got <= 0) return true;
+    const size_t length = static_cast<size_t>(got);
+    text[length] = '\0';
+    const char* slash = std::strrchr(at, '/');
+    if (text[0] == '/' || !slash) {
+      if (length >= size) return false;
+      std::memcpy(at, text, length + 1);
+    } else {
+      const size_t keep = static_cast<size_t>(slash - at) + 1;
+      if (keep + length >= size) return false;
+      std::memcpy(at + keep, text, length + 1);
+    }
   }
-  return at;
+  return true;
 }
 
 // Has the folder of name write its entries to the disk.
-bool SyncFolderOf(const std::string& name) {
-  const size_t slash = name.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : name.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool SyncFolderOf(const char* name) {
+  char folder[PATH_MAX];
+  const char* slash = std::strrchr(name, '/');
+  if (!slash) {
+    std::strcpy(folder, ".");
+  } else if (slash == name) {
+    std::strcpy(folder, "/");
+  } else {
+    const size_t keep = static_cast<size_t>(slash - name);
+    if (keep >= sizeof folder) return false;
+    std::memcpy(folder, name, keep);
+    folder[keep] = '\0';
+  }
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // a folder some systems cannot sync
   ::close(fd);
@@ -104,8 +124,9 @@ bool SyncFolderOf(const std::string& name) {
 
 bool FileReplace(const char* temporary, const char* output) {
   if (!temporary || !output || !FileMayWrite(output)) return false;
-  const std::string target = FinalName(output);
-  if (::rename(temporary, target.c_str()) != 0) return false;
+  char target[PATH_MAX];
+  if (!FinalName(output, target, sizeof target)) return false;
+  if (::rename(temporary, target) != 0) return false;
   SyncFolderOf(target);
   return true;
 }

@@ -61,7 +61,7 @@ bool SameText(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-bool FileIsLink(const char* name) {
+bool FileIsLink(const char* name) try {
   if (!name) return false;
   const DWORD a = GetFileAttributesA(name);
   if (a == INVALID_FILE_ATTRIBUTES) return false;
@@ -79,6 +79,8 @@ bool FileIsLink(const char* name) {
   if (file.empty() || resolved.empty()) return false;
   const char last = resolved.back();
   return !SameText(file, resolved + (last == '\\' ? "" : "\\") + part);
+} catch (const std::bad_alloc&) {
+  return true;  // not known to be a plain file: never deleted through
 }
 
 bool FileRemoveLeftover(const char* name) {
@@ -91,7 +93,9 @@ bool FileRemoveLeftover(const char* name) {
   return DeleteFileA(name) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-bool FileReplace(const char* temporary, const char* output) {
+// Out of memory while the link is resolved is a replace that failed: the
+// caller keeps or removes its temporary, never loses it to an exception.
+bool FileReplace(const char* temporary, const char* output) try {
   if (!temporary || !output || !FileMayWrite(output)) return false;
   // A link named as the output is written through: its file is replaced.
   std::string target = output;
@@ -101,6 +105,8 @@ bool FileReplace(const char* temporary, const char* output) {
   }
   return MoveFileExA(temporary, target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+} catch (const std::bad_alloc&) {
+  return false;
 }
 
 // A Windows device (NUL, CON and their kind) has no file type to tell it by:
