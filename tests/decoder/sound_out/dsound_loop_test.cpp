@@ -19,6 +19,7 @@
 #include "decoder/sound_out/sound_dsound.h"
 #include "decoder/sound_out/sound_output.h"
 #include "fake_clock.h"
+#include "platform/thread.h"
 #include "sound_movie.h"
 
 namespace {
@@ -206,20 +207,28 @@ class DirectSoundLoop : public ::testing::Test {
   }
 };
 
+// One millisecond of the fake clock, never faster than the real one: the
+// sound thread serves the movie at its real period, so a clock that ran
+// ahead of it (a slow build, a loaded machine) would starve the device.
+void Tick() {
+  g_ms += 1;
+  plat::SleepMs(1);
+}
+
 // Plays the movie passes times as the player does with /L: the frame after
 // the last is frame 1 again; after the last pass, once its last frame's
 // time is over, it pauses (its close then lets the sound play out).
 void PlayLooped(VexaMovie* m, uint32_t passes, bool restarts) {
   for (uint32_t pass = 0; pass < passes; ++pass) {
     for (uint32_t i = 0; i < m->frameCount; ++i) {
-      while (VexaMovieShouldWait(m)) g_ms += 1;
+      while (VexaMovieShouldWait(m)) Tick();
       ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
       if (pass + 1 == passes && i + 1 == m->frameCount) break;
       if (restarts && i + 1 == m->frameCount) m->restartCheckTime = QELTimerRead() - 300001;
       VexaMovieNextFrame(m);
     }
   }
-  while (VexaMovieShouldWait(m)) g_ms += 1;
+  while (VexaMovieShouldWait(m)) Tick();
   VexaMoviePause(m, 1);
 }
 
