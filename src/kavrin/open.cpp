@@ -9,6 +9,7 @@
 #include "kavrin/kavin.h"
 #include "kavrin/log.h"
 #include "kavrin/output.h"
+#include "platform/heap.h"
 
 using namespace vexa::kavrin;
 
@@ -141,8 +142,14 @@ const char* ReadTrees(KavinMovie* m) {
   if (!m->trees) return kNoLine;
   auto* scratch = static_cast<uint8_t*>(utilmalloc(h.treeDataSize + 4));
   if (!scratch) return "Couldn't allocate input buffer";
-  const bool treesOk = ReadExact(m->file, scratch, h.treeDataSize) &&
-                       KavinBuildTrees(scratch, h.treeDataSize, m->trees, h.treeSizes);
+  bool treesOk;
+  try {
+    treesOk = ReadExact(m->file, scratch, h.treeDataSize) &&
+              KavinBuildTrees(scratch, h.treeDataSize, m->trees, h.treeSizes);
+  } catch (...) {
+    utilfree(scratch);  // a tree's work list found no memory: the open fails
+    throw;
+  }
   utilfree(scratch);
   return treesOk ? nullptr : kDamaged;
 }
@@ -260,6 +267,9 @@ KavinMovie* KavinOpen(const void* source, uint32_t flags, uint32_t readAhead) {
       KavinParseFrame(m);
     }
   } catch (...) {
+    // Noted as the allocator notes it: the caller takes the file for no
+    // other kind.
+    plat::NoteOutOfMemory();
     failure = kOutOfMemory;
   }
   if (failure) return Fail(m, failure);

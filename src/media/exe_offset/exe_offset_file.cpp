@@ -18,10 +18,16 @@ uint32_t ExeOffsetString(const char* name, uint32_t* offset) {
   plat::File* f =
       plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead, plat::FileMode::kOpenExisting);
   if (!f) return 0;
-  std::vector<uint8_t> block;
-  bool found =
-      (ExeFindStringBlock(ReadFile, f, 2, &block) || ExeFindStringBlock(ReadFile, f, 1, &block)) &&
-      ExeOffsetInBlock(block.data(), block.size(), offset);
+  bool found;
+  try {
+    std::vector<uint8_t> block;
+    found = (ExeFindStringBlock(ReadFile, f, 2, &block) ||
+             ExeFindStringBlock(ReadFile, f, 1, &block)) &&
+            ExeOffsetInBlock(block.data(), block.size(), offset);
+  } catch (...) {
+    plat::FileClose(f);  // no memory for the string table: the caller's answer
+    throw;
+  }
   plat::FileClose(f);
   return found ? 1 : 0;
 }

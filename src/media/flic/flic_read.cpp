@@ -124,6 +124,7 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFlicGetNext(QELFlic* f, uint8_t* buffer) {
   if (!f || !f->file || !buffer) return 0;
   if (f->frameCounter >= f->frames) Rewind(f);
   if (f->frameCounter == 0) std::memset(buffer, 0, QELFlicFrameBytes(f));
+  const uint64_t frameStart = QELFileGetPos(f->file);
   uint8_t h[kFrameHeaderBytes];
   if (QELFileGet(f->file, h, kFrameHeaderBytes) != kFrameHeaderBytes) return 0;
   // A prefix chunk (settings of the program that made the file) is no frame.
@@ -144,6 +145,11 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELFlicGetNext(QELFlic* f, uint8_t* buffer) {
         at <= end && data <= end - at ? static_cast<uint8_t*>(utilmalloc(data)) : nullptr;
     if (chunk && QELFileGet(f->file, chunk, data) == data) {
       if (DecodeFrameChunks(f, chunk, data, Le16(h + 6), buffer)) result = 2;
+    } else if (!chunk && at <= end && data <= end - at) {
+      // No memory for data the file holds: nothing is read, and the same
+      // frame comes again on the next call.
+      QELFileSetPos(f->file, frameStart);
+      return 0;
     } else if (!chunk) {
       QELFileSetPos(f->file, at + data < end ? at + data : end);
     }

@@ -208,7 +208,11 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELOFlicClose(QELOFlic* f) {
   QELFileClose(f->file);
   f->file = nullptr;
   if (std::strcmp(f->temporary, f->output) != 0) {
-    written = written && plat::FileReplace(f->temporary, f->output);
+    try {
+      written = written && plat::FileReplace(f->temporary, f->output);
+    } catch (...) {
+      written = false;  // no memory to follow the output's name: the earlier file stays
+    }
     if (!written) plat::FileDelete(f->temporary);
   }
   FreeWriter(f);

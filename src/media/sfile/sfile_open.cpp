@@ -370,15 +370,9 @@ void ApplyRange(SFile* s, int32_t start, int32_t end, uint32_t period) {
 
 using namespace vexa::sfile;
 
-static SFile* SFileOpenUnguarded(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
-                                 int32_t start, int32_t end, int32_t track, uint32_t rawFormat,
-                                 uint32_t rawOffsetLow, uint32_t rawOffsetHigh,
-                                 MediaCallback callback) {
-  if (!name) return nullptr;
-  auto* s = static_cast<SFile*>(utilmalloc(sizeof(SFile)));
-  if (!s) return nullptr;
-  std::memset(s, 0, sizeof *s);
-  s->callback = callback;
+static SFile* OpenRecord(SFile* s, const char* name, uint32_t rate, uint32_t bits,
+                         uint32_t channels, int32_t start, int32_t end, int32_t track,
+                         uint32_t rawFormat, uint32_t rawOffsetLow, uint32_t rawOffsetHigh) {
   char work[kSFileTextBytes];
   if (!WithDefaultExtension(work, name, ".wav", sizeof work)) {
     vexa::media::Report(s->callback, kTextOpenError, vexa::media::kReportError);
@@ -406,9 +400,15 @@ static SFile* SFileOpenUnguarded(const char* name, uint32_t rate, uint32_t bits,
   }
   if (isList) {
     RewindList(s);
-    ++listDepth;
-    const bool ok = OpenList(s, &rate, &bits, &channels);
-    --listDepth;
+    struct Depth {  // kept right when a nested open runs out of memory
+      Depth() { ++listDepth; }
+      ~Depth() { --listDepth; }
+    };
+    bool ok;
+    {
+      Depth depth;
+      ok = OpenList(s, &rate, &bits, &channels);
+    }
     if (!ok) return Fail(s);
     opened = true;
   }
@@ -457,6 +457,24 @@ static SFile* SFileOpenUnguarded(const char* name, uint32_t rate, uint32_t bits,
     plat::Guarded([&] { ResetMediaSound(s); });
   Finish(s, rate, bits, channels);
   return s;
+}
+
+static SFile* SFileOpenUnguarded(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
+                                 int32_t start, int32_t end, int32_t track, uint32_t rawFormat,
+                                 uint32_t rawOffsetLow, uint32_t rawOffsetHigh,
+                                 MediaCallback callback) {
+  if (!name) return nullptr;
+  auto* s = static_cast<SFile*>(utilmalloc(sizeof(SFile)));
+  if (!s) return nullptr;
+  std::memset(s, 0, sizeof *s);
+  s->callback = callback;
+  try {
+    return OpenRecord(s, name, rate, bits, channels, start, end, track, rawFormat, rawOffsetLow,
+                      rawOffsetHigh);
+  } catch (...) {
+    Fail(s);  // what the record holds goes with it; the guard gives the answer
+    throw;
+  }
 }
 
 VEXA_EXTERN_C SFile* VEXA_WINAPI SFileOpen(const char* name, uint32_t rate, uint32_t bits,

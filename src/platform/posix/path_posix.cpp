@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,7 @@ namespace plat {
 
 // Lexical normalisation like the system's full-path conversion on Windows:
 // relative to the current directory, "." and ".." folded, no link resolved.
-bool PathFull(const char* name, char* out, uint32_t cap) {
-  if (!name || !out || cap == 0) return false;
+static bool PathFullUnguarded(const char* name, char* out, uint32_t cap) {
   std::string full;
   if (name[0] != '/') {
     char cwd[4096];
@@ -40,6 +40,15 @@ bool PathFull(const char* name, char* out, uint32_t cap) {
   if (result.size() + 1 > cap) return false;
   std::memcpy(out, result.c_str(), result.size() + 1);
   return true;
+}
+
+bool PathFull(const char* name, char* out, uint32_t cap) {
+  if (!name || !out || cap == 0) return false;
+  try {
+    return PathFullUnguarded(name, out, cap);
+  } catch (const std::bad_alloc&) {
+    return false;  // no memory for the pieces: no full path
+  }
 }
 
 bool PathCurrent(char* out, uint32_t cap) {

@@ -17,8 +17,13 @@
 
 #include "alloc/failing_new.h"
 #include "gfile_test_support.h"
+#include "huff_tree_reader.h"
+#include "input_kinds.h"
+#include "media/flic/flic.h"
+#include "media/quicktime/quicktime.h"
 #include "media/sfile/sfile.h"
 #include "qelutil.h"
+#include "qt_fake_toolbox.h"
 #include "sound_files.h"
 #include "temp_dir.h"
 
@@ -73,12 +78,47 @@ uint64_t FileHead(const char* name, char (&head)[4]) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+// Every frame of a graphics input; an input opened as another kind (a
+// sound-only picture for a movie) is no success.
+std::function<bool()> ReadAll(const std::string& name, uint32_t kind) {
+  return [name, kind] {
+    GFile* g = GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0,
+                         nullptr, nullptr, Quiet);
+    if (!g) return false;
+    EXPECT_EQ(g->kind, kind) << "opened as another kind";
+    bool all = true;
+    for (uint32_t f = 0; f < g->outputFrames && all; ++f) {
+      all = GFileGet(g, 0, 0, 0, 100, 1.0f, 0) == 1;
+      if (all) {
+        EXPECT_NE(g->outputBuffer, nullptr) << "a frame given without its buffer";
+      }
+    }
+    GFileClose(g);
+    return all;
+  };
+}
+
+// Every byte of a sound input's track.
+std::function<bool()> SoundAll(const std::string& name, int32_t track = 0) {
+  return [name, track] {
+    SFile* s = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, track, 0, 0, 0, Quiet);
+    if (!s) return false;
+    const uint64_t total = s->total;
+    uint64_t got = 0;
+    uint8_t buffer[4096];
+    while (uint32_t n = SFileGet(s, buffer, sizeof buffer)) got += n;
+    SFileClose(s);
+    return total != 0 && got == total;
+  };
+}
+
 // A scenario: true when every call of it answered success (its data then
 // checked whole inside it).
 struct Row {
   const char* what;
   std::function<bool()> run;
   std::function<void()> cleanUp;  // between runs: the outputs a success made
+  std::function<void()> verify;   // after a success, with memory again: the data whole
 };
 
 class ExportsMemoryTest : public ::testing::Test {
@@ -91,6 +131,7 @@ class ExportsMemoryTest : public ::testing::Test {
       if (!failed) {
         EXPECT_TRUE(succeeded) << "with all the memory it asks for";
       }
+      if (succeeded && row.verify) row.verify();
       EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor is left open";
       for (const std::string& n : Names(dir_.path()))
         EXPECT_FALSE(EndsWith(n, ".tmp")) << n << " is left behind";
@@ -134,35 +175,6 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
     }
     ASSERT_GT(OGFileClose(w), 0u);
   }
-  auto readAll = [](const std::string& name, uint32_t kind) {
-    return [name, kind] {
-      GFile* g = GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0,
-                           nullptr, nullptr, Quiet);
-      if (!g) return false;
-      EXPECT_EQ(g->kind, kind) << "opened as another kind";
-      bool all = true;
-      for (uint32_t f = 0; f < g->outputFrames && all; ++f) {
-        all = GFileGet(g, 0, 0, 0, 100, 1.0f, 0) == 1;
-        if (all) {
-          EXPECT_NE(g->outputBuffer, nullptr) << "a frame given without its buffer";
-        }
-      }
-      GFileClose(g);
-      return all;
-    };
-  };
-  auto soundAll = [&](const std::string& name) {
-    return [name] {
-      SFile* s = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, Quiet);
-      if (!s) return false;
-      const uint64_t total = s->total;
-      uint64_t got = 0;
-      uint8_t buffer[4096];
-      while (uint32_t n = SFileGet(s, buffer, sizeof buffer)) got += n;
-      SFileClose(s);
-      return total != 0 && got == total;
-    };
-  };
   // A writer run: frames in, the close's size against the file on the disk.
   static const std::vector<uint8_t> frames[2] = {Pixels(0), Pixels(1)};
   static uint8_t palette[768];
@@ -197,13 +209,13 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
   };
   const std::string out = dir_.File("chunks.bin");
   const Row rows[] = {
-      {"GFile: still image", readAll(bmp, kGFileBmp), nullptr},
-      {"GFile: list with repeats", readAll(list, kGFileList), nullptr},
-      {"GFile: sound only", readAll(wav, kGFileSoundOnly), nullptr},
-      {"GFile: raw frames", readAll(raw, kGFileRaw), nullptr},
-      {"GFile: AVI", readAll(avi, kGFileAvi), nullptr},
-      {"SFile: AVI sound", soundAll(avi), nullptr},
-      {"SFile: WAV", soundAll(wav), nullptr},
+      {"GFile: still image", ReadAll(bmp, kGFileBmp), nullptr},
+      {"GFile: list with repeats", ReadAll(list, kGFileList), nullptr},
+      {"GFile: sound only", ReadAll(wav, kGFileSoundOnly), nullptr},
+      {"GFile: raw frames", ReadAll(raw, kGFileRaw), nullptr},
+      {"GFile: AVI", ReadAll(avi, kGFileAvi), nullptr},
+      {"SFile: AVI sound", SoundAll(avi), nullptr},
+      {"SFile: WAV", SoundAll(wav), nullptr},
       write("out.avi", 32, {"out.avi"}),
       write("out.flc", 1, {"out.flc"}),
       write("out.bmp", 32, {"out0.bmp", "out1.bmp"}),
@@ -228,6 +240,256 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
        nullptr},
   };
   for (const Row& row : rows) Check(row);
+}
+
+// The byte files of a kind, written once from our own writers.
+std::string WriteKind(const vexatest::TempDir& dir, inputtest::KindId id) {
+  const inputtest::Kind& k = inputtest::kKinds[id];
+  const std::vector<uint8_t> bytes = k.make();
+  const std::string name = dir.File(std::string("kind") + std::to_string(id) + k.extension);
+  EXPECT_FALSE(bytes.empty()) << k.name;
+  EXPECT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size())) << k.name;
+  return name;
+}
+
+TEST_F(ExportsMemoryTest, MovieKindsThroughBothInputs) {
+  using namespace inputtest;
+  const std::string vexa = WriteKind(dir_, kVexa), program = WriteKind(dir_, kVexaProgram),
+                    kavrin = WriteKind(dir_, kKavrin), flic = WriteKind(dir_, kFlic);
+  const Row rows[] = {
+      {"GFile: Vexa", ReadAll(vexa, kGFileVexa)},
+      {"GFile: Vexa in a program", ReadAll(program, kGFileVexa)},
+      {"GFile: Kavrin", ReadAll(kavrin, kGFileKavrin)},
+      {"GFile: Flic", ReadAll(flic, kGFileFlic)},
+      {"SFile: Vexa", SoundAll(vexa, kKinds[kVexa].track)},
+      {"SFile: Vexa in a program", SoundAll(program, kKinds[kVexaProgram].track)},
+      {"SFile: Kavrin", SoundAll(kavrin, kKinds[kKavrin].track)},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
+// The buffered file: bytes, words and bits written, then read back through
+// each way of opening; a file that cannot get its buffer transfers straight
+// to the system and still holds every byte.
+TEST_F(ExportsMemoryTest, QELFileWritesAndReadsWhole) {
+  const std::string name = dir_.File("bits.bin");
+  static uint8_t bytes[20000];
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(i * 31 + i / 253);
+  auto writeAll = [name](int32_t bufferSize, bool shareRead) {
+    QELFile* f = shareRead ? QELFileCreateWithRead(bufferSize, name.c_str())
+                           : QELFileCreate(bufferSize, name.c_str());
+    if (!f) return false;
+    QELFilePut(f, bytes, sizeof bytes);
+    QELFilePut32(f, 0x12345678);
+    QELFilePutBits(f, 0x5, 3);
+    QELFilePutBits(f, 0x1ABC, 13);
+    QELFileFlush(f, 1);
+    const bool whole = QELFileSize(f) == sizeof bytes + 6;
+    QELFileClose(f);
+    EXPECT_TRUE(whole) << "a file written short";
+    return whole;
+  };
+  auto readAll = [name](int32_t bufferSize, uint32_t mode) {
+    QELFile* f = QELFileOpen(bufferSize, name.c_str(), mode);
+    if (!f) return false;
+    static uint8_t back[sizeof bytes];
+    bool whole = QELFileGet(f, back, sizeof back) == sizeof back &&
+                 std::memcmp(back, bytes, sizeof back) == 0 && QELFileGet32(f) == 0x12345678 &&
+                 QELFileGetBits(f, 3) == 0x5 && QELFileGetBits(f, 13) == 0x1ABC;
+    if (mode == QELFileModeReadWrite) {
+      QELFileSetPos(f, 100);
+      whole = whole && QELFileGet8(f) == bytes[100];
+    }
+    QELFileClose(f);
+    EXPECT_TRUE(whole) << "bytes read back differ";
+    return whole;
+  };
+  const Row rows[] = {
+      {"QELFile: create, lazy buffer",
+       [=] { return writeAll(4096, false) && readAll(4096, QELFileModeRead); }},
+      {"QELFile: create with read, eager buffer",
+       [=] { return writeAll(0, true) && readAll(0, QELFileModeReadWrite); }},
+      {"QELFile: negative buffer size",
+       [=] { return writeAll(-8192, false) && readAll(-8192, QELFileModeRead); }},
+  };
+  for (const Row& row : rows) {
+    Row r = row;
+    r.cleanUp = [name] { std::remove(name.c_str()); };
+    Check(r);
+  }
+}
+
+// The Huffman encoder in both symbol sizes: the tree and codes it writes are
+// read back by the test-side tree reader.
+TEST_F(ExportsMemoryTest, HuffmanEncoderGivesWholeStreams) {
+  const std::string name = dir_.File("huff.bin");
+  static uint32_t symbols[600];
+  for (size_t i = 0; i < 600; ++i) symbols[i] = (i * i + 3 * i) % 37 + (i % 5 == 0 ? 300 : 0);
+  auto row = [name](bool eightBit) {
+    const uint32_t mask = eightBit ? 255 : 65535;
+    return Row{eightBit ? "Huffman: 8-bit" : "Huffman: 16-bit",
+               [name, eightBit, mask] {
+                 QELFile* out = QELFileCreate(4096, name.c_str());
+                 if (!out) return false;
+                 HuffEncoder* e = HuffOpen(eightBit);
+                 int32_t tree = -1;
+                 if (e) {
+                   HuffSetOutput(e, out);
+                   HuffInitStats(e);
+                   for (uint32_t s : symbols) HuffAddStat(e, s & mask);
+                   tree = HuffStartEncode(e);
+                   if (tree >= 0) {
+                     HuffInitLasts(e);
+                     for (uint32_t s : symbols) HuffEncode(e, s & mask);
+                   }
+                   HuffClose(e);
+                 }
+                 QELFileFlush(out, 1);
+                 QELFileClose(out);
+                 std::remove(name.c_str());
+                 return e != nullptr && tree >= 0;
+               },
+               nullptr,
+               [name, eightBit, mask] {
+                 // Made again with memory: what a success writes decodes whole.
+                 QELFile* out = QELFileCreate(4096, name.c_str());
+                 HuffEncoder* e = HuffOpen(eightBit);
+                 ASSERT_NE(out, nullptr);
+                 ASSERT_NE(e, nullptr);
+                 HuffSetOutput(e, out);
+                 for (uint32_t s : symbols) HuffAddStat(e, s & mask);
+                 ASSERT_GE(HuffStartEncode(e), 0);
+                 HuffInitLasts(e);
+                 for (uint32_t s : symbols) HuffEncode(e, s & mask);
+                 HuffClose(e);
+                 QELFileFlush(out, 1);
+                 QELFileClose(out);
+                 const std::vector<uint8_t> bytes = vexatest::ReadFileBytes(name);
+                 std::remove(name.c_str());
+                 vexatest::BitReader in(bytes.data(), bytes.size());
+                 vexatest::HuffTreeReader tree;
+                 ASSERT_TRUE(tree.Read(in, !eightBit));
+                 tree.ResetRecent();
+                 for (uint32_t s : symbols) ASSERT_EQ(tree.Decode(in), s & mask);
+               }};
+  };
+  Check(row(true));
+  Check(row(false));
+}
+
+// The Flic reader frame by frame against the frames read with memory, and
+// the writer's file read back whole.
+TEST_F(ExportsMemoryTest, FlicReaderAndWriter) {
+  const std::string flic = WriteKind(dir_, inputtest::kFlic);
+  // 10 x 6 pictures: the reader's buffer holds 12 x 8 bytes.
+  constexpr size_t kFrameBytes = 12 * 8, kFrames = 6;
+  static uint8_t expected[kFrames][kFrameBytes];
+  {
+    QELFlic* r = QELFlicOpen(flic.c_str());
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(vexa::flic::QELFlicFrameBytes(r), kFrameBytes);
+    for (auto& frame : expected) ASSERT_NE(QELFlicGetNext(r, frame), 0u);
+    QELFlicClose(r);
+  }
+  auto readAll = [flic] {
+    QELFlic* r = QELFlicOpen(flic.c_str());
+    if (!r) return false;
+    bool all = true;
+    uint8_t frame[kFrameBytes];
+    for (size_t i = 0; i < kFrames && all; ++i) {
+      all = QELFlicGetNext(r, frame) != 0;
+      if (all) {
+        EXPECT_EQ(std::memcmp(frame, expected[i], kFrameBytes), 0)
+            << "frame " << i << " is not whole";
+      }
+    }
+    all = all && QELFlicGoto(r, 2, frame) != 0 && std::memcmp(frame, expected[1], kFrameBytes) == 0;
+    QELFlicClose(r);
+    return all;
+  };
+  const std::string out = dir_.File("made.flc");
+  static uint8_t palette[768], pixels[2][10 * 6];
+  for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(255 - i / 3);
+  for (int f = 0; f < 2; ++f)
+    for (int p = 0; p < 60; ++p) pixels[f][p] = static_cast<uint8_t>(p * (f + 3));
+  const Row rows[] = {
+      {"QELFlic: every frame, then a step back", readAll},
+      {"QELOFlic: two frames and the ring frame",
+       [out] {
+         QELOFlic* w = QELOFlicCreate(out.c_str(), 10, 6, -6667);
+         if (!w) return false;
+         bool all = QELOFlicPutNext(w, pixels[0], palette) == 1;
+         all = QELOFlicPutNext(w, pixels[1], nullptr) == 1 && all;
+         const uint32_t size = QELOFlicClose(w);
+         char head[4];
+         if (size) {
+           EXPECT_EQ(FileHead(out.c_str(), head), size) << "the size answered";
+         }
+         return all && size != 0;
+       },
+       [out] { std::remove(out.c_str()); },
+       [out] {
+         QELFlic* r = QELFlicOpen(out.c_str());
+         ASSERT_NE(r, nullptr) << "a success wrote no Flic";
+         uint8_t frame[kFrameBytes];
+         for (int f = 0; f < 2; ++f) {
+           ASSERT_NE(QELFlicGetNext(r, frame), 0u);
+           for (int y = 0; y < 6; ++y)
+             EXPECT_EQ(std::memcmp(frame + y * 12, pixels[f] + y * 10, 10), 0) << "frame " << f;
+         }
+         EXPECT_EQ(std::memcmp(QELFlicGetPalette(r), palette, 768), 0);
+         QELFlicClose(r);
+       }},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
+// The QuickTime readers over the scripted toolbox: every movie, world,
+// handle and exporter a run took is given back, whatever failed.
+TEST_F(ExportsMemoryTest, QuickTimeReaders) {
+  using vexa::qt::test::FakeToolbox;
+  FakeToolbox tb;
+  tb.steps = {0, 600, 1200, 1800, 2400, 3000, 3600, 4200, 4800, 5400};
+  tb.drawn.reserve(100000);  // the fake's own records take no part
+  tb.exports.reserve(100000);
+  vexa::qt::SetToolbox(&tb);
+  auto balanced = [&tb] {
+    EXPECT_EQ(tb.liveMovies, 0);
+    EXPECT_EQ(tb.liveWorlds, 0);
+    EXPECT_EQ(tb.liveHandles, 0);
+    EXPECT_EQ(tb.liveComponents, 0);
+  };
+  auto pictures = [&tb, balanced] {
+    QTFile* f = QTFileOpen("movie.mov", 0, 0, Quiet);
+    if (!f) {
+      balanced();
+      return false;
+    }
+    bool all = f->frames == 10 && f->buffer != nullptr;
+    for (uint32_t i = 0; i < f->frames; ++i) QTFileGet(f);
+    QTFileClose(f);
+    balanced();
+    return all;
+  };
+  auto sound = [&tb, balanced] {
+    QTSFile* s = QTSFileOpen("movie.mov", 1, Quiet);
+    if (!s) {
+      balanced();
+      return false;
+    }
+    uint8_t buffer[4096];
+    uint64_t got = 0;
+    for (int i = 0; i < 32; ++i) got += QTSFileGet(s, buffer, sizeof buffer);
+    QTSFileClose(s);
+    balanced();
+    return got != 0;
+  };
+  // A first run with memory grows the fake's sound resource once.
+  ASSERT_TRUE(sound());
+  const Row rows[] = {{"QTFile: every frame", pictures}, {"QTSFile: a stretch of sound", sound}};
+  for (const Row& row : rows) Check(row);
+  QELQTShutdown();
+  vexa::qt::SetToolbox(nullptr);
 }
 
 }  // namespace
