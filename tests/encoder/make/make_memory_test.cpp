@@ -2,7 +2,6 @@
 // exports (operator new and the private heap, one allocation at a time):
 // each run ends with a whole file and its size, or with a reported failure,
 // no file, no temporary and no descriptor left open.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,29 +10,14 @@
 #include <vector>
 
 #include "alloc/failing_new.h"
+#include "alloc/process_state.h"
 #include "temp_dir.h"
 #include "vexamake.h"
 
 namespace {
 
-int OpenDescriptors() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
-
-std::set<std::string> Names(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names.insert(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
+using vexatest::Names;
+using vexatest::OpenDescriptors;
 
 int g_errors = 0;  // kind 2 reports since the run began
 

@@ -4,7 +4,6 @@
 // and every run must answer either with whole data or with the call's
 // failure answer, close every descriptor it opened and leave no temporary
 // behind. Records left unfreed are reported by the leak checker at exit.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "alloc/failing_new.h"
+#include "alloc/process_state.h"
 #include "gfile_test_support.h"
 #include "huff_tree_reader.h"
 #include "input_kinds.h"
@@ -29,24 +29,8 @@
 
 namespace {
 
-int OpenDescriptors() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
-
-std::set<std::string> Names(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names.insert(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
+using vexatest::Names;
+using vexatest::OpenDescriptors;
 
 bool EndsWith(const std::string& s, const char* tail) {
   const size_t n = std::strlen(tail);

@@ -2,18 +2,20 @@
 // one at a time, gives the kit's out-of-memory answer and never lets an
 // exception reach the host, for every format's loader, information call and
 // saver, with and without an alpha image, and closes every file it opened.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "alloc/failing_new.h"
+#include "alloc/process_state.h"
 #include "qelutil.h"
 #include "still_images.h"
 #include "temp_dir.h"
 
 namespace {
+
+using vexatest::OpenDescriptors;
 
 using Info = int32_t(VEXA_WINAPI*)(const char*, QELImageInfo*);
 using Load = int32_t(VEXA_WINAPI*)(const char*, QELImage*);
@@ -39,15 +41,6 @@ const Format kFormats[] = {
     {"gif", gifinfo, loadgif, nullptr, savegif, 0, 8},
     {"jpg", jpeginfo, loadjpg, nullptr, savejpg, 90, 24},
 };
-
-int OpenDescriptors() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
 
 // Every run answers out of memory when an allocation failed, else 0, and
 // closes the file it read or wrote. Loads and saves allocate; an information
