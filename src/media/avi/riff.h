@@ -89,16 +89,21 @@ struct RiffFile : AviFile {
   uint64_t fileSize = 0;
   // Reading: the avih fields.
   uint32_t microSecPerFrame = 0, avihFlags = 0, avihFrames = 0, width = 0, height = 0;
+  uint32_t avihStreams = 0;
   // Reading: what the walk of the file found. cut: the file ends before its
   // RIFF size; indexMismatch: an index entry names no chunk of its id and
-  // size at its offset; headerMismatch: a whole file's video header claims
-  // more frames than it holds, or a sample size its frames do not have.
+  // size at its offset, or the index runs past the end of the RIFF;
+  // headerMismatch: a whole file's video header claims more frames than it
+  // holds, or a sample size its frames do not have.
   // breakAt: the offset of the first chunk of movi that is cut short or
   // damaged (0: none), breakDamaged: damage rather than the file's end.
   // extended: another RIFF ('AVIX') follows the first, whose frames the
-  // headers count and this reader does not read.
+  // headers count and this reader does not read. headerImpossible: the
+  // headers contradict themselves (the main header's stream count is not
+  // the number of stream lists, a stream's scale or rate is 0).
   bool cut = false, indexMismatch = false, headerMismatch = false, breakDamaged = false;
-  bool extended = false;
+  bool extended = false, headerImpossible = false;
+  bool riffAvi = false;  // the file starts as a RIFF 'AVI '
   uint64_t breakAt = 0;
   std::vector<RiffStreamData> streams;
   // Writing: where the next chunk goes and the index of everything written.
@@ -129,9 +134,10 @@ const AviBackend* Backend();
 // false when it is no usable AVI.
 bool ReadFile(RiffFile* file);
 // Whether the platform's reader may be given the named file: false for an
-// AVI that is cut short, damaged, indexed wrongly or whose video header does
-// not match its frames (our reader reads those); true for a whole one and
-// for files our reader does not know.
+// AVI that is cut short, damaged, indexed wrongly, whose video header does
+// not match its frames or whose headers contradict themselves (our reader
+// reads those), and for one our reader finds no stream in (it refuses
+// those); true for a whole one and for files that are no AVI.
 bool PlatformMayRead(const char* name);
 // Bytes of a stream's format as in force at a sample (palette changes applied).
 std::vector<uint8_t> FormatAt(const RiffFile* file, const RiffStreamData& s, int64_t sample);

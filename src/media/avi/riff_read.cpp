@@ -71,6 +71,7 @@ void ParseHeaderList(RiffFile* f, Span list) {
       f->microSecPerFrame = Le32(body);
       f->avihFlags = Le32(body + 12);
       f->avihFrames = Le32(body + 16);
+      f->avihStreams = Le32(body + 24);
       f->width = Le32(body + 32);
       f->height = Le32(body + 36);
     } else if (id == kList && size >= 4 && Le32(body) == kStrl) {
@@ -270,6 +271,34 @@ void SoundBreakFrames(RiffFile* f) {
   }
 }
 
+// Whether a video stream's format is a bitmap header that lies inside it
+// and, for an uncompressed picture, one this reader knows, which every frame
+// that is not empty holds.
+bool VideoFormatPossible(const RiffStreamData& s) {
+  if (s.format.size() < sizeof(AviBitmapHeader)) return false;
+  AviBitmapHeader h;
+  std::memcpy(&h, s.format.data(), sizeof h);
+  if (h.size < sizeof h || h.size > s.format.size()) return false;
+  if (h.compression != 0) return true;  // a codec's: the platform knows
+  const uint64_t image = DibImageBytes(h);
+  if (image == 0) return false;
+  for (const Chunk& k : s.chunks)
+    if (k.kind == ChunkKind::kData && k.size != 0 && k.size < image) return false;
+  return true;
+}
+
+// Whether the headers agree with themselves and with the frames: the main
+// header counts the stream lists there are, every stream has a scale and a
+// rate, and a video stream's format is possible.
+bool HeadersPossible(const RiffFile* f) {
+  if (f->avihStreams != f->streams.size()) return false;
+  for (const RiffStreamData& s : f->streams) {
+    if (s.info.scale == 0 || s.info.rate == 0) return false;
+    if (s.info.type == kStreamTypeVideo && !VideoFormatPossible(s)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadAt(RiffFile* f, uint64_t offset, void* buffer, uint32_t len) {
@@ -285,6 +314,7 @@ bool ReadFile(RiffFile* f) {
   f->fileSize = static_cast<uint64_t>(size);
   uint8_t h[12];
   if (!ReadAt(f, 0, h, 12) || Le32(h) != kRiff || Le32(h + 8) != kAvi) return false;
+  f->riffAvi = true;
   const uint64_t riffDeclared = 8 + static_cast<uint64_t>(Le32(h + 4));
   f->cut = riffDeclared > f->fileSize;
   const uint64_t riffEnd = std::min(riffDeclared, f->fileSize);
@@ -318,6 +348,7 @@ bool ReadFile(RiffFile* f) {
       index = body;
       indexEntries = static_cast<uint32_t>(there / 16);
       indexCut = there < csize;
+      f->indexMismatch = indexCut && !f->cut;
     }
     if (end > riffEnd) break;
     pos = end + (csize & 1);
@@ -336,6 +367,7 @@ bool ReadFile(RiffFile* f) {
                 Le32(next + 8) == FourCC('A', 'V', 'I', 'X');
   for (RiffStreamData& s : f->streams) FinishStream(f, s);
   SoundBreakFrames(f);
+  f->headerImpossible = !HeadersPossible(f);
   return true;
 }
 
@@ -344,15 +376,17 @@ bool PlatformMayRead(const char* name) {
   f.handle =
       plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead, plat::FileMode::kOpenExisting);
   if (!f.handle) return true;
-  bool read = false;
+  bool read = false, noMemory = false;
   try {
     read = ReadFile(&f);
   } catch (...) {  // out of memory for the lists: the platform may try
-    read = false;
+    noMemory = true;
   }
   plat::FileClose(f.handle);
   if (f.cut) return false;
-  return !read || !(f.breakAt || f.indexMismatch || (f.headerMismatch && !f.extended));
+  if (noMemory) return true;
+  if (!read) return !f.riffAvi;
+  return !(f.breakAt || f.indexMismatch || f.headerImpossible || (f.headerMismatch && !f.extended));
 }
 
 uint64_t DibImageBytes(const AviBitmapHeader& h) {

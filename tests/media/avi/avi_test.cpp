@@ -257,6 +257,22 @@ TEST(AviLayer, OnlyWholeFilesGoToThePlatformReader) {
   riff::Put32(avix.data() + bytes.size() + 4, 4);
   std::vector<uint8_t> wrongIndex = bytes;
   riff::Put32(wrongIndex.data() + idx1 + 8 + 16 * 3 + 12, 7);  // an entry's size
+  // The file with the word at offset from the first tag set to value.
+  auto patched = [&bytes](const char* tag, size_t offset, uint32_t value) {
+    std::vector<uint8_t> d = bytes;
+    for (size_t at = 0; at + 4 <= d.size(); ++at)
+      if (std::memcmp(&d[at], tag, 4) == 0) {
+        riff::Put32(d.data() + at + offset, value);
+        break;
+      }
+    return d;
+  };
+  std::vector<uint8_t> compressed = patched("strf", 16, 16384);
+  for (size_t at = 0; at + 4 <= compressed.size(); ++at)
+    if (std::memcmp(&compressed[at], "strf", 4) == 0) {
+      riff::Put32(compressed.data() + at + 8 + 16, FourCC('M', 'J', 'P', 'G'));
+      break;
+    }
   struct {
     const char* label;
     std::vector<uint8_t> data;
@@ -268,6 +284,19 @@ TEST(AviLayer, OnlyWholeFilesGoToThePlatformReader) {
       {"video header claims more frames", videoLength(bytes, 9), false},
       {"the same, with an AVIX RIFF after", avix, true},
       {"not an AVI", {bytes.begin() + 12, bytes.end()}, true},
+      // Headers that contradict themselves go to our reader, and so does an
+      // AVI it finds no header list in (it refuses that one).
+      {"main header counts no stream", patched("avih", 32, 0), false},
+      {"main header counts one stream of two", patched("avih", 32, 1), false},
+      {"a stream's scale is 0", patched("strh", 28, 0), false},
+      {"a stream's rate is 0", patched("strh", 32, 0), false},
+      {"bitmap header larger than its format", patched("strf", 8, 0x80000000u), false},
+      {"uncompressed frames smaller than the picture", patched("strf", 16, 16384), false},
+      {"an unknown uncompressed depth", patched("strf", 20, 12u << 16 | 1), false},
+      {"index past the end of the RIFF", patched("idx1", 4, 0xFFFFFFFFu), false},
+      {"RIFF too short for its header list", patched("RIFF", 4, 4), false},
+      // A codec's frames are the platform's to size.
+      {"compressed frames smaller than the picture", compressed, true},
   };
   for (const auto& c : cases) {
     const std::string name = dir.File("verdict.avi");

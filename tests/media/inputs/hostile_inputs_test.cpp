@@ -263,14 +263,6 @@ class HostileInputs : public ::testing::TestWithParam<KindId> {};
 
 TEST_P(HostileInputs, EverySizeFieldFailsOrEndsCleanly) {
   const Kind& k = kKinds[GetParam()];
-#ifdef _WIN32
-  // The graphics input hands an AVI to the system's readers (the DirectShow
-  // probe, then AVIFile) before our own RIFF code reads a byte of it: under
-  // wine AVIFileOpen ends the process on a stream count, a stream scale or a
-  // stream rate of 0, and the probe of each hostile file is slow. The AVI
-  // rows run natively, through our RIFF back-end.
-  if (GetParam() == kAvi) GTEST_SKIP() << "AVI rows run natively";
-#endif
   vexatest::TempDir dir;
   const uint64_t start = PeakCommit();
   const std::vector<uint8_t> base = k.make();
