@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The wine session a Windows build's tests run in, started by the first test
 # of a ctest run and stopped by its last (the fixture in wine-session.cmake).
-#   wine-session.sh start DIR win64|win32
+#   wine-session.sh start DIR win64|win32 [own-display]
 #   wine-session.sh stop DIR
 # start gives DIR a prefix of its own (DIR/prefix, made here by wineboot under
 # a wineserver that stays up until stop), a HOME whose ALSA default device is
-# null (DIR/home) and a display: the caller's when one answers, otherwise an
-# Xvfb of its own. DIR/env holds what wine-run.sh adds to each test's
+# null (DIR/home) and a display: the caller's when one answers, otherwise
+# (or always, with own-display) an Xvfb of its own. DIR/env holds what wine-run.sh adds to each test's
 # environment (DISPLAY, XAUTHORITY); the tests' WINEPREFIX and HOME name DIR's.
 # Should the caller (ctest) end without running stop, for example when it is
 # interrupted, a watchdog stops the session.
@@ -39,7 +39,7 @@ display_answers() {
 }
 
 start() {
-  local arch=$3 wine server
+  local arch=$3 own=${4:-} wine server
   stop  # what a run that was cut short left behind
   mkdir -p "$dir/home" "$dir/prefix" || exit 1
   printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$dir/home/.asoundrc"
@@ -53,7 +53,7 @@ start() {
   fi
   echo "$server" >"$dir/wineserver"
   : >"$dir/env"
-  if display_answers; then
+  if [ "$own" != own-display ] && display_answers; then
     echo "wine-session: the tests use the display $DISPLAY"
     local auth=${XAUTHORITY:-$HOME/.Xauthority}
     [ -f "$auth" ] && printf 'export XAUTHORITY=%q\n' "$auth" >>"$dir/env"
@@ -64,7 +64,12 @@ start() {
     setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" \
       </dev/null >/dev/null 2>&1 &
     echo $! >"$dir/xvfb.pid"
-    for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+    # Up to a minute for its display number: a loaded machine starts it late.
+    for _ in $(seq 600); do
+      [ -s "$dir/display" ] && break
+      kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null || break
+      sleep 0.1
+    done
     [ -s "$dir/display" ] || { echo "wine-session: Xvfb did not start"; stop; exit 1; }
     export DISPLAY=":$(cat "$dir/display")"
     echo "wine-session: the tests use a virtual screen, $DISPLAY"
@@ -92,5 +97,5 @@ start() {
 case "$cmd" in
   start) start "$@" ;;
   stop) stop ;;
-  *) echo "usage: wine-session.sh start DIR win64|win32 | stop DIR"; exit 2 ;;
+  *) echo "usage: wine-session.sh start DIR win64|win32 [own-display] | stop DIR"; exit 2 ;;
 esac

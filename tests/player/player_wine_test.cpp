@@ -368,12 +368,14 @@ TEST_F(PlayerWine, TruncatedMoviesPlayTheirWholeFrames) {
 }
 
 // With /Q the window widened for the statistics strip keeps its centre and
-// stays on the screen (1280 x 1024 here).
+// stays on the screen: the middle of whatever screen the test runs on (the
+// suite's own is 1280 wide, a user's display may be 1024).
 TEST_F(PlayerWine, StatisticsWindowKeepsItsCentreOnTheScreen) {
   struct Case {
     const char* args;
-    int centre;  // the window's centre; 0: anywhere
-  } cases[] = {{"clip /L /Q", 640}, {"clip /L /Q /X1000 /Y100", 0}};
+    bool centred;  // false: anywhere on the screen
+  } cases[] = {{"clip /L /Q", true}, {"clip /L /Q /X1000 /Y100", false}};
+  const int screenCentre = GetSystemMetrics(SM_CXSCREEN) / 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Player p(PlayerExe(), c.args);
@@ -385,8 +387,9 @@ TEST_F(PlayerWine, StatisticsWindowKeepsItsCentreOnTheScreen) {
     EXPECT_GT(r.right - r.left, 300);  // widened for the strip
     EXPECT_GE(r.left, 0);
     EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN));
-    if (c.centre) {
-      EXPECT_NEAR((r.left + r.right) / 2, c.centre, 4);
+    if (c.centred) {
+      EXPECT_NEAR((r.left + r.right) / 2, screenCentre, 4)
+          << "on a screen " << GetSystemMetrics(SM_CXSCREEN) << " wide";
     }
     PostMessageA(w, WM_CHAR, 27, 0);
     EXPECT_EQ(p.Wait(10000), 0);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,21 +105,92 @@ size_t Mismatches(const std::vector<uint32_t>& got, const std::vector<uint32_t>&
   return bad;
 }
 
+// The folder of this program's JUnit report (GTEST_OUTPUT=xml:FOLDER/NAME.xml),
+// with its separator; empty when there is none.
+std::string ReportFolder() {
+  const char* o = std::getenv("GTEST_OUTPUT");
+  std::string path = o && std::strncmp(o, "xml:", 4) == 0 ? o + 4 : "";
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Writes 32-bit BGR words as a binary PPM; its name, or "" when it cannot.
+std::string WritePicture(const std::string& name, const std::vector<uint32_t>& px, int width,
+                         int height) {
+  const std::string path = ReportFolder() + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return "";
+  std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+  for (uint32_t p : px) {
+    const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                  static_cast<unsigned char>(p >> 8),
+                                  static_cast<unsigned char>(p)};
+    std::fwrite(rgb, 1, 3, f);
+  }
+  return std::fclose(f) == 0 ? path : "";
+}
+
+// The visible top-level windows over a rectangle of the screen, one a line:
+// what else was on the display when a read-back failed.
+std::string WindowsOver(RECT area) {
+  struct Found {
+    RECT area;
+    std::string text;
+  } found{area, ""};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* f = reinterpret_cast<Found*>(lp);
+        RECT r{}, both{};
+        if (!IsWindowVisible(w) || !GetWindowRect(w, &r) || !IntersectRect(&both, &r, &f->area))
+          return TRUE;
+        char cls[64] = "", title[64] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        GetWindowTextA(w, title, sizeof title);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        f->text += "  window \"" + std::string(title) + "\" of class " + cls + ", process " +
+                   std::to_string(pid) + (pid == GetCurrentProcessId() ? " (this one)" : "") +
+                   ", at " + std::to_string(r.left) + "," + std::to_string(r.top) + " to " +
+                   std::to_string(r.right) + "," + std::to_string(r.bottom) + "\n";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.text.empty() ? "  no window\n" : found.text;
+}
+
 // Blits the whole picture and reads the screen back until it shows (a new
-// window may still be mapping on a loaded machine), for up to about 4 s.
+// window may still be mapping on a loaded machine), for up to about 4 s. When
+// it never does, the picture captured and the one expected are saved beside
+// the test's report, and the windows over that part of the screen are named.
 void ExpectShown(VexaDisplay* d, HWND window, int x, int y, uint32_t scale, bool filtered,
                  const std::vector<uint32_t>& want) {
+  const int width = int(kWidth * scale), height = int(kHeight * scale);
   size_t bad = 0;
+  std::vector<uint32_t> got;
   for (int attempt = 0; attempt < 40; ++attempt) {
     VexaDisplayBlitRects(d, nullptr, 0);
     GdiFlush();
     Pump();
-    bad =
-        Mismatches(vexatest::CaptureScreen(window, x, y, int(kWidth * scale), int(kHeight * scale)),
-                   want, scale, filtered);
+    got = vexatest::CaptureScreen(window, x, y, width, height);
+    bad = Mismatches(got, want, scale, filtered);
     if (!bad) break;
   }
-  EXPECT_EQ(bad, 0u) << "pixels differ at " << scale << "x";
+  if (bad == 0) return;
+  std::vector<uint32_t> expected(got.size());
+  for (int py = 0; py < height; ++py)
+    for (int px = 0; px < width; ++px)
+      expected[size_t(py) * width + px] = want[(py / scale) * kWidth + px / scale];
+  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string tag = test + "-" + std::to_string(scale) + "x";
+  const std::string captured = WritePicture(tag + "-captured.ppm", got, width, height);
+  const std::string wanted = WritePicture(tag + "-expected.ppm", expected, width, height);
+  POINT at{x, y};
+  if (window) ClientToScreen(window, &at);
+  ADD_FAILURE() << bad << " pixels differ at " << scale << "x, of " << width * height
+                << "; the screen read back: " << (captured.empty() ? "not saved" : captured)
+                << ", the picture expected: " << (wanted.empty() ? "not saved" : wanted)
+                << "\nthe windows over it:\n"
+                << WindowsOver(RECT{at.x, at.y, at.x + width, at.y + height});
 }
 
 struct DisplayWine : ::testing::Test {

@@ -83,9 +83,14 @@ TEST(SoundCapture, TheWaveDevicePlaysTheSelectedTrackWholeAndInOrder) {
 // sound (a byte other than 0), in order; the folder is named by
 // VEXA_PACED_CAPTURE.
 struct PacedCapture {
+  // The reader was this late (s) when it had read this far (s of sound).
+  struct Late {
+    double at = 0, late = 0;
+  };
   std::string folder;
   std::vector<std::vector<uint8_t>> sessions;
-  uint32_t opens = 0;  // every open of the device, with bytes or not
+  std::vector<std::vector<Late>> late;  // the reader's lateness in each of sessions
+  uint32_t opens = 0;                   // every open of the device, with bytes or not
 
   // Waits (five seconds at most) until the device has been closed after
   // carrying bytes, then reads what it played.
@@ -104,8 +109,12 @@ struct PacedCapture {
       if (!std::filesystem::exists(name)) break;
       ++opens;
       std::vector<uint8_t> bytes = ReadFile(name);
-      if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; }))
+      if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; })) {
         sessions.push_back(std::move(bytes));
+        late.emplace_back();
+        std::ifstream log(folder + "/late-" + std::to_string(n));
+        for (Late l; log >> l.at >> l.late;) late.back().push_back(l);
+      }
     }
   }
 };
@@ -133,6 +142,7 @@ void PlayInRealTime(VexaMovie* m) {
 // the next pause (10 ms at or below it), in seconds.
 struct Span {
   double start = 0, seconds = 0;
+  double lost = 0;  // sound the capture's own pauses may have cost (WithoutCapturePauses)
 };
 
 std::vector<Span> AudibleSpans(const std::vector<double>& samples, uint32_t rate,
@@ -164,6 +174,37 @@ std::vector<double> FirstChannel(const std::vector<uint8_t>& bytes, uint32_t cha
     first.push_back(v * scale);
   }
   return first;
+}
+
+// The capture's own pauses taken out of the spans heard. The device writes
+// only as fast as the capture reads, so a pause in the sound just after the
+// capture came late to its reads (by half the pause or more, in the half
+// second before it) is the capture's scheduling, not the player's: the spans
+// either side of it are joined, their sound counted without the pause, and
+// as much sound as the pause lasted may be missing there. Every pause is
+// printed with its verdict.
+std::vector<Span> WithoutCapturePauses(const std::vector<Span>& spans,
+                                       const std::vector<PacedCapture::Late>& late) {
+  std::vector<Span> joined;
+  for (size_t i = 0; i < spans.size(); ++i) {
+    if (i > 0) {
+      const double from = spans[i - 1].start + spans[i - 1].seconds;
+      const double pause = spans[i].start - from;
+      double lateBy = 0;
+      for (const PacedCapture::Late& l : late)
+        if (l.at >= from - 0.5 && l.at <= spans[i].start + 0.05) lateBy += l.late;
+      const bool captures = lateBy > 0 && lateBy >= pause / 2;
+      std::printf("a pause of %.4f s at %.4f s: the capture was late by %.4f s just before, %s\n",
+                  pause, from, lateBy, captures ? "the capture's own" : "the player's");
+      if (captures) {
+        joined.back().seconds += spans[i].seconds;
+        joined.back().lost += pause;
+        continue;
+      }
+    }
+    joined.push_back(spans[i]);
+  }
+  return joined;
 }
 
 bool PacedCaptureFolder(std::string* folder) {
@@ -220,8 +261,8 @@ void ExpectTheWholeTrackHeard(PacedCapture* capture, const vexatest::SoundMovie&
   // wine opens the device once at its own format before the primary buffer
   // takes ours; only one open may carry sound.
   ASSERT_EQ(capture->sessions.size(), 1u) << capture->opens << " opens of the device";
-  const std::vector<Span> heard =
-      AudibleSpans(FirstChannel<float>(capture->sessions[0], 2, 1), 48000, 1e-4);
+  const std::vector<Span> heard = WithoutCapturePauses(
+      AudibleSpans(FirstChannel<float>(capture->sessions[0], 2, 1), 48000, 1e-4), capture->late[0]);
   const std::vector<Span> whole =
       AudibleSpans(FirstChannel<int16_t>(movie.decoded[0], channels, 1 / 32768.0), rate, 1e-4);
   ASSERT_EQ(whole.size(), 1u);
@@ -231,7 +272,7 @@ void ExpectTheWholeTrackHeard(PacedCapture* capture, const vexatest::SoundMovie&
     std::printf("heard %.4f s from %.4f s", span.seconds, span.start);
     const double n = std::max(1.0, std::round(span.seconds / pass));
     total += static_cast<uint32_t>(n);
-    EXPECT_NEAR(span.seconds, n * pass, 0.005 * n)
+    EXPECT_NEAR(span.seconds, n * pass, 0.005 * n + span.lost)
         << "at " << rate << " Hz: the span from " << span.start << " s is not " << n
         << " whole passes";
   }

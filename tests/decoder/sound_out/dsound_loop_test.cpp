@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "common/timer.h"
+#include "decoder/container/service_threads.h"
 #include "decoder/movie/step.h"
 #include "decoder/sound_out/sound_dsound.h"
 #include "decoder/sound_out/sound_output.h"
 #include "fake_clock.h"
-#include "platform/thread.h"
 #include "sound_movie.h"
 
 namespace {
@@ -207,12 +207,20 @@ class DirectSoundLoop : public ::testing::Test {
   }
 };
 
-// One millisecond of the fake clock, never faster than the real one: the
-// sound thread serves the movie at its real period, so a clock that ran
-// ahead of it (a slow build, a loaded machine) would starve the device.
+// The sound thread's rounds run on the test's thread, one each period of
+// the fake clock (the thread itself is made but never started): what the
+// device takes then depends only on the clock the test gives it, never on
+// when a busy machine gets round to a thread.
+VexaServiceThread* g_sound = nullptr;
+uint64_t g_nextRoundMs = 0;
+
+// One millisecond of the fake clock, and the sound round that falls due.
 void Tick() {
   g_ms += 1;
-  plat::SleepMs(1);
+  if (g_sound && g_ms >= g_nextRoundMs) {
+    VexaServiceRunRound(g_sound);
+    g_nextRoundMs = g_ms + g_sound->period;
+  }
 }
 
 // Plays the movie passes times as the player does with /L: the frame after
@@ -242,13 +250,22 @@ void ExpectEveryPassHeard(const LoopCase& c) {
     g_dev.heard.clear();
     g_dev.switchedOff = 0;
   }
+  // The movie takes the sound thread made here and, as it is one, leaves it
+  // unstarted; its close ends it.
+  ASSERT_EQ(g_vexaSoundThread, nullptr);
+  g_vexaSoundThread = g_sound = VexaServiceThreadCreate(kVexaSoundRate);
+  ASSERT_NE(g_sound, nullptr);
+  g_nextRoundMs = g_ms + g_sound->period;
   VexaMovie* m = VexaMovieOpenImage(movie.bytes.data(), movie.bytes.size(), 0);
   ASSERT_NE(m, nullptr) << VexaGetErrorText();
   ASSERT_EQ(m->selectedCount, 1u);
+  ASSERT_EQ(g_vexaSoundThread, g_sound);
   PlayLooped(m, c.passes, c.restarts);
   // The device ran dry at a loop's restart: no sound skip.
   EXPECT_EQ(m->resyncs, 0u);
   VexaMovieClose(m);
+  g_sound = nullptr;
+  EXPECT_EQ(g_vexaSoundThread, nullptr);
 
   std::vector<uint8_t> heard;
   uint8_t silence = 0;

@@ -189,7 +189,8 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
                },
                [files] {
                  for (const std::string& f : files) std::remove(f.c_str());
-               }};
+               },
+               nullptr};
   };
   const std::string out = dir_.File("chunks.bin");
   const Row rows[] = {
@@ -221,7 +222,7 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
          std::remove(out.c_str());
          return ok;
        },
-       nullptr},
+       nullptr, nullptr},
   };
   for (const Row& row : rows) Check(row);
 }
