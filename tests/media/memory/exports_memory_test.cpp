@@ -101,8 +101,8 @@ std::function<bool()> SoundAll(const std::string& name, int32_t track = 0) {
 struct Row {
   const char* what;
   std::function<bool()> run;
-  std::function<void()> cleanUp;  // between runs: the outputs a success made
-  std::function<void()> verify;   // after a success, with memory again: the data whole
+  std::function<void()> cleanUp = nullptr;  // between runs: the outputs a success made
+  std::function<void()> verify = nullptr;   // after a success, with memory again: the data whole
 };
 
 class ExportsMemoryTest : public ::testing::Test {
@@ -189,8 +189,7 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
                },
                [files] {
                  for (const std::string& f : files) std::remove(f.c_str());
-               },
-               nullptr};
+               }};
   };
   const std::string out = dir_.File("chunks.bin");
   const Row rows[] = {
@@ -222,7 +221,7 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
          std::remove(out.c_str());
          return ok;
        },
-       nullptr, nullptr},
+       nullptr},
   };
   for (const Row& row : rows) Check(row);
 }
