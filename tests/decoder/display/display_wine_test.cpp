@@ -159,7 +159,7 @@ std::string WindowsOver(RECT area) {
 }
 
 // Blits the whole picture and reads the screen back until it shows (a new
-// window may still be mapping on a loaded machine), for up to about 4 s. When
+// window may still be mapping on a loaded machine), for 20 s at least. When
 // it never does, the picture captured and the one expected are saved beside
 // the test's report, and the windows over that part of the screen are named.
 void ExpectShown(VexaDisplay* d, HWND window, int x, int y, uint32_t scale, bool filtered,
@@ -167,7 +167,7 @@ void ExpectShown(VexaDisplay* d, HWND window, int x, int y, uint32_t scale, bool
   const int width = int(kWidth * scale), height = int(kHeight * scale);
   size_t bad = 0;
   std::vector<uint32_t> got;
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
     VexaDisplayBlitRects(d, nullptr, 0);
     GdiFlush();
     Pump();
