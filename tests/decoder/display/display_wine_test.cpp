@@ -132,29 +132,31 @@ std::string WritePicture(const std::string& name, const std::vector<uint32_t>& p
 
 // The visible top-level windows over a rectangle of the screen, one a line:
 // what else was on the display when a read-back failed.
+struct WindowsFound {
+  RECT area;
+  std::string text;
+};
+
+BOOL CALLBACK NoteWindowOver(HWND w, LPARAM lp) {
+  auto* f = reinterpret_cast<WindowsFound*>(lp);
+  RECT r{}, both{};
+  if (!IsWindowVisible(w) || !GetWindowRect(w, &r) || !IntersectRect(&both, &r, &f->area))
+    return TRUE;
+  char cls[64] = "", title[64] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  GetWindowTextA(w, title, sizeof title);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  f->text += "  window \"" + std::string(title) + "\" of class " + cls + ", process " +
+             std::to_string(pid) + (pid == GetCurrentProcessId() ? " (this one)" : "") + ", at " +
+             std::to_string(r.left) + "," + std::to_string(r.top) + " to " +
+             std::to_string(r.right) + "," + std::to_string(r.bottom) + "\n";
+  return TRUE;
+}
+
 std::string WindowsOver(RECT area) {
-  struct Found {
-    RECT area;
-    std::string text;
-  } found{area, ""};
-  EnumWindows(
-      [](HWND w, LPARAM lp) -> BOOL {
-        auto* f = reinterpret_cast<Found*>(lp);
-        RECT r{}, both{};
-        if (!IsWindowVisible(w) || !GetWindowRect(w, &r) || !IntersectRect(&both, &r, &f->area))
-          return TRUE;
-        char cls[64] = "", title[64] = "";
-        GetClassNameA(w, cls, sizeof cls);
-        GetWindowTextA(w, title, sizeof title);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        f->text += "  window \"" + std::string(title) + "\" of class " + cls + ", process " +
-                   std::to_string(pid) + (pid == GetCurrentProcessId() ? " (this one)" : "") +
-                   ", at " + std::to_string(r.left) + "," + std::to_string(r.top) + " to " +
-                   std::to_string(r.right) + "," + std::to_string(r.bottom) + "\n";
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  WindowsFound found{area, ""};
+  EnumWindows(NoteWindowOver, reinterpret_cast<LPARAM>(&found));
   return found.text.empty() ? "  no window\n" : found.text;
 }
 

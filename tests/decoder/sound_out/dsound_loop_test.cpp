@@ -262,7 +262,7 @@ void ExpectEveryPassHeard(const LoopCase& c) {
   ASSERT_EQ(g_vexaSoundThread, g_sound);
   PlayLooped(m, c.passes, c.restarts);
   // The device ran dry at a loop's restart: no sound skip.
-  EXPECT_EQ(m->resyncs, 0u);
+  EXPECT_EQ(m->resyncs, 0u) << "sound skips: the device ran dry";
   VexaMovieClose(m);
   g_sound = nullptr;
   EXPECT_EQ(g_vexaSoundThread, nullptr);
