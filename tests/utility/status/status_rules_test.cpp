@@ -52,7 +52,10 @@ TEST(StatusRules, ReportJoinsAndCuts) {
   EXPECT_EQ(BuildReport(caption.c_str(), subtitle.c_str(), status.c_str(), report), kTextBytes);
   std::string text(report);
   EXPECT_EQ(text.size(), kTextBytes - 1);
-  EXPECT_EQ(text.substr(0, 258), std::string(255, 'c') + " - ");
+  // Built in place: GCC 12 at -O3 warns falsely on string(255, c) + " - ".
+  std::string joined(255, 'c');
+  joined += " - ";
+  EXPECT_EQ(text.substr(0, 258), joined);
   EXPECT_EQ(text.find('t'), std::string::npos);  // the subtitle filled the rest
   EXPECT_EQ(BuildReport(nullptr, nullptr, nullptr, report), 8u);
   EXPECT_STREQ(report, " - \r\n  ");
