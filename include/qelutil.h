@@ -290,12 +290,19 @@ typedef struct GFileRecord {
   uint32_t outRateN, outRateD;        /* 2092, 2096: the output rate, reduced */
   uint32_t inRateN, inRateD;          /* 2100, 2104: the input rate, reduced */
   uint32_t sourceRateN, sourceRateD;  /* 2108, 2112: the rate the reader reported */
-  uint32_t frames;                    /* 2116: input frames inside the first-to-last window */
+  uint32_t frames;                    /* 2116: input frames inside the first-to-last window,
+                                         as the input's header or index counts them: a
+                                         movie that breaks part-way (cut short, damaged,
+                                         or still being written and not grown in time)
+                                         ends sooner, with one warning, inputEnded set
+                                         and framesRead its whole frames */
   uint32_t framesRead;                /* 2120: input frames fetched: 0 after the open and
                                          after GFileReset, advanced by GFileGet */
   uint32_t outputFrames;              /* 2124: output frames the input yields, at least 1 */
   uint32_t framesOutput;              /* 2128: output frames produced: 0 after the open
-                                         and after GFileReset, advanced by GFileGet */
+                                         and after GFileReset, advanced by GFileGet up to
+                                         outputFrames (a call after inputEnded delivers the
+                                         last frame again and counts nothing) */
   uint32_t scaledWidth, scaledHeight; /* 2132, 2136: the picture after scaling */
   int32_t scaleWidthRequest, scaleHeightRequest; /* 2140, 2144: as given to the open */
   void* reserved1[2];
@@ -382,6 +389,85 @@ typedef struct GFile GFile;
 #else
 typedef GFileRecord GFile;
 #endif
+/* The kind codes GFile's kind field holds (below 32: a still image, one
+   frame at 15 frames per second). */
+#define GFileKindBmp 3
+#define GFileKindGif 4
+#define GFileKindTiff 5
+#define GFileKindJpeg 6
+#define GFileKindTga 7
+#define GFileKindPng 8
+#define GFileKindPcx 9
+#define GFileKindAvi 32
+#define GFileKindQuickTime 33
+#define GFileKindDirectShow 34
+#define GFileKindFlic 128
+#define GFileKindKavrin 129
+#define GFileKindRaw 130
+#define GFileKindVexa 131
+#define GFileKindRla 132
+#define GFileKindList 256
+#define GFileKindSoundOnly 512
+
+/* GFileOpen's flags word: one output form, or'ed with any of the bits after
+   it. */
+#define GFileTrueColour 0u /* 32-bit output pixels: B, G, R, A */
+/* 8-bit output, indices into outputPalette; mode 0 builds a palette only
+   when one is needed (an 8-bit input keeps its own palette), 1 always
+   builds, 2 always builds and starts a new palette at each palette change of
+   the input (3-6 act as 1). */
+#define GFilePalettised(mode) ((uint32_t)(mode) + 1u)
+#define GFilePaletteModeMask 7u
+#define GFileKeepAlpha 0x100u            /* the input's alpha in the output's A byte */
+#define GFileHalveHeight 0x200u          /* half the scaled height */
+#define GFileHalveWidth 0x400u           /* half the scaled width */
+#define GFileFirstField 0x800u           /* deinterlace, keeping the first field */
+#define GFileSecondField 0x1000u         /* deinterlace, keeping the second (wins) */
+#define GFileBlendFields 0x2000u         /* blend the fields; alone: soften vertically */
+#define GFileTriangleFilter 0x4000u      /* scale with a triangle filter (default Mitchell) */
+#define GFileBoxFilter 0x8000u           /* scale with a box filter (the triangle wins) */
+#define GFilePremultiplyAlpha 0x10000u   /* premultiply by alpha before filtering */
+#define GFileUnpremultiplyAlpha 0x20000u /* undo it after filtering */
+
+/* Opens name: a still image, a movie (AVI, Flic, Kavrin, Vexa, QuickTime,
+   DirectShow media, raw frame file), a ".LST" list, a numbered pattern
+   ("shot????.bmp", "shot????.bmp*5-90"), a video appended to a program, or a
+   sound file (a blank picture). Returns null after reporting the error
+   through callback. The arguments, in order:
+   - flags: the flags word above (GFileTrueColour alone for plain 32-bit
+     frames);
+   - inRateNumerator, inRateDenominator: both non-zero replace the frame rate
+     the input reports; 0, 0 keep it;
+   - outRateNumerator, outRateDenominator: both non-zero (and giving at least
+     one output frame) set the output frame rate, frames being dropped or
+     repeated to meet it; 0, 0: the input rate;
+   - scaleWidth, scaleHeight: the picture's size after scaling. 0: the
+     source's; n > 0: n pixels; -1: from the other side in proportion (both
+     -1: the source's); -2 to -1000: that many times the source's; below
+     -1000: the source's times (-1000 - value) / 1000 (-1500 is 1.5 times);
+   - windowX, windowY: where the output window starts in the scaled picture;
+     negative values leave that many blank columns or rows before it;
+   - outputWidth, outputHeight: the output frame's size; 0: the scaled size;
+   - firstFrame, lastFrame: the frames to read, 1-based and inclusive; 0, 0:
+     from the first to the last;
+   - framesPerPalette: palettised output: the frames one palette covers
+     (0: 65536); below 32000 a palette is always built;
+   - paletteFirst, paletteColours: the first output palette index built
+     palettes may use, and how many (0 and 256 for the whole palette);
+   - alternationShift: 0: each palette uses the whole range; else successive
+     palettes alternate between the range's start and its start plus this
+     shift (at most (paletteColours + 1) / 2), so that a player can show one
+     while the next is loaded;
+   - systemColours: 2: no colour is reserved; 0: the 20 Windows static
+     colours are kept out of built palettes; 1: they are also put in every
+     copied palette;
+   - pass24: palettised output from a true-colour input: 0 decides itself, 1
+     always reads the input a second time in 24 bits, 2 never;
+   - paletteFile: null, or a picture whose colours build the palettes;
+   - statusPrefix: null ("Processing") or at most 31 characters that start
+     the progress lines ("Processing frame 3 of 20...");
+   - callback: null, or where reports go (a non-zero low byte of the result
+     of a progress report cancels). */
 GFile* VEXA_WINAPI GFileOpen(const char* name, uint32_t flags, int32_t inRateNumerator,
                              int32_t inRateDenominator, int32_t outRateNumerator,
                              int32_t outRateDenominator, int32_t scaleWidth, int32_t scaleHeight,
@@ -424,10 +510,25 @@ void VEXA_WINAPI GFileCommandLine(char* text, uint32_t* flags, int32_t* inRateNu
                                   char* paletteFile);
 
 /* ---- Sound input ----
-   rate 0, bits other than 8 or 16 and channels other than 1 or 2 take the
-   source's. start and end: ms when >= 0, frame n when -n (ms for sources
-   without frames); end 0 is the end of the source. rawFormat: bits 3 and up
-   the rate, bit 1 16-bit, bit 0 stereo; 0 for files with a header. */
+   SFileOpen's arguments, in order:
+   - name: a WAV file, a raw PCM file (with rawFormat), a sound list or a
+     numbered pattern, a Kavrin or Vexa movie (also inside a program), or
+     whatever AVI, QuickTime or DirectShow media the system can decode;
+   - rate, bits, channels: what SFileGet delivers; rate 0, bits other than 8
+     or 16 and channels other than 1 or 2 take the source's;
+   - start, end: the range: a value >= 0 is milliseconds; -n is frame n
+     (1-based) of a source with frames, n milliseconds otherwise; end 0 is the
+     end of the source;
+   - track: a Kavrin movie's track number, 1-7 (0: the first track with
+     sound); a Vexa movie's track id (the id the track was made with: 0 is an
+     id like any other, not "the first"); an AVI's audio stream counted from
+     0; QuickTime's n-th sound track (0 or 1: the first);
+   - rawFormat: 0 for a file with a header; else the file is headerless PCM
+     of rate (rawFormat >> 3) Hz, 16-bit when bit 1 is set (else 8-bit
+     unsigned), stereo when bit 0 is set (so 11025 Hz 16-bit stereo is
+     11025 * 8 + 3);
+   - rawOffsetLow, rawOffsetHigh: where raw PCM starts in the file (64 bits);
+   - callback: null, or where reports go. */
 #pragma pack(push, 4)
 typedef struct SFileRecord {
   /* Set by the open. */
@@ -440,10 +541,14 @@ typedef struct SFileRecord {
                                              open when the range is empty); SFileReset rewinds it */
   uint32_t outRate, outBits, outChannels; /* 2052, 2056, 2060: what SFileGet delivers */
   uint32_t outBlock;                      /* 2064: bytes of one output sample frame */
-  uint32_t outCounter;                    /* 2068: output sample frames delivered so far */
+  uint32_t outCounter;                    /* 2068: output sample frames delivered since the
+                                             open: SFileReset does not clear it, as the rate
+                                             conversion runs on across a rewind (a looped
+                                             source joins without a click) */
   uint32_t srcRate, srcBits, srcChannels; /* 2072, 2076, 2080: the source's format */
   uint32_t srcBlock;                      /* 2084: bytes of one source sample frame */
-  uint32_t srcCounter;                    /* 2088: source sample frames consumed so far */
+  uint32_t srcCounter;                    /* 2088: source sample frames consumed since the
+                                             open (SFileReset does not clear it either) */
   void* reserved1[3];
   uint32_t reserved2[3];
   int32_t reserved3[6];

@@ -50,7 +50,21 @@ pcm.!default { type file slave.pcm "nulldev" file "$out/played-sound.raw" format
 pcm.nulldev { type null }
 ctl.!default { type hw card 0 }
 ALSA
+elif ! grep -q '^ *[0-9]' /proc/asound/cards 2>/dev/null; then
+  # A display but no sound card: the sound goes to ALSA's null device (in a
+  # private HOME, the display's authority kept), so the player plays as with
+  # a card and the sound library has nothing to complain of.
+  echo "demo: no sound card here: the clip plays without sound you can hear"
+  export XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}"
+  export HOME="$out/home"; mkdir -p "$HOME"
+  cat > "$HOME/.asoundrc" <<ALSA
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+ALSA
 fi
+# What the sound library says on its own (lines "ALSA lib ...") is no news
+# to the user: it is kept out of the terminal.
+quiet_sound() { grep --line-buffered -v '^ALSA lib' >&2 || true; }
 # A wine program run in the prefix just before may have left its session up,
 # begun without a display or on one that is gone; the demo's programs would
 # join it and make no window. The demo starts a session of its own.
@@ -71,8 +85,12 @@ echo "demo: encoding through vexamake.dll"
 echo "demo: playing demo.vxa with vexaplay.exe (twice, with the playback statistics)"
 shots="$out/screenshots"; mkdir -p "$shots"; rm -f "$shots"/*.png "$out/played-sound.raw"
 args="demo.vxa /L2 /Q"
-[ $headless = 0 ] && args="$args /S"
-(cd "$out" && "$wine" "$bin/src/vexaplay/vexaplay.exe" $args) &
+if [ $headless = 0 ]; then
+  args="$args /S"
+  echo "demo: when the clip has played, the player shows its playback summary in a box on your"
+  echo "      display and waits there: press OK in the box to go on"
+fi
+(cd "$out" && "$wine" "$bin/src/vexaplay/vexaplay.exe" $args 2> >(quiet_sound)) &
 player=$!
 for i in 1 2 3 4 5 6 7 8; do
   sleep 1.2

@@ -128,9 +128,10 @@ uint32_t KavinSeekCurrentFrame(KavinMovie* movie);
 // Handles the end of the stream, splits the current frame, applies its palette.
 void KavinParseFrame(KavinMovie* movie);
 void KavinAdvanceFrame(KavinMovie* movie);
-// The inputs' rewind: back to frame 0 unless a read failed or the handle is
-// already there; a rewind counts as a palette change, so the next decode
-// hands frame 0's palette on again.
+// The inputs' rewind: back to frame 0 unless the handle is already there
+// (a read that failed in the last pass is cleared: the new pass reads the
+// same whole frames again); a rewind counts as a palette change, so the next
+// decode hands frame 0's palette on again.
 void KavinRewind(KavinMovie* movie);
 
 // Binds the caller's 8-bit buffer (pitch bytes per row, the handle's height

@@ -138,7 +138,11 @@ void KavinAdvanceFrame(KavinMovie* m) {
 }
 
 void KavinRewind(KavinMovie* m) {
-  if (!m || m->readError || m->currentFrame == 0) return;
+  if (!m || (m->currentFrame == 0 && !m->readError)) return;
+  // A new pass: a short read of the last one (a file cut short) is met again
+  // where it was, after the same whole frames.
+  m->readError = 0;
+  m->frameDamaged = false;
   m->currentFrame = 0;
   KavinSeekCurrentFrame(m);
   m->lastPaletteFrame = -1;

@@ -36,15 +36,38 @@ HANDLE OpenAt(const char* path, uint64_t offset, const char* error) {
   return h;
 }
 
-bool OpenFailed(const char* text) {
+// Shows the error with the name it concerns and ends the list.
+bool OpenFailed(const char* text, const char* name) {
   PlayerState& s = g_player;
   HWND window = static_cast<HWND>(s.window);
   ShowWindow(window, SW_HIDE);
-  PlayerMessage(text, "Vexa Error", MB_OK | MB_ICONERROR);
+  char shown[kPlayerCommandTextBytes + 512];
+  PlayerFormatOpenError(shown, sizeof shown, text, name);
+  PlayerMessage(shown, "Vexa Error", MB_OK | MB_ICONERROR);
   s.window = nullptr;
   DestroyWindow(window);
   PlayerCloseAll();
   return false;
+}
+
+// A movie without the sound track asked for plays silent: the standard error
+// says so and which ids it has, and so does a box when /T asked for the id.
+void TellMissingTrack(const PlayerState& s, const VexaMovie* m, const char* name) {
+  if (s.soundTrackId < 0 || s.saverMode != 0) return;
+  char text[kPlayerCommandTextBytes + 512];
+  if (!PlayerFormatMissingTrack(text, sizeof text, name, static_cast<uint32_t>(s.soundTrackId),
+                                m->trackIds, m->trackIds ? m->trackCount : 0))
+    return;
+  // The default id 0 of a movie without sound is no request.
+  if (s.soundTrackId == 0 && m->trackCount == 0) return;
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (err != nullptr && err != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(err, "vexaplay: ", 10, &written, nullptr);
+    WriteFile(err, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+    WriteFile(err, "\n", 1, &written, nullptr);
+  }
+  if (s.soundTrackId != 0) PlayerMessage(text, "Vexa Warning", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -108,7 +131,7 @@ bool PlayerSetUpNextMovie(bool first) {
   static PlayerName name;
   if (!PlayerClassifyName(word, &name)) {
     VexaSetErrorText("Error opening file.");
-    return OpenFailed(VexaGetErrorText());
+    return OpenFailed(VexaGetErrorText(), word);
   }
   if (name.kind != PlayerNameKind::kOwnFile && PlayerFrontEndPresent() && PlayerVersionCheck())
     return false;
@@ -123,9 +146,10 @@ bool PlayerSetUpNextMovie(bool first) {
       s.movie = VexaMovieOpen(h, s.openFlags | kVexaOpenHandle);
     }
   }
-  if (!s.movie) return OpenFailed(VexaGetErrorText());
+  if (!s.movie) return OpenFailed(VexaGetErrorText(), word);
 
   VexaMovie* m = s.movie;
+  TellMissingTrack(s, m, word);
   PlayerSizeMovie(s, &m->width, &m->height, &m->flags);
   if (s.blackScreen || s.showStats) s.awaitingFirstFrame = 0;
 
@@ -136,7 +160,7 @@ bool PlayerSetUpNextMovie(bool first) {
     s.oldDisplay = nullptr;
     if (!s.display) s.display = VexaDisplayOpen(window, m->width, m->height, s.displayFlags);
   }
-  if (!s.display) return OpenFailed(VexaDisplayGetErrorText());
+  if (!s.display) return OpenFailed(VexaDisplayGetErrorText(), word);
   VexaDisplay* d = s.display;
   VexaDisplaySetScale(d, s.destWidth, s.destHeight);
 

@@ -84,6 +84,38 @@ bool PlayerFormatSummary(char* text, size_t cap, const VexaPlaybackSummary& summ
   return true;
 }
 
+void PlayerFormatOpenError(char* text, size_t cap, const char* error, const char* name) {
+  if (!cap) return;
+  if (name && *name)
+    std::snprintf(text, cap, "%s\n\n%s", error ? error : "", name);
+  else
+    std::snprintf(text, cap, "%s", error ? error : "");
+}
+
+bool PlayerFormatMissingTrack(char* text, size_t cap, const char* name, uint32_t id,
+                              const uint32_t* ids, uint32_t count) {
+  if (cap) *text = 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (ids && ids[i] == id) return false;
+  if (!cap) return true;
+  int n = std::snprintf(text, cap, "%s has no sound track with id %u", name ? name : "",
+                        static_cast<unsigned>(id));
+  if (count == 0 || !ids) {
+    if (n >= 0 && static_cast<size_t>(n) < cap)
+      std::snprintf(text + n, cap - n, "; it has no sound. It plays without sound.");
+    return true;
+  }
+  if (n >= 0 && static_cast<size_t>(n) < cap)
+    n += std::snprintf(text + n, cap - n, "; its sound tracks have the id%s", count > 1 ? "s" : "");
+  for (uint32_t i = 0; i < count && n >= 0 && static_cast<size_t>(n) < cap; ++i) {
+    const char* sep = i == 0 ? " " : (i + 1 == count ? " and " : ", ");
+    n += std::snprintf(text + n, cap - n, "%s%u", sep, static_cast<unsigned>(ids[i]));
+  }
+  if (n >= 0 && static_cast<size_t>(n) < cap)
+    std::snprintf(text + n, cap - n, " (/T## chooses by id). It plays without sound.");
+  return true;
+}
+
 const char kPlayerStatsSample[] =
     "Fre: 2000, FPS: 100.0, Buf: 100%, Vid: 55%, Aud: 55%, Blit: 55%, Read: 55%, Back: 55%, "
     "Rate: 1000000";

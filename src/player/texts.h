@@ -16,6 +16,13 @@ struct PlayerSurfaceInfo {
 // frame was played.
 bool PlayerFormatSummary(char* text, size_t cap, const VexaPlaybackSummary& summary,
                          const PlayerSurfaceInfo& surface);
+// A failed open's text as the error box shows it: the library's text, then
+// the name it was given, so that with several names the box says which.
+void PlayerFormatOpenError(char* text, size_t cap, const char* error, const char* name);
+// When the movie has no sound track with the id asked for (ids: its tracks'
+// ids), the text that says so and which ids it has; false when it has one.
+bool PlayerFormatMissingTrack(char* text, size_t cap, const char* name, uint32_t id,
+                              const uint32_t* ids, uint32_t count);
 // The statistics line of the live statistics.
 void PlayerFormatStats(char* text, size_t cap, const VexaLiveStats& stats);
 // The 100-character sample that sizes the statistics strip.

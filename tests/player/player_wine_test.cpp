@@ -458,9 +458,25 @@ TEST_F(PlayerWine, HelpAndErrorsEndWithOne) {
     EXPECT_NE(text.find(c.part), std::string::npos) << text;
     if (c.title == "Vexa Error") {
       EXPECT_FALSE(text.empty());
+      // The box names what it could not play.
+      const std::string name = c.args.substr(0, c.args.find(' '));
+      EXPECT_NE(text.find("\n\n" + name), std::string::npos) << text;
     }
     EXPECT_EQ(p.Wait(10000), 1);
   }
+}
+
+// A sound track id the movie does not have: a box says so and which ids it
+// has, then the movie plays (without sound) to its end.
+TEST_F(PlayerWine, AMissingSoundTrackIsNamed) {
+  Player p(PlayerExe(), "short.vxa /T99");
+  std::string title, text;
+  ASSERT_TRUE(p.TakeBox(&title, &text, 20000));
+  EXPECT_EQ(title, "Vexa Warning");
+  EXPECT_NE(text.find("short.vxa has no sound track with id 99; it has no sound."),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(p.Wait(20000), 0);
 }
 
 TEST_F(PlayerWine, CorruptFramesPlayAndEnd) {

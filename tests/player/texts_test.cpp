@@ -56,6 +56,42 @@ TEST(PlayerTexts, StatisticsLine) {
   EXPECT_EQ(std::string(kPlayerStatsSample).size(), 100u);
 }
 
+// The error box names the file; a track asked for that the movie lacks is
+// named with the ids it has.
+TEST(PlayerTexts, OpenErrorAndMissingTrackNameTheFile) {
+  char text[512];
+  PlayerFormatOpenError(text, sizeof text, "Error opening file.", "clip2.vxa");
+  EXPECT_STREQ(text, "Error opening file.\n\nclip2.vxa");
+  PlayerFormatOpenError(text, sizeof text, "Not a Vexa file.", "");
+  EXPECT_STREQ(text, "Not a Vexa file.");
+
+  const uint32_t ids[] = {0, 7, 300};
+  struct Case {
+    uint32_t id, count;
+    bool missing;
+    const char* want;
+  } cases[] = {
+      {7, 3, false, ""},
+      {0, 3, false, ""},
+      {99, 3, true,
+       "a.vxa has no sound track with id 99; its sound tracks have the ids 0, 7 and 300 (/T## "
+       "chooses by id). It plays without sound."},
+      {1, 1, true,
+       "a.vxa has no sound track with id 1; its sound tracks have the id 0 (/T## chooses by id). "
+       "It plays without sound."},
+      {5, 0, true, "a.vxa has no sound track with id 5; it has no sound. It plays without sound."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(PlayerFormatMissingTrack(text, sizeof text, "a.vxa", c.id, ids, c.count), c.missing);
+    EXPECT_STREQ(text, c.want);
+  }
+  // A short buffer is cut, never overrun.
+  char small[16];
+  EXPECT_TRUE(PlayerFormatMissingTrack(small, sizeof small, "a.vxa", 99, ids, 3));
+  EXPECT_EQ(std::string(small).size(), sizeof small - 1);
+}
+
 TEST(PlayerTexts, VersionCheckDates) {
   struct Case {
     PlayerDate today;

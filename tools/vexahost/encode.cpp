@@ -203,13 +203,13 @@ int Encode(int argc, char** argv) {
 
   std::string error;
   auto source = OpenPictureSource(o.positional[0], o.width, o.height, &error);
-  if (!source) return Refuse(error);
+  if (!source) return Fail(error);
   if (o.num == 0) {
     o.num = source->rateNumerator;
     o.den = source->rateDenominator;
   }
   if (o.num == 0 || o.den == 0) return Refuse(o.positional[0] + " needs --fps N/D");
-  if (source->frames == 0) return Refuse(o.positional[0] + " holds no whole picture");
+  if (source->frames == 0) return Fail(o.positional[0] + " holds no whole picture");
   g_frames = source->frames;
 
   // The output is written as OUTPUT.tmp and renamed over OUTPUT at the end:
@@ -225,7 +225,7 @@ int Encode(int argc, char** argv) {
   const double seconds = static_cast<double>(source->frames) * o.den / o.num;
   std::vector<WavSound> sounds;
   std::vector<VexaTrackDescriptor> descriptors;
-  if (!DescribeTracks(o.tracks, seconds, &sounds, &descriptors, &error)) return Refuse(error);
+  if (!DescribeTracks(o.tracks, seconds, &sounds, &descriptors, &error)) return Fail(error);
   uint32_t target = 0, ceiling = 0;
   FrameBudget(o, *source, &target, &ceiling);
 

@@ -73,7 +73,8 @@ std::unique_ptr<OutputFile> CreateTemporaryBeside(const std::string& output,
 // (through which the bytes go). Anything else, a plain file or a name not
 // taken yet, is written as a temporary and renamed over it at the end.
 bool WrittenInPlace(const std::string& output);
-// Makes the file an output is written through: null when the output exists
+// Makes the file an output is written through ("-": the standard output,
+// written in place): null when the output exists
 // and its user may not write it, or when the file cannot be made; *written
 // receives the name written (the temporary's, or the output's own).
 std::unique_ptr<OutputFile> MakeOutputFile(const std::string& output, std::string* written);
@@ -128,7 +129,10 @@ bool ParseNumber(const char* text, uint64_t* value);
 bool ParseFraction(const char* text, uint32_t* n, uint32_t* d);
 // Prints "vexahost: text" and returns the refusal's exit code, 2.
 int Refuse(const std::string& text);
-// The same, followed by the usage: for a command line whose words do not
+// Prints "vexahost: text" and returns a failure's exit code, 1: for an input
+// that is missing or cannot be read (the command line itself was right).
+int Fail(const std::string& text);
+// The same as Refuse, followed by the usage: for a command line whose words do not
 // make a command.
 int RefuseWithUsage(const std::string& text);
 // Why a command's file names are not the ones it takes (what takes names

@@ -24,11 +24,14 @@ void PrintUsage(std::FILE* out) {
       "kind; modulo 100 the level 0..99 (default 0, the best quality). The levels are steep: "
       "about\n"
       "0-10 is usable, and by level 20 a 3 kHz tone is silenced.\n"
-      "decode writes only what it is told: the pictures (--y4m or --i420) and, with --wav-prefix,\n"
-      "one WAV file per sound track, PREFIX<id>.wav. mix rewrites a Vexa file's sound: a --wav\n"
-      "whose id names a track replaces it, any other adds a track; --remove drops a track;\n"
-      "--delay N puts N - 1 frames of silence (--delay-ms: milliseconds) before the new sound.\n"
-      "No output may be one of the command's inputs.\n",
+      "decode writes only what it is told: the pictures (--y4m or --i420; - is the standard\n"
+      "output) and, with --wav-prefix, one WAV file per sound track, PREFIX<id>.wav. mix\n"
+      "rewrites a Vexa file's sound: a --wav whose id names a track replaces it, any other adds\n"
+      "a track; --remove drops a track; --delay N puts N - 1 frames of silence (--delay-ms:\n"
+      "milliseconds) before the new sound. mix may write over its INPUT.vxa; no other output\n"
+      "may be a file the command reads (a picture input or a --wav).\n"
+      "Exit codes: 0 done; 1 failed (an input missing or unreadable, an output not written);\n"
+      "2 the command line is wrong.\n",
       out);
 }
 

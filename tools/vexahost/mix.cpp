@@ -13,6 +13,7 @@ namespace {
 bool g_failed = false;
 bool g_writeFailed = false;  // the library's text said a write or the temporary failed
 LibraryTemporary* g_temporary = nullptr;
+const char* g_input = "";      // named in the library's texts about the input
 bool g_madeTemporary = false;  // a frame was copied: the library made OUTPUT.tmp
 
 // What the host needs of the input's header: its frames, rate and track ids.
@@ -48,7 +49,9 @@ bool ReadInputMovie(const std::string& name, uint64_t offset, InputMovie* movie)
 
 int32_t VEXA_WINAPI MixProgress(int32_t kind, void*, const char* text) {
   if (kind == 2) {
-    std::fprintf(stderr, "vexahost: %s\n", text ? text : "error");
+    const bool aboutInput = text && std::strncmp(text, "Couldn't open input", 19) == 0;
+    std::fprintf(stderr, "vexahost: %s%s%s\n", aboutInput ? g_input : "", aboutInput ? ": " : "",
+                 text ? text : "error");
     g_failed = true;
     g_writeFailed = g_writeFailed || (text && (std::strncmp(text, "Couldn't create", 15) == 0 ||
                                                std::strncmp(text, "Vexa couldn't", 13) == 0));
@@ -158,7 +161,7 @@ int MixTracks(int argc, char** argv) {
     d.id = tracks[t].id;
     d.rate = 1;  // unused until the library marks it
     if (tracks[t].wav.empty()) continue;
-    if (!OpenWav(tracks[t].wav, &sounds[t], &error)) return Refuse(error);
+    if (!OpenWav(tracks[t].wav, &sounds[t], &error)) return Fail(error);
     if (known && movie.num && movie.den) {
       // The new sound fills the movie's length after the leading silence.
       double seconds = static_cast<double>(movie.frames) * movie.den / movie.num;
@@ -176,6 +179,7 @@ int MixTracks(int argc, char** argv) {
   }
   LibraryTemporary temporary(output);
   g_temporary = &temporary;
+  g_input = input.c_str();
   const uint32_t size =
       VexaMix(input.c_str(), output.c_str(), static_cast<uint32_t>(offset), num, den,
               static_cast<int32_t>(delay), static_cast<uint32_t>(descriptors.size()),

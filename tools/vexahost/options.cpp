@@ -31,6 +31,11 @@ int Refuse(const std::string& text) {
   return 2;
 }
 
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "vexahost: %s\n", text.c_str());
+  return 1;
+}
+
 int RefuseWithUsage(const std::string& text) {
   Refuse(text);
   PrintUsage(stderr);

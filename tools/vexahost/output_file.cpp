@@ -119,6 +119,15 @@ bool WrittenInPlace(const std::string& output) {
 }
 
 std::unique_ptr<OutputFile> MakeOutputFile(const std::string& output, std::string* written) {
+  if (output == "-") {
+    // The standard output, in binary, written in place.
+    std::fflush(stdout);
+#ifdef _WIN32
+    if (_setmode(_fileno(stdout), _O_BINARY) == -1) return nullptr;
+#endif
+    *written = output;
+    return std::make_unique<StdioFile>(stdout, false);
+  }
   if (!plat::FileMayWrite(output.c_str())) return nullptr;
   if (!WrittenInPlace(output)) return CreateTemporaryBeside(output, written);
   *written = output;

@@ -278,6 +278,19 @@ bool VexaFileInputLookAgain(VexaFileInput* in, uint32_t offset) {
   return grown;
 }
 
+bool VexaFileInputRewind(VexaFileInput* in) {
+  if (!in->file || in->ops.ReadFrame != ReadFrame) return false;
+  Lock(in);
+  // The next read names its offset, which now lies outside the ring: it seeks.
+  in->filePosition = 0;
+  in->logicalPosition = 0;
+  EmptyRing(in);
+  const bool placed = plat::FileSeek(in->file, static_cast<int64_t>(in->base));
+  if (placed) VexaFileInputStore(&in->error, 0);
+  Unlock(in);
+  return placed;
+}
+
 int VexaFileInputOpen(VexaFileInput* in, const void* source, uint32_t flags) {
   std::memset(in, 0, sizeof(*in));
   in->available = ~uint64_t{0};

@@ -95,6 +95,13 @@ void VexaFileInputNone(VexaFileInput* in);
 // cleared and reading goes on at offset with the ring emptied. True then.
 bool VexaFileInputLookAgain(VexaFileInput* in, uint32_t offset);
 
+// A new pass over the library's own input from the start: a read error of
+// the last pass (a cut, or the end of a file still being written) is
+// cleared and nothing read ahead is kept, so the next read goes to the file
+// again and meets the same break, or the bytes written since. False (nothing
+// done) for an input of a caller's constructor or one without a file.
+bool VexaFileInputRewind(VexaFileInput* in);
+
 // Installs lock, try-lock, unlock and yield on the read-ahead job's mutex.
 void VexaFileInputInstallLocks(VexaFileInput* in);
 

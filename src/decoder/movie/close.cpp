@@ -22,6 +22,10 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMovieClose(VexaMovie* m) {
   VexaMovieCloseSoundOutputs(m);
   if (m->memoryData) {
     if (m->fromMemoryAlloc) utilfree(const_cast<uint8_t*>(m->memoryData));
+    // A preload of a file that was still short keeps its file and may have
+    // made a frame buffer for the frames past it.
+    if (m->fromMemoryAlloc && m->fileInput.ops.Close) m->fileInput.ops.Close(&m->fileInput);
+    utilfree(m->grownFrameBuffer);
   } else {
     if (m->fileInput.ops.Close) m->fileInput.ops.Close(&m->fileInput);
     utilfree(m->ring);

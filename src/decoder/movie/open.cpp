@@ -361,11 +361,16 @@ const char* Preload(OpenWork& w, uint32_t firstOffset, uint64_t movieBytes, uint
   mv.memoryBytes = got;
   // A file shorter than its header says is a read error for the frames
   // beyond its end (a caller's input of unknown length reads short).
-  if (movieBytes > w.available || got < bytes) VexaFileInputStore(&in->error, 1);
+  const bool shortFile = movieBytes > w.available || got < bytes;
+  if (shortFile) VexaFileInputStore(&in->error, 1);
+  in->frameReadMs = 0;
+  // A file of the library's own input that held less than its movie may be
+  // growing: it stays open, and a frame past the preload is looked for in it
+  // (VexaMovieReadFrame). Any other is closed: nothing more is read.
+  if (shortFile && in->file && w.available != ~uint64_t{0}) return nullptr;
   in->ops.Close(in);
   w.inputOpen = false;
-  in->frameReadMs = 0;
-  VexaFileInputNone(in);  // closed: nothing more is read
+  VexaFileInputNone(in);
   return nullptr;
 }
 

@@ -43,6 +43,27 @@ void GrowFrameBuffer(VexaMovie* m, uint32_t i) {
   m->frameBufferCut = cut ? 1 : 0;
 }
 
+// A preload of a file that held less than its movie at the open (one still
+// being written): frame i, past the preload, read from the file when the
+// file now holds it, into a frame buffer made for such frames. False when
+// the file does not hold it (yet).
+bool ReadPastPreload(VexaMovie* m, uint32_t i, uint32_t size) {
+  VexaFileInput* in = &m->fileInput;
+  if (!m->fromMemoryAlloc || !in->file) return false;
+  if (size > m->frameBufferBytes) {
+    m->frameBufferCut = 1;
+    GrowFrameBuffer(m, i);
+    if (size > m->frameBufferBytes) return false;
+  }
+  const uint64_t at = in->base + VexaFrameOffset(m->frameIndex, i);
+  uint32_t got = 0;
+  if (!plat::FileSeek(in->file, static_cast<int64_t>(at)) ||
+      !plat::FileRead(in->file, m->frameBuffer, size, &got) || got < size)
+    return false;
+  VexaFileInputAdd(&in->bytesRead, got);
+  return true;
+}
+
 }  // namespace
 
 bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
@@ -70,6 +91,8 @@ bool VexaMovieReadFrame(VexaMovie* m, uint32_t n) {
                         VexaFrameOffset(m->frameIndex, 0);
     if (at + size <= m->memoryBytes) {
       m->frameData = m->memoryData + at;
+    } else if (ReadPastPreload(m, i, size)) {
+      m->frameData = m->frameBuffer;
     } else {
       m->frameData = m->memoryData;
       whole = false;

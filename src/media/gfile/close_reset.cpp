@@ -67,13 +67,8 @@ static void GFileResetUnguarded(GFile* g) {
   if (g->rawFile) QELFileSetPos(g->rawFile, 20);
   g->stillState &= ~kGFileInputBroken;
   if (g->vexa) {
-    // A movie stopped by a damaged frame reads its frames again from the
-    // start; past a read error nothing more is read from the file.
-    VexaMovie* m = g->vexa;
-    if (m->stopFlag && m->damagedFrame && (m->memoryData || !m->fileInput.error)) {
-      m->stopFlag = 0;
-      m->damagedFrame = 0;
-    }
+    // A movie that stopped part-way reads its frames again from the start.
+    VexaMovieNewPass(g->vexa);
     VexaMovieSeekFrame(1, g->vexa, kVexaSeekFrameIsStart);
   }
   // Flic back to its start (the first fetch then skips to the window again);

@@ -1,5 +1,6 @@
 // GFileGet: the rate step, the fetch and pipeline of each input frame, the
 // palette preparation of palettised output, and the copy into the output.
+#include <algorithm>
 #include <cstring>
 
 #include "common/export_guard.h"
@@ -49,6 +50,8 @@ bool GFileStepFrameEx(GFile* g, const GFileFilterArgs& f, bool* crashed) {
   *crashed = false;
   const auto broken = [g] { return (g->stillState & kGFileInputBroken) != 0; };
   const uint32_t before = g->framesRead;
+  // Past the last output frame the frame is delivered again and not counted.
+  const bool ended = g->inputEnded != 0;
   if (broken()) {
     *crashed = true;
   } else if (g->framesRead == 0) {
@@ -67,7 +70,7 @@ bool GFileStepFrameEx(GFile* g, const GFileFilterArgs& f, bool* crashed) {
     g->inputEnded = 1;
     return changed;
   }
-  ++g->framesOutput;
+  if (!ended) ++g->framesOutput;
   g->inputEnded = broken() || g->framesOutput >= g->outputFrames;
   return changed;
 }
@@ -88,11 +91,15 @@ static uint8_t GFileGetUnguarded(GFile* g, int32_t median, uint32_t soften, uint
   SquaredDifferences();
   const GFileFilterArgs f{median, soften, levels, brightness, gamma, darks};
   if (g->callback) {
-    const uint64_t current = GFileToOutput(uint64_t{g->framesRead} + g->firstFrame, g->outRateN,
-                                           g->outRateD, g->inRateN, g->inRateD) +
-                             1;
     const uint64_t total = GFileToOutput(uint64_t{g->frames} + g->firstFrame, g->outRateN,
                                          g->outRateD, g->inRateN, g->inRateD);
+    // A call past the end delivers the last frame again: it is no frame
+    // beyond the total.
+    const uint64_t current =
+        std::min(GFileToOutput(uint64_t{g->framesRead} + g->firstFrame, g->outRateN, g->outRateD,
+                               g->inRateN, g->inRateD) +
+                     1,
+                 std::max<uint64_t>(total, 1));
     if (Cancels(ReportFormatted(g->callback, kReportProgress, "%s frame %li of %li...",
                                 g->statusPrefix, static_cast<long>(current),
                                 static_cast<long>(total))))

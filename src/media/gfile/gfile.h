@@ -14,44 +14,52 @@ namespace vexa::media {
 struct ResamplePlan;
 }
 
-// Input kind codes.
+// Input kind codes: the public header's values.
 enum : uint32_t {
-  kGFileBmp = 3,
-  kGFileGif = 4,
-  kGFileTiff = 5,
-  kGFileJpeg = 6,
-  kGFileTga = 7,
-  kGFilePng = 8,
-  kGFilePcx = 9,
-  kGFileAvi = 32,
-  kGFileQuickTime = 33,
-  kGFileDirectShow = 34,
-  kGFileFlic = 128,
-  kGFileKavrin = 129,
-  kGFileRaw = 130,
-  kGFileVexa = 131,
-  kGFileRla = 132,
-  kGFileList = 256,
-  kGFileSoundOnly = 512,
+  kGFileBmp = GFileKindBmp,
+  kGFileGif = GFileKindGif,
+  kGFileTiff = GFileKindTiff,
+  kGFileJpeg = GFileKindJpeg,
+  kGFileTga = GFileKindTga,
+  kGFilePng = GFileKindPng,
+  kGFilePcx = GFileKindPcx,
+  kGFileAvi = GFileKindAvi,
+  kGFileQuickTime = GFileKindQuickTime,
+  kGFileDirectShow = GFileKindDirectShow,
+  kGFileFlic = GFileKindFlic,
+  kGFileKavrin = GFileKindKavrin,
+  kGFileRaw = GFileKindRaw,
+  kGFileVexa = GFileKindVexa,
+  kGFileRla = GFileKindRla,
+  kGFileList = GFileKindList,
+  kGFileSoundOnly = GFileKindSoundOnly,
 };
 constexpr bool GFileIsStill(uint32_t kind) {
   return kind < 32;
 }
 
-// Flags word bits (GFileOpen argument 2).
+// Flags word bits (GFileOpen argument 2): the public header's values.
 enum : uint32_t {
-  kGFilePaletteModeMask = 7,
-  kGFileKeepAlpha = 1u << 8,
-  kGFileHalveHeight = 1u << 9,
-  kGFileHalveWidth = 1u << 10,
-  kGFileFirstField = 1u << 11,
-  kGFileSecondField = 1u << 12,
-  kGFileBlend = 1u << 13,
-  kGFileTriangle = 1u << 14,
-  kGFileBox = 1u << 15,
-  kGFilePremultiply = 1u << 16,
-  kGFileUnpremultiply = 1u << 17,
+  kGFilePaletteModeMask = GFilePaletteModeMask,
+  kGFileKeepAlpha = GFileKeepAlpha,
+  kGFileHalveHeight = GFileHalveHeight,
+  kGFileHalveWidth = GFileHalveWidth,
+  kGFileFirstField = GFileFirstField,
+  kGFileSecondField = GFileSecondField,
+  kGFileBlend = GFileBlendFields,
+  kGFileTriangle = GFileTriangleFilter,
+  kGFileBox = GFileBoxFilter,
+  kGFilePremultiply = GFilePremultiplyAlpha,
+  kGFileUnpremultiply = GFileUnpremultiplyAlpha,
 };
+static_assert(kGFileKeepAlpha == 1u << 8 && kGFileHalveHeight == 1u << 9 &&
+              kGFileHalveWidth == 1u << 10 && kGFileFirstField == 1u << 11 &&
+              kGFileSecondField == 1u << 12 && kGFileBlend == 1u << 13 &&
+              kGFileTriangle == 1u << 14 && kGFileBox == 1u << 15 &&
+              kGFilePremultiply == 1u << 16 && kGFileUnpremultiply == 1u << 17 &&
+              GFilePalettised(2) == 3 && GFileTrueColour == 0);
+static_assert(kGFileBmp == 3 && kGFilePcx == 9 && kGFileAvi == 32 && kGFileDirectShow == 34 &&
+              kGFileFlic == 128 && kGFileRla == 132 && kGFileList == 256 && kGFileSoundOnly == 512);
 
 using GFileStillLoader = int32_t(VEXA_WINAPI*)(const char*, QELImage*);
 using GFileStillAlphaLoader = int32_t(VEXA_WINAPI*)(const char*, QELImage*, QELImage*);

@@ -35,3 +35,10 @@ enum : uint32_t {
 // second of sound lead-in); the frame itself is left for the caller to decode.
 VEXA_EXTERN_C void VEXA_WINAPI VexaMovieSeekFrame(uint32_t frame, VexaMovie* movie,
                                                   uint32_t seekFlags);
+
+// Before a rewind to frame 1 for a new pass: a movie that stopped part-way
+// (a cut, a read error, a damaged frame) is read again from the start, so
+// the new pass gives the frames the last one gave and stops where it
+// stopped. A caller's input past a read error stays stopped (it cannot be
+// read again).
+void VexaMovieNewPass(VexaMovie* movie);

@@ -78,3 +78,14 @@ VEXA_EXTERN_C void VEXA_WINAPI VexaMovieSeekFrame(uint32_t frame, VexaMovie* m, 
   if (soundWas) VexaMovieSoundOn(m, 1);
   SetBusy(m, false);
 }
+
+void VexaMovieNewPass(VexaMovie* m) {
+  if (!m || !m->stopFlag) return;
+  // All in memory, or a file read again from its start: the same bytes
+  // again (and whatever a growing file holds by now).
+  const bool again = m->memoryData || !VexaFileInputLoad(&m->fileInput.error) ||
+                     VexaFileInputRewind(&m->fileInput);
+  if (!again) return;
+  m->stopFlag = 0;
+  m->damagedFrame = 0;
+}

@@ -240,12 +240,8 @@ static void SFileResetUnguarded(SFile* s) {
       // the last frame it decoded.
       VexaMovie* m = s->vexaMovie;
       const uint32_t track = s->vexaTrack->track;
-      // A movie stopped by a damaged frame reads its frames again from the
-      // start; past a read error nothing more is read from the file.
-      if (m->stopFlag && m->damagedFrame && (m->memoryData || !m->fileInput.error)) {
-        m->stopFlag = 0;
-        m->damagedFrame = 0;
-      }
+      // A movie that stopped part-way reads its frames again from the start.
+      VexaMovieNewPass(m);
       VexaMovieSeekFrame(1, m, 0);
       VexaAudioTrack* fresh = VexaAudioTrackOpen(m, track);
       if (fresh) {

@@ -224,6 +224,7 @@ TEST(MovieTruncated, AFileThatGrewAfterTheOpenPlaysToItsEnd) {
   vexatest::TempDir dir;
   const std::string name = dir.File("growing.vxa");
   const Path paths[] = {
+      {"preloaded", Source::kName, kVexaOpenPreload, 0},
       {"ring and read thread", Source::kName, 0, 300000},
       {"ring without a read thread", Source::kName, kVexaOpenNoReadThread, 300000},
       {"ring without the first fill", Source::kName, kVexaOpenNoInitialFill, 300000},

@@ -22,8 +22,14 @@ static int g_failures;
     }                                                                                        \
   } while (0)
 
+static char g_lastProgress[128];
+
 static int32_t VEXA_WINAPI Report(const char* text, uint32_t kind) {
   if (kind == 2 || kind == 4) printf("library says (kind %u): %s\n", (unsigned)kind, text);
+  if (kind == 0 && text) {
+    strncpy(g_lastProgress, text, sizeof g_lastProgress - 1);
+    g_lastProgress[sizeof g_lastProgress - 1] = 0;
+  }
   return 0;
 }
 
@@ -119,7 +125,7 @@ static void CheckTrueColour(const GFile* g, uint32_t frame, uint32_t left) {
 
 static void GraphicsInput(const char* name, long fileBytes) {
   uint32_t frame, x, y;
-  GFile* g = OpenFrames(name, 0, 0, 0);
+  GFile* g = OpenFrames(name, GFileTrueColour, 0, 0);
   if (!g) {
     printf("FAIL: GFileOpen(%s) gave null\n", name);
     ++g_failures;
@@ -140,6 +146,7 @@ static void GraphicsInput(const char* name, long fileBytes) {
   CHECK("open", g->framePeriod, -kPeriod);
   CHECK("open", g->fileSize, fileBytes);
   CHECK("open", g->hasSound, 0);
+  CHECK("a raw frame file's kind", g->kind, GFileKindRaw);
   CHECK("open", g->framesRead, 0);
   CHECK("open", g->inputEnded, 0);
   CHECK("no output frame before the first GFileGet", g->outputBuffer != NULL, 0);
@@ -153,8 +160,18 @@ static void GraphicsInput(const char* name, long fileBytes) {
     CHECK("frame bytes", g->frameBytes, kWidth * kHeight);
     if (g->outputBuffer) CheckTrueColour(g, frame, 0);
   }
+  CHECK("the last progress line", strcmp(g_lastProgress, "Processing frame 3 of 3..."), 0);
+  /* Past the end: the last frame again, counted as nothing new. */
+  CHECK("GFileGet past the end", Get(g), 1);
+  CHECK("past the end: frames output", g->framesOutput, kFrames);
+  CHECK("past the end: frames read", g->framesRead, kFrames);
+  CHECK("past the end", g->inputEnded, 1);
+  CHECK("past the end: no frame beyond the last in the progress line",
+        strcmp(g_lastProgress, "Processing frame 3 of 3..."), 0);
+  if (g->outputBuffer) CheckTrueColour(g, kFrames - 1, 0);
   GFileReset(g);
   CHECK("reset", g->framesRead, 0);
+  CHECK("reset", g->framesOutput, 0);
   CHECK("reset", g->inputEnded, 0);
   CHECK("GFileGet after the reset", Get(g), 1);
   CheckTrueColour(g, 0, 0);
@@ -162,7 +179,7 @@ static void GraphicsInput(const char* name, long fileBytes) {
 
   /* A window starting 2 columns left of the picture in a 10-pixel output:
      the arguments of GFileBestPalette, and the picture 2 pixels in. */
-  g = OpenFrames(name, 0, -2, 10);
+  g = OpenFrames(name, GFileTrueColour, -2, 10);
   if (g) {
     CHECK("window", g->leftOffset, -2);
     CHECK("window", g->topOffset, 0);
@@ -177,8 +194,23 @@ static void GraphicsInput(const char* name, long fileBytes) {
     GFileClose(g);
   }
 
+  /* Halved both ways, with the box filter: the scaled and output sizes. */
+  g = OpenFrames(name, GFileTrueColour | GFileHalveWidth | GFileHalveHeight | GFileBoxFilter, 0, 0);
+  if (g) {
+    CHECK("halved: scaled width", g->scaledWidth, kWidth / 2);
+    CHECK("halved: scaled height", g->scaledHeight, kHeight / 2);
+    CHECK("halved: output width", g->outputWidth, kWidth / 2);
+    CHECK("halved: output height", g->outputHeight, kHeight / 2);
+    CHECK("halved: source width", g->sourceWidth, kWidth);
+    CHECK("halved: GFileGet", Get(g), 1);
+    GFileClose(g);
+  } else {
+    printf("FAIL: GFileOpen(%s, halved) gave null\n", name);
+    ++g_failures;
+  }
+
   /* Palettised (palette mode 0): the input's own indices and palette. */
-  g = OpenFrames(name, 1, 0, 0);
+  g = OpenFrames(name, GFilePalettised(0), 0, 0);
   if (!g) {
     printf("FAIL: GFileOpen(%s, palettised) gave null\n", name);
     ++g_failures;
@@ -229,6 +261,19 @@ static void SoundInput(const char* name) {
   CHECK("sound at its end", s->remaining, 0);
   CHECK("sound at its end", s->outCounter, kSamples);
   CHECK("sound at its end", s->srcCounter, kSamples);
+  /* A rewind gives the same samples again; the counters count on from the
+     open, as the header says. */
+  SFileReset(s);
+  CHECK("sound after a reset", s->end, 0);
+  CHECK("sound after a reset", s->remaining, 2 * kSamples);
+  CHECK("sound after a reset", s->outCounter, kSamples);
+  got = 0;
+  while ((n = SFileGet(s, bytes + got, 300)) != 0 && got < 2 * kSamples) got += n;
+  CHECK("sound bytes after a reset", got, 2 * kSamples);
+  for (i = 0; i < got / 2; ++i)
+    CHECK("a sample after a reset", (int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8), Sample(i));
+  CHECK("sound after a second pass", s->outCounter, 2 * kSamples);
+  CHECK("sound after a second pass", s->srcCounter, 2 * kSamples);
   SFileClose(s);
 
   /* 8-bit stereo from it: each sample's high byte moved to unsigned, twice. */

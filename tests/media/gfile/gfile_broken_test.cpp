@@ -176,16 +176,24 @@ std::vector<std::vector<uint8_t>> ReadAll(GFile* g, uint32_t limit) {
   return out;
 }
 
-// Every byte the sound input gives, in the source's format.
-std::vector<uint8_t> Sound(const std::string& name) {
+// Every byte the sound input gives, in the source's format; with again, a
+// second pass after SFileReset too.
+std::vector<uint8_t> Sound(const std::string& name, std::vector<uint8_t>* again = nullptr) {
   SFile* s = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, Record);
   std::vector<uint8_t> out;
   if (!s) return out;
-  uint8_t buffer[1000];
-  for (int guard = 0; guard < 100000; ++guard) {
-    const uint32_t n = SFileGet(s, buffer, sizeof buffer);
-    if (n == 0) break;
-    out.insert(out.end(), buffer, buffer + n);
+  auto pass = [s](std::vector<uint8_t>* to) {
+    uint8_t buffer[1000];
+    for (int guard = 0; guard < 100000; ++guard) {
+      const uint32_t n = SFileGet(s, buffer, sizeof buffer);
+      if (n == 0) break;
+      to->insert(to->end(), buffer, buffer + n);
+    }
+  };
+  pass(&out);
+  if (again) {
+    SFileReset(s);
+    pass(again);
   }
   SFileClose(s);
   return out;
@@ -297,6 +305,15 @@ TEST(GFileBroken, EveryMovieKindEndsAtItsLastWholeFrameInBothInputs) {
           if (!list) {
             EXPECT_EQ(g->framesRead, got.size()) << what;
           }
+          // A reset starts a new pass: the same whole frames, the same one
+          // warning at the same place.
+          ClearReports();
+          GFileReset(g);
+          const auto again = ReadAll(g, 3 * kFrames);
+          EXPECT_EQ(again.size(), whole) << what << " after a reset";
+          EXPECT_TRUE(again == got) << what << " after a reset";
+          EXPECT_EQ(Warnings(), 1u) << what << " after a reset";
+          EXPECT_TRUE(WarnedAbout(name, whole + 1)) << what << " after a reset";
           GFileClose(g);
           // From frame 3 on: the frames before it are skipped (a break among
           // them ends the input at once).
@@ -320,6 +337,13 @@ TEST(GFileBroken, EveryMovieKindEndsAtItsLastWholeFrameInBothInputs) {
           EXPECT_TRUE(sound == wantSound) << what;
           EXPECT_EQ(Warnings(), 1u) << what;
           EXPECT_TRUE(WarnedAbout(name, whole + 1)) << what;
+          // The pass after SFileReset gives the same sound, and warns again.
+          ClearReports();
+          std::vector<uint8_t> soundAgain;
+          Sound(list ? listName : name, &soundAgain);
+          EXPECT_EQ(soundAgain.size(), wantSound.size()) << what << " after a reset";
+          EXPECT_TRUE(soundAgain == wantSound) << what << " after a reset";
+          EXPECT_EQ(Warnings(), 2u) << what << " after a reset";
         }
       }
     }

@@ -451,7 +451,7 @@ TEST(VexaHost, ReadsOnlyEightBit420Y4mAndNamesWhatItRefuses) {
       EXPECT_EQ(code, 0) << c.colour << ": " << said;
       EXPECT_TRUE(std::filesystem::exists(out)) << c.colour;
     } else {
-      EXPECT_EQ(code, 2) << c.colour;
+      EXPECT_EQ(code, 1) << c.colour;  // an input it cannot read: a failure
       EXPECT_TRUE(Has(said, c.colour)) << said;
       EXPECT_FALSE(std::filesystem::exists(out)) << c.colour;
     }
@@ -624,6 +624,59 @@ TEST(VexaHost, EveryTrackHasItsOwnIdAndItsOwnFile) {
   ASSERT_EQ(second.size(), 44 + d.sound[1].size() * 2);
   EXPECT_EQ(std::memcmp(&first[44], d.sound[0].data(), d.sound[0].size() * 2), 0);
   EXPECT_EQ(std::memcmp(&second[44], d.sound[1].data(), d.sound[1].size() * 2), 0);
+}
+
+// An input that is missing or cannot be read is a failure (1) for every
+// command, named in the line; a wrong command line is a refusal (2).
+TEST(VexaHost, AMissingInputFailsWithOneAndIsNamed) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    none = dir.File("none.y4m"), noMovie = dir.File("none.vxa"),
+                    noWav = dir.File("none.wav");
+  WriteY4m(clip, Y4m(2));
+  ASSERT_EQ(Host({"encode", clip, movie}), 0);
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string named;
+  } cases[] = {
+      {{"encode", none, dir.File("a.vxa")}, 1, none},
+      {{"encode", clip, dir.File("a.vxa"), "--wav", noWav}, 1, noWav},
+      {{"decode", noMovie, "--y4m", dir.File("a.y4m")}, 1, noMovie},
+      {{"mix", noMovie, dir.File("a.vxa"), "--remove", "1"}, 1, noMovie},
+      {{"mix", movie, dir.File("a.vxa"), "--wav", noWav}, 1, noWav},
+      {{"encode", clip}, 2, "encode takes"},
+      {{"decode", movie, "--frobnicate"}, 2, "--frobnicate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::string said;
+    EXPECT_EQ(Host(c.args, &said), c.code) << said;
+    EXPECT_TRUE(Has(said, c.named)) << said;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.vxa")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.y4m")));
+  }
+}
+
+// "-" as the picture output is the standard output: the same bytes as a
+// decode to a file, and no file named "-".
+TEST(VexaHost, DecodeToTheStandardOutput) {
+  vexatest::TempDir dir;
+  const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
+                    y4m = dir.File("out.y4m");
+  WriteY4m(clip, Y4m(3));
+  ASSERT_EQ(Host({"encode", clip, movie}), 0);
+  ASSERT_EQ(Host({"decode", movie, "--y4m", y4m}), 0);
+  const std::vector<uint8_t> want = maketest::ReadFile(y4m);
+  ASSERT_FALSE(want.empty());
+  std::string said;
+  ASSERT_EQ(Host({"decode", movie, "--y4m", "-"}, &said), 0) << said.substr(0, 200);
+  // Standard output and standard error come together here: the pictures
+  // are one run of bytes in it.
+  const std::string bytes(want.begin(), want.end());
+  EXPECT_NE(said.find(bytes), std::string::npos) << said.size() << " bytes said";
+  EXPECT_FALSE(std::filesystem::exists("-"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("-")));
 }
 
 TEST(VexaHost, DecodeSaysWhatItNeedsAndWhatItWrote) {
