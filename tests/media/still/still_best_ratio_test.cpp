@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "media/still/tiff_blocks.h"
 #include "qelutil.h"
 #include "still_hostile.h"
 #include "still_images.h"
@@ -93,7 +94,7 @@ bool ReadReference(const std::string& file, Reference* out) {
 
 // Under wine the system's codecs decode PNG, JPEG, GIF and TIFF; where the
 // codec cannot read a valid form (the README lists these), the row checks
-// what our own header code decides: the information call's sides.
+// what our own header code decides: a TIFF's directory and its bounds.
 enum Wine { kWineReads, kWineHeaderOnly };
 
 struct Row {
@@ -113,9 +114,10 @@ const Row kRows[] = {
     {"progressive_704_scans_2048x1024.jpg", "progressive 2048 x 1024 with 600 empty AC scans"},
     {"grey_4096_level9.png", "8192 x 8192 with 100 bytes of image data"},
     {"solid_4096.gif", "8192 x 8192 with 20 bytes of codes"},
-    {"ycbcr_2x2_deflate_4096.tif", "YCbCr 2 x 2 8192 x 8192 in one uncompressed strip of 1 MB"},
-    {"ycbcr_2x1_deflate_4096x2048.tif",
-     "YCbCr 2 x 2 8192 x 8192 in one uncompressed strip of 1 MB"},
+    {"ycbcr_2x2_deflate_4096.tif", "YCbCr 2 x 2 8192 x 8192 in one uncompressed strip of 1 MB",
+     kWineHeaderOnly},
+    {"ycbcr_2x1_deflate_4096x2048.tif", "YCbCr 2 x 2 8192 x 8192 in one uncompressed strip of 1 MB",
+     kWineHeaderOnly},
     {"g4_4096.tif", "G4 8192 x 8192 in 10 bytes"},
     {"jpeg_2048.tif", "8192 x 8192 RGB in 100 bytes under scheme 7", kWineHeaderOnly},
     {"zstd_2048.tif", "8192 x 8192 RGB in 100 bytes under scheme 50000", kWineHeaderOnly},
@@ -151,12 +153,16 @@ TEST(StillBestRatio, EveryCodingReadsItsBestRatioAboveTheExemption) {
     QELImage image{};
 #if defined(_WIN32)
     if (row.wine == kWineHeaderOnly) {
-      EXPECT_EQ(KindOf(name).info(name.c_str(), &info), 0);
-      EXPECT_EQ(info.width, ref.width);
-      EXPECT_EQ(info.height, ref.height);
+      vexa::still::TiffBlocks b;
+      ASSERT_TRUE(vexa::still::ReadTiffBlocks(name.c_str(), &b));
+      EXPECT_EQ(b.width, ref.width);
+      EXPECT_EQ(b.height, ref.height);
+      EXPECT_TRUE(vexa::still::TiffBlockFits(b));
+      EXPECT_TRUE(vexa::still::TiffPictureFits(b));
       continue;
     }
 #endif
+    ASSERT_EQ(KindOf(name).info(name.c_str(), &info), 0);
     ASSERT_EQ(LoadWhole(name, &info, &image), 0);
     EXPECT_EQ(info.width, ref.width);
     EXPECT_EQ(info.height, ref.height);
@@ -210,11 +216,21 @@ TEST(StillBestRatio, UncompressedSubsampledYcbcrTiffReadsAsItsDeflateTwin) {
   ASSERT_TRUE(vexatest::WriteFileBytes(name, file.data(), file.size()));
   Reference ref;
   ASSERT_TRUE(ReadReference("ycbcr_2x2_deflate_4096.tif", &ref));
+#if defined(_WIN32)
+  // Wine's TIFF codec reads no 2 x 2 subsampled YCbCr: our bounds take it.
+  vexa::still::TiffBlocks b;
+  ASSERT_TRUE(vexa::still::ReadTiffBlocks(name.c_str(), &b));
+  EXPECT_EQ(b.blockBytes, file.size() - 8 - 2 - 12 * 11 - 4 - 6);
+  EXPECT_TRUE(vexa::still::TiffBlockFits(b));
+  EXPECT_TRUE(vexa::still::TiffPictureFits(b));
+#else
   QELImageInfo info{};
   QELImage image{};
+  ASSERT_EQ(tiffinfo(name.c_str(), &info), 0);
   ASSERT_EQ(LoadWhole(name, &info, &image), 0);
   EXPECT_EQ(PixelCrc(image), ref.crc);
   freeimage(&image);
+#endif
 }
 
 // Uncompressed files of 1200 x 1200 (5.5 MiB of picture) cut by a few bytes:
