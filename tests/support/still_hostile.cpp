@@ -263,10 +263,11 @@ std::vector<HostileStill> HostileStills() {
                Bmp(8192, 8192, 32, 3, Bytes(8192 * 4)), kBad});
   {
     Bytes runs;
+    // Runs that reach no line end, and no end-of-bitmap: the file is cut
+    // before its data reaches one row of eight.
     for (int i = 0; i < 32; ++i) runs.push_back(255), runs.push_back(7);
-    runs.push_back(0), runs.push_back(1);
     t.push_back(
-        {".bmp", "RLE8 8192 x 8192 in 66 bytes of runs", Bmp(8192, 8192, 8, 1, runs), kBad});
+        {".bmp", "RLE8 8192 x 8192 cut after 64 bytes of runs", Bmp(8192, 8192, 8, 1, runs), kBad});
   }
   t.push_back({".bmp", "width 16384", Bmp(16384, 1, 24, 0, Bytes(16384 * 3)), kLarge});
   // PCX.
@@ -310,7 +311,21 @@ std::vector<HostileStill> HostileStills() {
     o.insert(o.end(), rest.begin() + 2, rest.end());
     t.push_back({".jpg", "an APP1 segment longer than the file", o, kBad});
   }
-  t.push_back({".jpg", "300 scans", GreyJpeg(64, 48, 300), kBad});
+  t.push_back({".jpg", "705 scans of one component", GreyJpeg(64, 48, 705), kBad});
+  {
+    // A progressive 2048 x 1024 frame: a whole DC scan, then AC scans of no
+    // bytes, though each must code 32768 blocks.
+    Bytes o = GreyJpeg(2048, 1024, 1);
+    o.erase(o.end() - 2, o.end());  // the end-of-image marker
+    for (size_t i = 2; i + 1 < o.size(); ++i)
+      if (o[i] == 0xFF && o[i + 1] == 0xC0) {
+        o[i + 1] = 0xC2;
+        break;
+      }
+    for (int s = 0; s < 600; ++s) Segment(o, 0xDA, {1, 1, 0x00, 1, 63, 0});
+    o.push_back(0xFF), o.push_back(0xD9);
+    t.push_back({".jpg", "progressive 2048 x 1024 with 600 empty AC scans", o, kBad});
+  }
   // PNG.
   t.push_back({".png", "grey 4 x 4", Png(4, 4, 8, 0, {}, Stored(Bytes(4 * 5, 0))), 0});
   t.push_back({".png", "8192 x 8192 with 100 bytes of image data",
@@ -362,6 +377,17 @@ std::vector<HostileStill> HostileStills() {
                Tiff(4, 4, 16, {{273, 4, 1000, 8}, {279, 4, 1000, 8}}), kBad});
   t.push_back({".tif", "8192 x 8192 in one uncompressed strip of 2000 bytes",
                Tiff(8192, 8192, 2000, {}), kBad});
+  // Codings whose least bytes for the picture are far more than the strip.
+  t.push_back({".tif", "G4 8192 x 8192 in 10 bytes",
+               Tiff(8192, 8192, 10, {{258, 3, 1, 1}, {259, 3, 1, 4}, {262, 3, 1, 0}}), kBad});
+  t.push_back({".tif", "G3 8192 x 8192 in 10 bytes",
+               Tiff(8192, 8192, 10, {{258, 3, 1, 1}, {259, 3, 1, 3}, {262, 3, 1, 0}}), kBad});
+  for (uint32_t scheme : {7u, 34925u, 50000u})
+    t.push_back({".tif", "8192 x 8192 RGB in 100 bytes under scheme " + std::to_string(scheme),
+                 Tiff(8192, 8192, 100, {{259, 3, 1, scheme}, {262, 3, 1, 2}, {277, 3, 1, 3}}),
+                 kBad});
+  t.push_back({".tif", "YCbCr 2 x 2 8192 x 8192 in one uncompressed strip of 1 MB",
+               Tiff(8192, 8192, 1 << 20, {{262, 3, 1, 6}, {277, 3, 1, 3}}), kBad});
   {
     // 8192 strips of one row; only the first lies in the file.
     std::vector<TiffEntry> strips = {{273, 4, 8192, 0}, {278, 4, 1, 1}, {279, 4, 8192, 0}};

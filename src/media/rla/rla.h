@@ -28,6 +28,10 @@ constexpr uint32_t kMaxSide = 4096;
 // give: a colour channel's run of two bytes gives 128 pixels, and every row
 // has three of them (the auxiliary panels bring more channels than pixels).
 constexpr uint32_t kPixelsPerDataByte = 64;
+// A picture of at most this many bytes (4 a pixel, panels included) is read
+// whatever its data can decode to, as every still kind's is, so that a small
+// file cut short keeps the rows it holds.
+constexpr uint64_t kSmallPictureBytes = 4u << 20;
 // The auxiliary letters in their order in a scanline; a letter's bit is its
 // position here.
 constexpr char kLetters[] = "ZEOUNRCBIGTVWM";

@@ -95,8 +95,10 @@ RlaReader* RlaOpen(const char* name) {
   r->auxBits = RlaParseChannels(text);
   r->rowWidth = width * (1 + RlaExtraPanels(r->auxBits));
   // The picture is no larger than what the scanline data can decode to, so
-  // a tiny file never sizes a large frame.
-  if (uint64_t{r->rowWidth} * height > uint64_t{kPixelsPerDataByte} * r->dataSize) {
+  // a tiny file never sizes a large frame; a small picture is read whatever
+  // its data holds.
+  const uint64_t pixels = uint64_t{r->rowWidth} * height;
+  if (pixels * 4 > kSmallPictureBytes && pixels > uint64_t{kPixelsPerDataByte} * r->dataSize) {
     QELFileClose(file);
     utilfree(r);
     return nullptr;

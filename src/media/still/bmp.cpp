@@ -63,6 +63,34 @@ int32_t DecodeRle(const uint8_t* s, size_t n, bool four, Picture* p) {
   return cut();
 }
 
+// The rows, from the bottom, that RLE8 or RLE4 data reaches without
+// decoding it: all of them when an end-of-bitmap escape comes or a line end
+// or delta passes the top, else the rows whose line ends came before the data
+// ran out. Runs, line ends and deltas all leave the pixels they pass over
+// uncoded, so a whole picture may take a few bytes.
+uint64_t RleRowsReached(const uint8_t* s, size_t n, bool four, uint64_t height) {
+  uint64_t y = 0;
+  size_t i = 0;
+  while (i + 1 < n) {
+    const uint8_t count = s[i], value = s[i + 1];
+    i += 2;
+    if (count || value > 2) {
+      if (!count) i += ((four ? (value + 1) / 2 : value) + 1) & ~size_t(1);
+      continue;
+    }
+    if (value == 1) return height;
+    if (value == 2) {
+      if (i + 2 > n) break;
+      y += s[i + 1];
+      i += 2;
+    } else {
+      ++y;
+    }
+    if (y >= height) return height;
+  }
+  return y;
+}
+
 }  // namespace
 
 int32_t DecodeBmp(const uint8_t* d, size_t n, Picture* p, bool headerOnly) {
@@ -122,10 +150,13 @@ int32_t DecodeBmp(const uint8_t* d, size_t n, Picture* p, bool headerOnly) {
   const size_t avail = n - offBits;
   const size_t rowBytes = (size_t(w) * bits + 31) / 32 * 4;
   const bool coded = comp == kRle8 || comp == kRle4;
-  // The picture must be what its data can decode to: rows as stored, or runs
-  // of at most 255 pixels in two bytes (skips and line ends decode nothing).
-  if (!(coded ? DataCanFill(w, h, uint64_t(w) * h, avail, 255, 2)
-              : DataCanFill(w, h, uint64_t(rowBytes) * h, avail, 1)))
+  // The picture must be what its data can decode to. Rows are stored as they
+  // are, so a file cut short must still hold its share of them; coded data
+  // covers any picture once it ends with an end-of-bitmap escape (or passes
+  // the top), and cut short it must have reached its share of the rows.
+  if (!(coded ? DataCanFill(w, h, uint64_t(h), RleRowsReached(s, avail, comp == kRle4, uint64_t(h)),
+                            kCutShare)
+              : DataCanFill(w, h, uint64_t(rowBytes) * h, avail, kCutShare)))
     return QELImageBadData;
   // A file cut short keeps the rows it holds (the bottom ones of a bottom-up
   // file); not one whole row is bad data.

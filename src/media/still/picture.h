@@ -49,6 +49,13 @@ inline bool SidesFit(uint64_t w, uint64_t h) {
 // can decode to, so a small file cut short keeps the rows it holds.
 constexpr uint64_t kSmallPictureBytes = 4u << 20;
 
+// A file cut short keeps the rows its bytes hold when they are at least
+// this share (1 / kCutShare) of what its coding stores for the picture: a
+// cut of a few bytes, or of most of the file, is no request for a buffer its
+// bytes cannot fill, while a header that states a picture thousands of times
+// its data is.
+constexpr uint64_t kCutShare = 8;
+
 // Whether a picture of w x h pixels can come from its data: `stored` units of
 // it (bytes, pixels, blocks: what the coding counts) from `data` bytes of a
 // coding that makes at most `most` units of `per` bytes. A small picture

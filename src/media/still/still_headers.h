@@ -11,9 +11,9 @@
 
 namespace vexa::still {
 
-// More scans than any real progressive file has (a few dozen at most): each
-// scan is a pass over the whole picture.
-constexpr uint32_t kMaxJpegScans = 256;
+// The most scans a progressive file can have for each component of its frame:
+// one for every coefficient (64) and bit plane (11) of 8-bit samples.
+constexpr uint32_t kMaxJpegScansPerComponent = 64 * 11;
 
 int32_t CheckJpeg(StillBytes& bytes);
 int32_t CheckPng(StillBytes& bytes);

@@ -65,11 +65,12 @@ int32_t DecodeTga(const uint8_t* d, size_t n, Picture* p, bool headerOnly) {
   const size_t avail = n - dataAt;
   const size_t total = size_t(w) * h;
   // The picture must be what its data can decode to (a packet codes at most
-  // 128 pixels in a header byte and one pixel), and the data must cover one
+  // 128 pixels in a header byte and one pixel; stored pixels cut short must
+  // still hold their share of the picture), and the data must cover one
   // row; a file cut short (or a packet running past the picture) keeps the
   // whole rows before it, the rest stays 0.
   if (!(rle ? DataCanFill(w, h, total, avail, 128, 1 + bytes)
-            : DataCanFill(w, h, uint64_t(total) * bytes, avail, 1)) ||
+            : DataCanFill(w, h, uint64_t(total) * bytes, avail, kCutShare)) ||
       (rle ? (size_t(w) + 127) / 128 * (1 + bytes) : size_t(w) * bytes) > avail)
     return QELImageBadData;
   if (headerOnly) return 0;

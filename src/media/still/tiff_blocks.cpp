@@ -141,11 +141,32 @@ TiffFlips TiffOrientationFlips(uint32_t orientation) {
   return f;
 }
 
+uint64_t TiffStoredBytes(const TiffBlocks& b, uint64_t across, uint64_t down) {
+  if (b.subAcross == 1 && b.subDown == 1) return (across * b.bitsPerPixel + 7) / 8 * down;
+  const uint64_t unit = uint64_t(b.subAcross) * b.subDown + 2;
+  const uint64_t blocksAcross = (across + b.subAcross - 1) / b.subAcross;
+  return (blocksAcross * unit * b.bitsPerSample + 7) / 8 * ((down + b.subDown - 1) / b.subDown);
+}
+
 bool TiffPictureFits(const TiffBlocks& b) {
-  const uint64_t expansion = TiffLargestExpansion(b.compression);
-  if (!expansion || !SidesFit(b.width, b.height) || b.bitsPerPixel > UINT32_MAX) return true;
-  const uint64_t rowBytes = (uint64_t(b.width) * b.bitsPerPixel + 7) / 8;
-  return DataCanFill(b.width, b.height, rowBytes * b.height * b.planes, b.heldBytes, expansion);
+  if (!SidesFit(b.width, b.height) || b.bitsPerPixel > UINT32_MAX) return true;
+  const uint64_t w = b.width, h = b.height;
+  switch (b.compression) {
+    case 2:
+    case 3:
+    case 4:  // CCITT: a row costs at least one bit (a white row of one code)
+      return DataCanFill(w, h, h, b.heldBytes, 8);
+    case 7:  // JPEG: a block costs at least one bit of a Huffman code
+      return DataCanFill(w, h, (w + 7) / 8 * ((h + 7) / 8), b.heldBytes, 8);
+    case 34925:  // LZMA: a match of 273 bytes takes more than a quarter bit
+    case 50000:  // ZSTD: a block of 128 KiB of one byte takes 4 bytes
+      return DataCanFill(w, h, TiffStoredBytes(b, w, h) * b.planes, b.heldBytes, 32768);
+    default:
+      break;
+  }
+  const uint64_t expansion = b.compression == 1 ? kCutShare : TiffLargestExpansion(b.compression);
+  if (!expansion) return true;
+  return DataCanFill(w, h, TiffStoredBytes(b, w, h) * b.planes, b.heldBytes, expansion);
 }
 
 bool TiffBlockFits(const TiffBlocks& b) {
@@ -191,14 +212,16 @@ bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
   if (entries == 0 || entries > 65535) return false;
   uint64_t width = 0, height = 0, bits = 1, samples = 1, planar = 1, rows = UINT32_MAX;
   uint64_t tileWidth = 0, tileLength = 0, compression = 1, largestCount = 0, orientation = 1;
+  uint64_t photometric = 0, subsampling[2] = {2, 2};  // the subsampling's default is 2 x 2
   const struct {
     uint16_t tag;
     uint64_t* value;
     bool all;  // the largest of the values, else the first
   } fields[] = {{256, &width, false},       {257, &height, false},      {258, &bits, false},
-                {259, &compression, false}, {274, &orientation, false}, {277, &samples, false},
-                {278, &rows, false},        {279, &largestCount, true}, {284, &planar, false},
-                {322, &tileWidth, false},   {323, &tileLength, false},  {325, &largestCount, true}};
+                {259, &compression, false}, {262, &photometric, false}, {274, &orientation, false},
+                {277, &samples, false},     {278, &rows, false},        {279, &largestCount, true},
+                {284, &planar, false},      {322, &tileWidth, false},   {323, &tileLength, false},
+                {325, &largestCount, true}};
   bool tiled = false;
   uint8_t offsets[20] = {}, counts[20] = {};  // the blocks' entries
   const uint64_t fileSize = file.Size();
@@ -212,6 +235,7 @@ bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
     const uint64_t tag = d.Number(entry, 2);
     for (const auto& f : fields)
       if (f.tag == tag && !d.Value(entry, f.value, f.all)) return false;
+    if (tag == 530 && !d.Values(entry, 0, 2, subsampling)) return false;
     tiled = tiled || tag == 322 || tag == 323;
     if (tag == 273 || tag == 324) std::copy(entry, entry + 4 + 2 * word, offsets);
     if (tag == 279 || tag == 325) std::copy(entry, entry + 4 + 2 * word, counts);
@@ -240,12 +264,20 @@ bool ReadTiffBlocks(const char* name, TiffBlocks* out) {
   out->heldBytes = std::min(held, fileSize);
   out->planes = planar == 2 ? uint32_t(samples) : 1;
   out->bitsPerPixel = bits * (planar == 2 ? 1 : samples);
+  out->bitsPerSample = bits;
+  // Subsampled YCbCr samples stored together, as libtiff sizes them (its
+  // factors are 1, 2 or 4; JPEG strips keep their own layout).
+  auto factor = [](uint64_t f) { return f == 1 || f == 2 || f == 4 ? uint32_t(f) : 0u; };
+  if (photometric == 6 && planar != 2 && samples == 3 && compression != 7 &&
+      factor(subsampling[0]) && factor(subsampling[1]))
+    out->subAcross = factor(subsampling[0]), out->subDown = factor(subsampling[1]);
   const uint64_t blockW = tiled ? tileWidth : width;
   const uint64_t blockH = tiled ? tileLength : std::min(rows, height);
   // Below 2^32 x 2^32 bits a row, and so below 2^61 bytes; times the rows
   // only while it fits.
-  const uint64_t rowBytes = (blockW * out->bitsPerPixel + 7) / 8;
-  out->blockBytes = rowBytes && blockH > UINT64_MAX / rowBytes ? UINT64_MAX : rowBytes * blockH;
+  const uint64_t rowBytes = TiffStoredBytes(*out, blockW, out->subDown);
+  const uint64_t bands = (blockH + out->subDown - 1) / out->subDown;
+  out->blockBytes = rowBytes && bands > UINT64_MAX / rowBytes ? UINT64_MAX : rowBytes * bands;
   out->blockHeight = blockH;
   return true;
 }

@@ -9,6 +9,10 @@ namespace vexa::still {
 struct TiffBlocks {
   uint32_t width = 0, height = 0;
   uint64_t bitsPerPixel = 0;  // of one plane
+  // Of YCbCr samples stored together: the chroma's subsampling across and
+  // down (1 x 1 for every other form) and the bits of one sample.
+  uint32_t subAcross = 1, subDown = 1;
+  uint64_t bitsPerSample = 0;
   bool tiled = false;
   uint64_t blockBytes = 0;   // one strip (of at most the picture's rows) or tile
   uint64_t blockHeight = 0;  // rows of one strip (at most the picture's) or tile
@@ -51,9 +55,17 @@ uint64_t TiffLargestExpansion(uint32_t compression);
 // block.
 bool TiffBlockFits(const TiffBlocks& b);
 
+// The bytes a region of across x down pixels of one plane stores before
+// compression: its rows, or of subsampled YCbCr its blocks of subAcross x
+// subDown luma samples and their two chroma samples.
+uint64_t TiffStoredBytes(const TiffBlocks& b, uint64_t across, uint64_t down);
+
 // Whether the picture can come from the bytes its blocks hold in the file
-// under the file's compression (or is small, as DataCanFill takes it); a
-// scheme with no bound kept here passes.
+// under the file's compression (or is small, as DataCanFill takes it): at
+// most the largest expansion of the scheme, and under the codings that
+// spend at least a bit on each row (CCITT) or on each 8 x 8 block (JPEG) no
+// more rows or blocks than that; an uncompressed file cut short must hold its
+// share (kCutShare) of the picture. A scheme with no bound kept here passes.
 bool TiffPictureFits(const TiffBlocks& b);
 
 // Reads the first directory of a TIFF file (classic or BigTIFF, either byte

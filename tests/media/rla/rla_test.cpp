@@ -185,18 +185,36 @@ TEST(RlaReader, RefusesBadHeaders) {
   Decoded d;
   EXPECT_TRUE(Read(dir, vexatest::BuildRla(ok), &d));
   EXPECT_TRUE(d.whole);
-  // A picture larger than its scanline data can fill (64 pixels a byte) is
-  // refused before any buffer: the table alone, or a little data.
+  // A picture larger than its scanline data can fill (64 pixels a byte) and
+  // than the small-picture exemption (4 MiB at 4 bytes a pixel) is refused
+  // before any buffer: the table alone, or a little data. The same picture
+  // whole, each row three runs of 128 pixels a channel, reads.
   RlaImage wide;
   wide.width = 4096;
-  wide.height = 64;
+  wide.height = 320;
+  wide.colour = [](uint32_t, uint32_t y, int channel) { return uint8_t(y * 3 + channel); };
   const std::vector<uint8_t> wideFile = vexatest::BuildRla(wide);
-  EXPECT_TRUE(Read(dir, wideFile, &d));
-  const size_t table = 740 + 4 * 64;
+  ASSERT_TRUE(Read(dir, wideFile, &d));
+  EXPECT_TRUE(d.whole);
+  EXPECT_EQ(d.At(4095, 319, 2), uint8_t(319 * 3 + 2));
+  const size_t table = 740 + 4 * 320;
   for (const size_t data : {size_t{0}, size_t{100}})
     EXPECT_FALSE(
         Read(dir, std::vector<uint8_t>(wideFile.begin(), wideFile.begin() + table + data), &d))
         << data;
+  // A small picture cut short opens and keeps the rows it holds.
+  RlaImage small;
+  small.width = 512;
+  small.height = 64;
+  small.bottomUp = false;
+  small.colour = [](uint32_t, uint32_t, int) { return uint8_t{9}; };
+  const std::vector<uint8_t> smallFile = vexatest::BuildRla(small);
+  const size_t smallTable = 740 + 4 * 64;
+  ASSERT_TRUE(
+      Read(dir, std::vector<uint8_t>(smallFile.begin(), smallFile.begin() + smallTable + 100), &d));
+  EXPECT_FALSE(d.whole);
+  EXPECT_EQ(d.At(0, 0, 0), 9);
+  EXPECT_EQ(d.At(0, 63, 0), 0);
   // Shorter than its scanline table, and shorter than the header.
   const std::vector<uint8_t> file = vexatest::BuildRla(RlaImage{});
   EXPECT_FALSE(Read(dir, std::vector<uint8_t>(file.begin(), file.begin() + 745), &d));

@@ -40,3 +40,12 @@ if(VEXA_SANITIZE)
   set_property(TEST media_still_hostile_test APPEND PROPERTY ENVIRONMENT
                "ASAN_OPTIONS=max_allocation_size_mb=16:allocator_may_return_null=0")
 endif()
+# Every coding's valid file at its best ratio, far above the small-picture
+# exemption, beside the hostile row its bound refuses (no allocation limit:
+# its pictures take tens of MiB).
+vexa_test(media_still_best_ratio_test
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/still_best_ratio_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/still_images.cpp
+          LIBS ${GFILE_TEST_LIBS})
+target_compile_definitions(media_still_best_ratio_test PRIVATE
+  VEXA_BEST_RATIO_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/best_ratio")

@@ -877,19 +877,19 @@ TEST(StillForms, TiffOrientationIsFollowedOnEveryPath) {
 
 namespace {
 
-// A progressive file of 192 scans reads on every build; one of 320, more
-// than a real file has, is refused by the information call and the loader
-// before any decoder runs its scans.
-TEST(StillForms, JpegOfMoreScansThanARealOneIsRefused) {
+// One scan per coefficient and bit plane is a valid script: 192 and 320
+// scans of one component both read (up to 704 do; the hostile-still table
+// refuses 705).
+TEST(StillForms, JpegOfOneScanPerCoefficientAndBitPlaneReads) {
 #if !defined(_WIN32)
   vexatest::TempDir dir;
-  const std::string many = dir.File("scans_192.jpg"), tooMany = dir.File("scans_320.jpg");
+  const std::string many = dir.File("scans_192.jpg"), more = dir.File("scans_320.jpg");
   ASSERT_TRUE(vexatest::WriteManyScanJpeg(many, 2));
-  ASSERT_TRUE(vexatest::WriteManyScanJpeg(tooMany, 4));
+  ASSERT_TRUE(vexatest::WriteManyScanJpeg(more, 4));
 #else
   // Written by the native build's libjpeg (make_still_fixtures).
   const std::string many = VEXA_STILL_FIXTURES "/native/scans_192.jpg";
-  const std::string tooMany = VEXA_STILL_FIXTURES "/native/scans_320.jpg";
+  const std::string more = VEXA_STILL_FIXTURES "/native/scans_320.jpg";
 #endif
   QELImageInfo info{};
   ASSERT_EQ(jpeginfo(many.c_str(), &info), 0);
@@ -900,8 +900,11 @@ TEST(StillForms, JpegOfMoreScansThanARealOneIsRefused) {
   for (uint32_t y = 0; y < 32; ++y)
     for (uint32_t x = 0; x < 32; ++x)
       ASSERT_NEAR(int(PixelAt(image, x, y) & 0xFF), int(x * 4 + y * 3), 8) << x << "," << y;
-  EXPECT_EQ(jpeginfo(tooMany.c_str(), &info), QELImageBadData);
-  EXPECT_EQ(loadjpg(tooMany.c_str(), &image), QELImageBadData);
+  ASSERT_EQ(jpeginfo(more.c_str(), &info), 0);
+  ASSERT_EQ(loadjpg(more.c_str(), &image), 0);
+  for (uint32_t y = 0; y < 32; ++y)
+    for (uint32_t x = 0; x < 32; ++x)
+      ASSERT_NEAR(int(PixelAt(image, x, y) & 0xFF), int(x * 4 + y * 3), 8) << x << "," << y;
   freeimage(&image);
 }
 
