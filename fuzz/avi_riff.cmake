@@ -9,3 +9,6 @@ if(NOT VEXA_FUZZ AND NOT CMAKE_CROSSCOMPILING AND VEXA_BUILD_TESTS)
   target_include_directories(make_format_seeds PRIVATE ${CMAKE_SOURCE_DIR}/tests/media/avi)
   target_link_libraries(make_format_seeds PRIVATE vexa_flic vexa_rla vexa_avi vexa_test_support vexa_alloc)
 endif()
+# Arbitrary bytes as a run-length coded frame through the check the Windows
+# builds make before the platform's decompressor sees a frame.
+vexa_fuzz_target(rle_frame SOURCES ${CMAKE_CURRENT_LIST_DIR}/rle_frame_fuzz.cpp LIBS vexa_avi vexa_alloc)

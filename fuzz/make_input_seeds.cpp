@@ -74,6 +74,33 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> pcm(4000);
     for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<uint8_t>(i * 7);
     if (!Write((dir / "tone.raw").string(), Selector(".raw", 0), pcm)) return 1;
+    // Hostile files that ended or hung the Windows builds' readers, so that
+    // each build's seed run takes those paths: a run-length coded AVI with a
+    // cut move, WAV files whose chunk before "fmt " runs past the file, a
+    // Kavrin movie whose tree data runs past it and one whose frame table
+    // names a frame of 1.2 GiB past its end.
+    std::vector<uint8_t> trees = inputtest::kKinds[inputtest::kKavrin].make();
+    std::vector<uint8_t> past = trees;
+    for (int i = 0; i < 4; ++i) {
+      trees[52 + i] = static_cast<uint8_t>(0xFFFFFFF0u >> (8 * i));
+      past[108 + i] = static_cast<uint8_t>(0x48F4C638u >> (8 * i));
+    }
+    const struct {
+      const char* name;
+      std::vector<uint8_t> bytes;
+    } hostile[] = {
+        {"rle8_cut_move.avi", inputtest::Rle8Avi(true)},
+        {"rle8_whole.avi", inputtest::Rle8Avi(false)},
+        {"list_past_end.wav", inputtest::WaveWithChunk("LIST", 0xFFFFFFFFu)},
+        {"junk_past_end.wav", inputtest::WaveWithChunk("JUNK", 0xFFFFFFF8u)},
+        {"trees_past_end.kvn", trees},
+        {"frame_past_end.kvn", past},
+    };
+    for (const auto& h : hostile) {
+      const std::string name = h.name;
+      if (!Write((dir / name).string(), Selector(name.substr(name.size() - 4), 0), h.bytes))
+        return 1;
+    }
   }
   std::printf("seeds written\n");
   return 0;

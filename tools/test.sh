@@ -114,7 +114,11 @@ for exe in "${targets[@]}"; do
   name=${exe##*/fuzz_}
   seeds="fuzz/seeds/$name"; corpus=$(mktemp -d)
   args=("$corpus"); [ -d "$seeds" ] && args+=("$seeds")
-  if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$exe" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 -timeout=20 -artifact_prefix="$corpus/" "${args[@]}" >"$corpus.log" 2>&1; then
+  # No single allocation past the bound a hostile file may make the readers
+  # ask (the hostile-input tables' 256 MiB): a request past it is a reader
+  # trusting a size the file states.
+  malloc_limit=256
+  if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$exe" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 -malloc_limit_mb="$malloc_limit" -timeout=20 -artifact_prefix="$corpus/" "${args[@]}" >"$corpus.log" 2>&1; then
     note "fuzz $name: $(grep -o 'Done [0-9]* runs' "$corpus.log" | tail -1)"
   else
     tail -40 "$corpus.log"; fail "fuzz $name"

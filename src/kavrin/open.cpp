@@ -194,7 +194,12 @@ const char* MakeBuffers(KavinMovie* m, uint32_t flags, uint32_t readAhead, OpenS
     const uint64_t held = s->available - (s->need - s->cleared);
     m->frameBufferSize = static_cast<uint32_t>(s->total < held ? s->total : held);
   } else {
-    m->frameBufferSize = m->largestEntry;
+    // The largest frame that lies wholly in the file: a table entry past the
+    // file's end is never read, so it sizes nothing.
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < m->wholeFrames; ++i)
+      if ((m->frameSizes[i] & ~3u) > largest) largest = m->frameSizes[i] & ~3u;
+    m->frameBufferSize = largest;
     m->blockBuffer = static_cast<uint8_t*>(KavinAllocTracked(kKavinBlock, m));
     if (!m->blockBuffer) return kNoLine;
     m->blockBufferSize = kKavinBlock;

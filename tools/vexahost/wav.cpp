@@ -19,6 +19,24 @@ void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Skips a chunk's rest forward: in 64-bit arithmetic (a long is 32 bits on
+// Windows, where a size past 2 GiB would seek back and read the same chunk
+// again), never past the file's end, and in steps a long holds. False when
+// the chunk runs past the file or the seek fails.
+bool SkipForward(std::FILE* f, uint64_t skip, uint64_t fileBytes, bool sized) {
+  if (!skip) return true;  // nothing to skip: no seek, which a pipe could not take
+  const long at = std::ftell(f);
+  if (sized && (at < 0 || skip > fileBytes || static_cast<uint64_t>(at) > fileBytes - skip))
+    return false;
+  constexpr uint64_t kStep = 0x40000000;
+  while (skip) {
+    const uint64_t step = skip < kStep ? skip : kStep;
+    if (std::fseek(f, static_cast<long>(step), SEEK_CUR) != 0) return false;
+    skip -= step;
+  }
+  return true;
+}
+
 }  // namespace
 
 WavSound::~WavSound() {
@@ -38,6 +56,9 @@ bool OpenWav(const std::string& name, WavSound* wav, std::string* error) {
     *error = name + " is not a WAV file";
     return false;
   }
+  std::error_code ec;
+  const uint64_t fileBytes = std::filesystem::file_size(name, ec);
+  const bool sized = !ec;
   bool haveFormat = false;
   for (;;) {
     uint8_t head[8];
@@ -56,20 +77,16 @@ bool OpenWav(const std::string& name, WavSound* wav, std::string* error) {
         return false;
       }
       haveFormat = true;
-      // Nothing to skip: no seek, which a pipe could not take.
-      const long skip = static_cast<long>(size - 16 + (size & 1));
-      if (skip && std::fseek(f, skip, SEEK_CUR) != 0) break;
+      if (!SkipForward(f, uint64_t{size} - 16 + (size & 1), fileBytes, sized)) break;
     } else if (!std::memcmp(head, "data", 4)) {
       if (!haveFormat) break;
       // A data chunk that claims more than the file holds ends with the file.
-      std::error_code ec;
-      const uint64_t fileBytes = std::filesystem::file_size(name, ec);
       const long at = std::ftell(f);
       uint64_t held = size;
-      if (!ec && at >= 0) held = fileBytes > static_cast<uint64_t>(at) ? fileBytes - at : 0;
+      if (sized && at >= 0) held = fileBytes > static_cast<uint64_t>(at) ? fileBytes - at : 0;
       wav->dataLeft = size < held ? size : held;
       return true;
-    } else if (std::fseek(f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
+    } else if (!SkipForward(f, uint64_t{size} + (size & 1), fileBytes, sized)) {
       break;
     }
   }

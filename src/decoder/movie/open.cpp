@@ -8,6 +8,7 @@
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/internal.h"
 #include "decoder/sound_out/sound_output.h"
+#include "decoder/video/tables.h"
 
 namespace {
 
@@ -97,8 +98,27 @@ void ApplyScaleMode(uint32_t mode, uint32_t* width, uint32_t* height) {
   if (mode == 1 || mode == 2) *height *= 2;
 }
 
-// The picture buffers and their record, one allocation.
-bool BuildFramePlanes(OpenWork& w) {
+// Plane memory that any movie may ask before its first frame is weighed.
+constexpr uint64_t kPlanesWithoutBound = 16ull << 20;
+
+// Whether frame 1's bytes could code a picture of the movie's size. Its Y
+// plane alone takes a header of 23 code tables (4 bits each at least) and
+// gives every block a type, a Scaled one four blocks at once: each chunk of
+// block types, of a count and at least two more bits, types no more blocks
+// than the bundle holds.
+bool FirstFrameCouldCodePicture(const VexaMovie& m, uint32_t yWidth, uint32_t yHeight) {
+  const uint64_t blocks = uint64_t{yWidth / 8} * (yHeight / 8);
+  const VexaBundleLimit types = VexaBundleLimits(kVexaBundleBlockTypes, yWidth);
+  if (types.capacity == 0) return false;
+  const uint64_t chunks = (blocks / 4 + types.capacity - 1) / types.capacity;
+  const uint64_t leastBits = 23 * 4 + chunks * (types.countWidth + 2);
+  return uint64_t{VexaFrameSize(m.frameIndex, 0)} * 8 >= leastBits;
+}
+
+// The picture buffers and their record, one allocation. Past the planes
+// every movie may ask, a first frame too small to code the picture (a file
+// patched to a huge size) fails the open before they are made.
+bool BuildFramePlanes(OpenWork& w, const char** failure) {
   VexaMovie& m = *w.movie;
   VexaFramePlanes fp;
   std::memset(&fp, 0, sizeof(fp));
@@ -111,6 +131,12 @@ bool BuildFramePlanes(OpenWork& w) {
   const bool alpha = (m.flags & kVexaOpenAlpha) != 0;
   const uint64_t yBytes = static_cast<uint64_t>(fp.yWidth) * fp.yHeight;
   const uint64_t cBytes = static_cast<uint64_t>(chromaPitch) * fp.chromaHeight;
+  const uint64_t planeBytes = fp.bufferCount * ((alpha ? 2 : 1) * yBytes + 2 * cBytes);
+  if (planeBytes > kPlanesWithoutBound && !FirstFrameCouldCodePicture(m, fp.yWidth, fp.yHeight)) {
+    *failure = kVexaTextFirstFrameDamaged;
+    return false;
+  }
+  *failure = kTextOutOfMemory;
   for (uint32_t b = 0; b < fp.bufferCount; ++b) {
     VexaPlane* p = fp.buffers[b].planes;
     p[kVexaPlaneY] = {1, nullptr, fp.yWidth};
@@ -530,7 +556,8 @@ VexaMovie* VexaMovieOpenSource(const void* source, uint64_t imageBytes, uint32_t
   }
   // The planes are sized by the header's picture: they are made only once
   // frame 1 is known to lie in the file, so a header alone asks for nothing.
-  if (!(mv.flags & kVexaOpenNoVideo) && !BuildFramePlanes(w)) return Fail(w, kTextOutOfMemory);
+  const char* noPlanes = nullptr;
+  if (!(mv.flags & kVexaOpenNoVideo) && !BuildFramePlanes(w, &noPlanes)) return Fail(w, noPlanes);
   OpenSoundOutputs(mv);
   StartSoundService(mv);
   StartReadAhead(mv);

@@ -136,8 +136,9 @@ bool ReadFile(RiffFile* file);
 // Whether the platform's reader may be given the named file: false for an
 // AVI that is cut short, damaged, indexed wrongly, whose video header does
 // not match its frames or whose headers contradict themselves (our reader
-// reads those), and for one our reader finds no stream in (it refuses
-// those); true for a whole one and for files that are no AVI.
+// reads those), for one our reader finds no stream in (it refuses those)
+// and for a file that is no RIFF file at all; true for a whole one and for
+// RIFF files that are no AVI.
 bool PlatformMayRead(const char* name);
 // Bytes of a stream's format as in force at a sample (palette changes applied).
 std::vector<uint8_t> FormatAt(const RiffFile* file, const RiffStreamData& s, int64_t sample);

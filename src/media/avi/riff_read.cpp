@@ -382,10 +382,15 @@ bool PlatformMayRead(const char* name) {
   } catch (...) {  // out of memory for the lists: the platform may try
     noMemory = true;
   }
+  // The platform reads RIFF files alone (AVI, and WAVE by a handler of its
+  // own) and on some others (a damaged Kavrin movie) never returns: a file
+  // that does not start as RIFF is ours to refuse.
+  uint8_t magic[4] = {};
+  const bool riff = f.fileSize >= 12 && ReadAt(&f, 0, magic, 4) && Le32(magic) == kRiff;
   plat::FileClose(f.handle);
   if (f.cut) return false;
   if (noMemory) return true;
-  if (!read) return !f.riffAvi;
+  if (!read) return !f.riffAvi && riff;
   return !(f.breakAt || f.indexMismatch || f.headerImpossible || (f.headerMismatch && !f.extended));
 }
 

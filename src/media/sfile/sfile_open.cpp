@@ -94,8 +94,12 @@ bool OpenWave(SFile* s, const char* name, uint32_t rawFormat, uint64_t rawOffset
   } else {
     WaveFormat w{};
     const WaveSource source{f, size, ReadQel};
-    if (!ParseWaveHeader(source, &w)) {
+    bool damaged = false;
+    if (!ParseWaveHeader(source, &w, &damaged)) {
       QELFileClose(f);
+      // A WAV file whose chunks run past its end is refused here: no other
+      // reader is given it (some platform readers never return on one).
+      *refused = damaged;
       return false;
     }
     SetSourceFormat(s, w.rate, w.bits, w.channels);
@@ -204,7 +208,8 @@ bool OpenExecutable(SFile* s, const char* name, int32_t track, uint32_t* period,
   }
   if (plat::FileSeek(f, offset)) {
     VexaSetNextSoundTracks(0, nullptr);
-    if (VexaMovie* v = VexaMovieOpen(handle, 0x8A04000)) {
+    // Sound alone: no picture planes, whatever size the header gives.
+    if (VexaMovie* v = VexaMovieOpen(handle, 0x8A04000 | kVexaOpenNoVideo)) {
       s->executableHandle = reinterpret_cast<intptr_t>(f);
       if (TakeVexaTrack(s, v, track, period)) return true;
       *failed = true;
@@ -431,7 +436,7 @@ static SFile* OpenRecord(SFile* s, const char* name, uint32_t rate, uint32_t bit
     }
     if (!opened && WithDefaultExtension(other, name, ".vxa", sizeof other)) {
       VexaSetNextSoundTracks(0, nullptr);
-      if (VexaMovie* v = VexaMovieOpen(other, 0x8004000)) {
+      if (VexaMovie* v = VexaMovieOpen(other, 0x8004000 | kVexaOpenNoVideo)) {
         if (!TakeVexaTrack(s, v, track, &period)) return Fail(s);
         CopyText(s->name, other, sizeof s->name);
         opened = true;

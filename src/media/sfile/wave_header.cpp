@@ -24,7 +24,8 @@ bool ReadExact(const WaveSource& s, uint64_t position, uint8_t* to, uint32_t n) 
 
 }  // namespace
 
-bool ParseWaveHeader(const WaveSource& s, WaveFormat* f) {
+bool ParseWaveHeader(const WaveSource& s, WaveFormat* f, bool* damaged) {
+  if (damaged) *damaged = false;
   uint8_t head[12];
   if (!ReadExact(s, 0, head, 12)) return false;
   if (Word(head) != Tag('R', 'I', 'F', 'F') || Word(head + 8) != Tag('W', 'A', 'V', 'E'))
@@ -39,7 +40,10 @@ bool ParseWaveHeader(const WaveSource& s, WaveFormat* f) {
     const uint64_t body = pos + 8;
     if (!haveFormat && id == Tag('f', 'm', 't', ' ')) {
       uint8_t fmt[16];
-      if (length < 16 || !ReadExact(s, body, fmt, 16)) return false;
+      if (length < 16 || !ReadExact(s, body, fmt, 16)) {
+        if (damaged) *damaged = body + length > s.size;
+        return false;
+      }
       if (Half(fmt) != 1) return false;  // PCM only
       f->channels = Half(fmt + 2);
       f->rate = Word(fmt + 4);
@@ -48,6 +52,10 @@ bool ParseWaveHeader(const WaveSource& s, WaveFormat* f) {
         return false;
       haveFormat = true;
       pos = body + length;  // the format chunk's length is not rounded up
+      if (pos > s.size) {
+        if (damaged) *damaged = true;
+        return false;
+      }
       continue;
     }
     if (haveFormat && id == Tag('d', 'a', 't', 'a')) {
@@ -57,6 +65,11 @@ bool ParseWaveHeader(const WaveSource& s, WaveFormat* f) {
       return true;
     }
     pos = body + length + (length & 1);
+    // A chunk that runs past the file's end (its pad byte may be missing).
+    if (pos > s.size + 1) {
+      if (damaged) *damaged = true;
+      return false;
+    }
     if (pos > s.size) return false;
   }
   return false;

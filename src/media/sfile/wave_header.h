@@ -20,7 +20,8 @@ struct WaveSource {
 };
 
 // False when the file is not a PCM WAV this input reads, or a chunk reaches
-// past the end of the file before the data chunk.
-bool ParseWaveHeader(const WaveSource& source, WaveFormat* format);
+// past the end of the file before the data chunk; *damaged (when given) is
+// then set for the latter, a WAV file no reader can take for whole.
+bool ParseWaveHeader(const WaveSource& source, WaveFormat* format, bool* damaged = nullptr);
 
 }  // namespace vexa::sfile

@@ -14,6 +14,7 @@
 #include "decoder/container/service_threads.h"
 #include "decoder/container/vexa_file_format.h"
 #include "decoder/movie/step.h"
+#include "plane_assembler.h"
 #include "temp_dir.h"
 
 namespace {
@@ -412,6 +413,51 @@ TEST(MovieOpen, HeaderAloneMakesNoPlanesAndFastRatesKeepShortRings) {
     VexaLiveStats stats;
     VexaMovieLiveStats(m, &stats);
     EXPECT_EQ(stats.words[3], 19u);  // the window: the frames decoded but one
+    VexaMovieClose(m);
+  }
+}
+
+// Past the plane memory any movie may ask, a first frame whose bytes could
+// not code its picture fails the open before the planes are made (natively
+// ASan refuses an allocation past 256 MiB); one coded at the plane coding's
+// best ratio (every block Skip, fill chunks as long as a chunk holds) still
+// opens and decodes, and a small movie opens whatever its first frame holds.
+TEST(MovieOpen, PlanesAreMadeOnlyForAFirstFrameThatCouldCodeThePicture) {
+  struct Case {
+    const char* name;
+    uint32_t width, height;
+    uint32_t chunkRows;  // 0: the frame holds the Y plane's size word alone
+    bool opens;
+  };
+  const Case cases[] = {
+      {"32767 x 32767, size word alone", 32767, 32767, 0, false},
+      {"4096 x 3072, size word alone", 4096, 3072, 0, false},
+      {"32 x 32, size word alone", 32, 32, 0, true},
+      {"4096 x 3072, every block Skip, a chunk a row", 4096, 3072, 1, true},
+      {"4096 x 3072, every block Skip, chunks as long as they hold", 4096, 3072, 1000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContainerBuilder b;
+    b.width = c.width;
+    b.height = c.height;
+    std::vector<uint8_t> frame = {4, 0, 0, 0};
+    if (c.chunkRows) {
+      vexatest::PlaneSpec y = vexatest::MakePlane(c.width, c.height),
+                          ch = vexatest::MakePlane(c.width / 2, c.height / 2);
+      y.chunkRows = ch.chunkRows = c.chunkRows;
+      frame = vexatest::AssembleFrame({nullptr, &y, &ch, &ch, false});
+    }
+    b.frames.push_back({true, frame});
+    const std::vector<uint8_t> bytes = b.Build();
+    VexaMovie* m = VexaMovieOpenImage(bytes.data(), bytes.size(), 0);
+    ASSERT_EQ(m != nullptr, c.opens) << VexaGetErrorText();
+    if (!m) {
+      EXPECT_STREQ(VexaGetErrorText(), "The file's first frame is damaged.");
+      continue;
+    }
+    EXPECT_NE(m->framePlanes, nullptr);
+    VexaMovieDecodeFrame(m);
     VexaMovieClose(m);
   }
 }

@@ -8,15 +8,28 @@
 //
 // A row is a kind, a field (absolute, or at an offset from a tag the file
 // holds), its width and the values beyond the common hostile ones. New kinds
-// add a maker to kKinds and their rows to kRows.
+// add a maker to kKinds and their rows to kRows. Files that no single field
+// makes are rows of kFiles, each beside the valid file it must not cost.
+//
+// Each call runs under a watchdog: one that does not return within a limit
+// far above any call's time on a busy machine names its row and ends the
+// program, so that a hang fails the suite instead of stopping it.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "container_builder.h"
+#include "decoder/container/vexa_file_format.h"
 #include "gfile_test_support.h"
 #include "input_kinds.h"
 #include "media/sfile/sfile.h"
@@ -48,6 +61,65 @@ constexpr uint64_t kMemoryBound = 256ull << 20;
 // Reads per input before it must have ended.
 constexpr uint32_t kMostFrames = 64;
 constexpr uint64_t kMostSoundBytes = 64ull << 20;
+
+// The watchdog of the calls: armed with a row's name before a call, disarmed
+// after it; a call still running past the limit is reported and ends the run.
+class Watchdog {
+ public:
+  static constexpr std::chrono::seconds kLimit{60};
+  Watchdog() : thread_([this] { Watch(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void Arm(const std::string& what) {
+    std::lock_guard<std::mutex> l(mutex_);
+    what_ = what;
+    since_ = std::chrono::steady_clock::now();
+    armed_ = true;
+  }
+  void Disarm() {
+    std::lock_guard<std::mutex> l(mutex_);
+    armed_ = false;
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> l(mutex_);
+    while (!stop_) {
+      wake_.wait_for(l, std::chrono::seconds(1));
+      if (armed_ && std::chrono::steady_clock::now() - since_ > kLimit) {
+        std::fprintf(stderr, "HANG: %s did not return in %lld s\n", what_.c_str(),
+                     static_cast<long long>(kLimit.count()));
+        std::fflush(stderr);
+        std::abort();
+      }
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::string what_;
+  std::chrono::steady_clock::time_point since_;
+  bool armed_ = false, stop_ = false;
+  std::thread thread_;
+};
+
+Watchdog& TheWatchdog() {
+  static Watchdog dog;
+  return dog;
+}
+
+// Arms the watchdog over a scope.
+struct Watched {
+  explicit Watched(const std::string& what) { TheWatchdog().Arm(what); }
+  ~Watched() { TheWatchdog().Disarm(); }
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+};
 
 uint64_t PeakCommit() {
 #ifdef _WIN32
@@ -84,8 +156,8 @@ const Row kRows[] = {
     {kVexa, "frame count", nullptr, 8, 4, {13, 1000000}},
     {kVexa, "largest frame", nullptr, 12, 4, {4, 8, 0x7FFFFFF0}},
     {kVexa, "index length", nullptr, 16, 4, {11, 1000000}},
-    {kVexa, "width", nullptr, 20, 4, {32768, 33}},
-    {kVexa, "height", nullptr, 24, 4, {32768, 17}},
+    {kVexa, "width", nullptr, 20, 4, {32768, 33, 32767}},
+    {kVexa, "height", nullptr, 24, 4, {32768, 17, 32767}},
     {kVexa, "rate numerator", nullptr, 28, 4, {500000000, 0xFFFFFFF0}},
     {kVexa, "rate denominator", nullptr, 32, 4, {0xFFFFFFF0}},
     {kVexa, "header flags", nullptr, 36, 4, {0x30000000, 2, 4}},
@@ -120,12 +192,13 @@ const Row kRows[] = {
     {kKavrin, "period", nullptr, 16, 4, {0x80000001u}},
     {kKavrin, "flags", nullptr, 20, 4, {2, 4, 6}},
     {kKavrin, "track 0 value", nullptr, 24, 4},
-    {kKavrin, "tree data size", nullptr, 52, 4},
+    {kKavrin, "tree data size", nullptr, 52, 4, {0xFFFFFFF0u}},
     {kKavrin, "tree size 0", nullptr, 56, 4},
     {kKavrin, "tree size 2", nullptr, 64, 4},
     {kKavrin, "track 0 word", nullptr, 72, 4, {0xC000FFFF, 0x4C005622, 0xE0005622, 0x40FFFFFF}},
     {kKavrin, "frame 0 size", nullptr, 104, 4, {4, 0x10000}},
-    {kKavrin, "frame 1 size", nullptr, 108, 4, {4}},
+    // A frame past the file's end that would take 1.2 GiB.
+    {kKavrin, "frame 1 size", nullptr, 108, 4, {4, 0x48F4C638}},
     // Flic: the file header, the first frame and its first chunk.
     {kFlic, "file size", nullptr, 0, 4},
     {kFlic, "frames", nullptr, 6, 2},
@@ -225,7 +298,8 @@ struct Outcome {
   bool ended = true;
 };
 
-Outcome ReadPictures(const std::string& name) {
+Outcome ReadPictures(const std::string& name, const std::string& row = "") {
+  Watched watched("GFile over " + (row.empty() ? name : row));
   Outcome o;
   GFile* g = gfiletest::Open(name);
   if (!g) return o;
@@ -241,7 +315,9 @@ Outcome ReadPictures(const std::string& name) {
   return o;
 }
 
-Outcome ReadSound(const std::string& name, int32_t track) {
+Outcome ReadSound(const std::string& name, int32_t track, const std::string& row = "",
+                  std::vector<uint8_t>* bytes = nullptr) {
+  Watched watched("SFile over " + (row.empty() ? name : row));
   Outcome o;
   SFile* s = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, track, 0, 0, 0, gfiletest::Record);
   if (!s) return o;
@@ -251,6 +327,7 @@ Outcome ReadSound(const std::string& name, int32_t track) {
   do {
     got = SFileGet(s, buffer.data(), static_cast<uint32_t>(buffer.size()));
     o.got += got;
+    if (bytes) bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + got);
   } while (got && o.got < kMostSoundBytes);
   SFileClose(s);
   o.ended = got == 0;
@@ -296,8 +373,9 @@ TEST_P(HostileInputs, EverySizeFieldFailsOrEndsCleanly) {
       const std::string name = dir.File("hostile" + std::to_string(files) + k.extension);
       ASSERT_TRUE(soundtest::WriteBytes(name, file));
       gfiletest::ClearReports();
-      EXPECT_TRUE(ReadPictures(name).ended);
-      EXPECT_TRUE(ReadSound(name, k.track).ended);
+      const std::string row = std::string(k.name) + " with " + r.field + " = " + std::to_string(v);
+      EXPECT_TRUE(ReadPictures(name, row).ended);
+      EXPECT_TRUE(ReadSound(name, k.track, row).ended);
       ASSERT_LT(PeakCommit() - start, kMemoryBound);
       ++files;
     }
@@ -313,6 +391,128 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, HostileInputs,
                            for (const char* c = kKinds[info.param].name; *c; ++c)
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
+                         });
+
+// Whole hostile files, each beside the valid file its fix must keep reading.
+
+std::vector<uint8_t> Rle8AviWhole() {
+  return inputtest::Rle8Avi(false);
+}
+std::vector<uint8_t> Rle8AviCutMove() {
+  return inputtest::Rle8Avi(true);
+}
+std::vector<uint8_t> WaveListOfFour() {
+  return inputtest::WaveWithChunk("LIST", 4);
+}
+std::vector<uint8_t> WaveListPastTheEnd() {
+  return inputtest::WaveWithChunk("LIST", 0xFFFFFFFFu);
+}
+std::vector<uint8_t> WaveJunkPastTheEnd() {
+  return inputtest::WaveWithChunk("JUNK", 0xFFFFFFF8u);
+}
+std::vector<uint8_t> Vexa32767() {
+  return inputtest::VexaSized(32767, 0);
+}
+std::vector<uint8_t> Vexa16384Alpha() {
+  return inputtest::VexaSized(16384, kVexaHeaderAlpha);
+}
+std::vector<uint8_t> VexaEmptyFrames() {
+  return inputtest::VexaEmptyFrames(32767);
+}
+constexpr uint32_t kRleWidth = inputtest::kRleWidth, kRleHeight = inputtest::kRleHeight;
+
+struct FileRow {
+  const char* name;  // also the test's name
+  const char* extension;
+  std::vector<uint8_t> (*make)();
+  // The kind whose reading the file must match (the sound bytes, and frame
+  // for frame the pictures where kinds are given).
+  enum Expect { kEnds, kSoundAsWave, kSoundAsVexa, kPicturesAsRle } expect;
+};
+
+const FileRow kFiles[] = {
+    {"Rle8AviWhole", ".avi", Rle8AviWhole, FileRow::kPicturesAsRle},
+    {"Rle8AviCutMove", ".avi", Rle8AviCutMove, FileRow::kEnds},
+    {"WaveListOfFour", ".wav", WaveListOfFour, FileRow::kSoundAsWave},
+    {"WaveListPastTheEnd", ".wav", WaveListPastTheEnd, FileRow::kEnds},
+    {"WaveJunkPastTheEnd", ".wav", WaveJunkPastTheEnd, FileRow::kEnds},
+    {"Vexa32767", ".vxa", Vexa32767, FileRow::kSoundAsVexa},
+    // The alpha flag changes the frames' framing: the frames are damaged.
+    {"Vexa16384Alpha", ".vxa", Vexa16384Alpha, FileRow::kEnds},
+    {"VexaEmptyFrames32767", ".vxa", VexaEmptyFrames, FileRow::kEnds},
+};
+
+class HostileFiles : public ::testing::TestWithParam<size_t> {};
+
+// The top-down output pixels of every frame GFile gives.
+std::vector<std::vector<uint32_t>> Pictures(const std::string& name, uint32_t width,
+                                            uint32_t height) {
+  Watched watched("GFile over " + name);
+  std::vector<std::vector<uint32_t>> frames;
+  GFile* g = gfiletest::Open(name);
+  if (!g) return frames;
+  while (frames.size() < kMostFrames && GFileGet(g, 0, 0, 0, 100, 1.0f, 0) == 1) {
+    std::vector<uint32_t> f;
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) f.push_back(gfiletest::Out32(g, x, y));
+    frames.push_back(f);
+    if (g->inputEnded) break;
+  }
+  GFileClose(g);
+  return frames;
+}
+
+TEST_P(HostileFiles, FailsOrEndsCleanlyAndTheValidFileReadsWhole) {
+  const FileRow& row = kFiles[GetParam()];
+  vexatest::TempDir dir;
+  const uint64_t start = PeakCommit();
+  const std::vector<uint8_t> file = row.make();
+  ASSERT_FALSE(file.empty());
+  const std::string name = dir.File(std::string("file") + row.extension);
+  ASSERT_TRUE(soundtest::WriteBytes(name, file));
+  gfiletest::ClearReports();
+  EXPECT_TRUE(ReadPictures(name, row.name).ended);
+  std::vector<uint8_t> sound;
+  EXPECT_TRUE(ReadSound(name, row.expect == FileRow::kSoundAsVexa ? 3 : 0, row.name, &sound).ended);
+  ASSERT_LT(PeakCommit() - start, kMemoryBound);
+  if (row.expect == FileRow::kSoundAsWave || row.expect == FileRow::kSoundAsVexa) {
+    // The same sound as the kind it was made from, byte for byte.
+    const Kind& k = kKinds[row.expect == FileRow::kSoundAsWave ? kWave : kVexa];
+    const std::string base = dir.File(std::string("base") + k.extension);
+    ASSERT_TRUE(soundtest::WriteBytes(base, k.make()));
+    std::vector<uint8_t> expected;
+    ReadSound(base, k.track, base, &expected);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(sound, expected);
+  }
+  if (row.expect == FileRow::kPicturesAsRle) {
+    const std::vector<std::vector<uint32_t>> frames = Pictures(name, kRleWidth, kRleHeight);
+#ifdef _WIN32
+    // The platform decodes run-length frames: both frames, the second
+    // changing only the 4 pixels of row 4 it paints (top-down row 3).
+    ASSERT_EQ(frames.size(), 2u);
+    for (uint32_t y = 0; y < kRleHeight; ++y)
+      for (uint32_t x = 0; x < kRleWidth; ++x) {
+        SCOPED_TRACE("pixel " + std::to_string(x) + ", " + std::to_string(y));
+        const uint32_t a = frames[0][y * kRleWidth + x], b = frames[1][y * kRleWidth + x];
+        if (x > 0) {
+          EXPECT_EQ(a, frames[0][y * kRleWidth]);
+        }
+        if (y > 0 && x == 0) {
+          EXPECT_NE(a, frames[0][(y - 1) * kRleWidth]);
+        }
+        EXPECT_EQ(a != b, y == 3 && x >= 4 && x < 8);
+      }
+#else
+    // Our own reader decodes no run-length frames: the file is refused.
+    EXPECT_TRUE(frames.empty());
+#endif
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, HostileFiles, ::testing::Range<size_t>(0, std::size(kFiles)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string("Files") + kFiles[info.param].name;
                          });
 
 }  // namespace

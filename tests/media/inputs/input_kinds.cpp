@@ -5,6 +5,7 @@
 
 #include "avi_clip.h"
 #include "container_builder.h"
+#include "decoder/container/vexa_file_format.h"
 #include "gfile_test_support.h"
 #include "kavrin/kavin.h"
 #include "kavrin_writer.h"
@@ -29,6 +30,7 @@ std::vector<uint8_t> VexaMovie() {
                             c = vexatest::MakePlane(b.width / 2, b.height / 2);
   const std::vector<uint8_t> planes = vexatest::AssembleFrame({nullptr, &y, &c, &c, false});
   for (auto& f : b.frames) {
+    if (f.bytes.size() < 4) continue;  // every frame ends in its empty Y plane's word
     f.bytes.resize(f.bytes.size() - 4);
     f.bytes.insert(f.bytes.end(), planes.begin(), planes.end());
   }
@@ -121,6 +123,68 @@ std::vector<uint8_t> RawFrames() {
   return gfiletest::RawFile(4, 8, 4, 4000);
 }
 
+void Append32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void AppendTag(std::vector<uint8_t>& b, const char* tag) {
+  b.insert(b.end(), tag, tag + 4);
+}
+void AppendChunk(std::vector<uint8_t>& b, const char* tag, const std::vector<uint8_t>& body) {
+  AppendTag(b, tag);
+  Append32(b, static_cast<uint32_t>(body.size()));
+  b.insert(b.end(), body.begin(), body.end());
+  if (body.size() & 1) b.push_back(0);
+}
+std::vector<uint8_t> List(const char* type, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> l;
+  AppendTag(l, type);
+  l.insert(l.end(), body.begin(), body.end());
+  return l;
+}
+
+std::vector<uint8_t> Rle8AviWith(const std::vector<uint8_t>& second) {
+  std::vector<uint8_t> first;
+  for (uint32_t r = 0; r < kRleHeight; ++r)
+    first.insert(first.end(),
+                 {static_cast<uint8_t>(kRleWidth), static_cast<uint8_t>(10 + r), 0, 0});
+  first.insert(first.end(), {0, 1});
+  const std::vector<uint8_t>* frames[2] = {&first, &second};
+  std::vector<uint8_t> avih;
+  for (uint32_t v : {100000u, 0u, 0u, 0x10u, 2u, 0u, 1u, 0u, kRleWidth, kRleHeight, 0u, 0u, 0u, 0u})
+    Append32(avih, v);
+  std::vector<uint8_t> strh;
+  AppendTag(strh, "vids");
+  AppendTag(strh, "mrle");
+  for (uint32_t v : {0u, 0u, 0u, 1u, 10u, 0u, 2u, 0u, 0xFFFFFFFFu, 0u}) Append32(strh, v);
+  Append32(strh, 0);
+  Append32(strh, kRleWidth | kRleHeight << 16);
+  std::vector<uint8_t> strf;
+  for (uint32_t v : {40u, kRleWidth, kRleHeight, 1u | 8u << 16, 1u, 0u, 0u, 0u, 256u, 0u})
+    Append32(strf, v);
+  for (uint32_t i = 0; i < 256; ++i) Append32(strf, i | (255 - i) << 8 | (i / 2) << 16);
+  std::vector<uint8_t> strl, hdrl;
+  AppendChunk(strl, "strh", strh);
+  AppendChunk(strl, "strf", strf);
+  AppendChunk(hdrl, "avih", avih);
+  AppendChunk(hdrl, "LIST", List("strl", strl));
+  std::vector<uint8_t> movi, idx1;
+  for (uint32_t f = 0; f < 2; ++f) {
+    AppendTag(idx1, "00dc");
+    Append32(idx1, f == 0 ? 0x10 : 0);
+    Append32(idx1, static_cast<uint32_t>(movi.size() + 4));
+    Append32(idx1, static_cast<uint32_t>(frames[f]->size()));
+    AppendChunk(movi, "00dc", *frames[f]);
+  }
+  std::vector<uint8_t> riff;
+  AppendTag(riff, "AVI ");
+  AppendChunk(riff, "LIST", List("hdrl", hdrl));
+  AppendChunk(riff, "LIST", List("movi", movi));
+  AppendChunk(riff, "idx1", idx1);
+  std::vector<uint8_t> file;
+  AppendChunk(file, "RIFF", riff);
+  return file;
+}
+
 }  // namespace
 
 const Kind kKinds[kKindCount] = {
@@ -133,5 +197,36 @@ const Kind kKinds[kKindCount] = {
     {"WAV", ".wav", WaveFile, 0, 0, true},
     {"raw frames", ".frm", RawFrames, 0, 0, false},
 };
+
+std::vector<uint8_t> Rle8Avi(bool cutMove) {
+  // Frame 2 paints 4 pixels, then its move is cut off by the frame's end; or
+  // it moves 4 right and 4 up and paints 4 pixels of colour 99.
+  return cutMove ? Rle8AviWith({4, 4, 0, 2}) : Rle8AviWith({0, 2, 4, 4, 4, 99, 0, 1});
+}
+
+std::vector<uint8_t> WaveWithChunk(const char* tag, uint32_t size) {
+  std::vector<uint8_t> wave = WaveFile();
+  std::vector<uint8_t> chunk;
+  AppendTag(chunk, tag);
+  Append32(chunk, size);
+  Append32(chunk, 0);
+  wave.insert(wave.begin() + 12, chunk.begin(), chunk.end());
+  vexatest::PutWord(wave, 4, static_cast<uint32_t>(wave.size() - 8));
+  return wave;
+}
+
+std::vector<uint8_t> VexaSized(uint32_t side, uint32_t flags) {
+  std::vector<uint8_t> b = VexaMovie();
+  vexatest::PutWord(b, 20, side);
+  vexatest::PutWord(b, 24, side);
+  vexatest::PutWord(b, 36, vexatest::GetWord(b, 36) | flags);
+  return b;
+}
+std::vector<uint8_t> VexaEmptyFrames(uint32_t side) {
+  vexatest::ContainerBuilder b;
+  b.width = b.height = side;
+  for (int f = 0; f < 2; ++f) b.frames.push_back({true, {4, 0, 0, 0}});
+  return b.Build();
+}
 
 }  // namespace inputtest

@@ -16,10 +16,10 @@ target_link_libraries(media_hostile_inputs_test PRIVATE vexa_util_huff vexa_util
 if(VEXA_WINDOWS)
   target_link_libraries(media_hostile_inputs_test PRIVATE psapi)
 endif()
-# Four ctest entries of kinds, which run side by side.
-set(_groups "Vexa" "Vexaheaderalone:*Vexainaprogram" "Kavrin:*Flic" "AVI:*WAV:*rawframes")
-set(_suffixes "" "_header_program" "_kavrin_flic" "_avi_wav_raw")
-foreach(_i RANGE 3)
+# Four ctest entries of kinds and one of whole files, which run side by side.
+set(_groups "Vexa" "Vexaheaderalone:*Vexainaprogram" "Kavrin:*Flic" "AVI:*WAV:*rawframes" "Files*")
+set(_suffixes "" "_header_program" "_kavrin_flic" "_avi_wav_raw" "_files")
+foreach(_i RANGE 4)
   list(GET _groups ${_i} _filter)
   list(GET _suffixes ${_i} _suffix)
   set(_test media_hostile_inputs_test${_suffix})

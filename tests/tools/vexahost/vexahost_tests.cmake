@@ -25,6 +25,7 @@ endif()
 # The decode command's files on an output that fails as a full disk does.
 vexa_test(vexahost_decode_files_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_decode_files_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/host_wav_test.cpp
           ${CMAKE_SOURCE_DIR}/tools/vexahost/decode_files.cpp ${CMAKE_SOURCE_DIR}/tools/vexahost/decode_loop.cpp
           ${CMAKE_SOURCE_DIR}/tools/vexahost/output_file.cpp ${CMAKE_SOURCE_DIR}/tools/vexahost/wav.cpp
   LIBS vexa_make_fixture vexa_movie vexa_sound vexa_alloc_enc)
