@@ -2,9 +2,13 @@
 // C++ exception crosses into the host. An exception (in practice
 // std::bad_alloc, or std::system_error from a thread that cannot start)
 // gives the call's out-of-memory answer: a value, or what a function that
-// reports the failure returns.
+// reports the failure returns. The shortage is noted for the thread, so an
+// exported call made inside another (a list's entry) tells its caller why it
+// failed.
 #pragma once
 #include <type_traits>
+
+#include "platform/heap.h"
 
 namespace vexa {
 
@@ -13,6 +17,7 @@ auto GuardExport(Answer outOfMemory, Body&& body) noexcept -> decltype(body()) {
   try {
     return body();
   } catch (...) {
+    plat::NoteOutOfMemory();
     if constexpr (std::is_invocable_v<Answer>)
       return outOfMemory();
     else
@@ -26,6 +31,7 @@ void GuardExport(Body&& body) noexcept {
   try {
     body();
   } catch (...) {
+    plat::NoteOutOfMemory();
   }
 }
 

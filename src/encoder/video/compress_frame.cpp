@@ -433,7 +433,13 @@ uint32_t VexaCompressVideoFrame(VexaFrameCoder* coder, const uint8_t* const sour
   VexaPoolStage stages[kVexaMaxPoolStages];
   PlaneItem writes[4];
   const uint32_t n = AddFrameStages(&run, stages, writes);
-  VexaRunStages(stages, n, coder->workers, coder->pool, Announce, &run);
+  try {
+    VexaRunStages(stages, n, coder->workers, coder->pool, Announce, &run);
+  } catch (...) {  // an item out of memory: the frame is given up
+    ClearMmx(coder);
+    utilfree(memory);
+    throw;
+  }
   // No MMX state left behind on the calling thread either.
   ClearMmx(coder);
   const bool written = FinishFrame(&run, planeSizes, squaredErrors);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <new>
 
 #include "platform/sync.h"
@@ -24,8 +25,27 @@ inline void CpuRelax() {
 }
 
 // What every thread of a pass runs: work(job, thread), thread 0 the caller.
+// An item that throws (out of memory) must not end its thread, which would end
+// the process: the first exception is kept, the items not yet begun are
+// passed over (their stages still finish, so no thread waits for ever), and
+// the caller throws it again once every thread is done with the pass.
 struct Job {
   void (*work)(Job* job, uint32_t thread);
+  std::atomic<bool> failed{false};
+  std::exception_ptr failure;  // written once, by the thread that set failed
+
+  void Run(VexaPoolItem item, void* task, uint32_t i) {
+    if (failed.load(std::memory_order_acquire)) return;
+    try {
+      item(task, i);
+    } catch (...) {
+      if (!failed.exchange(true, std::memory_order_acq_rel)) failure = std::current_exception();
+    }
+  }
+  // On the caller, after the pass: its threads have all finished with it.
+  void Rethrow() {
+    if (failed.load(std::memory_order_acquire)) std::rethrow_exception(failure);
+  }
 };
 
 // A plain pass: items from one counter.
@@ -41,7 +61,7 @@ void RunItems(Job* job, uint32_t) {
   for (;;) {
     const uint32_t i = pass->next.fetch_add(1, std::memory_order_relaxed);
     if (i >= pass->items) return;
-    pass->item(pass->task, i);
+    pass->Run(pass->item, pass->task, i);
   }
 }
 
@@ -178,12 +198,15 @@ uint32_t VexaRunPool(uint32_t items, uint32_t workers, VexaPoolItem item, void* 
   pass.item = item;
   pass.task = task;
   const uint32_t threads = ThreadsFor(items, workers);
-  if (threads == 0) {
+  uint32_t used = 0;
+  if (threads == 0)
     RunItems(&pass, 0);
-    return 0;
-  }
-  if (TakePool(pool)) return RunOnKeptThreads(pool, &pass, threads);
-  return RunWithNewThreads(&pass, threads);
+  else if (TakePool(pool))
+    used = RunOnKeptThreads(pool, &pass, threads);
+  else
+    used = RunWithNewThreads(&pass, threads);
+  pass.Rethrow();
+  return used;
 }
 
 namespace {
@@ -218,9 +241,16 @@ struct StagePass : Job {
   bool Done(uint32_t s) const {
     return finished[s].value.load(std::memory_order_acquire) == stages[s].items;
   }
+  // On the caller; like an item, a throw here waits for the other threads.
   void Announce(uint32_t upTo) {
-    for (; announced <= upTo && announced < count; ++announced)
-      if (announce) announce(context, announced);
+    for (; announced <= upTo && announced < count; ++announced) {
+      if (!announce || failed.load(std::memory_order_acquire)) continue;
+      try {
+        announce(context, announced);
+      } catch (...) {
+        if (!failed.exchange(true, std::memory_order_acq_rel)) failure = std::current_exception();
+      }
+    }
   }
 };
 
@@ -267,7 +297,7 @@ void RunStageItems(Job* job, uint32_t thread) {
     if (sp->waits[s]) WaitForStages(sp, sp->waits[s], thread);
     const uint32_t from = (g - sp->firstChunk[s]) * sp->chunk[s];
     const uint32_t to = std::min(stage.items, from + sp->chunk[s]);
-    for (uint32_t i = from; i < to; ++i) stage.item(stage.task, i);
+    for (uint32_t i = from; i < to; ++i) sp->Run(stage.item, stage.task, i);
     if (sp->finished[s].value.fetch_add(to - from, std::memory_order_acq_rel) + (to - from) ==
         stage.items)
       WakeSleepers(sp);
@@ -306,16 +336,19 @@ uint32_t VexaRunStages(const VexaPoolStage* stages, uint32_t count, uint32_t wor
   if (threads == 0) {
     RunStageItems(&sp, 0);
   } else if (TakePool(pool)) {
-    // The threads are made first, so that each one's event is known.
+    // The threads are made first, so that each one's event is known; the
+    // pass runs on those alone (a thread that could not be made now is not
+    // made by the pass either, which would leave it without its event).
     Grow(pool, threads);
     sp.events[0] = &pool->callerWake;
     for (uint32_t i = 0; i < pool->count; ++i) sp.events[i + 1] = &pool->threads[i]->wake;
-    used = RunOnKeptThreads(pool, &sp, threads);
+    used = RunOnKeptThreads(pool, &sp, std::min(threads, pool->count));
   } else {
     plat::AutoEvent own[kMaxThreads + 1];
     for (uint32_t i = 0; i <= kMaxThreads; ++i) sp.events[i] = &own[i];
     used = RunWithNewThreads(&sp, threads);
   }
   sp.Announce(count - 1);
+  sp.Rethrow();
   return used;
 }

@@ -79,10 +79,7 @@ static void GFileResetUnguarded(GFile* g) {
     g->analysis = nullptr;
   }
   if (g->kind == kGFileList) GFileRewindList(g);
-  if (g->listEntry) {
-    GFileClose(g->listEntry);
-    g->listEntry = nullptr;
-  }
+  GFileCloseListEntry(g);
   g->alternationToggle = 0;
   g->paletteFirst = g->paletteFirstRequest;
 }

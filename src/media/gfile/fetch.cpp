@@ -15,6 +15,7 @@
 #include "media/rla/rla.h"
 #include "media/still/picture.h"
 #include "platform/crash_guard.h"
+#include "platform/heap.h"
 
 namespace vexa::media {
 namespace {
@@ -24,6 +25,7 @@ plat::OnceNotice g_kavrinCrash, g_kavrinSkipCrash, g_vexaCrash, g_vexaSkipCrash,
     g_rlaCrash, g_readerCrash[3];
 
 void CrashNotice(GFile* g, plat::OnceNotice& once, const char* what, bool progress) {
+  if (plat::OutOfMemoryNoted()) return;  // no crash: the call answers out of memory
   if (once.First())
     ReportFormatted(g->callback, kReportWarning, "%s (possibly corrupted)%s", what, kTail);
   if (progress) Report(g->callback, "Crash while reading input file...", kReportProgress);
@@ -301,10 +303,7 @@ GFileFetchResult FetchSoundOnly(GFile* g) {
 }
 
 GFileFetchResult FetchList(GFile* g, const GFileFilterArgs& f, bool* changed) {
-  if (g->listEntry && g->listEntry->inputEnded) {
-    GFileClose(g->listEntry);
-    g->listEntry = nullptr;
-  }
+  if (g->listEntry && g->listEntry->inputEnded) GFileCloseListEntry(g);
   uint64_t skip = 0;
   if (!g->startSkipped) {
     g->startSkipped = 1;

@@ -12,6 +12,7 @@
 #include "media/gfile/pipeline.h"
 #include "media/list/list_work.h"
 #include "media/palette/palette.h"
+#include "platform/heap.h"
 
 namespace vexa::media {
 namespace {
@@ -105,17 +106,25 @@ static uint8_t GFileGetUnguarded(GFile* g, int32_t median, uint32_t soften, uint
                                 static_cast<long>(total))))
       return 0;
   }
+  // Any allocation of this call that fails (a frame buffer, a list entry's
+  // open, a reader's or filter's work area) leaves the frame short or stale:
+  // the call then fails, never answering success with a frame it could not
+  // make.
+  plat::ClearOutOfMemoryNote();
+  const auto outOfMemory = [g] {
+    Report(g->callback, "Out of memory", kReportError);
+    return uint8_t(0);
+  };
   bool crashed = false;
   const uint32_t before = g->framesRead;
   const bool changed = GFileStepFrameEx(g, f, &crashed);
+  if (plat::OutOfMemoryNoted()) return outOfMemory();
   // A still image that did not load (reported) has no frame to give, nor
   // has a movie input that broke part-way with no new frame for this call.
   if (g->stillState & kGFileStillLoadFailed) return 0;
   if ((g->stillState & kGFileInputBroken) && g->framesRead == before) return 0;
-  if (!GFileAllocOutput(g)) {
-    Report(g->callback, "Out of memory", kReportError);
-    return 0;  // no output buffer: no frame to give
-  }
+  // No output buffer: no frame to give.
+  if (!GFileAllocOutput(g)) return outOfMemory();
   // After a crash (or a fetch that brought nothing) the output keeps the
   // previous frame: nothing of the half-read frame is converted.
   if (crashed && g->framesRead <= 1 && !g->windowPointer) return 1;
@@ -124,6 +133,7 @@ static uint8_t GFileGetUnguarded(GFile* g, int32_t median, uint32_t soften, uint
     if (!GFilePreparePalette(g, f, changed, &converter)) return 0;
   }
   if (!crashed) GFileWriteOutput(g, converter);
+  if (plat::OutOfMemoryNoted()) return outOfMemory();
   return 1;
 }
 

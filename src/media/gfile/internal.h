@@ -56,4 +56,7 @@ void GFileComputeWindow(GFile* g, uint32_t scaledWidth, uint32_t scaledHeight);
 namespace vexa::media {
 GFile* GFileOpenListEntry(GFile* g, const char* name, int32_t first, int32_t last);
 void GFileRewindList(GFile* g);
+// Closes a list's current entry; the list's frame pointers, which led into
+// the entry's buffers, go with it.
+void GFileCloseListEntry(GFile* g);
 }  // namespace vexa::media

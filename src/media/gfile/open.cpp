@@ -372,9 +372,15 @@ GFile* GFileOpenNested(const char* name, uint32_t flags, int32_t inN, int32_t in
       return g;
     }
     if (GFileHasExtension(name) && !GFileExists(name)) return fail(true);
+    // The note tells this detection's shortage apart; one noted before it
+    // (by the call that opens this entry of a list) is kept.
+    const bool notedBefore = plat::OutOfMemoryNoted();
     plat::ClearOutOfMemoryNote();
-    if (!Detect(g, name)) {
-      if (!plat::OutOfMemoryNoted()) return fail(true);
+    const bool detected = Detect(g, name);
+    const bool shortOfMemory = plat::OutOfMemoryNoted();
+    if (notedBefore) plat::NoteOutOfMemory();
+    if (!detected) {
+      if (!shortOfMemory) return fail(true);
       Report(callback, "Out of memory", kReportError);
       return fail(false);
     }

@@ -328,4 +328,13 @@ void GFileRewindList(GFile* g) {
   RewindList(g);
 }
 
+void GFileCloseListEntry(GFile* g) {
+  if (!g->listEntry) return;
+  GFileClose(g->listEntry);
+  g->listEntry = nullptr;
+  g->currentBase = nullptr;
+  g->windowPointer = nullptr;
+  g->framePalette = nullptr;
+}
+
 }  // namespace vexa::media

@@ -128,6 +128,7 @@ extern const char kTextNoKavrinSound[];  // "No sound found in the Kavrin file."
 extern const char kTextNoVexaSound[];    // "No sound found in the Vexa file."
 extern const char kTextOpenError[];      // "Error opening the audio input file."
 extern const char kTextListTooLong[];    // a list that would open too many entries
+extern const char kTextOutOfMemory[];    // "Out of memory"
 
 // Bytes kept beyond bufferSize: the leftover of less than one source block
 // that a refill keeps in front of a whole read chunk.
@@ -160,6 +161,9 @@ void ListNext(SFile* s, char* name, size_t size, int32_t* start, int32_t* end);
 uint32_t ListGet(SFile* s, uint8_t* buffer, uint32_t bytes);
 // Opens one entry with the list's output format.
 SFile* OpenEntry(SFile* list, const char* name, int32_t start, int32_t end);
+// An entry that did not open for want of memory: the list's call fails then
+// (reported), never going on without the entry's sound.
+bool EntryShortOfMemory(SFile* list);
 
 // The range step: start and end (ms, or -n frames) against the source's
 // frame period in 10 us units (0: no frames).

@@ -125,6 +125,11 @@ uint32_t ListGet(SFile* s, uint8_t* buffer, uint32_t bytes) {
         return 0;
       }
       s->child = OpenEntry(s, name, -first, -last);
+      // An entry missing for want of memory ends the list short, reported.
+      if (!s->child && EntryShortOfMemory(s)) {
+        s->end = 1;
+        return 0;
+      }
       if (!s->child || !s->skip) continue;
       SFile* e = s->child;
       const uint64_t den = static_cast<uint64_t>(e->srcBlock) * e->srcRate;
@@ -148,6 +153,10 @@ uint32_t ListGet(SFile* s, uint8_t* buffer, uint32_t bytes) {
       s->skip = 0;
       SFileClose(e);
       s->child = OpenEntry(s, name, first ? -(first + t) : t, -last);
+      if (!s->child && EntryShortOfMemory(s)) {
+        s->end = 1;
+        return 0;
+      }
     }
     const uint32_t got = SFileGet(s->child, buffer, static_cast<uint32_t>(n));
     // An entry that ends on a boundary gives nothing: go on with the next one.

@@ -15,6 +15,7 @@
 #include "media/sfile/wave_header.h"
 #include "platform/crash_guard.h"
 #include "platform/file.h"
+#include "platform/heap.h"
 #include "utility/qel_file/qel_file.h"
 
 namespace vexa::sfile {
@@ -25,6 +26,7 @@ const char kTextNoKavrinSound[] = "No sound found in the Kavrin file.";
 const char kTextNoVexaSound[] = "No sound found in the Vexa file.";
 const char kTextOpenError[] = "Error opening the audio input file.";
 const char kTextListTooLong[] = "The list names too many files to open in one call.";
+const char kTextOutOfMemory[] = "Out of memory";
 
 namespace {
 
@@ -276,6 +278,7 @@ bool OpenList(SFile* s, uint32_t* rate, uint32_t* bits, uint32_t* channels) {
       return false;
     }
     SFile* e = OpenEntry(s, entry, start, end);
+    if (!e && EntryShortOfMemory(s)) return false;
     if (!e) continue;
     if (!formatKnown) {  // what the caller left open comes from the first entry
       formatKnown = true;
@@ -331,9 +334,26 @@ bool WithDefaultExtension(char* out, const char* name, const char* ext, size_t s
   return true;
 }
 
+namespace {
+// The last entry this thread opened failed for want of memory.
+thread_local bool t_entryShortOfMemory = false;
+}  // namespace
+
 SFile* OpenEntry(SFile* list, const char* name, int32_t start, int32_t end) {
-  return SFileOpen(name, list->outRate, list->outBits, list->outChannels, start, end, 0, 0, 0, 0,
-                   nullptr);
+  // The note tells this open's shortage apart; one noted before is kept.
+  const bool notedBefore = plat::OutOfMemoryNoted();
+  plat::ClearOutOfMemoryNote();
+  SFile* e = SFileOpen(name, list->outRate, list->outBits, list->outChannels, start, end, 0, 0, 0,
+                       0, nullptr);
+  t_entryShortOfMemory = !e && plat::OutOfMemoryNoted();
+  if (notedBefore) plat::NoteOutOfMemory();
+  return e;
+}
+
+bool EntryShortOfMemory(SFile* list) {
+  if (!t_entryShortOfMemory) return false;
+  vexa::media::Report(list->callback, kTextOutOfMemory, vexa::media::kReportError);
+  return true;
 }
 
 void ApplyRange(SFile* s, int32_t start, int32_t end, uint32_t period) {

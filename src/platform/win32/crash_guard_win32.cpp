@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <mutex>
+#include <new>
 
 #include "platform/crash_guard.h"
+#include "platform/heap.h"
 
 namespace plat {
 namespace {
@@ -53,10 +55,15 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* e) {
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+// An exception out of memory is noted for the thread, so the caller's
+// export answers out of memory rather than giving the kept frame as new.
 bool CallCatching(void (*call)(void*), void* context) {
   try {
     call(context);
     return true;
+  } catch (const std::bad_alloc&) {
+    plat::NoteOutOfMemory();
+    return false;
   } catch (...) {
     return false;
   }

@@ -53,10 +53,14 @@ uint64_t Make(const std::string& name) {
   return VexaMakeClose(c, 0);
 }
 
-TEST(MakeMemory, EveryFailedAllocationEndsWithAWholeFileOrNone) {
-  // One worker: every allocation on the calling thread, numbered the same in
-  // each run.
-  const uint32_t workers = VexaMakeSetMaxCPUs(1);
+// Walks every allocation of the rows with the given worker count. With one
+// worker every allocation is on the calling thread, numbered the same in each
+// run; with more, a failure lands on whichever thread asks next, inside the
+// passes' items too. A run that succeeds must write exactly the bytes the
+// run with all its memory wrote with one worker.
+void WalkWithWorkers(uint32_t count) {
+  SCOPED_TRACE(testing::Message() << count << " workers");
+  const uint32_t workers = VexaMakeSetMaxCPUs(count);
   g_tone.resize(4096);
   for (uint32_t f = 0; f < 2; ++f) g_frames[f] = Pixels(f);
   for (size_t i = 0; i < g_tone.size(); ++i) g_tone[i] = static_cast<uint8_t>(i * 31);
@@ -80,6 +84,13 @@ TEST(MakeMemory, EveryFailedAllocationEndsWithAWholeFileOrNone) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    // The bytes of the run with all its memory, on one worker.
+    VexaMakeSetMaxCPUs(1);
+    ASSERT_GT(row.run(input, output), 0u);
+    const std::vector<uint8_t> whole = vexatest::ReadFileBytes(output);
+    std::remove(output.c_str());
+    VexaMakeSetMaxCPUs(count);
+    uint64_t at = 0;
     const uint64_t runs = vexatest::FailEachAllocation(
         [&] {
           g_errors = 0;
@@ -95,15 +106,27 @@ TEST(MakeMemory, EveryFailedAllocationEndsWithAWholeFileOrNone) {
           // A close that failed says so and may still answer the size the
           // discarded file had; one that says nothing made the file.
           if (size && g_errors == 0) {
-            EXPECT_EQ(vexatest::ReadFileBytes(output).size(), size);
+            const std::vector<uint8_t> made = vexatest::ReadFileBytes(output);
+            EXPECT_EQ(made.size(), size);
+            EXPECT_TRUE(made == whole)
+                << "allocation " << at << " failing: other bytes than with all memory";
             names.erase("out.vxa");
             std::remove(output.c_str());
           }
           EXPECT_EQ(names, before) << "a failed run leaves a file";
+          ++at;
         });
     EXPECT_GT(runs, 1u);
   }
   VexaMakeSetMaxCPUs(workers);
+}
+
+TEST(MakeMemory, EveryFailedAllocationEndsWithAWholeFileOrNone) {
+  WalkWithWorkers(1);
+}
+
+TEST(MakeMemory, WorkerThreadsOutOfMemoryEndWithTheSameFileOrNone) {
+  for (uint32_t workers : {2u, 4u, 8u}) WalkWithWorkers(workers);
 }
 
 }  // namespace

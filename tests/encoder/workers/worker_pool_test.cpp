@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -166,6 +167,60 @@ TEST(WorkerPool, AnEmptyStageDoesNotEndTheWait) {
   const PlanStage emptyAtTheStart[] = {{0, 0}, {35, 0b1}, {0, 0b10}, {0, 0b1}, {20, 0b1100}};
   ExpectStagesInOrder(emptyInTheMiddle, sizeof emptyInTheMiddle / sizeof emptyInTheMiddle[0], kept);
   ExpectStagesInOrder(emptyAtTheStart, sizeof emptyAtTheStart / sizeof emptyAtTheStart[0], kept);
+  VexaWorkerPoolClose(kept);
+}
+
+// An item that runs out of memory, on any thread: the pass ends with every
+// thread done, gives up the items not begun (a stage after it starts none),
+// and throws std::bad_alloc on the caller; the kept threads serve the next
+// pass whole.
+struct Failing {
+  uint32_t failAt;
+  std::atomic<uint32_t> ran{0}, after{0};
+};
+
+void FailingItem(void* task, uint32_t i) {
+  auto* f = static_cast<Failing*>(task);
+  f->ran.fetch_add(1);
+  if (i == f->failAt) throw std::bad_alloc();
+  if (i % 5 == 0) std::this_thread::yield();
+}
+
+void AfterItem(void* task, uint32_t) {
+  static_cast<Failing*>(task)->after.fetch_add(1);
+}
+
+void FailingAnnounce(void* context, uint32_t stage) {
+  if (stage == *static_cast<uint32_t*>(context)) throw std::bad_alloc();
+}
+
+TEST(WorkerPool, AnItemOutOfMemoryEndsThePassOnTheCaller) {
+  VexaWorkerPool* kept = VexaWorkerPoolCreate();
+  ASSERT_NE(kept, nullptr);
+  for (uint32_t workers : {1u, 2u, 4u, 8u})
+    for (VexaWorkerPool* pool : {static_cast<VexaWorkerPool*>(nullptr), kept})
+      for (uint32_t failAt : {0u, 1u, 77u, 399u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers, item " << failAt);
+        Failing plain{failAt};
+        EXPECT_THROW(VexaRunPool(400, workers, FailingItem, &plain, pool), std::bad_alloc);
+        EXPECT_GE(plain.ran.load(), 1u);
+        EXPECT_LE(plain.ran.load(), 400u);
+        Failing staged{failAt};
+        const VexaPoolStage stages[] = {{400, FailingItem, &staged, 0},
+                                        {50, AfterItem, &staged, 0b1}};
+        EXPECT_THROW(VexaRunStages(stages, 2, workers, pool), std::bad_alloc);
+        EXPECT_EQ(staged.after.load(), 0u) << "an item ran after the stage it follows failed";
+        // The announcement of a stage on the caller, too.
+        uint32_t announceFails = 1;
+        Failing announced{400};
+        const VexaPoolStage whole[] = {{400, FailingItem, &announced, 0},
+                                       {50, AfterItem, &announced, 0b1}};
+        EXPECT_THROW(VexaRunStages(whole, 2, workers, pool, FailingAnnounce, &announceFails),
+                     std::bad_alloc);
+        Counts next(300);
+        VexaRunPool(300, workers, CountItem, &next, pool);
+        ExpectEachOnce(next, "after a failed pass", workers);
+      }
   VexaWorkerPoolClose(kept);
 }
 

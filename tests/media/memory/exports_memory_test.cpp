@@ -16,15 +16,20 @@
 
 #include "alloc/failing_new.h"
 #include "alloc/process_state.h"
+#include "avi_writer.h"
+#include "container_builder.h"
 #include "gfile_test_support.h"
 #include "huff_tree_reader.h"
 #include "input_kinds.h"
 #include "media/flic/flic.h"
 #include "media/quicktime/quicktime.h"
 #include "media/sfile/sfile.h"
+#include "plane_assembler.h"
 #include "qelutil.h"
 #include "qt_fake_toolbox.h"
+#include "rla_writer.h"
 #include "sound_files.h"
+#include "still_writers.h"
 #include "temp_dir.h"
 
 namespace {
@@ -37,7 +42,20 @@ bool EndsWith(const std::string& s, const char* tail) {
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-int32_t VEXA_WINAPI Quiet(const char*, uint32_t) {
+// What the last run delivered: a hash of every frame and of the sound (0
+// for a run that delivers nothing to compare), and whether a call said it
+// was out of memory. Kept without operator new: a walk's successes must give
+// what the run with all its memory gave, and say nothing of memory.
+uint64_t g_delivered = 0;
+bool g_outOfMemorySaid = false;
+
+void Mix(uint64_t& hash, const void* data, size_t bytes) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < bytes; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
+}
+
+int32_t VEXA_WINAPI Quiet(const char* text, uint32_t) {
+  if (text && std::strstr(text, "Out of memory")) g_outOfMemorySaid = true;
   return 0;
 }
 
@@ -64,20 +82,42 @@ uint64_t FileHead(const char* name, char (&head)[4]) {
 
 // Every frame of a graphics input; an input opened as another kind (a
 // sound-only picture for a movie) is no success.
-std::function<bool()> ReadAll(const std::string& name, uint32_t kind) {
-  return [name, kind] {
-    GFile* g = GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0,
-                         nullptr, nullptr, Quiet);
+// The bytes of the files a writer made, read without operator new.
+uint64_t HashFiles(const std::vector<std::string>& names) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const std::string& name : names) {
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) continue;
+    uint8_t buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) Mix(hash, buffer, n);
+    std::fclose(f);
+  }
+  return hash;
+}
+
+// Every frame of a graphics input, each hashed into g_delivered with its
+// palette; an input opened as another kind (a sound-only picture for a
+// movie) is no success.
+std::function<bool()> ReadAll(const std::string& name, uint32_t kind, uint32_t flags = 0) {
+  return [name, kind, flags] {
+    GFile* g = GFileOpen(name.c_str(), flags, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0,
+                         0, nullptr, nullptr, Quiet);
     if (!g) return false;
     EXPECT_EQ(g->kind, kind) << "opened as another kind";
+    uint64_t hash = 0xcbf29ce484222325ull;
+    Mix(hash, &g->outputFrames, sizeof g->outputFrames);
     bool all = true;
     for (uint32_t f = 0; f < g->outputFrames && all; ++f) {
       all = GFileGet(g, 0, 0, 0, 100, 1.0f, 0) == 1;
       if (all) {
         EXPECT_NE(g->outputBuffer, nullptr) << "a frame given without its buffer";
+        if (!g->outputBuffer) break;
+        Mix(hash, g->outputBuffer, size_t{g->outputPitch} * g->outputHeight);
+        if (!g->trueColour) Mix(hash, g->outputPalette, sizeof g->outputPalette);
       }
     }
     GFileClose(g);
+    g_delivered = hash;
     return all;
   };
 }
@@ -88,10 +128,15 @@ std::function<bool()> SoundAll(const std::string& name, int32_t track = 0) {
     SFile* s = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, track, 0, 0, 0, Quiet);
     if (!s) return false;
     const uint64_t total = s->total;
-    uint64_t got = 0;
+    uint64_t got = 0, hash = 0xcbf29ce484222325ull;
     uint8_t buffer[4096];
-    while (uint32_t n = SFileGet(s, buffer, sizeof buffer)) got += n;
+    while (uint32_t n = SFileGet(s, buffer, sizeof buffer)) {
+      got += n;
+      Mix(hash, buffer, n);
+    }
     SFileClose(s);
+    Mix(hash, &total, sizeof total);
+    g_delivered = hash;
     return total != 0 && got == total;
   };
 }
@@ -111,9 +156,24 @@ class ExportsMemoryTest : public ::testing::Test {
     SCOPED_TRACE(row.what);
     const int descriptors = OpenDescriptors();
     const std::set<std::string> before = Names(dir_.path());
-    uint64_t runs = vexatest::FailEachAllocation(row.run, [&](bool succeeded, bool failed) {
+    // What each success delivered, by the allocation that failed; the last
+    // run is the one with all its memory.
+    std::vector<std::pair<uint64_t, uint64_t>> delivered;
+    auto run = [&row] {
+      g_delivered = 0;
+      g_outOfMemorySaid = false;
+      return row.run();
+    };
+    uint64_t runs = vexatest::FailEachAllocation(run, [&](bool succeeded, bool failed) {
       if (!failed) {
         EXPECT_TRUE(succeeded) << "with all the memory it asks for";
+      }
+      if (succeeded) {
+        EXPECT_FALSE(g_outOfMemorySaid)
+            << "allocation " << delivered.size() << ": out of memory said, success answered";
+        delivered.emplace_back(delivered.size(), g_delivered);
+      } else {
+        delivered.emplace_back(delivered.size(), ~uint64_t{0});
       }
       if (succeeded && row.verify) row.verify();
       EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor is left open";
@@ -123,6 +183,13 @@ class ExportsMemoryTest : public ::testing::Test {
       EXPECT_EQ(Names(dir_.path()), before);
     });
     EXPECT_GT(runs, 1u) << "the calls allocate";
+    if (delivered.empty()) return;
+    const uint64_t whole = delivered.back().second;
+    for (const auto& [at, hash] : delivered) {
+      if (hash == ~uint64_t{0}) continue;
+      EXPECT_EQ(hash, whole) << "allocation " << at
+                             << " failing: a success delivered other data than with all memory";
+    }
   }
   vexatest::TempDir dir_;
 };
@@ -170,7 +237,7 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
     for (std::string& f : files) f = dir_.File(f);
     const bool avi = EndsWith(out, ".avi");
     return Row{file,
-               [out, depth, avi, single = files.size() == 1] {
+               [out, depth, avi, files, single = files.size() == 1] {
                  OGFile* w = OGFileCreate(nullptr, out.c_str(), 2, 15, 1, kW, kH, kW, Quiet,
                                           OGFileReplaceExisting, depth);
                  if (!w) return false;
@@ -185,6 +252,7 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
                  if (avi) {
                    EXPECT_EQ(std::memcmp(head, "RIFF", 4), 0) << "an AVI without its header";
                  }
+                 g_delivered = HashFiles(files);
                  return true;
                },
                [files] {
@@ -203,6 +271,13 @@ TEST_F(ExportsMemoryTest, EveryFailedAllocationGivesAFailureOrWholeData) {
       write("out.avi", 32, {"out.avi"}),
       write("out.flc", 1, {"out.flc"}),
       write("out.bmp", 32, {"out0.bmp", "out1.bmp"}),
+      write("out8.avi", 1, {"out8.avi"}),
+      write("out.jpg", 32, {"out0.jpg", "out1.jpg"}),
+      write("out.tga", 32, {"out0.tga", "out1.tga"}),
+      write("out.tif", 32, {"out0.tif", "out1.tif"}),
+      write("out.pcx", 1, {"out0.pcx", "out1.pcx"}),
+      write("out.gif", 1, {"out0.gif", "out1.gif"}),
+      write("out.png", 32, {"out0.png", "out1.png"}),
       {"overwrite: an existing file is never agreed to without asking",
        [&] { return overwrite(bmp.c_str(), 0) == 0; }, nullptr},
       {"CSFile: Kavrin chunks",
@@ -248,6 +323,142 @@ TEST_F(ExportsMemoryTest, MovieKindsThroughBothInputs) {
       {"SFile: Vexa", SoundAll(vexa, kKinds[kVexa].track)},
       {"SFile: Vexa in a program", SoundAll(program, kKinds[kVexaProgram].track)},
       {"SFile: Kavrin", SoundAll(kavrin, kKinds[kKavrin].track)},
+  };
+  for (const Row& row : rows) Check(row);
+}
+
+// A Vexa movie with alpha: four frames whose planes are filled with other
+// values in every block and frame, so a frame that is late or black differs.
+std::vector<uint8_t> VexaAlphaMovie() {
+  vexatest::ContainerBuilder b;
+  b.width = 16;
+  b.height = 16;
+  b.headerFlags |= 0x100000u;  // the movie carries alpha
+  for (uint32_t f = 0; f < 4; ++f) {
+    auto filled = [f](uint32_t w, uint32_t h, uint32_t base) {
+      vexatest::PlaneSpec p = vexatest::MakePlane(w, h);
+      for (size_t i = 0; i < p.blocks.size(); ++i) {
+        p.blocks[i].type = 6;  // fill
+        p.blocks[i].color = static_cast<uint8_t>(base + f * 37 + i * 11);
+      }
+      return p;
+    };
+    const vexatest::PlaneSpec a = filled(16, 16, 200), y = filled(16, 16, 20),
+                              c1 = filled(8, 8, 90), c2 = filled(8, 8, 150);
+    b.frames.push_back({true, vexatest::AssembleFrame({&a, &y, &c1, &c2, false})});
+  }
+  return b.Build();
+}
+
+// An uncompressed 32-bit top-down TGA with 8 bits of alpha.
+std::vector<uint8_t> TgaWithAlpha(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> b(18, 0);
+  b[2] = 2;
+  b[12] = static_cast<uint8_t>(w);
+  b[13] = static_cast<uint8_t>(w >> 8);
+  b[14] = static_cast<uint8_t>(h);
+  b[15] = static_cast<uint8_t>(h >> 8);
+  b[16] = 32;
+  b[17] = 0x28;  // top-down, 8 alpha bits
+  for (uint32_t i = 0; i < w * h; ++i)
+    for (uint32_t c = 0; c < 4; ++c) b.push_back(static_cast<uint8_t>(i * (c + 3) + c * 50));
+  return b;
+}
+
+std::vector<uint8_t> RgbaPattern(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> p(size_t{w} * h * 4);
+  for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 5 + i / 7);
+  return p;
+}
+
+// One still written by our own writer: depth 1 gives 8 bits, 32 gives 24.
+bool WriteStill(const std::string& name, uint32_t depth) {
+  OGFile* w = OGFileCreate(nullptr, name.c_str(), 1, 15, 1, kW, kH, kW, Quiet,
+                           OGFileReplaceExisting, depth);
+  if (!w) return false;
+  static uint8_t palette[768];
+  for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i * 3 + i / 5);
+  const std::vector<uint8_t> frame = Pixels(3);
+  OGFilePut(w, frame.data(), palette);
+  return OGFileClose(w) > 0;
+}
+
+// Every kind through the graphics input, and lists and lists of lists of
+// them through both inputs: each success gives what the run with all its
+// memory gave, frame by frame and byte by byte.
+TEST_F(ExportsMemoryTest, EveryKindGivesTheFramesAndSoundOfFullMemory) {
+  using namespace inputtest;
+  auto file = [this](const char* name, const std::vector<uint8_t>& bytes) {
+    const std::string path = dir_.File(name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    EXPECT_TRUE(vexatest::WriteFileBytes(path, bytes.data(), bytes.size())) << name;
+    return path;
+  };
+  const std::string vexaAlpha = file("alpha.vxa", VexaAlphaMovie());
+  vexatest::RawAvi rec;
+  rec.frames = 4;
+  rec.soundRate = 8000;
+  rec.recLists = true;
+  const std::string recAvi = file("rec.avi", vexatest::BuildRawAvi(rec));
+  const std::string avi8 = WriteKind(dir_, kAvi);
+  const std::string tga = file("alpha.tga", TgaWithAlpha(kW, kH));
+  vexatest::PngLayout png;
+  png.width = kW;
+  png.height = kH;
+  png.colourType = 6;
+  std::vector<uint16_t> samples;
+  for (uint8_t v : RgbaPattern(kW, kH)) samples.push_back(v);
+  const std::string pngAlpha = file("alpha.png", vexatest::PngFile(png, samples));
+  vexatest::TiffLayout tiff;
+  tiff.width = kW;
+  tiff.height = kH;
+  const std::string tif = file("alpha.tif", vexatest::TiffFile(tiff, RgbaPattern(kW, kH)));
+  vexatest::RlaImage rlaImage;
+  rlaImage.width = kW;
+  rlaImage.height = kH;
+  rlaImage.matte = true;
+  rlaImage.colour = [](uint32_t x, uint32_t y, int c) {
+    return static_cast<uint8_t>(x * 13 + y * 7 + c * 60);
+  };
+  const std::string rla = file("matte.rla", vexatest::BuildRla(rlaImage));
+  const std::string pcx = dir_.File("still.pcx"), gif = dir_.File("still.gif"),
+                    jpg = dir_.File("still.jpg");
+  ASSERT_TRUE(WriteStill(pcx, 1));
+  ASSERT_TRUE(WriteStill(gif, 1));
+  ASSERT_TRUE(WriteStill(jpg, 32));
+  // A sequence of two pictures, and a list holding a list.
+  ASSERT_TRUE(gfiletest::WriteBmp24(dir_.File("tiny.bmp"), 4, 4,
+                                    [](uint32_t x, uint32_t y) { return x * 40 + y * 3; }));
+  ASSERT_TRUE(gfiletest::WriteBmp24(dir_.File("seq0001.bmp"), 4, 4,
+                                    [](uint32_t x, uint32_t y) { return x + y * 90; }));
+  ASSERT_TRUE(gfiletest::WriteBmp24(dir_.File("seq0002.bmp"), 4, 4,
+                                    [](uint32_t x, uint32_t y) { return x * 77 + y; }));
+  auto text = [&file](const char* name, const std::string& lines) {
+    return file(name, std::vector<uint8_t>(lines.begin(), lines.end()));
+  };
+  const std::string sequence = text("sequence.lst", dir_.File("seq????.bmp*1-2") + "\n");
+  text("sub.lst", dir_.File("tiny.bmp") + "\n" + dir_.File("seq0002.bmp") + " /L2\n");
+  const std::string nested =
+      text("nested.lst", dir_.File("tiny.bmp") + " /L3\n" + dir_.File("seq0001.bmp") + "\n" +
+                             dir_.File("sub.lst") + "\n");
+  const std::string wave = WriteKind(dir_, kWave);
+  const std::string sounds = text("sounds.lst", wave + "\n" + wave + " /L2\n");
+  const Row rows[] = {
+      {"GFile: Vexa with alpha", ReadAll(vexaAlpha, kGFileVexa, kGFileKeepAlpha)},
+      {"GFile: AVI of rec lists", ReadAll(recAvi, kGFileAvi)},
+      {"GFile: 8-bit AVI", ReadAll(avi8, kGFileAvi)},
+      {"GFile: TGA with alpha", ReadAll(tga, kGFileTga, kGFileKeepAlpha)},
+      {"GFile: PNG with alpha", ReadAll(pngAlpha, kGFilePng, kGFileKeepAlpha)},
+      {"GFile: TIFF with alpha", ReadAll(tif, kGFileTiff, kGFileKeepAlpha)},
+      {"GFile: RLA with matte", ReadAll(rla, kGFileRla, kGFileKeepAlpha)},
+      {"GFile: PCX", ReadAll(pcx, kGFilePcx)},
+      {"GFile: GIF", ReadAll(gif, kGFileGif)},
+      {"GFile: JPEG", ReadAll(jpg, kGFileJpeg)},
+      {"GFile: a sequence", ReadAll(sequence, kGFileList)},
+      {"GFile: a list holding a list", ReadAll(nested, kGFileList)},
+      {"SFile: AVI of rec lists", SoundAll(recAvi)},
+      {"SFile: 8-bit AVI", SoundAll(avi8)},
+      {"SFile: a list of a WAV and its repeat", SoundAll(sounds)},
   };
   for (const Row& row : rows) Check(row);
 }

@@ -180,11 +180,16 @@ void VexaRunMotionSearch(const uint8_t* plane, const uint8_t* reference, uint32_
   VexaPlaneTrials task =
       MakeTask(plane, reference, width, height, records, false, nullptr, setup.features, box);
   const uint32_t blocks = (width / 8) * (height / 8);
-  if (box) {
-    VexaRunPool(VexaBoxSumsItems(height), setup.workers, VexaBoxSumsItem, &task, setup.pool);
-    VexaRunPool(blocks, setup.workers, VexaMotionItem, &task, setup.pool);
-  } else {
-    VexaRunPool(blocks, setup.workers, PlainMotionItem, &task, setup.pool);
+  try {
+    if (box) {
+      VexaRunPool(VexaBoxSumsItems(height), setup.workers, VexaBoxSumsItem, &task, setup.pool);
+      VexaRunPool(blocks, setup.workers, VexaMotionItem, &task, setup.pool);
+    } else {
+      VexaRunPool(blocks, setup.workers, PlainMotionItem, &task, setup.pool);
+    }
+  } catch (...) {  // an item out of memory: the pass is given up
+    utilfree(own);
+    throw;
   }
   utilfree(own);
 }
