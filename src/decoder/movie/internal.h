@@ -28,11 +28,16 @@ void VexaResetOneShotTracks();
 uint32_t VexaSoundOutputRecordBytes();
 // True when a back-end's output-init function is set.
 bool VexaSoundBackendAvailable();
+// The warning left in the error text when a track's sound cannot be played.
+extern const char kVexaTextSoundTrackUnplayable[];
 // Opens the sound output for one selected track at output record k (the
 // steps after the track's rate and ring checks: output init, ring, lead,
-// preload, the track's sound decoder, frame threshold). False drops the track.
+// preload, the track's sound decoder, frame threshold). startSilence ring
+// bytes of silence go in front of the track's sound (and into the preload).
+// False drops the track.
 bool VexaMovieStartSoundOutput(VexaMovie* movie, uint32_t k, uint32_t track, uint32_t rate,
-                               uint32_t bits, uint32_t channels, uint32_t ringBytes);
+                               uint32_t bits, uint32_t channels, uint32_t ringBytes,
+                               uint32_t startSilence);
 // Feeds the open outputs (the sound service); closes every open output with
 // its decoder and ring.
 void VexaMovieServiceSound(VexaMovie* movie);

@@ -13,6 +13,8 @@
 namespace {
 
 const char kTextOpenFailed[] = "Error opening file.";
+// The largest ring a track gets (bytes of 16-bit sound).
+constexpr uint64_t kLargestSoundRing = 0x7FFFFF00u;
 const char kTextOutOfMemory[] = "Out of memory.";
 
 // No single part of a movie's allocations may reach this: sums and products
@@ -166,7 +168,38 @@ bool BuildFramePlanes(OpenWork& w, const char** failure) {
   return true;
 }
 
-// Chooses the sound tracks and opens their outputs.
+// A track's ring: it holds the track's largest packet (never more than the
+// whole track), and where a frame lasts longer than the lead (below 4/3
+// frames per second) the file cannot keep the sound ahead of the pictures
+// between two frames: the sound then starts behind silence of the frame
+// time less half a second, so a quarter of a second is still queued when
+// the next frame brings its packet, as at two frames per second. Ring bytes
+// count 16-bit samples at the file's own sample rate.
+struct TrackRing {
+  uint64_t wholeTrack = 0;
+  uint64_t startSilence = 0;
+};
+
+TrackRing SizeTrackRing(const VexaMovie& m, uint32_t trackFlags) {
+  TrackRing r;
+  const uint64_t perSecond =
+      ((trackFlags & kVexaTrackStereo) ? 4ull : 2ull) * (trackFlags & kVexaTrackRateMask);
+  const uint64_t num = m.fileRateNumerator, den = m.fileRateDenominator;
+  if (num == 0 || den == 0) {
+    r.wholeTrack = UINT64_MAX;
+    return r;
+  }
+  // A bound only: in floating point, as frame count x rate x denominator
+  // can pass 64 bits.
+  const double whole = static_cast<double>(perSecond) * m.frameCount * den / num + 4;
+  r.wholeTrack = whole < 1e18 ? static_cast<uint64_t>(whole) & ~uint64_t{3} : UINT64_MAX;
+  if (4 * den > 3 * num) r.startSilence = (perSecond * (2 * den - num) / (2 * num)) & ~uint64_t{3};
+  return r;
+}
+
+// Chooses the sound tracks and opens their outputs. A track whose sound
+// cannot be played here leaves a warning in the error text (the open still
+// succeeds, without it).
 void OpenSoundOutputs(VexaMovie& m) {
   m.soundOutputs[0].clockFactor = 65536;
   m.selectedCount = 0;
@@ -189,15 +222,24 @@ void OpenSoundOutputs(VexaMovie& m) {
     if (m.rateNumerator && m.rateDenominator)
       scaled = scaled * m.fileRateDenominator * m.rateNumerator /
                (static_cast<double>(m.fileRateNumerator) * m.rateDenominator);
-    if (!(scaled < 256000.5)) continue;
+    if (!(scaled < 256000.5)) {
+      VexaSetErrorText(kVexaTextSoundTrackUnplayable);
+      continue;
+    }
     const uint64_t rate = static_cast<uint64_t>(scaled + 0.5);
     const uint32_t channels = (tf & kVexaTrackStereo) ? 2 : 1;
     const uint32_t bits = (tf & kVexaTrack16Bit) ? 16 : 8;
-    const uint64_t ring = (static_cast<uint64_t>(m.trackMaxDecoded[track]) + 255) & ~uint64_t{255};
-    // The ring holds decoded 16-bit sound: it must stay below one second of it.
-    if (ring >= channels * 2 * rate) continue;
+    const TrackRing sized = SizeTrackRing(m, tf);
+    uint64_t ring = m.trackMaxDecoded[track];
+    if (ring > sized.wholeTrack) ring = sized.wholeTrack;
+    ring = ((ring + 255) & ~uint64_t{255}) + sized.startSilence;
+    if (ring > kLargestSoundRing) {
+      VexaSetErrorText(kVexaTextSoundTrackUnplayable);
+      continue;
+    }
     if (!VexaMovieStartSoundOutput(&m, k, track, static_cast<uint32_t>(rate), bits, channels,
-                                   static_cast<uint32_t>(ring)))
+                                   static_cast<uint32_t>(ring),
+                                   static_cast<uint32_t>(sized.startSilence)))
       continue;
     m.selectedTracks[k++] = track;
   }

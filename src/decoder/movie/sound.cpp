@@ -3,6 +3,7 @@
 // service under the sound job's mutex (on the sound service thread or the
 // caller's), switching and pausing the outputs, and closing them.
 #include <cstddef>
+#include <cstring>
 
 #include "common/memory.h"
 #include "decoder/container/vexa_file_format.h"
@@ -31,6 +32,9 @@ uint32_t CurrentFrame(const VexaMovie* m) {
 
 }  // namespace
 
+const char kVexaTextSoundTrackUnplayable[] =
+    "A sound track cannot be played; the movie plays without it.";
+
 uint32_t VexaSoundOutputRecordBytes() {
   return sizeof(VexaSoundOutput);
 }
@@ -39,7 +43,8 @@ bool VexaSoundBackendAvailable() {
 }
 
 bool VexaMovieStartSoundOutput(VexaMovie* m, uint32_t k, uint32_t track, uint32_t rate,
-                               uint32_t bits, uint32_t channels, uint32_t ringBytes) {
+                               uint32_t bits, uint32_t channels, uint32_t ringBytes,
+                               uint32_t startSilence) {
   VexaSoundOutput* out = &m->soundOutputs[k];
   const VexaSoundOutputInit init = VexaSoundOutputInitFunction();
   if (!init || !init(out, rate, bits, channels, m->flags, m)) return false;
@@ -47,6 +52,7 @@ bool VexaMovieStartSoundOutput(VexaMovie* m, uint32_t k, uint32_t track, uint32_
   auto* ring = static_cast<uint8_t*>(utilmalloc(ringBytes));
   if (!ring) {
     out->ops.Close(out);
+    VexaSetErrorText(kVexaTextSoundTrackUnplayable);
     return false;
   }
   m->memoryUsed += ringBytes;
@@ -56,7 +62,7 @@ bool VexaMovieStartSoundOutput(VexaMovie* m, uint32_t k, uint32_t track, uint32_
   out->ringStart = out->readPosition = out->writePosition = ring;
   out->ringEnd = ring + ringBytes;
   const uint64_t preload =
-      (static_cast<uint64_t>(channels) * rate * 2 * lead / 1000) & ~uint64_t{3};
+      ((static_cast<uint64_t>(channels) * rate * 2 * lead / 1000) & ~uint64_t{3}) + startSilence;
   out->preload = preload < ringBytes ? static_cast<uint32_t>(preload) : ringBytes;
   const uint32_t tf = m->trackFlags[track];
   const bool dct = !(tf & kVexaTrackRealDft) && (tf & kVexaTrackDct);
@@ -71,10 +77,19 @@ bool VexaMovieStartSoundOutput(VexaMovie* m, uint32_t k, uint32_t track, uint32_
   VexaSoundCountOutputOpened();
   // A movie shorter than the lead has all its sound in the ring from frame 1
   // on: the threshold stays at 0 rather than wrapping.
-  const uint64_t leadFrames = 3ull * m->fileRateNumerator / (4ull * m->fileRateDenominator);
+  // Where a frame lasts longer than the lead, the last frame's packet
+  // carries the rest of the track: from the last frame on it all drains.
+  uint64_t leadFrames = 3ull * m->fileRateNumerator / (4ull * m->fileRateDenominator);
+  if (leadFrames == 0) leadFrames = 1;
   out->frameThreshold =
       m->frameCount > leadFrames ? static_cast<uint32_t>(m->frameCount - leadFrames) : 0;
   VexaSoundStore(&out->held, 0);
+  // The open sizes the ring to hold this silence beside the largest packet.
+  if (startSilence && startSilence < ringBytes) {
+    std::memset(ring, 0, startSilence);
+    out->writePosition = ring + startSilence;
+    VexaSoundStore(&out->held, startSilence);
+  }
   if (out->clockFactor == 0) out->clockFactor = 65536;
   return true;
 }

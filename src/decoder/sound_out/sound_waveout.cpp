@@ -75,8 +75,23 @@ void Close(void* device) {
   waveOutClose(Handle(device));
 }
 
-const VexaWaveDevice kSystem = {sizeof(WAVEHDR), Open,      Prepare, Done,      Write,
-                                Pause,           SetVolume, Reset,   Unprepare, Close};
+bool Position(void* device, uint32_t* bytes) {
+  MMTIME t;
+  std::memset(&t, 0, sizeof(t));
+  t.wType = TIME_BYTES;
+  if (waveOutGetPosition(Handle(device), &t, sizeof(t)) != MMSYSERR_NOERROR ||
+      t.wType != TIME_BYTES)
+    return false;
+  *bytes = t.u.cb;
+  return true;
+}
+
+void SleepMs(uint32_t ms) {
+  ::Sleep(ms);
+}
+
+const VexaWaveDevice kSystem = {sizeof(WAVEHDR), Open,  Prepare,   Done,  Write,    Pause,
+                                SetVolume,       Reset, Unprepare, Close, Position, SleepMs};
 
 }  // namespace
 

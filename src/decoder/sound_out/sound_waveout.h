@@ -29,6 +29,10 @@ struct VexaWaveDevice {
   // Unprepares the header (length = block size first, then marked done).
   void (*Unprepare)(void* device, void* header, uint32_t bytes);
   void (*Close)(void* device);
+  // Device bytes played since the device was opened or last reset; false
+  // when the device cannot say.
+  bool (*Position)(void* device, uint32_t* bytes);
+  void (*Sleep)(uint32_t ms);
 };
 
 // The device the back-end opens: the system's on Windows builds, null (no
@@ -52,6 +56,13 @@ struct VexaWaveOutPart {
   void* headers[kVexaWaveBlocks];
   uint8_t* blockMemory;  // the blocks, then the header pointers and the headers
   const VexaWaveDevice* calls;
+  // The blocks handed to the device since its last reset, oldest first, and
+  // the byte count each was written with (a block is at most 64,000 bytes).
+  uint8_t queue[kVexaWaveBlocks];
+  uint8_t queueStart, queueCount;
+  uint8_t heldByPause;  // 1 while a pause holds the unheard blocks off the device
+  uint16_t lengths[kVexaWaveBlocks];
+  uint32_t writtenSinceReset;  // device bytes
 };
 
 // The entry (its parameter is ignored) and the output-init function.

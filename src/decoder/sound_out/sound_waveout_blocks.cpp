@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "common/memory.h"
+#include "common/timer.h"
 #include "decoder/sound_out/sound_waveout.h"
 
 namespace {
@@ -14,8 +15,61 @@ VexaWaveOutPart* Part(VexaSoundOutput* out) {
   return VexaSoundBackendPart<VexaWaveOutPart>(out);
 }
 
+constexpr uint32_t kPlayOutMs = 1500;  // longer than the 16 blocks take to play
+
 uint32_t RoundUp32(uint32_t v) {
   return (v + 31) & ~31u;
+}
+
+uint8_t Fill(const VexaSoundOutput* out) {
+  return out->bits == 16 ? 0 : 0x80;
+}
+
+uint8_t* BlockAt(VexaWaveOutPart* w, uint32_t block) {
+  return w->blockMemory + static_cast<size_t>(block) * w->blockSize;
+}
+
+bool AllDone(VexaWaveOutPart* w) {
+  for (void* h : w->headers)
+    if (!w->calls->Done(w->device, h)) return false;
+  return true;
+}
+
+// Forgets the queued blocks the device has played (it plays them in order).
+void DropPlayed(VexaWaveOutPart* w) {
+  while (w->queueCount && w->calls->Done(w->device, w->headers[w->queue[w->queueStart]])) {
+    w->queueStart = static_cast<uint8_t>((w->queueStart + 1) % kVexaWaveBlocks);
+    --w->queueCount;
+  }
+}
+
+void ForgetQueue(VexaWaveOutPart* w) {
+  w->queueStart = w->queueCount = 0;
+  w->heldByPause = 0;
+  w->writtenSinceReset = 0;
+}
+
+// Hands a block to the device and notes it at the queue's end.
+void QueueBlock(VexaWaveOutPart* w, uint32_t block, uint32_t bytes) {
+  DropPlayed(w);
+  if (w->queueCount == kVexaWaveBlocks) {  // cannot be: every queued block is a different one
+    w->queueStart = static_cast<uint8_t>((w->queueStart + 1) % kVexaWaveBlocks);
+    --w->queueCount;
+  }
+  const uint32_t at = (w->queueStart + w->queueCount) % kVexaWaveBlocks;
+  w->queue[at] = static_cast<uint8_t>(block);
+  w->lengths[block] = static_cast<uint16_t>(bytes);
+  ++w->queueCount;
+  w->writtenSinceReset += bytes;
+  w->calls->Write(w->device, w->headers[block], bytes);
+}
+
+// The reserve is reached (or the sound ends): blocks 0 to the last written go
+// to the device in index order, each whole.
+void StartBlocks(VexaWaveOutPart* w) {
+  w->started = 1;
+  for (int32_t i = 0; i <= w->lastWritten; ++i)
+    QueueBlock(w, static_cast<uint32_t>(i), w->blockSize);
 }
 
 void FreeBlocks(VexaWaveOutPart* w) {
@@ -34,6 +88,7 @@ bool OpenDevice(VexaSoundOutput* out) {
   w->lockedBlock = w->lastWritten = -1;
   w->started = 0;
   w->bytesBeforeStart = 0;
+  ForgetQueue(w);
   const uint64_t headerBytes = (static_cast<uint64_t>(dev->headerBytes) + 7) & ~uint64_t{7};
   const uint64_t bytes =
       (static_cast<uint64_t>(w->blockSize) + sizeof(void*) + headerBytes) * kVexaWaveBlocks;
@@ -67,7 +122,41 @@ void CloseDevice(VexaWaveOutPart* w) {
   for (void* h : w->headers) dev->Unprepare(w->device, h, w->blockSize);
   dev->Close(w->device);
   w->device = nullptr;
+  ForgetQueue(w);
   FreeBlocks(w);
+}
+
+// An output closed while it plays (a movie closed at its end) lets the
+// sound it was given play first: blocks still kept back for the reserve go
+// to the device, one block of silence follows the last (a device may mark a
+// block done once it has taken it for mixing, before it is heard), and the
+// close waits until every block is done, for at most kPlayOutMs. A paused
+// or switched-off output has nothing to play out.
+void PlayOut(VexaSoundOutput* out) {
+  VexaWaveOutPart* w = Part(out);
+  if (!w->device || w->paused || !out->opened) return;
+  const VexaWaveDevice* dev = w->calls;
+  if (!w->started) {
+    if (w->lastWritten < 0) return;
+    StartBlocks(w);
+  }
+  const uint32_t start = QELTimerRead();
+  bool tail = false;
+  while (QELTimerRead() - start < kPlayOutMs) {
+    if (!tail) {
+      for (uint32_t i = 0; i < kVexaWaveBlocks && !tail; ++i) {
+        const uint32_t b = (static_cast<uint32_t>(w->lastWritten) + 1 + i) % kVexaWaveBlocks;
+        if (!dev->Done(w->device, w->headers[b])) continue;
+        std::memset(BlockAt(w, b), Fill(out), w->blockSize);
+        QueueBlock(w, b, w->blockSize);
+        w->lastWritten = static_cast<int32_t>(b);
+        tail = true;
+      }
+    } else if (AllDone(w)) {
+      return;
+    }
+    dev->Sleep(1);
+  }
 }
 
 uint32_t Ready(VexaSoundOutput* out) {
@@ -75,9 +164,7 @@ uint32_t Ready(VexaSoundOutput* out) {
   if (w->paused || !out->opened || !w->device) return 0;
   const VexaWaveDevice* dev = w->calls;
   if (w->started) {
-    bool allDone = true;
-    for (void* h : w->headers) allDone = allDone && dev->Done(w->device, h);
-    if (allDone) {
+    if (AllDone(w)) {
       // The device ran dry: a fresh reserve before it plays again.
       VexaSoundStore(&out->underrun, 1);
       w->started = 0;
@@ -109,22 +196,20 @@ uint32_t Lock(VexaSoundOutput* out, uint8_t** memory, uint32_t* bytes) {
 void Unlock(VexaSoundOutput* out, uint32_t bytes) {
   VexaWaveOutPart* w = Part(out);
   if (w->lockedBlock < 0) return;
-  const VexaWaveDevice* dev = w->calls;
   w->lastWritten = w->lockedBlock;
   w->bytesBeforeStart += bytes;
   w->lockedBlock = -1;
   if (w->started) {
-    dev->Write(w->device, w->headers[w->lastWritten], bytes);
+    QueueBlock(w, static_cast<uint32_t>(w->lastWritten), bytes);
     return;
   }
   // Blocks are kept back until the reserve is reached. A short block held
   // back has the rest of its memory silenced, so no old sound plays.
   if (bytes < w->blockSize)
-    std::memset(w->blockMemory + static_cast<size_t>(w->lastWritten) * w->blockSize + bytes,
-                out->bits == 16 ? 0 : 0x80, w->blockSize - bytes);
+    std::memset(BlockAt(w, static_cast<uint32_t>(w->lastWritten)) + bytes, Fill(out),
+                w->blockSize - bytes);
   if (w->bytesBeforeStart < w->startThreshold) return;
-  w->started = 1;
-  for (int32_t i = 0; i <= w->lastWritten; ++i) dev->Write(w->device, w->headers[i], w->blockSize);
+  StartBlocks(w);
 }
 
 void Apply(VexaSoundOutput* out) {
@@ -143,9 +228,66 @@ void SetPan(VexaSoundOutput* out, uint32_t pan) {
   Apply(out);
 }
 
+// A pause takes the queued blocks off the device where it says how much it
+// has played: what was heard is dropped (a partly heard block keeps its
+// unheard rest, moved to its start), the device is reset, and the resume
+// queues the rest again in order, so the sound goes on from the last sample
+// heard. A device that pauses itself may drop or repeat what it had taken
+// for mixing. Without a position the device's own pause is used.
+void HoldForPause(VexaSoundOutput* out) {
+  VexaWaveOutPart* w = Part(out);
+  const VexaWaveDevice* dev = w->calls;
+  uint32_t played = 0;
+  if (!w->started || !dev->Position(w->device, &played)) {
+    dev->Pause(w->device, true);
+    return;
+  }
+  DropPlayed(w);
+  uint32_t queued = 0;
+  for (uint32_t i = 0; i < w->queueCount; ++i)
+    queued += w->lengths[w->queue[(w->queueStart + i) % kVexaWaveBlocks]];
+  const uint32_t unplayed = played < w->writtenSinceReset ? w->writtenSinceReset - played : 0;
+  uint32_t heard = unplayed < queued ? queued - unplayed : 0;
+  dev->Reset(w->device);
+  w->writtenSinceReset = 0;
+  w->heldByPause = 1;
+  while (w->queueCount && heard) {
+    const uint32_t b = w->queue[w->queueStart];
+    const uint32_t length = w->lengths[b];
+    if (heard >= length) {
+      heard -= length;
+      w->queueStart = static_cast<uint8_t>((w->queueStart + 1) % kVexaWaveBlocks);
+      --w->queueCount;
+      continue;
+    }
+    std::memmove(BlockAt(w, b), BlockAt(w, b) + heard, length - heard);
+    w->lengths[b] = static_cast<uint16_t>(length - heard);
+    heard = 0;
+  }
+}
+
+void ResumeFromPause(VexaWaveOutPart* w) {
+  if (!w->heldByPause) {
+    w->calls->Pause(w->device, false);
+    return;
+  }
+  w->heldByPause = 0;
+  const uint32_t count = w->queueCount;
+  const uint32_t first = w->queueStart;
+  w->queueStart = w->queueCount = 0;
+  uint8_t blocks[kVexaWaveBlocks];
+  for (uint32_t i = 0; i < count; ++i) blocks[i] = w->queue[(first + i) % kVexaWaveBlocks];
+  for (uint32_t i = 0; i < count; ++i) QueueBlock(w, blocks[i], w->lengths[blocks[i]]);
+}
+
 uint32_t Pause(VexaSoundOutput* out, uint32_t on) {
   VexaWaveOutPart* w = Part(out);
-  if (w->device) w->calls->Pause(w->device, on != 0);
+  if (w->device && (on != 0) != (w->paused != 0)) {
+    if (on)
+      HoldForPause(out);
+    else
+      ResumeFromPause(w);
+  }
   w->paused = on ? 1 : 0;
   return w->paused;
 }
@@ -165,6 +307,7 @@ uint32_t SetOnOff(VexaSoundOutput* out, uint32_t on) {
 }
 
 void Close(VexaSoundOutput* out) {
+  PlayOut(out);
   CloseDevice(Part(out));
   out->opened = 0;
 }

@@ -4,6 +4,7 @@
 // switching the sound off and on, pausing, and the sound service thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -109,6 +110,78 @@ TEST_F(MovieSound, TheSelectedTracksPlayWholeAndInOrder) {
     VexaMovieClose(m);
     movie_ = nullptr;
   }
+}
+
+// Every frame rate plays its track whole: where a frame lasts longer than
+// the lead, each packet is a frame's sound (a second at 1 fps), and the
+// track starts behind silence of the frame time less half a second, so the
+// device never runs dry between two frames.
+TEST_F(MovieSound, AnyFrameRatePlaysItsTrackWholeWithoutRunningDry) {
+  struct Case {
+    uint32_t frames, num, den;
+    SoundTrackSpec track;
+    uint32_t silenceMs;  // before the track's first sample
+  };
+  const Case cases[] = {
+      {4, 1, 1, {0, 22050, 1, true, true, 440}, 500},
+      {4, 1, 1, {0, 44100, 2, true, false, 440}, 500},
+      {3, 1, 1, {0, 11025, 1, false, true, 437}, 500},
+      {3, 1, 2, {0, 22050, 2, true, true, 300}, 1500},
+      {5, 2, 3, {0, 22050, 1, true, true, 300}, 1000},
+      {6, 2, 1, {0, 22050, 1, true, true, 300}, 0},  // 2 fps: no silence in front
+      {45, 30, 1, {0, 22050, 1, true, true, 440}, 0},
+  };
+  for (const Case& c : cases) {
+    const SoundMovie movie = vexatest::MakeSoundMovie(c.frames, c.num, c.den, {c.track});
+    VexaMovie* m = Open(movie, {0});
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->selectedCount, 1u) << c.num << "/" << c.den << " fps";
+    EXPECT_STREQ(VexaGetErrorText(), "");
+    for (uint32_t i = 0; i < c.frames; ++i) {
+      while (VexaMovieShouldWait(m)) g_ms += 1;
+      ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
+      if (i + 1 < c.frames) VexaMovieNextFrame(m);
+    }
+    EXPECT_EQ(Device(0)->underruns, 0u) << c.num << "/" << c.den << " fps: the device ran dry";
+    for (int i = 0; i < 2000 && VexaSoundLoad(&m->soundOutputs[0].held); ++i) {
+      g_ms += 10;
+      VexaMovieShouldWait(m);
+    }
+    const std::vector<uint8_t>& want = movie.decoded[0];
+    const std::vector<uint8_t>& got = Device(0)->bytes;
+    const uint32_t width = c.track.sixteenBit ? 2 : 1;
+    // The silence is whole pairs of 16-bit samples in the ring.
+    const size_t silenceAbout =
+        size_t{c.silenceMs} * c.track.rate / 1000 * c.track.channels * width;
+    ASSERT_GE(got.size(), want.size() / 2 * width) << c.num << "/" << c.den << " fps";
+    const size_t silence = got.size() - want.size() / 2 * width;
+    EXPECT_LE(silence, silenceAbout) << c.num << "/" << c.den << " fps";
+    EXPECT_GE(silence + 2 * width, silenceAbout) << c.num << "/" << c.den << " fps";
+    const uint8_t quiet = c.track.sixteenBit ? 0 : 0x80;
+    EXPECT_TRUE(
+        std::all_of(got.begin(), got.begin() + silence, [&](uint8_t b) { return b == quiet; }));
+    if (c.track.sixteenBit) {
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin() + silence))
+          << c.num << "/" << c.den << " fps";
+    } else {
+      for (size_t i = 0; i < want.size() / 2; ++i)
+        ASSERT_EQ(got[silence + i], static_cast<uint8_t>(want[2 * i + 1] + 128)) << "sample " << i;
+    }
+    EXPECT_EQ(m->resyncs, 0u);
+    VexaMovieClose(m);
+    movie_ = nullptr;
+  }
+}
+
+// A track this system cannot play (a rate above 256,000 Hz once scaled to
+// the playback rate) is dropped with a warning; the movie still opens.
+TEST_F(MovieSound, ATrackThatCannotPlayIsDroppedWithAWarning) {
+  const SoundMovie movie = vexatest::MakeSoundMovie(30, 30, 1, {kMono});
+  VexaSetNextFrameRate(400, 1);
+  movie_ = VexaMovieOpenImage(movie.bytes.data(), movie.bytes.size(), kVexaOpenOneShotRate);
+  ASSERT_NE(movie_, nullptr) << VexaGetErrorText();
+  EXPECT_EQ(movie_->selectedCount, 0u);
+  EXPECT_STREQ(VexaGetErrorText(), "A sound track cannot be played; the movie plays without it.");
 }
 
 TEST_F(MovieSound, AnEightBitTrackPlaysTheHighBytesOfItsSound) {

@@ -300,21 +300,16 @@ TEST(PacedSoundCapture, DirectSoundPlaysAThreeSecondTrackWholeWithoutResync) {
   ExpectTheWholeTrackHeard(&capture, movie, 22050, 2, 3);
 }
 
-// The player itself, on its default back-end (DirectSound), plays a movie
-// of frames at 30 per second with a tone of the track's format from a file
-// (passes times with /L) and ends as it always does.
-void PlayWithThePlayer(const vexatest::SoundTrackSpec& track, uint32_t frames,
-                       uint32_t passes = 1) {
-  PacedCapture capture;
-  if (!PacedCaptureFolder(&capture.folder)) GTEST_SKIP() << "run by paced_capture.sh";
-  const vexatest::SoundMovie movie = vexatest::MakeSoundMovie(frames, 30, 1, {track});
+// Runs the player on the movie with the switches given, as a user does,
+// until it ends.
+void RunThePlayer(const PacedCapture& capture, const vexatest::SoundMovie& movie,
+                  const std::string& switches) {
   std::string name = capture.folder + "/movie.vxa";
   std::replace(name.begin(), name.end(), '/', '\\');
   std::ofstream(name, std::ios::binary)
       .write(reinterpret_cast<const char*>(movie.bytes.data()),
              static_cast<std::streamsize>(movie.bytes.size()));
-  std::string line = "\"" VEXAPLAY_EXE "\" \"" + name + "\"";
-  if (passes > 1) line += " /L" + std::to_string(passes);
+  std::string line = "\"" VEXAPLAY_EXE "\" \"" + name + "\"" + switches;
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -328,7 +323,25 @@ void PlayWithThePlayer(const vexatest::SoundTrackSpec& track, uint32_t frames,
   CloseHandle(pi.hThread);
   ASSERT_TRUE(ended) << "the player did not end";
   EXPECT_EQ(code, 0u);
-  ExpectTheWholeTrackHeard(&capture, movie, track.rate, track.channels, frames / 30.0, passes);
+}
+
+// The player itself, on its default back-end (DirectSound), plays a movie
+// of frames at num per second (30 unless given) with a tone of the track's
+// format from a file (passes times with /L) and ends as it always does.
+// joined: every pass is heard in one span (no pause over 10 ms at a join).
+void PlayWithThePlayer(const vexatest::SoundTrackSpec& track, uint32_t frames, uint32_t passes = 1,
+                       uint32_t num = 30, bool joined = false) {
+  PacedCapture capture;
+  if (!PacedCaptureFolder(&capture.folder)) GTEST_SKIP() << "run by paced_capture.sh";
+  const vexatest::SoundMovie movie = vexatest::MakeSoundMovie(frames, num, 1, {track});
+  RunThePlayer(capture, movie, passes > 1 ? " /L" + std::to_string(passes) : "");
+  if (::testing::Test::HasFatalFailure()) return;
+  ExpectTheWholeTrackHeard(&capture, movie, track.rate, track.channels,
+                           static_cast<double>(frames) / num, passes);
+  if (joined && !capture.sessions.empty()) {
+    EXPECT_EQ(AudibleSpans(FirstChannel<float>(capture.sessions[0], 2, 1), 48000, 1e-4).size(), 1u)
+        << "a join puts in silence";
+  }
 }
 
 // Four seconds of a stereo 16-bit tone at rate.
@@ -354,6 +367,179 @@ TEST(PacedSoundCapture, PlayerLoopedTwiceAt11025HzEightBitPlaysEveryPassWhole) {
 }
 TEST(PacedSoundCapture, PlayerLoopedTwiceAt8000HzEightBitPlaysEveryPassWhole) {
   PlayWithThePlayer({0, 8000, 1, false, true, 437}, 9, 2);
+}
+
+// What the paced waveOut device played (the track's own format) against the
+// device bytes of passes passes of the track: walked side by side, bytes put
+// in (silence) and bytes never heard are counted where they fall. A pass
+// heard whole and joined seamlessly puts in nothing; the device's own
+// start-up comes before the first pass.
+struct WaveHearing {
+  bool found = false;            // the track's start is in the capture
+  std::vector<size_t> inserted;  // bytes put in before each pass after the first
+  size_t insertedInPass = 0;     // bytes put in inside the passes
+  size_t lost = 0;               // bytes of the track never heard
+  size_t heard = 0;              // bytes of the track heard
+};
+
+WaveHearing HearWaveOut(const std::vector<uint8_t>& played, const std::vector<uint8_t>& pass,
+                        uint32_t passes) {
+  WaveHearing h;
+  constexpr size_t kWindow = 64, kScan = 1 << 20;
+  if (pass.size() < 4 * kWindow) return h;
+  // The first bytes of a tone may be silence: the start is found a window in.
+  auto at =
+      std::search(played.begin(), played.end(), pass.begin() + kWindow, pass.begin() + 2 * kWindow);
+  if (at == played.end() || at - played.begin() < static_cast<ptrdiff_t>(kWindow)) return h;
+  h.found = true;
+  h.inserted.assign(passes > 1 ? passes - 1 : 0, 0);
+  size_t j = static_cast<size_t>(at - played.begin()) - kWindow;
+  const size_t total = pass.size() * passes;
+  auto want = [&](size_t i) { return pass[i % pass.size()]; };
+  size_t i = 0;
+  while (i < total && j < played.size()) {
+    if (played[j] == want(i)) {
+      ++i, ++j, ++h.heard;
+      continue;
+    }
+    const size_t n = std::min(kWindow, total - i);
+    std::vector<uint8_t> next(n);
+    for (size_t k = 0; k < n; ++k) next[k] = want(i + k);
+    // Silence put in: the track goes on further in the capture.
+    const auto end = played.begin() + static_cast<ptrdiff_t>(std::min(played.size(), j + kScan));
+    auto again =
+        std::search(played.begin() + static_cast<ptrdiff_t>(j), end, next.begin(), next.end());
+    if (again != end) {
+      const size_t put = static_cast<size_t>(again - played.begin()) - j;
+      if (i % pass.size() == 0 && i > 0)
+        h.inserted[i / pass.size() - 1] += put;
+      else
+        h.insertedInPass += put;
+      j += put;
+      continue;
+    }
+    // Sound skipped: the capture goes on further in the track.
+    const size_t m = std::min(kWindow, played.size() - j);
+    size_t skip = 0;
+    for (size_t s = 1; s < kScan && i + s + m <= total; ++s) {
+      bool same = true;
+      for (size_t k = 0; k < m && same; ++k) same = played[j + k] == want(i + s + k);
+      if (same) {
+        skip = s;
+        break;
+      }
+    }
+    if (skip == 0) break;  // neither: the rest is not the track
+    h.lost += skip;
+    i += skip;
+  }
+  h.lost += total - i;
+  return h;
+}
+
+// The device bytes a waveOut output plays of a decoded 16-bit track.
+std::vector<uint8_t> DeviceBytes(const std::vector<uint8_t>& decoded, bool sixteenBit) {
+  if (sixteenBit) return decoded;
+  std::vector<uint8_t> bytes(decoded.size() / 2);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<uint8_t>(decoded[2 * i + 1] + 128);
+  return bytes;
+}
+
+// Checks a waveOut hearing: every byte heard once, in order, nothing put in
+// inside a pass beyond slackMs, every join under joinMs.
+void ExpectWaveOutHeardWhole(PacedCapture* capture, const vexatest::SoundMovie& movie,
+                             const vexatest::SoundTrackSpec& track, uint32_t passes, double slackMs,
+                             double joinMs) {
+  capture->Collect();
+  ASSERT_EQ(capture->sessions.size(), 1u) << capture->opens << " opens of the device";
+  const std::vector<uint8_t> pass = DeviceBytes(movie.decoded[0], track.sixteenBit);
+  const WaveHearing h = HearWaveOut(capture->sessions[0], pass, passes);
+  ASSERT_TRUE(h.found) << "the track's start is not in the capture";
+  const double perMs = track.rate * track.channels * (track.sixteenBit ? 2 : 1) / 1000.0;
+  std::printf("waveOut at %u Hz: %zu of %zu bytes heard, %.1f ms lost, %.1f ms put in inside",
+              track.rate, h.heard, pass.size() * passes, h.lost / perMs, h.insertedInPass / perMs);
+  for (size_t put : h.inserted) std::printf(", join %.1f ms", put / perMs);
+  std::printf("\n");
+  EXPECT_LE(h.lost / perMs, slackMs) << "sound never heard";
+  EXPECT_LE(h.insertedInPass / perMs, slackMs) << "silence put in";
+  for (size_t k = 0; k < h.inserted.size(); ++k)
+    EXPECT_LT(h.inserted[k] / perMs, joinMs) << "join " << k + 1;
+}
+
+// The player on waveOut (/Z): every loop pass whole, joined seamlessly, the
+// last one heard to its end.
+void PlayWithThePlayerOnWaveOut(const vexatest::SoundTrackSpec& track, uint32_t frames,
+                                uint32_t passes, uint32_t num = 30) {
+  PacedCapture capture;
+  if (!PacedCaptureFolder(&capture.folder)) GTEST_SKIP() << "run by paced_capture.sh";
+  const vexatest::SoundMovie movie = vexatest::MakeSoundMovie(frames, num, 1, {track});
+  RunThePlayer(capture, movie, " /Z" + (passes > 1 ? " /L" + std::to_string(passes) : ""));
+  if (::testing::Test::HasFatalFailure()) return;
+  ExpectWaveOutHeardWhole(&capture, movie, track, passes, 1, 20);
+}
+
+// A movie of one frame a second: each frame's packet is a second of sound.
+TEST(PacedSoundCapture, PlayerAtOneFramePerSecondPlaysTheWholeTrack) {
+  PlayWithThePlayer({0, 22050, 2, true, true, 500}, 4, 1, 1);
+}
+TEST(PacedSoundCapture, PlayerOnWaveOutAtOneFramePerSecondPlaysTheWholeTrack) {
+  PlayWithThePlayerOnWaveOut({0, 22050, 2, true, true, 500}, 4, 1, 1);
+}
+TEST(PacedSoundCapture, PlayerOnWaveOutLoopedThriceAt22050HzJoinsEveryPassSeamlessly) {
+  PlayWithThePlayerOnWaveOut({0, 22050, 2, true, true, 500}, 60, 3);
+}
+TEST(PacedSoundCapture, PlayerOnWaveOutLoopedThriceAt11025HzEightBitJoinsEveryPassSeamlessly) {
+  PlayWithThePlayerOnWaveOut({0, 11025, 1, false, true, 437}, 30, 3);
+}
+// The looped DirectSound cases above, their first join measured: under 20 ms.
+TEST(PacedSoundCapture, PlayerLoopedThriceAt22050HzJoinsFromTheFirstPass) {
+  PlayWithThePlayer({0, 22050, 2, true, true, 500}, 60, 3, 30, true);
+}
+
+// Paused twice for a second, an 8-bit 11,025 Hz mono track through waveOut
+// is heard whole: nothing lost, nothing put in beyond 10 ms (the pauses'
+// own silence aside, which the device does not play: its stream stops).
+TEST(PacedSoundCapture, PausedTwiceWaveOutResumesFromTheLastSampleHeard) {
+  PacedCapture capture;
+  if (!PacedCaptureFolder(&capture.folder)) GTEST_SKIP() << "run by paced_capture.sh";
+  VexaSoundResetBackendForTests();
+  ASSERT_EQ(VexaSetSoundBackend(VexaWaveOutBackend, nullptr), 1u);
+  const vexatest::SoundTrackSpec track{0, 11025, 1, false, true, 437};
+  const vexatest::SoundMovie movie = vexatest::MakeSoundMovie(90, 30, 1, {track});
+  VexaMovie* m = VexaMovieOpenImage(movie.bytes.data(), movie.bytes.size(), 0);
+  ASSERT_NE(m, nullptr) << VexaGetErrorText();
+  ASSERT_EQ(m->selectedCount, 1u) << "the wave device did not open";
+  for (uint32_t i = 0; i < m->frameCount; ++i) {
+    for (int spins = 0; VexaMovieShouldWait(m) && spins < 2000; ++spins)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(VexaMovieDecodeFrame(m), 0u);
+    if (i == 30 || i == 60) {
+      VexaMoviePause(m, 1);
+      for (int k = 0; k < 100; ++k) {
+        VexaMovieShouldWait(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      VexaMoviePause(m, 0);
+    }
+    if (i + 1 < m->frameCount) VexaMovieNextFrame(m);
+  }
+  for (int spins = 0; spins < 400 && VexaSoundLoad(&m->soundOutputs[0].held) != 0; ++spins) {
+    VexaMovieShouldWait(m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(m->resyncs, 0u);
+  VexaMovieClose(m);
+  VexaSoundResetBackendForTests();
+  capture.Collect();
+  ASSERT_EQ(capture.sessions.size(), 1u) << capture.opens << " opens of the device";
+  const std::vector<uint8_t> pass = DeviceBytes(movie.decoded[0], false);
+  const WaveHearing h = HearWaveOut(capture.sessions[0], pass, 1);
+  ASSERT_TRUE(h.found);
+  std::printf("paused waveOut: %.1f ms lost, %.1f ms put in\n", h.lost / 11.025,
+              h.insertedInPass / 11.025);
+  EXPECT_LE(h.lost / 11.025, 10);
+  EXPECT_LE(h.insertedInPass / 11.025, 10);
 }
 
 }  // namespace

@@ -40,4 +40,10 @@ play PlayerAt44100 384000
 play PlayerLoopedTwiceAt22050 384000
 play PlayerLoopedTwiceAt11025 384000
 play PlayerLoopedTwiceAt8000 384000
+play PlayerAtOneFrame 384000
+play PlayerOnWaveOutAtOneFrame 88200
+play PlayerOnWaveOutLoopedThriceAt22050 88200
+play PlayerOnWaveOutLoopedThriceAt11025 11025
+play PlayerLoopedThrice 384000
+play PausedTwiceWaveOut 11025
 exit $rc

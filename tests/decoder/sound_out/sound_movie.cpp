@@ -63,7 +63,10 @@ SoundMovie MakeSoundMovie(uint32_t frames, uint32_t num, uint32_t den,
     size_t next = 0;
     uint64_t delivered = 0;
     for (uint32_t f = 0; f < frames; ++f) {
-      const uint64_t target = perSecond * f * den / num + perSecond * 3 / 4;
+      // Below 4/3 frames per second the lead rule falls short of the total:
+      // the last frame takes the rest, as the writer does.
+      const uint64_t target =
+          f + 1 == frames ? total : perSecond * f * den / num + perSecond * 3 / 4;
       std::vector<uint8_t> data;
       uint32_t count = 0;
       while (next < coded.size() && delivered < target) {

@@ -3,6 +3,7 @@
 // words, and devices that cannot be opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -27,16 +28,30 @@ struct FakeWave {
   uint32_t volume = 0;
   std::deque<FakeHeader*> queue;
   std::vector<uint8_t> played;
-  uint32_t writes = 0;
-  // Plays the oldest n queued blocks.
-  void Play(uint32_t n) {
-    while (n-- && !queue.empty()) {
+  uint32_t writes = 0, resets = 0, sleeps = 0;
+  uint32_t sinceReset = 0;  // bytes played since the last reset
+  // Plays n bytes of the queued blocks, oldest first; a block is done once
+  // played whole.
+  void PlayBytes(uint32_t n) {
+    while (n && !queue.empty() && !paused) {
       FakeHeader* h = queue.front();
-      queue.pop_front();
-      played.insert(played.end(), h->data, h->data + h->length);
-      h->done = true;
+      const uint32_t k = std::min(n, h->length - partly);
+      played.insert(played.end(), h->data + partly, h->data + partly + k);
+      partly += k;
+      sinceReset += k;
+      n -= k;
+      if (partly == h->length) {
+        queue.pop_front();
+        h->done = true;
+        partly = 0;
+      }
     }
   }
+  // Plays the oldest n queued blocks (the rest of one partly played).
+  void Play(uint32_t n) {
+    while (n-- && !queue.empty()) PlayBytes(queue.front()->length - partly);
+  }
+  uint32_t partly = 0;  // bytes played of the oldest queued block
 };
 FakeWave g_wave;
 
@@ -58,7 +73,17 @@ void Write(void*, void* header, uint32_t bytes) {
   g_wave.queue.push_back(h);
   ++g_wave.writes;
 }
+// Like the system's device under wine, a pause drops what the device had
+// taken for mixing (20 ms at 11,025 Hz); nothing plays while it is paused.
 void Pause(void*, bool on) {
+  if (on && !g_wave.paused) {
+    const bool was = g_wave.paused;
+    g_wave.paused = false;
+    const size_t heard = g_wave.played.size();
+    g_wave.PlayBytes(217);
+    g_wave.played.resize(heard);
+    g_wave.paused = was;
+  }
   g_wave.paused = on;
 }
 void SetVolume(void*, uint32_t v) {
@@ -67,6 +92,8 @@ void SetVolume(void*, uint32_t v) {
 void Reset(void*) {
   for (FakeHeader* h : g_wave.queue) h->done = true;
   g_wave.queue.clear();
+  g_wave.partly = g_wave.sinceReset = 0;
+  ++g_wave.resets;
 }
 void Unprepare(void*, void* header, uint32_t bytes) {
   *static_cast<FakeHeader*>(header) = {nullptr, bytes, true};
@@ -74,8 +101,17 @@ void Unprepare(void*, void* header, uint32_t bytes) {
 void Close(void*) {
   g_wave.open = false;
 }
-const VexaWaveDevice kFake = {sizeof(FakeHeader), Open,  Prepare,   Done, Write, Pause,
-                              SetVolume,          Reset, Unprepare, Close};
+bool Position(void*, uint32_t* bytes) {
+  *bytes = g_wave.sinceReset;
+  return true;
+}
+// The device plays on while the caller sleeps: a block per call.
+void Sleep(uint32_t) {
+  ++g_wave.sleeps;
+  g_wave.Play(1);
+}
+const VexaWaveDevice kFake = {sizeof(FakeHeader), Open,  Prepare,   Done,  Write,    Pause,
+                              SetVolume,          Reset, Unprepare, Close, Position, Sleep};
 
 class WaveOut : public ::testing::Test {
  protected:
@@ -167,11 +203,94 @@ TEST_F(WaveOut, APlayedOutDeviceReportsAnUnderrunAndWaitsForANewReserve) {
   Feed(5536 * 8);
   EXPECT_EQ(out_.ops.Ready(&out_), 0u);
   out_.ops.Pause(&out_, 1);
-  EXPECT_TRUE(g_wave.paused);
+  EXPECT_EQ(g_wave.resets, 1u);  // the pause holds the queued blocks off the device
   g_wave.Play(1);
   EXPECT_EQ(out_.ops.Ready(&out_), 0u);  // paused
   out_.ops.Pause(&out_, 0);
+  EXPECT_EQ(out_.ops.Ready(&out_), 0u);  // the 16 blocks are queued again
+  g_wave.Play(1);
   EXPECT_EQ(out_.ops.Ready(&out_), 1u);
+}
+
+// The bytes fed so far (the ramp Feed writes).
+std::vector<uint8_t> Ramp(uint32_t n) {
+  std::vector<uint8_t> r(n);
+  for (uint32_t i = 0; i < n; ++i) r[i] = static_cast<uint8_t>(i * 13);
+  return r;
+}
+
+// A pause keeps the place of the last byte played and the resume goes on
+// from it: every byte fed is played once and in order, wherever the pauses
+// fall (in a block, at its end, before anything played, twice in a row).
+TEST_F(WaveOut, APauseResumesFromTheLastBytePlayed) {
+  struct Case {
+    uint32_t rate, bits, channels;
+    std::vector<uint32_t> pauses;  // bytes played before each pause
+  };
+  const Case cases[] = {
+      {11025, 8, 1, {217, 3000}},  // 704-byte blocks
+      {11025, 8, 1, {704, 704}},   // at a block's end; again at once
+      {11025, 8, 1, {0}},          // before the first byte is heard
+      {22050, 16, 2, {5536 * 3 + 1000, 20000}},
+  };
+  for (const Case& c : cases) {
+    g_wave = FakeWave{};
+    fed_ = 0;
+    movie_.frameCount = 300;
+    ASSERT_EQ(VexaWaveOutInitOutput(&out_, c.rate, c.bits, c.channels, 0, &movie_), 1u);
+    const uint32_t block = Part()->blockSize;
+    Feed(16 * block);  // the reserve is reached: all 16 blocks are queued
+    ASSERT_EQ(Part()->started, 1u);
+    for (uint32_t at : c.pauses) {
+      g_wave.PlayBytes(at);
+      out_.ops.Pause(&out_, 1);
+      EXPECT_EQ(out_.ops.Ready(&out_), 0u);
+      g_wave.PlayBytes(block);  // nothing is queued while paused
+      out_.ops.Pause(&out_, 0);
+    }
+    // Playing on, the service refills each block the device frees.
+    while (g_wave.played.size() < 24u * block) {
+      g_wave.Play(1);
+      while (out_.ops.Ready(&out_)) Feed(block);
+    }
+    g_wave.Play(16);
+    const std::vector<uint8_t> want = Ramp(fed_);
+    ASSERT_EQ(g_wave.played.size(), want.size()) << c.rate << " Hz";
+    EXPECT_TRUE(g_wave.played == want) << c.rate << " Hz";
+    EXPECT_EQ(out_.underrun, 0u);
+    out_.ops.Close(&out_);
+  }
+}
+
+// Closed while it plays, the output lets its queued blocks play first, and
+// blocks still kept back for the reserve (a short end) go to the device;
+// paused, it drops them.
+TEST_F(WaveOut, CloseLetsTheSoundGivenPlayUnlessPaused) {
+  struct Case {
+    uint32_t fed;    // device bytes fed (the reserve is 44128)
+    uint32_t heard;  // played before the close
+    bool paused;
+    uint32_t played;  // after the close, the silence block included
+  };
+  const Case cases[] = {
+      {5536 * 12, 5536 * 2, false, 5536 * 13},
+      {5536 * 3, 0, false, 5536 * 4},  // kept back: still heard
+      {5536 * 12, 5536 * 2, true, 5536 * 2},
+  };
+  for (const Case& c : cases) {
+    g_wave = FakeWave{};
+    fed_ = 0;
+    ASSERT_EQ(VexaWaveOutInitOutput(&out_, 22050, 16, 2, 0, &movie_), 1u);
+    Feed(c.fed);
+    g_wave.PlayBytes(c.heard);
+    if (c.paused) out_.ops.Pause(&out_, 1);
+    out_.ops.Close(&out_);
+    EXPECT_FALSE(g_wave.open);
+    ASSERT_EQ(g_wave.played.size(), c.played) << c.fed;
+    const std::vector<uint8_t> want = Ramp(std::min(c.fed, c.played));
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), g_wave.played.begin())) << c.fed;
+    for (size_t i = want.size(); i < g_wave.played.size(); ++i) ASSERT_EQ(g_wave.played[i], 0) << i;
+  }
 }
 
 TEST_F(WaveOut, VolumeAndPanWords) {
