@@ -14,6 +14,8 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   clang libclang-rt-14-dev
   imagemagick clang-format python3
+  # The reference writers and readers of tests/media/still/best_ratio.
+  libjpeg-turbo-progs libtiff-tools python3-pil
 )
 # wine32, from the i386 architecture (added when missing), runs the win32
 # suite, with the 32-bit OpenGL libraries its Direct3D layer (DirectDraw
