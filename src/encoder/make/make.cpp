@@ -69,8 +69,9 @@ void FreeEncoders(VexaCompressor* c) {
 // Undoes a VexaMake that got as far as the allocation.
 VexaCompressor* Fail(VexaCompressor* c, void* block, const char* text, void* record) {
   if (c->progress) c->progress(2, record, text);
+  const bool ours = VexaMakeTemporaryIsOurs(c->output, c->outputName, c->tempName);
   QELFileClose(c->output);
-  VexaMakeFiles().erase(c->tempName);
+  if (ours) VexaMakeFiles().erase(c->tempName);
   if (block) {
     FreeEncoders(static_cast<VexaCompressor*>(block));
     utilfree(block);
@@ -198,9 +199,8 @@ VexaMake(const char* output, int32_t pitch, uint32_t width, uint32_t height, uin
     return nullptr;
   }
   std::memcpy(c.outputName, output, std::strlen(output) + 1);
-  VexaMakeTempName(c.outputName, c.tempName);
-
-  c.output = VexaMakeFiles().create(c.tempName, c.outputName);
+  c.output =
+      VexaMakeCreateTemporary(c.outputName, c.tempName, VexaMakeFiles().create, progress, &c);
   if (!c.output) {
     if (progress) progress(2, &c, kVexaMakeTextTempFile);
     return nullptr;

@@ -114,7 +114,10 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELOFlicPutNext(QELOFlic* f, const uint8_t* p
 
   uint8_t paletteData[kPaletteChunkCapacity];
   uint32_t paletteSize = 0;
-  if (palette && std::memcmp(palette, f->previousPalette, 768) != 0) {
+  // The first frame carries its whole palette whatever it holds: a reader
+  // that starts again at frame 1 takes its colours from there, not from the
+  // frame it played last.
+  if (palette && (first || std::memcmp(palette, f->previousPalette, 768) != 0)) {
     paletteSize = EncodePalette(f->previousPalette, palette, first, paletteData);
     std::memcpy(f->previousPalette, palette, 768);
   }

@@ -56,6 +56,12 @@ bool FileMayWrite(const char* name) {
   return S_ISLNK(st.st_mode) && ::stat(name, &st) != 0 && errno == ENOENT;
 }
 
+bool FileIsAt(File* f, const char* name) {
+  struct stat open, named;
+  return f && name && ::fstat(static_cast<int>(FileNative(f)), &open) == 0 &&
+         ::lstat(name, &named) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool FileIsLink(const char* name) {
   struct stat st;
   return name && ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
@@ -120,12 +126,33 @@ bool SyncFolderOf(const char* name) {
   return ok;
 }
 
+// Has the file's data written to the disk; false when the system cannot.
+bool SyncData(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  ::close(fd);
+  return r == 0;
+}
+
 }  // namespace
+
+std::string FileFinalName(const char* name) {
+  char target[PATH_MAX];
+  if (!name || !FinalName(name, target, sizeof target)) return name ? name : "";
+  return target;
+}
 
 bool FileReplace(const char* temporary, const char* output) {
   if (!temporary || !output || !FileMayWrite(output)) return false;
   char target[PATH_MAX];
   if (!FinalName(output, target, sizeof target)) return false;
+  // The data first, then the name: a crash after the rename never leaves
+  // the output's name on a file whose blocks never reached the disk.
+  if (!SyncData(temporary)) return false;
   if (::rename(temporary, target) != 0) return false;
   SyncFolderOf(target);
   return true;
