@@ -82,6 +82,7 @@ VEXA_EXTERN_C uint64_t VEXA_WINAPI VexaMakeClose(VexaCompressor* c, uint32_t abo
   } else if (!inPlace) {
     VexaMakeReplaceOutput(c->outputName, c->tempName, c->progress, c);
   }
+  VexaMakeForgetTemporary(c->outputName, c->tempName);
   VexaMakeWritersUnlock(c);
   VexaWorkerPoolClose(c->coder.pool);
   // A file discarded because it failed (not at the host's request) was never

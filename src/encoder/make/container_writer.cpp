@@ -88,6 +88,9 @@ QELFile* VexaMakeCreateTemporary(const char* outputName, char* tempName,
       std::memcpy(tempName + n, suffix, k + 1);
     }
     if (QELFile* made = create(tempName, outputName)) {
+      // Removed should the process be interrupted from now on, before any
+      // caller could learn its name.
+      plat::RemoveOnInterrupt(tempName);
       if ((attempt > 0 || link) && progress) {
         char text[3 * kVexaMakeNameBytes + 64];
         if (attempt > 0)
@@ -111,6 +114,10 @@ bool VexaMakeWritesInPlace(const char* outputName, const char* tempName) {
 bool VexaMakeTemporaryIsOurs(QELFile* out, const char* outputName, const char* tempName) {
   return !VexaMakeWritesInPlace(outputName, tempName) && out && out->handle &&
          plat::FileIsAt(out->handle, tempName);
+}
+
+void VexaMakeForgetTemporary(const char* outputName, const char* tempName) {
+  if (!VexaMakeWritesInPlace(outputName, tempName)) plat::KeepOnInterrupt(tempName);
 }
 
 bool VexaMakeReplaceOutput(const char* outputName, const char* tempName,

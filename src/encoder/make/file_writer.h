@@ -84,6 +84,9 @@ constexpr uint32_t kVexaMakeTemporaryNames = 100;
 QELFile* VexaMakeCreateTemporary(const char* outputName, char* tempName,
                                  QELFile* (*create)(const char* name, const char* output),
                                  VexaProgressCallback progress, void* record);
+// The temporary is registered to be removed on an interrupt from the moment
+// it is made; this takes it out again once it is renamed or removed.
+void VexaMakeForgetTemporary(const char* outputName, const char* tempName);
 // True when the output is written into (a device or pipe): nothing is then
 // renamed or removed.
 bool VexaMakeWritesInPlace(const char* outputName, const char* tempName);

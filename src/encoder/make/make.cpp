@@ -2,6 +2,7 @@
 // grouped allocation, and the queueing of each picture.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "common/features.h"
 #include "common/memory.h"
@@ -72,6 +73,7 @@ VexaCompressor* Fail(VexaCompressor* c, void* block, const char* text, void* rec
   const bool ours = VexaMakeTemporaryIsOurs(c->output, c->outputName, c->tempName);
   QELFileClose(c->output);
   if (ours) VexaMakeFiles().erase(c->tempName);
+  VexaMakeForgetTemporary(c->outputName, c->tempName);
   if (block) {
     FreeEncoders(static_cast<VexaCompressor*>(block));
     utilfree(block);
@@ -199,8 +201,13 @@ VexaMake(const char* output, int32_t pitch, uint32_t width, uint32_t height, uin
     return nullptr;
   }
   std::memcpy(c.outputName, output, std::strlen(output) + 1);
-  c.output =
-      VexaMakeCreateTemporary(c.outputName, c.tempName, VexaMakeFiles().create, progress, &c);
+  try {
+    c.output =
+        VexaMakeCreateTemporary(c.outputName, c.tempName, VexaMakeFiles().create, progress, &c);
+  } catch (const std::bad_alloc&) {  // no memory to follow the output's name: nothing made
+    if (progress) progress(2, nullptr, kVexaMakeTextOutOfMemory);
+    return nullptr;
+  }
   if (!c.output) {
     if (progress) progress(2, &c, kVexaMakeTextTempFile);
     return nullptr;

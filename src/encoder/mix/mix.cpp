@@ -105,6 +105,7 @@ struct Mix {
       const bool made = VexaMakeTemporaryIsOurs(out, output, tempName);
       QELFileClose(out);
       if (made) VexaMakeFiles().erase(tempName);
+      VexaMakeForgetTemporary(output, tempName);
     }
     if (in.file) QELFileClose(in.file);
     utilfree(block);
@@ -353,6 +354,11 @@ struct Mix {
   // cancelled mix leaves no file behind and the output name keeps what it
   // had); the output's size, or 0.
   uint32_t PutInPlace(const char* outputName, uint32_t size) {
+    const uint32_t put = PutInPlaceAndKeep(outputName, size);
+    VexaMakeForgetTemporary(outputName, tempName);
+    return put;
+  }
+  uint32_t PutInPlaceAndKeep(const char* outputName, uint32_t size) {
     // Only the file this mix made is removed or renamed: a temporary that
     // another took away or replaced stays theirs.
     if (failed || aborted) {

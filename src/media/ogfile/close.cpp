@@ -104,6 +104,7 @@ static uint64_t OGFileCloseUnguarded(OGFile* file) {
       size = 0;
     }
     if (temporary && size == 0) plat::FileDelete(written);
+    if (temporary) plat::KeepOnInterrupt(written);
   } else {
     freeimage(&f.imageDescriptor);
     size = f.bytesWritten;

@@ -84,7 +84,10 @@ void DropAvi(Writer& w) {
   f.plainVideoStream = f.videoStream = f.aviFile = nullptr;
   utilfree(f.dib);
   f.dib = nullptr;
-  if (w.aviWritten[0] && std::strcmp(w.aviWritten, f.name) != 0) plat::FileDelete(w.aviWritten);
+  if (w.aviWritten[0] && std::strcmp(w.aviWritten, f.name) != 0) {
+    plat::FileDelete(w.aviWritten);
+    plat::KeepOnInterrupt(w.aviWritten);
+  }
   w.aviWritten[0] = 0;
 }
 
@@ -111,6 +114,8 @@ bool MakeAviTemporary(Writer& w, const char* path) {
     return false;
   }
   std::memcpy(w.aviWritten, temporary.c_str(), temporary.size() + 1);
+  // Removed should the process be interrupted while it is ours.
+  plat::RemoveOnInterrupt(w.aviWritten);
   return true;
 }
 

@@ -167,11 +167,24 @@ bool FileIsDevice(const char* name) {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// The handler each signal had before ours: another module of the process
+// (a host and the library it loaded each keep a table) removes its own
+// names there.
+struct sigaction g_before[sizeof kSignals / sizeof kSignals[0]];
 
 void OnInterrupt(int sig) {
   const int saved = errno;
   RemoveInterruptNames([](const char* name) { ::unlink(name); });
   errno = saved;
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    if (kSignals[i] != sig) continue;
+    // A plain handler (ours in another module) runs; one that wants the
+    // signal's details is not called without them.
+    const struct sigaction& before = g_before[i];
+    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL &&
+        before.sa_handler != SIG_IGN && before.sa_handler != nullptr)
+      before.sa_handler(sig);
+  }
   // End as the signal would: its default action, raised again.
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -180,10 +193,12 @@ void OnInterrupt(int sig) {
 }  // namespace
 
 void InstallInterruptHandlers() {
-  for (int sig : kSignals) {
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    const int sig = kSignals[i];
     struct sigaction was;
     // A signal the process was started to ignore stays ignored.
-    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;
+    g_before[i] = was;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = OnInterrupt;
