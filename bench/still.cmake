@@ -10,3 +10,10 @@ else()
   find_package(ZLIB REQUIRED)
   target_link_libraries(bench_still PRIVATE ZLIB::ZLIB)
 endif()
+
+# Saving a large PNG (beside the system's own file stream on Windows).
+add_executable(bench_still_save ${CMAKE_CURRENT_LIST_DIR}/still_save_bench.cpp)
+target_link_libraries(bench_still_save PRIVATE vexa_still vexa_alloc)
+if(VEXA_WINDOWS)
+  target_link_libraries(bench_still_save PRIVATE ole32 windowscodecs)
+endif()

@@ -15,6 +15,8 @@ namespace {
 // The most bytes one part of a path may have, on every system we run on.
 constexpr size_t kNameMax = 255;
 constexpr size_t kAdded = 13;  // ".<8 hex digits>.tmp"
+// The longest full name the file layer takes (QELFile's, Windows' MAX_PATH).
+constexpr size_t kPathMax = 259;
 
 // 8 hexadecimal digits.
 std::string RandomPart() {
@@ -31,13 +33,18 @@ std::string RandomPart() {
 }
 
 // output with its last part cut so that a temporary's name fits, at a
-// character's first byte (UTF-8 on POSIX).
+// character's first byte (UTF-8 on POSIX): its part within the system's
+// limit, and the whole name within the file layer's 259 characters when
+// output's is.
 std::string Stem(const std::string& output) {
   const size_t slash = output.find_last_of("/\\");
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  if (output.size() - start + kAdded <= kNameMax) return output;
-  size_t end = start + (kNameMax - kAdded);
-  while (end > start && (static_cast<unsigned char>(output[end]) & 0xC0) == 0x80) --end;
+  size_t end = output.size();
+  if (end - start + kAdded > kNameMax) end = start + (kNameMax - kAdded);
+  if (output.size() <= kPathMax && end + kAdded > kPathMax)
+    end = kPathMax - kAdded > start ? kPathMax - kAdded : start + 1;
+  if (end >= output.size()) return output;
+  while (end > start + 1 && (static_cast<unsigned char>(output[end]) & 0xC0) == 0x80) --end;
   return output.substr(0, end);
 }
 
@@ -45,7 +52,9 @@ std::string Stem(const std::string& output) {
 
 File* FileCreateBeside(const char* output, std::string* temporary) {
   if (!output || !*output || !temporary) return nullptr;
-  const std::string stem = Stem(output);
+  // Beside the file a link leads to, on its disk and in its folder, so that
+  // the replace is a rename there.
+  const std::string stem = Stem(FileFinalName(output));
   for (int attempt = 0; attempt < 64; ++attempt) {
     std::string name = stem + "." + RandomPart() + ".tmp";
     File* made = FileCreateNew(name.c_str());

@@ -29,6 +29,10 @@ bool FileTakeAccessOf(File* f, const char* existing);
 // writable, and so is a link to a file not yet made (it is written through).
 bool FileMayWrite(const char* name);
 
+// True when name is the file f has open (a link of that name is not): a
+// writer's check that what it made is still under the name it gave it.
+bool FileIsAt(File* f, const char* name);
+
 // True when name itself is a link (a symbolic link, or on Windows a reparse
 // point or a name the system resolves to another file).
 bool FileIsLink(const char* name);
@@ -42,10 +46,16 @@ bool FileRemoveLeftover(const char* name);
 // Puts the whole file temporary in place of output in one step: an existing
 // output is replaced, never deleted first, and with output a link, the file
 // it leads to is replaced and the link stays. The replace is on the disk when
-// it returns (the folder synced, or the move written through). False, with
+// it returns: the temporary's data first, then the folder synced, or the
+// move written through. False, with
 // both names as they were, when output may not be written (FileMayWrite) or
 // the system refuses (another process holds it, another disk).
 bool FileReplace(const char* temporary, const char* output);
+
+// The file name leads to once every link is followed (name itself when it
+// is no link, or when the link cannot be followed). A temporary made beside
+// that file can be renamed onto it: both are on one disk.
+std::string FileFinalName(const char* name);
 
 // True for a name that is not a file on a disk: a Windows device (NUL, CON,
 // COM1, a name in the \\.\ namespace), or on POSIX a character or block

@@ -24,6 +24,7 @@ int32_t VEXA_WINAPI Progress(int32_t kind, void* record, const char* text) {
                                                std::strncmp(text, "Vexa couldn't", 13) == 0));
     return 0;
   }
+  if (NoteLibraryText(text)) return 0;
   if (record && text && !std::strcmp(text, "Compressing")) {
     const volatile VexaCompressorStatus* s = VexaMakeStatus(record);
     std::fprintf(stderr, "\rvexahost: frame %u of %u, %u KB", s->progressFrame + 1, g_frames,

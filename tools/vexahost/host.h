@@ -111,9 +111,13 @@ class LibraryTemporary {
   void Made();
 
  private:
-  std::string name_;
+  std::string output_, name_;
   bool held_ = false;
 };
+// Takes the library's progress text that names the temporary it writes in
+// place of a taken OUTPUT.tmp (printed, and used from then on); false for
+// any other text.
+bool NoteLibraryText(const char* text);
 // The host's line after the library failed to write output: the file, and
 // what became of it (made: the library had made its temporary).
 void SayNotWritten(const std::string& output, bool made);

@@ -2,6 +2,7 @@
 // the library and put in OUTPUT's place at its close. The host checks the
 // output before, removes the temporary when the process is interrupted, and
 // says in its own line what became of the output when the library failed.
+#include <cstring>
 #include <filesystem>
 
 #include "host.h"
@@ -29,18 +30,49 @@ int CheckLibraryOutput(const std::string& output) {
   return 0;
 }
 
-LibraryTemporary::LibraryTemporary(const std::string& output) : name_(output + ".tmp") {}
+namespace {
+
+// The library's own name for its temporary when OUTPUT.tmp was taken.
+std::string g_movedTemporary;
+constexpr char kWritten[] = ": the new movie is written ";
+constexpr const char* kWrittenAs[] = {"as ", "beside the file it leads to, as "};
+
+std::string TemporaryOf(const std::string& output) {
+  return g_movedTemporary.empty() ? output + ".tmp" : g_movedTemporary;
+}
+
+}  // namespace
+
+bool NoteLibraryText(const char* text) {
+  const char* written = text ? std::strstr(text, kWritten) : nullptr;
+  if (!written) return false;
+  written += sizeof kWritten - 1;
+  for (const char* as : kWrittenAs) {
+    if (std::strncmp(written, as, std::strlen(as)) != 0) continue;
+    g_movedTemporary = written + std::strlen(as);
+    std::fprintf(stderr, "vexahost: %s\n", text);
+    return true;
+  }
+  return false;
+}
+
+LibraryTemporary::LibraryTemporary(const std::string& output) : output_(output) {
+  g_movedTemporary.clear();
+}
 
 LibraryTemporary::~LibraryTemporary() {
   if (held_) plat::KeepOnInterrupt(name_.c_str());
 }
 
 void LibraryTemporary::Made() {
-  if (!held_) held_ = plat::RemoveOnInterrupt(name_.c_str());
+  // A device or pipe is written into: there is no temporary to remove.
+  if (held_ || plat::FileIsDevice(output_.c_str())) return;
+  name_ = TemporaryOf(output_);
+  held_ = plat::RemoveOnInterrupt(name_.c_str());
 }
 
 void SayNotWritten(const std::string& output, bool made) {
-  const std::string temporary = output + ".tmp";
+  const std::string temporary = TemporaryOf(output);
   std::error_code ec;
   if (made && std::filesystem::exists(temporary, ec)) {
     std::fprintf(stderr, "vexahost: %s was not replaced; the new movie is %s\n", output.c_str(),

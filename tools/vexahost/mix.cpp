@@ -56,6 +56,7 @@ int32_t VEXA_WINAPI MixProgress(int32_t kind, void*, const char* text) {
     g_writeFailed = g_writeFailed || (text && (std::strncmp(text, "Couldn't create", 15) == 0 ||
                                                std::strncmp(text, "Vexa couldn't", 13) == 0));
   } else {
+    NoteLibraryText(text);
     g_madeTemporary = true;
     if (g_temporary) g_temporary->Made();
   }

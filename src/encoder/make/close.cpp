@@ -67,12 +67,22 @@ VEXA_EXTERN_C uint64_t VEXA_WINAPI VexaMakeClose(VexaCompressor* c, uint32_t abo
     VexaMakeReportError(c, c, kVexaMakeTextWriteFailed);
     discard = true;
   }
+  // Only the file this compressor made is renamed or removed: a temporary
+  // that another took away or replaced stays theirs, and the movie is lost.
+  const bool inPlace = VexaMakeWritesInPlace(c->outputName, c->tempName);
+  const bool ours = VexaMakeTemporaryIsOurs(c->output, c->outputName, c->tempName);
   QELFileClose(c->output);
   c->output = nullptr;
-  if (discard)
-    VexaMakeFiles().erase(c->tempName);
-  else
+  if (!ours && !inPlace && !discard) {
+    VexaMakeReportError(c, c, kVexaMakeTextRename);
+    discard = true;
+  }
+  if (discard) {
+    if (ours) VexaMakeFiles().erase(c->tempName);
+  } else if (!inPlace) {
     VexaMakeReplaceOutput(c->outputName, c->tempName, c->progress, c);
+  }
+  VexaMakeForgetTemporary(c->outputName, c->tempName);
   VexaMakeWritersUnlock(c);
   VexaWorkerPoolClose(c->coder.pool);
   // A file discarded because it failed (not at the host's request) was never

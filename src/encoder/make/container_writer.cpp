@@ -3,6 +3,7 @@
 // place of the output at the end.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/timer.h"
 #include "encoder/make/internal.h"
@@ -54,6 +55,69 @@ bool VexaMakeTempName(const char* name, char* temp) {
   std::memcpy(temp, name, n);
   std::memcpy(temp + n, ".tmp", 5);
   return true;
+}
+
+const char kVexaMakeTextTemporaryTaken[] = "%s is not this run's: the new movie is written as %s";
+const char kVexaMakeTextTemporaryBeside[] =
+    "%s is a link: the new movie is written beside the file it leads to, as %s";
+
+QELFile* VexaMakeCreateTemporary(const char* outputName, char* tempName,
+                                 QELFile* (*create)(const char* name, const char* output),
+                                 VexaProgressCallback progress, void* record) {
+  // A device or pipe is written into: no temporary, nothing renamed over it.
+  if (plat::FileIsDevice(outputName)) {
+    std::memcpy(tempName, outputName, std::strlen(outputName) + 1);
+    return vexa::qelfile::QELFileCreateWithSharing(outputName, kVexaMakeFileBuffer, true);
+  }
+  // Beside the file a link leads to, so that the replace is a rename on its
+  // disk and in its folder.
+  const std::string final = plat::FileFinalName(outputName);
+  const bool link = final != outputName;
+  if (final.size() >= kVexaMakeNameBytes || !VexaMakeTempName(final.c_str(), tempName))
+    return nullptr;
+  char first[kVexaMakeNameBytes];
+  std::memcpy(first, tempName, std::strlen(tempName) + 1);
+  const size_t n = final.size();
+  for (uint32_t attempt = 0; attempt < kVexaMakeTemporaryNames; ++attempt) {
+    if (attempt > 0) {
+      char suffix[16];
+      std::snprintf(suffix, sizeof suffix, ".%u.tmp", attempt);
+      const size_t k = std::strlen(suffix);
+      if (n + k >= kVexaMakeNameBytes) return nullptr;
+      std::memcpy(tempName, final.data(), n);
+      std::memcpy(tempName + n, suffix, k + 1);
+    }
+    if (QELFile* made = create(tempName, outputName)) {
+      // Removed should the process be interrupted from now on, before any
+      // caller could learn its name.
+      plat::RemoveOnInterrupt(tempName);
+      if ((attempt > 0 || link) && progress) {
+        char text[3 * kVexaMakeNameBytes + 64];
+        if (attempt > 0)
+          std::snprintf(text, sizeof text, kVexaMakeTextTemporaryTaken, first, tempName);
+        else
+          std::snprintf(text, sizeof text, kVexaMakeTextTemporaryBeside, outputName, tempName);
+        progress(1, record, text);
+      }
+      return made;
+    }
+    // Not a name taken: the folder refuses new files.
+    if (!plat::FileExists(tempName) && !plat::FileIsLink(tempName)) return nullptr;
+  }
+  return nullptr;
+}
+
+bool VexaMakeWritesInPlace(const char* outputName, const char* tempName) {
+  return std::strcmp(outputName, tempName) == 0;
+}
+
+bool VexaMakeTemporaryIsOurs(QELFile* out, const char* outputName, const char* tempName) {
+  return !VexaMakeWritesInPlace(outputName, tempName) && out && out->handle &&
+         plat::FileIsAt(out->handle, tempName);
+}
+
+void VexaMakeForgetTemporary(const char* outputName, const char* tempName) {
+  if (!VexaMakeWritesInPlace(outputName, tempName)) plat::KeepOnInterrupt(tempName);
 }
 
 bool VexaMakeReplaceOutput(const char* outputName, const char* tempName,

@@ -72,6 +72,28 @@ void VexaMakePutWords(QELFile* out, const uint32_t* words, uint32_t count);
 void VexaMakePatchWord(QELFile* out, uint64_t pos, uint32_t value);
 // The temporary name: name + ".tmp"; false when it does not fit.
 bool VexaMakeTempName(const char* name, char* temp);
+// Makes the temporary only where nothing has its name (an output that is a
+// device or pipe is written into, tempName then the output's name; see
+// VexaMakeWritesInPlace), beside the file a link named as the output leads
+// to (said through progress, kVexaMakeTextTemporaryBeside): name + ".tmp" when it
+// is free, else the first free name + ".N.tmp" (N from 1), said through
+// progress (kind 1, kVexaMakeTextTemporaryTaken). Nothing that has one of
+// these names is removed. tempName receives the name; null when none could
+// be made.
+constexpr uint32_t kVexaMakeTemporaryNames = 100;
+QELFile* VexaMakeCreateTemporary(const char* outputName, char* tempName,
+                                 QELFile* (*create)(const char* name, const char* output),
+                                 VexaProgressCallback progress, void* record);
+// The temporary is registered to be removed on an interrupt from the moment
+// it is made; this takes it out again once it is renamed or removed.
+void VexaMakeForgetTemporary(const char* outputName, const char* tempName);
+// True when the output is written into (a device or pipe): nothing is then
+// renamed or removed.
+bool VexaMakeWritesInPlace(const char* outputName, const char* tempName);
+// True while tempName is a temporary still the file out writes (nobody
+// renamed it away or put another file there): only then is it renamed over
+// the output or removed.
+bool VexaMakeTemporaryIsOurs(QELFile* out, const char* outputName, const char* tempName);
 // Puts the finished temporary file in place of the output name in one step;
 // false (the reason reported through progress, kind 2) when it keeps its
 // temporary name: the output could not be overwritten (it exists still, its
@@ -95,4 +117,6 @@ extern const char kVexaMakeTextOutOfMemory[];
 extern const char kVexaMakeTextRename[];
 extern const char kVexaMakeTextOverwrite[];  // two %s: output name, temporary name
 extern const char kVexaMakeTextWriteFailed[];
+extern const char kVexaMakeTextTemporaryTaken[];   // two %s: the name taken, the one used
+extern const char kVexaMakeTextTemporaryBeside[];  // two %s: the link, the name used
 extern const char kVexaMakeTextSizeLimit[];

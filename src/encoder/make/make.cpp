@@ -2,6 +2,7 @@
 // grouped allocation, and the queueing of each picture.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "common/features.h"
 #include "common/memory.h"
@@ -69,8 +70,10 @@ void FreeEncoders(VexaCompressor* c) {
 // Undoes a VexaMake that got as far as the allocation.
 VexaCompressor* Fail(VexaCompressor* c, void* block, const char* text, void* record) {
   if (c->progress) c->progress(2, record, text);
+  const bool ours = VexaMakeTemporaryIsOurs(c->output, c->outputName, c->tempName);
   QELFileClose(c->output);
-  VexaMakeFiles().erase(c->tempName);
+  if (ours) VexaMakeFiles().erase(c->tempName);
+  VexaMakeForgetTemporary(c->outputName, c->tempName);
   if (block) {
     FreeEncoders(static_cast<VexaCompressor*>(block));
     utilfree(block);
@@ -198,9 +201,13 @@ VexaMake(const char* output, int32_t pitch, uint32_t width, uint32_t height, uin
     return nullptr;
   }
   std::memcpy(c.outputName, output, std::strlen(output) + 1);
-  VexaMakeTempName(c.outputName, c.tempName);
-
-  c.output = VexaMakeFiles().create(c.tempName, c.outputName);
+  try {
+    c.output =
+        VexaMakeCreateTemporary(c.outputName, c.tempName, VexaMakeFiles().create, progress, &c);
+  } catch (const std::bad_alloc&) {  // no memory to follow the output's name: nothing made
+    if (progress) progress(2, nullptr, kVexaMakeTextOutOfMemory);
+    return nullptr;
+  }
   if (!c.output) {
     if (progress) progress(2, &c, kVexaMakeTextTempFile);
     return nullptr;

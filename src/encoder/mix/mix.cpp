@@ -93,14 +93,19 @@ struct Mix {
   VexaMixProgress record{0, 0};
   char tempName[kVexaMakeNameBytes]{};
   bool aborted = false, failed = false;
+  bool ours = false;     // at the close: the temporary was still the file written
+  bool inPlace = false;  // the output, a device or pipe, was written into
+  const char* output = "";
   uint32_t largest = 0;  // the largest output frame
 
   ~Mix() {
     for (uint32_t s = 0; tracks && s < slots; ++s) VexaAudioEncoderClose(tracks[s].encoder);
     // A mix that stopped before its end (out of memory) leaves no temporary.
     if (out) {
+      const bool made = VexaMakeTemporaryIsOurs(out, output, tempName);
       QELFileClose(out);
-      VexaMakeFiles().erase(tempName);
+      if (made) VexaMakeFiles().erase(tempName);
+      VexaMakeForgetTemporary(output, tempName);
     }
     if (in.file) QELFileClose(in.file);
     utilfree(block);
@@ -211,9 +216,14 @@ struct Mix {
   }
 
   bool CreateOutput(const char* outputName) {
-    if (!VexaMakeTempName(outputName, tempName) ||
-        !(out =
-              vexa::qelfile::QELFileCreateTemporary(tempName, kOutputBuffer, false, outputName))) {
+    output = outputName;
+    out = VexaMakeCreateTemporary(
+        outputName, tempName,
+        [](const char* name, const char* output) {
+          return vexa::qelfile::QELFileCreateTemporary(name, kOutputBuffer, false, output);
+        },
+        progress, &record.position);
+    if (!out) {
       Report(kVexaMixTextTempFile);
       return false;
     }
@@ -334,6 +344,8 @@ struct Mix {
       Report(kVexaMakeTextWriteFailed);
       failed = true;
     }
+    ours = VexaMakeTemporaryIsOurs(out, output, tempName);
+    inPlace = VexaMakeWritesInPlace(output, tempName);
     QELFileClose(out), out = nullptr;
     return final.size + 8;
   }
@@ -342,8 +354,20 @@ struct Mix {
   // cancelled mix leaves no file behind and the output name keeps what it
   // had); the output's size, or 0.
   uint32_t PutInPlace(const char* outputName, uint32_t size) {
+    const uint32_t put = PutInPlaceAndKeep(outputName, size);
+    VexaMakeForgetTemporary(outputName, tempName);
+    return put;
+  }
+  uint32_t PutInPlaceAndKeep(const char* outputName, uint32_t size) {
+    // Only the file this mix made is removed or renamed: a temporary that
+    // another took away or replaced stays theirs.
     if (failed || aborted) {
-      VexaMakeFiles().erase(tempName);
+      if (ours) VexaMakeFiles().erase(tempName);
+      return 0;
+    }
+    if (inPlace) return size;
+    if (!ours) {
+      Report(kVexaMakeTextRename);
       return 0;
     }
     // An output that could not be overwritten keeps its bytes and the new

@@ -48,8 +48,14 @@ bool CreateTemporary(QELOFlic* f) try {
     return false;
   }
   std::memcpy(f->temporary, temporary.c_str(), temporary.size() + 1);
+  const bool ours = std::strcmp(f->temporary, f->output) != 0;
+  // Removed should the process be interrupted while it is ours.
+  if (ours) plat::RemoveOnInterrupt(f->temporary);
   f->file = vexa::qelfile::QELFileCreateWithSharing(f->temporary, 64000, false);
-  if (!f->file && std::strcmp(f->temporary, f->output) != 0) plat::FileDelete(f->temporary);
+  if (!f->file && ours) {
+    plat::FileDelete(f->temporary);
+    plat::KeepOnInterrupt(f->temporary);
+  }
   return f->file != nullptr;
 } catch (const std::bad_alloc&) {
   return false;  // nothing was made
@@ -114,7 +120,10 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELOFlicPutNext(QELOFlic* f, const uint8_t* p
 
   uint8_t paletteData[kPaletteChunkCapacity];
   uint32_t paletteSize = 0;
-  if (palette && std::memcmp(palette, f->previousPalette, 768) != 0) {
+  // The first frame carries its whole palette whatever it holds: a reader
+  // that starts again at frame 1 takes its colours from there, not from the
+  // frame it played last.
+  if (palette && (first || std::memcmp(palette, f->previousPalette, 768) != 0)) {
     paletteSize = EncodePalette(f->previousPalette, palette, first, paletteData);
     std::memcpy(f->previousPalette, palette, 768);
   }
@@ -214,6 +223,7 @@ VEXA_EXTERN_C uint32_t VEXA_WINAPI QELOFlicClose(QELOFlic* f) {
       written = false;  // no memory to follow the output's name: the earlier file stays
     }
     if (!written) plat::FileDelete(f->temporary);
+    plat::KeepOnInterrupt(f->temporary);
   }
   FreeWriter(f);
   return written ? static_cast<uint32_t>(size) : 0;

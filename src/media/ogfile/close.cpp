@@ -6,6 +6,7 @@
 #include "media/ogfile/backends.h"
 #include "media/ogfile/ogfile.h"
 #include "platform/file.h"
+#include "platform/file_output.h"
 
 using namespace vexa::ogfile;
 
@@ -56,6 +57,14 @@ bool AviWhole(const char* name) {
   return whole;
 }
 
+bool ReplaceOutput(const char* temporary, const char* output) {
+  try {
+    return plat::FileReplace(temporary, output);
+  } catch (...) {
+    return false;  // no memory to follow the output's name: the earlier file stays
+  }
+}
+
 }  // namespace
 
 static uint64_t OGFileCloseUnguarded(OGFile* file) {
@@ -81,11 +90,21 @@ static uint64_t OGFileCloseUnguarded(OGFile* file) {
       if (f.aviFile) whole &= avi.releaseFile(f.aviFile);
     });
     utilfree(f.dib);
-    size = qelfilesize(f.name);
-    if (!whole || (released && f.aviFile && !AviWhole(f.name))) {
+    const char* written = w.aviWritten;
+    const bool temporary = written[0] && std::strcmp(written, f.name) != 0;
+    size = qelfilesize(written);
+    if (!whole || (released && f.aviFile && !AviWhole(written))) {
       MarkWriteError(w);  // a file without its header or index is no AVI
       size = 0;
     }
+    // The whole temporary takes the output's place in one step; otherwise it
+    // goes and an earlier file keeps its bytes.
+    if (temporary && size != 0 && !ReplaceOutput(written, f.name)) {
+      MarkWriteError(w);
+      size = 0;
+    }
+    if (temporary && size == 0) plat::FileDelete(written);
+    if (temporary) plat::KeepOnInterrupt(written);
   } else {
     freeimage(&f.imageDescriptor);
     size = f.bytesWritten;

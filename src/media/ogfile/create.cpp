@@ -2,6 +2,7 @@
 // set-up of each kind (Flic writer, AVI file with its video stream, kit image
 // with the numbered names).
 #include <cstring>
+#include <string>
 
 #include "common/export_guard.h"
 #include "common/memory.h"
@@ -70,11 +71,11 @@ bool CreateFlic(Writer& w, const char* path, uint32_t flags) {
 }
 
 // Undoes a partly made AVI output: the streams and file released, the DIB
-// freed and the file, when we made it, erased (a file the system would not
-// let us make stays as it was).
-void DropAvi(OGFile& f) {
+// freed and the temporary the layer wrote removed. The output itself is never
+// touched: an earlier file there keeps its bytes.
+void DropAvi(Writer& w) {
+  OGFile& f = w.pub;
   const AviOps& avi = Avi();
-  const bool made = f.aviFile != nullptr;
   plat::Guarded([&] {
     if (f.plainVideoStream) avi.releaseStream(f.plainVideoStream);
     if (f.videoStream) avi.releaseStream(f.videoStream);
@@ -83,14 +84,39 @@ void DropAvi(OGFile& f) {
   f.plainVideoStream = f.videoStream = f.aviFile = nullptr;
   utilfree(f.dib);
   f.dib = nullptr;
-  if (made) QELFileErase(f.name);
+  if (w.aviWritten[0] && std::strcmp(w.aviWritten, f.name) != 0) {
+    plat::FileDelete(w.aviWritten);
+    plat::KeepOnInterrupt(w.aviWritten);
+  }
+  w.aviWritten[0] = 0;
 }
 
-bool AviFails(OGFile& f, const char* crashText) {
-  if (crashText) Report(f.callback, crashText, kReportError);
-  Report(f.callback, kAviCreateError, kReportError);
-  DropAvi(f);
+bool AviFails(Writer& w, const char* crashText) {
+  if (crashText) Report(w.pub.callback, crashText, kReportError);
+  Report(w.pub.callback, kAviCreateError, kReportError);
+  DropAvi(w);
   return false;
+}
+
+// The file the AVI layer writes: a new temporary beside the output, or a
+// device itself.
+bool MakeAviTemporary(Writer& w, const char* path) {
+  if (plat::FileIsDevice(path)) {
+    std::memcpy(w.aviWritten, path, std::strlen(path) + 1);
+    return true;
+  }
+  std::string temporary;
+  plat::File* made = plat::FileCreateBeside(path, &temporary);
+  if (!made) return false;
+  plat::FileClose(made);  // the layer opens it by name
+  if (temporary.size() >= sizeof w.aviWritten) {
+    plat::FileDelete(temporary.c_str());
+    return false;
+  }
+  std::memcpy(w.aviWritten, temporary.c_str(), temporary.size() + 1);
+  // Removed should the process be interrupted while it is ours.
+  plat::RemoveOnInterrupt(w.aviWritten);
+  return true;
 }
 
 bool CreateAvi(Writer& w, void* parent, const char* path, uint32_t flags) {
@@ -100,10 +126,11 @@ bool CreateAvi(Writer& w, void* parent, const char* path, uint32_t flags) {
     Report(f.callback, kAviCreateError, kReportError);
     return false;
   }
-  // The layer empties an existing file as it makes it: nothing is erased
-  // first, so a link is written through and the file keeps its mode; a file
-  // its user may not write is refused as it stands.
-  if (!plat::FileMayWrite(path)) {
+  // The layer writes a temporary of our own that replaces the output in one
+  // step at the close: an earlier file keeps its bytes until then, and a
+  // failed or cancelled create leaves it as it was. A file its user may not
+  // write is refused as it stands.
+  if (!plat::FileMayWrite(path) || !MakeAviTemporary(w, path)) {
     Report(f.callback, kAviCreateError, kReportError);
     return false;
   }
@@ -111,14 +138,14 @@ bool CreateAvi(Writer& w, void* parent, const char* path, uint32_t flags) {
   void* file = nullptr;
   if (!plat::Guarded([&] {
         avi.init();
-        file = avi.createFile(path);
+        file = avi.createFile(w.aviWritten);
       }))
-    return AviFails(f, kAviSystemCrash);
+    return AviFails(w, kAviSystemCrash);
   f.aviFile = file;
-  if (!f.aviFile) return AviFails(f, nullptr);
+  if (!f.aviFile) return AviFails(w, nullptr);
   if (!BuildDib(f)) {
     Report(f.callback, kOutOfMemory, kReportError);
-    DropAvi(f);
+    DropAvi(w);
     return false;
   }
   const AviStreamSpec video = {FourCC('v', 'i', 'd', 's'),
@@ -132,14 +159,14 @@ bool CreateAvi(Writer& w, void* parent, const char* path, uint32_t flags) {
                                int32_t(f.height)};
   void* stream = nullptr;
   if (!plat::Guarded([&] { stream = avi.createStream(f.aviFile, video); }))
-    return AviFails(f, kAviSystemCrash);
-  if (!stream) return AviFails(f, nullptr);
+    return AviFails(w, kAviSystemCrash);
+  if (!stream) return AviFails(w, nullptr);
   f.videoStream = stream;
   void* compressed = nullptr;
   bool accepted = false;
   if (!plat::Guarded([&] { accepted = avi.chooseCompression(parent, stream, &compressed); }))
-    return AviFails(f, kAviCodecCrash);
-  if (!accepted) return AviFails(f, nullptr);
+    return AviFails(w, kAviCodecCrash);
+  if (!accepted) return AviFails(w, nullptr);
   if (compressed) {
     f.plainVideoStream = stream;
     f.videoStream = compressed;
@@ -178,7 +205,7 @@ void Undo(Writer& w) {
   f.flic = nullptr;
   utilfree(w.flicRows);
   w.flicRows = nullptr;
-  if (f.aviFile || f.videoStream || f.dib) DropAvi(f);
+  if (f.aviFile || f.videoStream || f.dib || w.aviWritten[0]) DropAvi(w);
   freeimage(&f.imageDescriptor);
 }
 

@@ -67,6 +67,9 @@ struct Writer {
   // data, and the format must carry the first frame's palette).
   uint8_t* heldSound;
   uint32_t heldBytes;
+  // AVI: the file the layer writes, a temporary of our own beside the output
+  // put in its place at the close (the output itself when it is a device).
+  char aviWritten[1024 + 16];
   // 8-bit input: the palette last given (a grey ramp before the first).
   uint8_t palette[768];
 };

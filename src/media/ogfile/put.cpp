@@ -42,8 +42,11 @@ void PutStill(Writer& w, const uint8_t* pixels) {
   CopyToImage(f, pixels, w.palette);
   const StillOps& kit = Stills();
   kit.init();
-  if (kit.save[f.outputKind](name, &f.imageDescriptor, StillOption(f)) != 0) MarkWriteError(w);
-  f.bytesWritten += qelfilesize(name);
+  // A failed save keeps the earlier file of that name: it is not counted.
+  if (kit.save[f.outputKind](name, &f.imageDescriptor, StillOption(f)) != 0)
+    MarkWriteError(w);
+  else
+    f.bytesWritten += qelfilesize(name);
   const char* shown = NameOf(name);
   // The first still names itself; later ones show "first to this one".
   size_t used = 0;

@@ -12,6 +12,7 @@
 #include "media/still/library_codecs.h"
 #include "media/still/still_headers.h"
 #include "media/still/tiff_blocks.h"
+#include "platform/file.h"
 
 namespace vexa::still {
 namespace {
@@ -333,21 +334,130 @@ bool SetOption(IPropertyBag2* bag, const wchar_t* name, VARTYPE type, float real
   return SUCCEEDED(bag->Write(1, &option, &value));
 }
 
-// The bytes a memory stream holds, written to the named file.
-int32_t WriteStreamBytes(IStream* memory, const char* name) {
-  STATSTG stat;
-  HGLOBAL global = nullptr;
-  if (FAILED(memory->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart > kMaxImageBytes ||
-      FAILED(GetHGlobalFromStream(memory, &global)))
-    return QELImageWriteError;
-  const size_t size = size_t(stat.cbSize.QuadPart);
-  const void* bytes = GlobalLock(global);
-  if (!bytes && size) return QELImageWriteError;
-  std::vector<uint8_t> file(static_cast<const uint8_t*>(bytes),
-                            static_cast<const uint8_t*>(bytes) + size);
-  GlobalUnlock(global);
-  return WriteWholeFile(name, file);
-}
+// The encoder's output stream: the file itself, written through our own file
+// calls so that every failed write is seen (a file stream of the system may
+// report none; wine's does not). Bytes are gathered in a buffer and written
+// in large pieces; a read or seek writes them out first.
+class FileStream final : public IStream {
+ public:
+  explicit FileStream(plat::File* file) : file_(file) {}
+  bool Failed() const { return failed_; }
+  // Writes what is gathered; false when any write failed.
+  bool Finish() {
+    Drain();
+    return !failed_;
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+    if (!out) return E_POINTER;
+    if (id == IID_IUnknown || id == IID_IStream || id == IID_ISequentialStream) {
+      *out = static_cast<IStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  // The stream lives on its caller's stack, longer than every reference.
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+
+  HRESULT STDMETHODCALLTYPE Read(void* to, ULONG n, ULONG* got) override {
+    if (got) *got = 0;
+    if (!Drain()) return STG_E_READFAULT;
+    uint32_t read = 0;
+    if (!plat::FileRead(file_, to, n, &read)) return STG_E_READFAULT;
+    position_ += read;
+    if (got) *got = read;
+    return read == n ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void* from, ULONG n, ULONG* put) override {
+    if (put) *put = 0;
+    if (failed_) return STG_E_WRITEFAULT;
+    const auto* bytes = static_cast<const uint8_t*>(from);
+    if (n >= kBuffer) {
+      if (!Drain() || !WriteOut(bytes, n)) return STG_E_WRITEFAULT;
+    } else {
+      if (used_ + n > kBuffer && !Drain()) return STG_E_WRITEFAULT;
+      std::memcpy(buffer_.data() + used_, bytes, n);
+      used_ += n;
+    }
+    position_ += n;
+    if (position_ > size_) size_ = position_;
+    if (put) *put = n;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* at) override {
+    if (!Drain()) return STG_E_WRITEFAULT;
+    int64_t to = move.QuadPart;
+    if (origin == STREAM_SEEK_CUR)
+      to += int64_t(position_);
+    else if (origin == STREAM_SEEK_END)
+      to += int64_t(size_);
+    else if (origin != STREAM_SEEK_SET)
+      return STG_E_INVALIDFUNCTION;
+    if (to < 0 || !plat::FileSeek(file_, to)) return STG_E_SEEKERROR;
+    position_ = uint64_t(to);
+    if (at) at->QuadPart = position_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
+                                   ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return Drain() ? S_OK : STG_E_WRITEFAULT; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+    if (!stat) return STG_E_INVALIDPOINTER;
+    std::memset(stat, 0, sizeof *stat);
+    stat->type = STGTY_STREAM;
+    stat->cbSize.QuadPart = size_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  static constexpr uint32_t kBuffer = 1 << 20;
+  bool WriteOut(const uint8_t* bytes, uint32_t n) {
+    uint32_t written = 0;
+    if (!plat::FileWrite(file_, bytes, n, &written) || written != n) failed_ = true;
+    return !failed_;
+  }
+  bool Drain() {
+    if (used_ == 0 || failed_) return !failed_;
+    const uint32_t n = used_;
+    used_ = 0;
+    return WriteOut(buffer_.data(), n);
+  }
+
+  plat::File* file_;
+  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kBuffer);
+  uint32_t used_ = 0;
+  uint64_t position_ = 0, size_ = 0;
+  bool failed_ = false;
+  ULONG refs_ = 1;
+};
+
+// The file a writer was handed, opened for the encoder: it exists (the saver
+// made it new), so nothing is created or emptied here.
+struct OpenedOutput {
+  plat::File* file;
+  explicit OpenedOutput(const char* name)
+      : file(plat::FileOpen(name, plat::kFileRead | plat::kFileWrite, plat::FileShare::kRead,
+                            plat::FileMode::kOpenExisting)) {}
+  ~OpenedOutput() {
+    if (file) plat::FileClose(file);
+  }
+  OpenedOutput(const OpenedOutput&) = delete;
+  OpenedOutput& operator=(const OpenedOutput&) = delete;
+};
 
 int32_t Write(const GUID& container, const char* name, const Picture& p, int quality,
               int tiffCompression) {
@@ -355,16 +465,16 @@ int32_t Write(const GUID& container, const char* name, const Picture& p, int qua
   ComScope com;
   Ref<IWICImagingFactory> factory;
   if (!MakeFactory(&factory)) return QELImageUnsupported;
-  // The encoder writes into memory and the file is written from there by our
-  // own code, which sees every failed write: a file stream of the system
-  // may report none (wine's does not).
-  Ref<IStream> memory;
+  // The encoder streams into the file through our own stream, which sees
+  // every failed write.
+  OpenedOutput output(name);
+  if (!output.file) return QELImageWriteError;
+  FileStream file(output.file);
   Ref<IWICStream> stream;
   Ref<IWICBitmapEncoder> encoder;
   Ref<IWICBitmapFrameEncode> frame;
   Ref<IPropertyBag2> bag;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)) ||
-      FAILED(factory->CreateStream(&stream)) || FAILED(stream->InitializeFromIStream(memory.p)) ||
+  if (FAILED(factory->CreateStream(&stream)) || FAILED(stream->InitializeFromIStream(&file)) ||
       FAILED(factory->CreateEncoder(container, nullptr, &encoder)) ||
       FAILED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) ||
       FAILED(encoder->CreateNewFrame(&frame, &bag)))
@@ -405,7 +515,15 @@ int32_t Write(const GUID& container, const char* name, const Picture& p, int qua
   if (!source || FAILED(frame->WriteSource(source.p, nullptr)) || FAILED(frame->Commit()) ||
       FAILED(encoder->Commit()))
     return QELImageWriteError;
-  return WriteStreamBytes(memory.p, name);
+  if (!file.Finish()) return QELImageWriteError;
+  // An uncompressed TIFF holds every pixel: an encoder that gave up on a
+  // large picture without saying so leaves its header alone.
+  const uint64_t pixels = uint64_t(p.width) * p.height;
+  const uint64_t pixelBytes = p.indexed ? pixels / 8 : pixels * 3;
+  if (container == GUID_ContainerFormatTiff && tiffCompression == 1 &&
+      uint64_t(plat::FileSize(output.file)) < pixelBytes)
+    return QELImageWriteError;
+  return plat::FileFlush(output.file) ? 0 : QELImageWriteError;
 }
 
 }  // namespace

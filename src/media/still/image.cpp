@@ -165,15 +165,19 @@ int32_t SaveReplacing(const char* name, const std::function<int32_t(const char* 
   plat::File* made = plat::FileCreateBeside(name, &temporary);
   if (!made) return QELImageWriteError;
   plat::FileClose(made);  // each format's writer opens it by name
+  // Removed should the process be interrupted while it is ours.
+  plat::RemoveOnInterrupt(temporary.c_str());
   int32_t status;
   try {
     status = write(temporary.c_str());
   } catch (...) {
     plat::FileDelete(temporary.c_str());
+    plat::KeepOnInterrupt(temporary.c_str());
     throw;
   }
   if (status == 0 && !plat::FileReplace(temporary.c_str(), name)) status = QELImageWriteError;
   if (status != 0) plat::FileDelete(temporary.c_str());
+  plat::KeepOnInterrupt(temporary.c_str());
   return status;
 }
 

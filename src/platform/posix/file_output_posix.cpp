@@ -56,6 +56,12 @@ bool FileMayWrite(const char* name) {
   return S_ISLNK(st.st_mode) && ::stat(name, &st) != 0 && errno == ENOENT;
 }
 
+bool FileIsAt(File* f, const char* name) {
+  struct stat open, named;
+  return f && name && ::fstat(static_cast<int>(FileNative(f)), &open) == 0 &&
+         ::lstat(name, &named) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool FileIsLink(const char* name) {
   struct stat st;
   return name && ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
@@ -120,12 +126,33 @@ bool SyncFolderOf(const char* name) {
   return ok;
 }
 
+// Has the file's data written to the disk; false when the system cannot.
+bool SyncData(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  ::close(fd);
+  return r == 0;
+}
+
 }  // namespace
+
+std::string FileFinalName(const char* name) {
+  char target[PATH_MAX];
+  if (!name || !FinalName(name, target, sizeof target)) return name ? name : "";
+  return target;
+}
 
 bool FileReplace(const char* temporary, const char* output) {
   if (!temporary || !output || !FileMayWrite(output)) return false;
   char target[PATH_MAX];
   if (!FinalName(output, target, sizeof target)) return false;
+  // The data first, then the name: a crash after the rename never leaves
+  // the output's name on a file whose blocks never reached the disk.
+  if (!SyncData(temporary)) return false;
   if (::rename(temporary, target) != 0) return false;
   SyncFolderOf(target);
   return true;
@@ -140,11 +167,24 @@ bool FileIsDevice(const char* name) {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// The handler each signal had before ours: another module of the process
+// (a host and the library it loaded each keep a table) removes its own
+// names there.
+struct sigaction g_before[sizeof kSignals / sizeof kSignals[0]];
 
 void OnInterrupt(int sig) {
   const int saved = errno;
   RemoveInterruptNames([](const char* name) { ::unlink(name); });
   errno = saved;
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    if (kSignals[i] != sig) continue;
+    // A plain handler (ours in another module) runs; one that wants the
+    // signal's details is not called without them.
+    const struct sigaction& before = g_before[i];
+    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL &&
+        before.sa_handler != SIG_IGN && before.sa_handler != nullptr)
+      before.sa_handler(sig);
+  }
   // End as the signal would: its default action, raised again.
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -153,10 +193,12 @@ void OnInterrupt(int sig) {
 }  // namespace
 
 void InstallInterruptHandlers() {
-  for (int sig : kSignals) {
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    const int sig = kSignals[i];
     struct sigaction was;
     // A signal the process was started to ignore stays ignored.
-    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;
+    g_before[i] = was;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = OnInterrupt;

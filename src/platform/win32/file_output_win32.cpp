@@ -61,6 +61,20 @@ bool SameText(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+bool FileIsAt(File* f, const char* name) {
+  if (!f || !name) return false;
+  BY_HANDLE_FILE_INFORMATION open, named;
+  if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(FileNative(f)), &open)) return false;
+  const HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool got = GetFileInformationByHandle(h, &named) != 0;
+  CloseHandle(h);
+  return got && open.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+         open.nFileIndexHigh == named.nFileIndexHigh && open.nFileIndexLow == named.nFileIndexLow;
+}
+
 bool FileIsLink(const char* name) try {
   if (!name) return false;
   const DWORD a = GetFileAttributesA(name);
@@ -103,10 +117,30 @@ bool FileReplace(const char* temporary, const char* output) try {
     const std::string final = FinalPath(output);
     if (!final.empty()) target = final;
   }
+  // Write-through covers the move, not the file's data: that is flushed
+  // first, and a flush that fails is a replace that failed.
+  const HANDLE h =
+      CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(h) != 0;
+  CloseHandle(h);
+  if (!flushed) return false;
   return MoveFileExA(temporary, target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 } catch (const std::bad_alloc&) {
   return false;
+}
+
+std::string FileFinalName(const char* name) {
+  if (!name) return {};
+  if (!FileIsLink(name)) return name;
+  std::string final = FinalPath(name);
+  if (final.empty()) return name;
+  // A drive path is given back in its plain form (C:\...), short enough for
+  // every caller; other forms keep their prefix.
+  if (final.size() > 6 && final.compare(0, 4, "\\\\?\\") == 0 && final[5] == ':') final.erase(0, 4);
+  return final;
 }
 
 // A Windows device (NUL, CON and their kind) has no file type to tell it by:

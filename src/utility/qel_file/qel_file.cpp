@@ -92,7 +92,7 @@ QELFile* QELFileCreateWithSharing(const char* name, int32_t bufferSize, bool sha
 
 QELFile* QELFileCreateTemporary(const char* name, int32_t bufferSize, bool shareReading,
                                 const char* modeOf) {
-  if (!name || !plat::FileRemoveLeftover(name)) return nullptr;
+  if (!name) return nullptr;
   QELFile* f = CreateForWriting(name, bufferSize, shareReading, plat::FileMode::kCreateNew);
   if (f && !plat::FileTakeAccessOf(f->handle, modeOf)) {
     QELFileClose(f);

@@ -34,10 +34,9 @@ constexpr uint32_t kModeRead = 0, kModeWrite = 1;
 
 // Opens or creates behind QELFileCreate and QELFileCreateWithRead.
 QELFile* QELFileCreateWithSharing(const char* name, int32_t bufferSize, bool shareReading);
-// Creates a temporary under its fixed name: what an earlier run left there is
-// removed first (a link itself, never its target; where a link cannot be
-// removed alone, nothing is made), and the file is then made only where
-// nothing has the name, so a link planted there is never followed. With
+// Creates a temporary only where nothing has the name: what sits there (a
+// file of another run or of the user, a link) is never opened, followed or
+// removed; the caller picks another name. With
 // modeOf, the file takes that file's mode and owner (plat::FileTakeAccessOf).
 QELFile* QELFileCreateTemporary(const char* name, int32_t bufferSize, bool shareReading,
                                 const char* modeOf = nullptr);

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -564,3 +567,35 @@ TEST(CompressorThreads, FlushFromAnotherThreadWhileEncoding) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// The compressor's temporary is removed on an interrupt from the moment it
+// is made, whoever calls the library: a process ended by a signal right after
+// VexaMake returns leaves no OUTPUT.tmp, and a temporary the compressor put
+// in place is no longer removed.
+TEST(CompressorInterrupt, ATemporaryIsRemovedOnAnInterruptFromItsMaking) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    vexatest::TempDir dir;
+    const std::string out = dir.File("early.vxa");
+    EXPECT_EXIT(
+        {
+          Start(out, Clip{});
+          if (std::filesystem::exists(out + ".tmp")) raise(sig);
+          std::_Exit(3);  // no temporary made: not what is tested
+        },
+        testing::KilledBySignal(sig), "");
+    EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+  }
+  vexatest::TempDir dir;
+  const std::string out = dir.File("whole.vxa");
+  ASSERT_GT(Encode(out, Clip{}), 0u);
+  EXPECT_EXIT(
+      {
+        std::rename(out.c_str(), (out + ".tmp").c_str());
+        raise(SIGTERM);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_TRUE(std::filesystem::exists(out + ".tmp"));
+}
+#endif

@@ -147,6 +147,38 @@ TEST(FlicWriter, RoundTripsThroughTheReaderIncludingTheRingFrame) {
   }
 }
 
+// After the last frame the first frame's colours come back, whatever its
+// palette holds (all zeros included) and however few entries the later
+// frames changed; read on through a second pass, every frame keeps its
+// palette.
+TEST(FlicWriter, EveryPassAfterAWrapShowsEachFramesPalette) {
+  vexatest::TempDir dir;
+  const uint32_t w = 32, h = 15;
+  for (const Bytes& first : {Bytes(768, 0), Palette(1)}) {
+    std::vector<Frame> clip;
+    Bytes palette = first;
+    for (uint32_t n = 0; n < 8; ++n) {
+      Bytes pixels(size_t(w) * h);
+      for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * (n + 1));
+      if (n > 0)
+        for (uint32_t e = 0; e < 8; ++e) palette[(e * 29 + n) % 256 * 3] += uint8_t(n * 40 + 1);
+      clip.push_back({pixels, palette});
+    }
+    const std::string name = Write(dir, w, h, -3336, clip);
+    QELFlic* r = QELFlicOpen(name.c_str());
+    ASSERT_NE(r, nullptr);
+    Bytes buffer(vexa::flic::QELFlicFrameBytes(r));
+    for (size_t i = 0; i < 3 * clip.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_NE(QELFlicGetNext(r, buffer.data()), 0u);
+      ExpectFrame(r, buffer, clip[i % clip.size()].pixels, w, h);
+      EXPECT_EQ(Bytes(QELFlicGetPalette(r), QELFlicGetPalette(r) + 768),
+                clip[i % clip.size()].palette);
+    }
+    QELFlicClose(r);
+  }
+}
+
 TEST(FlicWriter, HeaderGolden) {
   vexatest::TempDir dir;
   for (auto [w, h] : {std::pair<uint32_t, uint32_t>{640, 480}, {320, 200}}) {

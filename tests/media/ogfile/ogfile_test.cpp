@@ -528,14 +528,23 @@ TEST_F(OGFileTest, ACompressedStreamTakesTheFramesAndBothAreReleased) {
   EXPECT_EQ(avi.released, (std::vector<int>{2, 1}));
 }
 
-TEST_F(OGFileTest, ACancelledDialogMakesNoFile) {
+// A cancelled dialog leaves an earlier file as it was and nothing beside it:
+// the layer wrote a temporary of our own, never the output.
+TEST_F(OGFileTest, ACancelledDialogMakesNoFileAndKeepsTheEarlierOne) {
   avi.cancel = true;
   ASSERT_TRUE(vexatest::WriteFileBytes(dir.File("x.avi"), "old", 3));
   EXPECT_EQ(Create("x.avi", 0), nullptr);
   EXPECT_EQ(Reports(), Errors("Error creating the output AVI file."));
   EXPECT_TRUE(avi.fileReleased);
   EXPECT_EQ(avi.released, (std::vector<int>{1}));
-  EXPECT_FALSE(std::filesystem::exists(dir.File("x.avi")));
+  EXPECT_NE(avi.path, dir.File("x.avi"));
+  EXPECT_EQ(vexatest::ReadFileBytes(dir.File("x.avi")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(std::filesystem::exists(avi.path));
+  avi = FakeAvi();
+  avi.cancel = true;
+  EXPECT_EQ(Create("new.avi", 0), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("new.avi")));
+  EXPECT_FALSE(std::filesystem::exists(avi.path));
 }
 
 // ---- Crash texts ----

@@ -4,8 +4,7 @@
 // that fills before the first byte, part-way and at the last flush (in the
 // folder VEXA_FULL_DISK names, on a small disk of its own), an output that is
 // a link, a private output, one its user may not write. A failure is always
-// reported; an earlier file keeps its bytes unless the writer writes in place
-// (the AVI layer); no temporary stays.
+// reported; an earlier file keeps its bytes; no temporary stays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,13 +34,11 @@ struct Writer {
   const char* name;  // the output's file name
   uint32_t depth;    // OGFileCreate's depth: k8bit or 0 (32-bit input)
   uint32_t frames;
-  bool inPlace;  // written in place: an earlier file is not kept on a failure
 };
 const Writer kWriters[] = {
-    {"out.avi", 0, 8, true},       {"out8.avi", k8bit, 8, true}, {"out.flc", k8bit, 12, false},
-    {"out.bmp", 0, 1, false},      {"out.tga", 0, 1, false},     {"out.pcx", k8bit, 1, false},
-    {"out.png", 0, 1, false},      {"out.jpg", 0, 1, false},     {"out.tif", 0, 1, false},
-    {"out8.bmp", k8bit, 1, false}, {"out.gif", k8bit, 1, false},
+    {"out.avi", 0, 8}, {"out8.avi", k8bit, 8}, {"out.flc", k8bit, 12}, {"out.bmp", 0, 1},
+    {"out.tga", 0, 1}, {"out.pcx", k8bit, 1},  {"out.png", 0, 1},      {"out.jpg", 0, 1},
+    {"out.tif", 0, 1}, {"out8.bmp", k8bit, 1}, {"out.gif", k8bit, 1},
 };
 
 // What a writer said: its close's answer, its error mark and its reports.
@@ -54,13 +51,14 @@ struct Outcome {
 };
 
 // The system's AVI layer with the compression dialog answered
-// "uncompressed" (no dialog waits for a user).
+// "uncompressed", or cancelled (no dialog waits for a user).
+bool g_cancelDialog = false;
 struct WithoutDialog {
   vexa::ogfile::AviOps ops = vexa::ogfile::PlatformAviOps();
   WithoutDialog() {
     ops.chooseCompression = [](void*, void*, void** compressed) {
       *compressed = nullptr;
-      return true;
+      return !g_cancelDialog;
     };
     vexa::ogfile::SetAviOps(&ops);
   }
@@ -151,10 +149,7 @@ TEST(WritersTable, AFullDiskIsReportedAndKeepsTheEarlierFile) {
       SCOPED_TRACE(std::string(w.name) + " with " + std::to_string(free) + " bytes free");
       Clear(disk);
       const std::string out = std::string(disk) + "/" + w.name;
-      // An earlier file written over in place would give its page back.
-      if (!w.inPlace) {
-        ASSERT_TRUE(vexatest::WriteFileBytes(out, kEarlier.data(), kEarlier.size()));
-      }
+      ASSERT_TRUE(vexatest::WriteFileBytes(out, kEarlier.data(), kEarlier.size()));
       FillTo(disk, free);
       const Outcome o = Write(w, out);
       // A writer that leaves blocks unwritten (zeros) may fill the disk only
@@ -165,10 +160,8 @@ TEST(WritersTable, AFullDiskIsReportedAndKeepsTheEarlierFile) {
         continue;
       }
       EXPECT_TRUE(o.reported || !o.created);
-      if (!w.inPlace) {
-        EXPECT_EQ(vexatest::ReadFileBytes(out), kEarlier);
-        EXPECT_EQ(Names(disk), (std::vector<std::string>{"filler", w.name}));
-      }
+      EXPECT_EQ(vexatest::ReadFileBytes(out), kEarlier);
+      EXPECT_EQ(Names(disk), (std::vector<std::string>{"filler", w.name}));
     }
   }
   Clear(disk);
@@ -230,6 +223,102 @@ TEST(WritersTable, ALinkNamedAsTheOutputIsWrittenThrough) {
     EXPECT_EQ(Names(dir.File("archive")), (std::vector<std::string>{w.name}));
   }
 }
+
+// A cancelled compression dialog leaves the earlier file as it was, also
+// through a link named as the output and at another hard link of the file;
+// a finished write gives the output a file of its own and leaves the other
+// hard link its bytes.
+TEST(WritersTable, ACancelledAviKeepsTheEarlierFileAndItsLinks) {
+  for (const Writer& w : kWriters) {
+    if (!fs::path(w.name).extension().string().starts_with(".avi")) continue;
+    SCOPED_TRACE(w.name);
+    vexatest::TempDir dir;
+    fs::create_directory(dir.File("archive"));
+    const std::string out = dir.File(w.name), target = dir.File("archive/" + std::string(w.name));
+    ASSERT_TRUE(vexatest::WriteFileBytes(out, kEarlier.data(), kEarlier.size()));
+    ASSERT_TRUE(vexatest::WriteFileBytes(target, kEarlier.data(), kEarlier.size()));
+    std::error_code ec;
+    fs::create_hard_link(out, dir.File("other"), ec);
+    const bool hardLink = !ec;
+    fs::create_symlink(target, dir.File("link.avi"), ec);
+    const bool link = !ec;
+    g_cancelDialog = true;
+    const Outcome cancelled = Write(w, out), throughLink = Write(w, dir.File("link.avi"));
+    g_cancelDialog = false;
+    EXPECT_FALSE(cancelled.created);
+    EXPECT_TRUE(cancelled.reported);
+    EXPECT_EQ(vexatest::ReadFileBytes(out), kEarlier);
+    EXPECT_EQ(vexatest::ReadFileBytes(target), kEarlier);
+    if (hardLink) {
+      EXPECT_EQ(vexatest::ReadFileBytes(dir.File("other")), kEarlier);
+    }
+    if (link) {
+      EXPECT_FALSE(throughLink.created);
+      EXPECT_TRUE(fs::is_symlink(dir.File("link.avi")));
+    }
+    std::vector<std::string> names = {"archive", w.name};
+    if (hardLink) names.push_back("other");
+    if (link) names.push_back("link.avi");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Names(dir.path()), names);
+    EXPECT_EQ(Names(dir.File("archive")), (std::vector<std::string>{w.name}));
+    EXPECT_FALSE(Write(w, out).Failed());
+    EXPECT_EQ(vexatest::ReadFileBytes(out), WholeFile(w));
+    if (hardLink) {
+      EXPECT_EQ(vexatest::ReadFileBytes(dir.File("other")), kEarlier);
+    }
+    EXPECT_EQ(Names(dir.path()), names);
+  }
+}
+
+// An output whose full name is just under the file layer's 259 characters is
+// written: the temporary's name is kept within the limit too.
+TEST(WritersTable, ALongNameIsWritten) {
+  for (const Writer& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    vexatest::TempDir dir;
+    const std::string ext = fs::path(w.name).extension().string();
+    const std::string base = dir.File("");
+    for (const size_t length : {size_t(240), size_t(250), size_t(255)}) {
+      if (base.size() + ext.size() + 8 > length) continue;
+      const std::string out = base + std::string(length - base.size() - ext.size(), 'n') + ext;
+      ASSERT_EQ(out.size(), length);
+      ASSERT_TRUE(vexatest::WriteFileBytes(out, kEarlier.data(), kEarlier.size()));
+      EXPECT_FALSE(Write(w, out).Failed()) << length;
+      EXPECT_EQ(vexatest::ReadFileBytes(out), WholeFile(w)) << length;
+      EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{fs::path(out).filename().string()}));
+      Clear(dir.path());
+    }
+  }
+}
+
+#ifndef _WIN32
+// A link whose file lies on another disk is written through: the temporary
+// is made beside the file, so that the replace is a rename on its disk.
+TEST(WritersTable, ALinkToAnotherDiskIsWrittenThrough) {
+  vexatest::TempDir dir;
+  struct stat here, there;
+  if (stat(dir.path().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second disk at /dev/shm";
+  const std::string far = "/dev/shm/vexa_writers_" + std::to_string(getpid());
+  fs::create_directory(far);
+  for (const Writer& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    const std::string target = far + "/" + w.name, link = dir.File(w.name);
+    ASSERT_TRUE(vexatest::WriteFileBytes(target, kEarlier.data(), kEarlier.size()));
+    fs::create_symlink(target, link);
+    EXPECT_FALSE(Write(w, link).Failed());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(vexatest::ReadFileBytes(target), WholeFile(w));
+    EXPECT_EQ(Names(far), (std::vector<std::string>{w.name}));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{w.name}));
+    fs::remove(link);
+    fs::remove(target);
+  }
+  fs::remove_all(far);
+}
+#endif
 
 #ifndef _WIN32
 // A replaced output keeps the mode its user gave it.

@@ -822,9 +822,9 @@ TEST(VexaHost, DecodeReplacesAnOutputThroughATemporaryOfItsOwn) {
 
 #ifndef _WIN32
 // The encoder library writes OUTPUT.tmp, as its callers know it: a link
-// planted under that name is removed, never followed, by the encode and the
-// mix alike.
-TEST(VexaHost, EncodeAndMixFollowNoLinkPlantedAsTheirTemporary) {
+// planted under that name is neither followed nor removed by the encode and
+// the mix alike; the next free name is used and said.
+TEST(VexaHost, EncodeAndMixNeitherFollowNorRemoveALinkPlantedAsTheirTemporary) {
   vexatest::TempDir dir;
   const std::string clip = dir.File("clip.y4m"), movie = dir.File("movie.vxa"),
                     victim = dir.File("victim.txt"), planted = dir.File("movie.vxa.tmp");
@@ -845,10 +845,14 @@ TEST(VexaHost, EncodeAndMixFollowNoLinkPlantedAsTheirTemporary) {
     EXPECT_EQ(Host(args, &said), 0) << said;
     EXPECT_EQ(maketest::ReadFile(victim), victimBytes);
     EXPECT_FALSE(std::filesystem::is_symlink(movie));
-    EXPECT_FALSE(std::filesystem::exists(planted) || std::filesystem::is_symlink(planted));
+    // Not this run's: it stays, and the movie was written as movie.vxa.1.tmp.
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    EXPECT_NE(said.find("movie.vxa.1.tmp"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("movie.vxa.1.tmp")));
     maketest::Decoded d = maketest::DecodeFile(movie);
     ASSERT_TRUE(d.opened) << d.error;
     EXPECT_EQ(d.frames, 3u);
+    std::filesystem::remove(planted);
   }
 }
 #endif

@@ -134,10 +134,52 @@ for w in "${writers[@]}"; do
     [ $rc = 0 ] || fail "$w, planted link: ended with $rc: $said"
     whole "$w" "$out" || fail "$w, planted link: the output is not whole"
     [ -L "$out" ] && fail "$w, planted link: the output became a link"
-    if [ "$w" = decode ]; then
-      [ -L "$out.tmp" ] || fail "decode, planted link: a link not its own was removed"
-    else
-      [ -e "$out.tmp" ] || [ -L "$out.tmp" ] && fail "$w, planted link: OUTPUT.tmp stays"
+    # Not this run's: it stays, and the encoder's movie went to OUTPUT.1.tmp.
+    [ -L "$out.tmp" ] || fail "$w, planted link: a link not its own was removed"
+    if [ "$w" != decode ]; then
+      case "$said" in *"out.$e.1.tmp"*) ;; *) fail "$w, planted link: the temporary used is not named: $said" ;; esac
+      [ -e "$out.1.tmp" ] && fail "$w, planted link: OUTPUT.1.tmp stays"
+    fi
+  fi
+
+  # A file of the user's named OUTPUT.tmp keeps its bytes; the run writes
+  # the next free name and says which.
+  if [ "$w" != decode ]; then
+    fresh
+    out=$case/out.$e
+    earlier "$w" "$out"
+    printf 'the user'"'"'s own file\n' >"$out.tmp"
+    printf 'also the user'"'"'s\n' >"$out.1.tmp"
+    write "$w" "$out"
+    [ $rc = 0 ] || fail "$w, a file at OUTPUT.tmp: ended with $rc: $said"
+    whole "$w" "$out" || fail "$w, a file at OUTPUT.tmp: the output is not whole"
+    [ "$(cat "$out.tmp")" = "the user's own file" ] || fail "$w, a file at OUTPUT.tmp: it changed"
+    [ "$(cat "$out.1.tmp")" = "also the user's" ] || fail "$w, a file at OUTPUT.1.tmp: it changed"
+    case "$said" in *"out.$e.2.tmp"*) ;; *) fail "$w, a file at OUTPUT.tmp: the name used is not said: $said" ;; esac
+    [ -e "$out.2.tmp" ] && fail "$w, a file at OUTPUT.tmp: OUTPUT.2.tmp stays"
+  fi
+
+  # Natively: a device named as the output is written into and stays a
+  # device; a link to a file on another disk is written through.
+  if [ -z "$wine" ]; then
+    fresh
+    if [ "$w" != mixin ] && mknod "$case/nulldev" c 1 3 2>/dev/null; then
+      write "$w" "$case/nulldev"
+      [ $rc = 0 ] || fail "$w, a device as output: ended with $rc: $said"
+      [ -c "$case/nulldev" ] || fail "$w, a device as output: it was replaced"
+      no_temporaries "$case" "$w, a device as output"
+    fi
+    far=/dev/shm/vexa_writers_$$
+    if [ -d /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$case")" ] && mkdir "$far"; then
+      earlier "$w" "$far/movie.$e"
+      ln -s "$far/movie.$e" "$case/out.$e"
+      write "$w" "$case/out.$e"
+      [ $rc = 0 ] || fail "$w, a link to another disk: ended with $rc: $said"
+      [ -L "$case/out.$e" ] || fail "$w, a link to another disk: the link is gone"
+      whole "$w" "$far/movie.$e" || fail "$w, a link to another disk: not written through"
+      no_temporaries "$case" "$w, a link to another disk"
+      no_temporaries "$far" "$w, a link to another disk"
+      rm -rf "$far"
     fi
   fi
 
