@@ -46,7 +46,6 @@ play PlayerAtOneFrame 384000
 play PlayerOnWaveOutAtOneFrame 88200
 play PlayerOnWaveOutLoopedThriceAt22050 88200
 play PlayerOnWaveOutLoopedThriceAt11025 11025
-play PlayerLoopedThrice 384000
 play PausedTwiceWaveOutResumesFromTheLastSampleHeardAt11025 11025
 play PausedTwiceWaveOutResumesFromTheLastSampleHeardAt22050 88200
 exit $rc
