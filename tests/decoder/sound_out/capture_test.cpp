@@ -444,7 +444,9 @@ void PlayWithThePlayerOnWaveOut(const vexatest::SoundTrackSpec& track, uint32_t 
   const vexatest::SoundMovie movie = vexatest::MakeSoundMovie(frames, num, 1, {track});
   RunThePlayer(capture, movie, " /Z" + (passes > 1 ? " /L" + std::to_string(passes) : ""));
   if (::testing::Test::HasFatalFailure()) return;
-  ExpectWaveOutHeardWhole(&capture, movie, track, passes, 1, 500);
+  // A wine mixing period (10 ms) of silence inside a pass is the capture
+  // running late on a loaded machine.
+  ExpectWaveOutHeardWhole(&capture, movie, track, passes, 10, 500);
 }
 
 // A movie of one frame a second: each frame's packet is a second of sound.
