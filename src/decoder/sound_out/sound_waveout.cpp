@@ -90,8 +90,14 @@ void SleepMs(uint32_t ms) {
   ::Sleep(ms);
 }
 
-const VexaWaveDevice kSystem = {sizeof(WAVEHDR), Open,  Prepare,   Done,  Write,    Pause,
-                                SetVolume,       Reset, Unprepare, Close, Position, SleepMs};
+// The played position counts what the device has taken for mixing but not
+// yet sounded, which a reset drops: 20 to 30 ms (a 10 ms mixing period), measured under wine at
+// 11,025 and 22,050 Hz.
+constexpr uint32_t kPositionLeadMs = 25;
+
+const VexaWaveDevice kSystem = {sizeof(WAVEHDR), Open,      Prepare,        Done,      Write,
+                                Pause,           SetVolume, Reset,          Unprepare, Close,
+                                Position,        SleepMs,   kPositionLeadMs};
 
 }  // namespace
 

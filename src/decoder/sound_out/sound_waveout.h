@@ -33,6 +33,8 @@ struct VexaWaveDevice {
   // when the device cannot say.
   bool (*Position)(void* device, uint32_t* bytes);
   void (*Sleep)(uint32_t ms);
+  // How far the played position runs ahead of what has been heard (ms).
+  uint32_t positionLeadMs;
 };
 
 // The device the back-end opens: the system's on Windows builds, null (no

@@ -246,6 +246,10 @@ void HoldForPause(VexaSoundOutput* out) {
   uint32_t queued = 0;
   for (uint32_t i = 0; i < w->queueCount; ++i)
     queued += w->lengths[w->queue[(w->queueStart + i) % kVexaWaveBlocks]];
+  const uint64_t lead = static_cast<uint64_t>(dev->positionLeadMs) *
+                        VexaSoundBytesPerSecond(out->rate, out->bits, out->channels) / 1000;
+  played = played > lead ? played - static_cast<uint32_t>(lead) : 0;
+  played -= played % (out->bits / 8 * out->channels);  // whole sample frames
   const uint32_t unplayed = played < w->writtenSinceReset ? w->writtenSinceReset - played : 0;
   uint32_t heard = unplayed < queued ? queued - unplayed : 0;
   dev->Reset(w->device);

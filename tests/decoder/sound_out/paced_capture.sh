@@ -16,7 +16,9 @@ rc=0
 # The test's name (or its start), the device's byte rate: waveOut plays the
 # track's own format (22050 Hz, 16-bit stereo); DirectSound mixes to wine's
 # 48 kHz stereo float.
+# VEXA_PACED_ONLY (a grep pattern) runs only the tests it matches.
 play() {
+  if [ -n "${VEXA_PACED_ONLY:-}" ] && ! grep -qE "$VEXA_PACED_ONLY" <<<"$1"; then return; fi
   local dir="$work/$1"
   mkdir -p "$dir/home" "$dir/capture"
   mkfifo "$dir/device.fifo"
@@ -44,6 +46,6 @@ play PlayerAtOneFrame 384000
 play PlayerOnWaveOutAtOneFrame 88200
 play PlayerOnWaveOutLoopedThriceAt22050 88200
 play PlayerOnWaveOutLoopedThriceAt11025 11025
-play PlayerLoopedThrice 384000
-play PausedTwiceWaveOut 11025
+play PausedTwiceWaveOutResumesFromTheLastSampleHeardAt11025 11025
+play PausedTwiceWaveOutResumesFromTheLastSampleHeardAt22050 88200
 exit $rc

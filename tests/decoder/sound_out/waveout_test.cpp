@@ -110,8 +110,9 @@ void Sleep(uint32_t) {
   ++g_wave.sleeps;
   g_wave.Play(1);
 }
-const VexaWaveDevice kFake = {sizeof(FakeHeader), Open,  Prepare,   Done,  Write,    Pause,
-                              SetVolume,          Reset, Unprepare, Close, Position, Sleep};
+const VexaWaveDevice kFake = {
+    sizeof(FakeHeader), Open,  Prepare,  Done,  Write, Pause, SetVolume, Reset,
+    Unprepare,          Close, Position, Sleep, 0};
 
 class WaveOut : public ::testing::Test {
  protected:
