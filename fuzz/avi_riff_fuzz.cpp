@@ -1,6 +1,7 @@
-// Opens arbitrary bytes as an AVI file with our own RIFF reader: the video
-// stream's information, format, sample sizes and frames, and the sound
-// stream's format and samples in pieces.
+// Opens arbitrary bytes as an AVI file with our own RIFF reader: the routing
+// decision of the Windows builds, the video stream's information, format,
+// sample sizes and frames, and the sound stream's format and samples in
+// pieces.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "media/avi/avi.h"
+#include "media/avi/riff.h"
 
 using namespace vexa::avi;
 
@@ -25,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
   AviSelectBackend(AviRiffBackend());
+  // The routing the Windows builds make before the platform's readers: what
+  // the platform's AVI reader may take, its media graphs may take too.
+  if (riff::PlatformMayRead(name.c_str()) && !riff::PlatformMayRender(name.c_str()))
+    __builtin_trap();
   if (AviFile* file = AviFileOpen(name.c_str(), kAviOpenRead)) {
     AviFileInfo info;
     AviFileInfoGet(file, &info);

@@ -139,6 +139,12 @@ void AviSelectBackend(const AviBackend* backend);
 // Initialises the current back-end once per process (AVIFileInit).
 void AviInit();
 
+// Whether the platform's media graphs may be given the named file: false for
+// an AVI our own reader keeps from the platform (cut short, damaged, or with
+// a run-length coded frame that is not whole, on which the platform's
+// decoders fault or never return), true for any other file.
+bool AviPlatformMayRender(const char* name);
+
 // ---- Files ----
 // Opens a file for reading or creates one for writing; null on failure. A
 // created file is written out when its last reference (the file and every

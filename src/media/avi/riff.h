@@ -136,10 +136,14 @@ bool ReadFile(RiffFile* file);
 // Whether the platform's reader may be given the named file: false for an
 // AVI that is cut short, damaged, indexed wrongly, whose video header does
 // not match its frames or whose headers contradict themselves (our reader
-// reads those), for one our reader finds no stream in (it refuses those)
-// and for a file that is no RIFF file at all; true for a whole one and for
-// RIFF files that are no AVI.
+// reads those), for one with a run-length coded frame that is not whole,
+// for one our reader finds no stream in (it refuses those) and for a file
+// that is no RIFF file at all; true for a whole one and for RIFF files that
+// are no AVI.
 bool PlatformMayRead(const char* name);
+// Whether the platform's media graphs may be given the named file: false for
+// a RIFF AVI that PlatformMayRead keeps from the platform, true for any other.
+bool PlatformMayRender(const char* name);
 // Bytes of a stream's format as in force at a sample (palette changes applied).
 std::vector<uint8_t> FormatAt(const RiffFile* file, const RiffStreamData& s, int64_t sample);
 // Reads len bytes at offset; false on a short read.

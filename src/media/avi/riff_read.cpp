@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "media/avi/riff.h"
+#include "media/avi/rle_frame.h"
 
 namespace vexa::avi::riff {
 namespace {
@@ -371,14 +372,45 @@ bool ReadFile(RiffFile* f) {
   return true;
 }
 
-bool PlatformMayRead(const char* name) {
+namespace {
+
+// Every frame of a run-length coded video stream is whole and inside its
+// picture: the platform's decompressors read on past a cut code (and then
+// never return, or fault).
+bool RleFramesWhole(RiffFile* f) {
+  std::vector<uint8_t> frame;
+  for (const RiffStreamData& s : f->streams) {
+    if (s.info.type != kStreamTypeVideo || s.format.size() < sizeof(AviBitmapHeader)) continue;
+    AviBitmapHeader h;
+    std::memcpy(&h, s.format.data(), sizeof h);
+    if (h.compression != kCompressionRle8 && h.compression != kCompressionRle4) continue;
+    const uint32_t width = h.width < 0 ? 0u - static_cast<uint32_t>(h.width) : h.width;
+    const uint32_t height = h.height < 0 ? 0u - static_cast<uint32_t>(h.height) : h.height;
+    for (const Chunk& k : s.chunks) {
+      if (k.kind != ChunkKind::kData) continue;
+      frame.resize(k.size);
+      if (k.size && !ReadAt(f, k.offset, frame.data(), k.size)) return false;
+      if (!RleFrameWhole(frame.data(), frame.size(), width, height,
+                         h.compression == kCompressionRle4))
+        return false;
+    }
+  }
+  return true;
+}
+
+// Who reads a file: the platform, or our reader (a RIFF AVI it keeps from
+// the platform, or a file that is no RIFF file at all).
+enum class Route { kPlatform, kOursAvi, kOursNotRiff };
+
+Route RouteOf(const char* name) {
   RiffFile f;
   f.handle =
       plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead, plat::FileMode::kOpenExisting);
-  if (!f.handle) return true;
-  bool read = false, noMemory = false;
+  if (!f.handle) return Route::kPlatform;
+  bool read = false, noMemory = false, whole = true;
   try {
     read = ReadFile(&f);
+    whole = !read || RleFramesWhole(&f);
   } catch (...) {  // out of memory for the lists: the platform may try
     noMemory = true;
   }
@@ -388,10 +420,22 @@ bool PlatformMayRead(const char* name) {
   uint8_t magic[4] = {};
   const bool riff = f.fileSize >= 12 && ReadAt(&f, 0, magic, 4) && Le32(magic) == kRiff;
   plat::FileClose(f.handle);
-  if (f.cut) return false;
-  if (noMemory) return true;
-  if (!read) return !f.riffAvi && riff;
-  return !(f.breakAt || f.indexMismatch || f.headerImpossible || (f.headerMismatch && !f.extended));
+  if (f.cut) return Route::kOursAvi;
+  if (noMemory) return Route::kPlatform;
+  if (!read) return f.riffAvi ? Route::kOursAvi : riff ? Route::kPlatform : Route::kOursNotRiff;
+  const bool damaged =
+      f.breakAt || f.indexMismatch || f.headerImpossible || (f.headerMismatch && !f.extended);
+  return damaged || !whole ? Route::kOursAvi : Route::kPlatform;
+}
+
+}  // namespace
+
+bool PlatformMayRead(const char* name) {
+  return RouteOf(name) == Route::kPlatform;
+}
+
+bool PlatformMayRender(const char* name) {
+  return RouteOf(name) != Route::kOursAvi;
 }
 
 uint64_t DibImageBytes(const AviBitmapHeader& h) {
@@ -444,3 +488,11 @@ std::vector<uint8_t> FormatAt(const RiffFile* f, const RiffStreamData& s, int64_
 }
 
 }  // namespace vexa::avi::riff
+
+namespace vexa::avi {
+
+bool AviPlatformMayRender(const char* name) {
+  return riff::PlatformMayRender(name);
+}
+
+}  // namespace vexa::avi

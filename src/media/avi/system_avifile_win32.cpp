@@ -15,7 +15,6 @@
 
 #include "media/avi/avi_backend.h"
 #include "media/avi/riff.h"
-#include "media/avi/rle_frame.h"
 
 namespace vexa::avi {
 namespace {
@@ -39,13 +38,6 @@ struct SysStream : AviStream {
 struct SysGetFrame : AviGetFrame {
   PGETFRAME p;
   std::vector<uint8_t> dib;  // a frame whose palette needed its full length
-  // A run-length coded stream: its frames are checked before the platform's
-  // decompressor (which reads past a cut code) sees them; [goodFrom, goodTo]
-  // were found whole.
-  PAVISTREAM stream = nullptr;
-  uint32_t rle = 0, width = 0, height = 0;
-  LONG goodFrom = 0, goodTo = -1;
-  std::vector<uint8_t> sample;
 };
 
 PAVIFILE F(AviFile* f) {
@@ -204,52 +196,13 @@ AviGetFrame* GetFrameOpen(AviStream* stream) {
   }
   g->backend = SystemBackend();
   g->p = p;
-  BITMAPINFOHEADER h{};
-  LONG size = sizeof h;
-  if (AVIStreamReadFormat(S(stream), AVIStreamStart(S(stream)), &h, &size) == 0 &&
-      size >= static_cast<LONG>(sizeof h) &&
-      (h.biCompression == kCompressionRle8 || h.biCompression == kCompressionRle4)) {
-    g->stream = S(stream);
-    g->rle = h.biCompression;
-    g->width = static_cast<uint32_t>(h.biWidth < 0 ? -h.biWidth : h.biWidth);
-    g->height = static_cast<uint32_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
-  }
   return g;
-}
-
-// Whether the run-length coded frames the platform decodes for a position
-// (from the key frame before it) are whole.
-bool RleFramesWhole(SysGetFrame* g, LONG position) {
-  LONG from = AVIStreamFindSample(g->stream, position, FIND_PREV | FIND_KEY);
-  if (from < 0 || from > position) from = position;
-  if (from >= g->goodFrom && position <= g->goodTo) return true;
-  const bool extends = from >= g->goodFrom && from <= g->goodTo + 1;
-  for (LONG k = extends ? g->goodTo + 1 : from; k <= position; ++k) {
-    LONG bytes = 0;
-    if (AVIStreamRead(g->stream, k, 1, nullptr, 0, &bytes, nullptr) != 0 || bytes < 0) return false;
-    try {
-      g->sample.resize(static_cast<size_t>(bytes));
-    } catch (...) {
-      return false;
-    }
-    LONG got = 0;
-    if (bytes && (AVIStreamRead(g->stream, k, 1, g->sample.data(), bytes, &got, nullptr) != 0 ||
-                  got != bytes))
-      return false;
-    if (!RleFrameWhole(g->sample.data(), g->sample.size(), g->width, g->height,
-                       g->rle == kCompressionRle4))
-      return false;
-  }
-  if (!extends) g->goodFrom = from;
-  g->goodTo = position;
-  return true;
 }
 
 // Frames of 8 bits and less come with a palette of 2^bits entries and the
 // colours-used count set to it, as the layer promises.
 const void* GetFrame(AviGetFrame* getFrame, int32_t position) {
   auto* g = static_cast<SysGetFrame*>(getFrame);
-  if (g->rle && !RleFramesWhole(g, position)) return nullptr;
   const auto* h = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(g->p, position));
   if (!h || h->biBitCount > 8 || h->biSize < sizeof *h) return h;
   const uint32_t full = 1u << h->biBitCount;

@@ -215,6 +215,8 @@ int QuickTimeFetch(GFile* g) {
 }
 
 bool DirectShowOpen(GFile* g, const char* name) {
+  // An AVI our reader keeps from the platform is read by the AVI probe.
+  if (!AviPlatformMayRender(name)) return false;
   DSFile* d = nullptr;
   if (!plat::Guarded([&] { d = DSFileOpen(name); }) || !d) return false;
   g->kind = kGFileDirectShow;

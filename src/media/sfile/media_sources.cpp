@@ -43,6 +43,8 @@ uint32_t PeriodOfRate(uint64_t numerator, uint64_t denominator) {
 bool OpenDirectShowSound(SFile* s, const char* name, uint32_t* framePeriod) {
   char n[kSFileTextBytes];
   if (!WithDefaultExtension(n, name, ".avi", sizeof n)) return false;
+  // An AVI our reader keeps from the platform is read by the AVI source.
+  if (!vexa::avi::AviPlatformMayRender(n)) return false;
   DSSFile* d = DSSFileOpen(n, 0);
   if (!d) return false;
   if (!Convertible(d->rate, d->bits, d->channels)) {

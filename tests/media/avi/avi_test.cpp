@@ -235,8 +235,9 @@ TEST(AviLayer, DamagedFilesReadOnlyWhatIsThere) {
 
 // The platform's reader is given whole files only: a cut one, one whose
 // index names no chunk or whose video header claims frames it lacks goes to
-// our reader; a header that also counts the frames of a following 'AVIX'
-// RIFF (which this reader does not read) stays the platform's.
+// our reader, as does a file that is no RIFF file; a header that also counts
+// the frames of a following 'AVIX' RIFF (which this reader does not read)
+// stays the platform's.
 TEST(AviLayer, OnlyWholeFilesGoToThePlatformReader) {
   vexatest::TempDir dir;
   BackendScope scope(AviRiffBackend());
@@ -283,7 +284,10 @@ TEST(AviLayer, OnlyWholeFilesGoToThePlatformReader) {
       {"an index entry's size wrong", wrongIndex, false},
       {"video header claims more frames", videoLength(bytes, 9), false},
       {"the same, with an AVIX RIFF after", avix, true},
-      {"not an AVI", {bytes.begin() + 12, bytes.end()}, true},
+      // The platform reads RIFF files alone, and on some others never
+      // returns: a file that is no RIFF file is ours to refuse.
+      {"not a RIFF file", {bytes.begin() + 12, bytes.end()}, false},
+      {"a RIFF file that is no AVI", patched("RIFF", 8, FourCC('W', 'A', 'V', 'E')), true},
       // Headers that contradict themselves go to our reader, and so does an
       // AVI it finds no header list in (it refuses that one).
       {"main header counts no stream", patched("avih", 32, 0), false},

@@ -32,6 +32,7 @@
 #include "decoder/container/vexa_file_format.h"
 #include "gfile_test_support.h"
 #include "input_kinds.h"
+#include "media/avi/avi.h"
 #include "media/sfile/sfile.h"
 #include "sound_files.h"
 #include "temp_dir.h"
@@ -39,6 +40,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <psapi.h>
+#else
+#include <unistd.h>
 #endif
 
 using inputtest::kAvi;
@@ -62,12 +65,45 @@ constexpr uint64_t kMemoryBound = 256ull << 20;
 constexpr uint32_t kMostFrames = 64;
 constexpr uint64_t kMostSoundBytes = 64ull << 20;
 
+// The call being made, as the line that names it should it never return
+// (or, on Windows, crash): written before each call, read by the watchdog
+// and the crash filter, which write it out with no lock and no allocation (a
+// stuck call may hold the heap's).
+char g_line[600];
+size_t g_lineBytes = 0;
+
+[[noreturn]] void FailNow(const char* before, const char* after) {
+#ifdef _WIN32
+  DWORD put = 0;
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  WriteFile(err, before, static_cast<DWORD>(std::strlen(before)), &put, nullptr);
+  WriteFile(err, g_line, static_cast<DWORD>(g_lineBytes), &put, nullptr);
+  WriteFile(err, after, static_cast<DWORD>(std::strlen(after)), &put, nullptr);
+  TerminateProcess(GetCurrentProcess(), 3);
+#else
+  (void)!::write(2, before, std::strlen(before));
+  (void)!::write(2, g_line, g_lineBytes);
+  (void)!::write(2, after, std::strlen(after));
+#endif
+  std::_Exit(3);
+}
+
+#ifdef _WIN32
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  FailNow("CRASH: ", " ended in a fault\n");
+}
+#endif
+
 // The watchdog of the calls: armed with a row's name before a call, disarmed
 // after it; a call still running past the limit is reported and ends the run.
 class Watchdog {
  public:
-  static constexpr std::chrono::seconds kLimit{60};
-  Watchdog() : thread_([this] { Watch(); }) {}
+  static constexpr std::chrono::seconds kLimit{60};  // as the line says
+  Watchdog() : thread_([this] { Watch(); }) {
+#ifdef _WIN32
+    SetUnhandledExceptionFilter(OnCrash);
+#endif
+  }
   ~Watchdog() {
     {
       std::lock_guard<std::mutex> l(mutex_);
@@ -78,7 +114,8 @@ class Watchdog {
   }
   void Arm(const std::string& what) {
     std::lock_guard<std::mutex> l(mutex_);
-    what_ = what;
+    g_lineBytes = static_cast<size_t>(std::snprintf(g_line, sizeof g_line, "%.500s", what.c_str()));
+    if (g_lineBytes >= sizeof g_line) g_lineBytes = sizeof g_line - 1;
     since_ = std::chrono::steady_clock::now();
     armed_ = true;
   }
@@ -92,17 +129,12 @@ class Watchdog {
     std::unique_lock<std::mutex> l(mutex_);
     while (!stop_) {
       wake_.wait_for(l, std::chrono::seconds(1));
-      if (armed_ && std::chrono::steady_clock::now() - since_ > kLimit) {
-        std::fprintf(stderr, "HANG: %s did not return in %lld s\n", what_.c_str(),
-                     static_cast<long long>(kLimit.count()));
-        std::fflush(stderr);
-        std::abort();
-      }
+      if (armed_ && std::chrono::steady_clock::now() - since_ > kLimit)
+        FailNow("HANG: ", " did not return in 60 s\n");
     }
   }
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::string what_;
   std::chrono::steady_clock::time_point since_;
   bool armed_ = false, stop_ = false;
   std::thread thread_;
@@ -471,6 +503,10 @@ TEST_P(HostileFiles, FailsOrEndsCleanlyAndTheValidFileReadsWhole) {
   const std::string name = dir.File(std::string("file") + row.extension);
   ASSERT_TRUE(soundtest::WriteBytes(name, file));
   gfiletest::ClearReports();
+  // The platform's readers are given a run-length coded AVI only whole.
+  if (std::string(row.extension) == ".avi") {
+    EXPECT_EQ(vexa::avi::AviPlatformMayRender(name.c_str()), row.expect == FileRow::kPicturesAsRle);
+  }
   EXPECT_TRUE(ReadPictures(name, row.name).ended);
   std::vector<uint8_t> sound;
   EXPECT_TRUE(ReadSound(name, row.expect == FileRow::kSoundAsVexa ? 3 : 0, row.name, &sound).ended);

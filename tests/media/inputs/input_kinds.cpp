@@ -143,7 +143,10 @@ std::vector<uint8_t> List(const char* type, const std::vector<uint8_t>& body) {
 }
 
 std::vector<uint8_t> Rle8AviWith(const std::vector<uint8_t>& second) {
+  // Moves of nothing lead the key frame: a decompressor that reads a cut
+  // frame on into the bytes its buffer held before finds codes that go on.
   std::vector<uint8_t> first;
+  for (int i = 0; i < 256; ++i) first.insert(first.end(), {0, 2, 0, 0});
   for (uint32_t r = 0; r < kRleHeight; ++r)
     first.insert(first.end(),
                  {static_cast<uint8_t>(kRleWidth), static_cast<uint8_t>(10 + r), 0, 0});

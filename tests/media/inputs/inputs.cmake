@@ -39,3 +39,12 @@ foreach(_i RANGE 4)
                  "ASAN_OPTIONS=max_allocation_size_mb=256:allocator_may_return_null=0")
   endif()
 endforeach()
+# A measuring program for the Windows builds, run by hand under wine: what
+# repeated cycles through the DirectShow probe add to the process.
+if(VEXA_WINDOWS)
+  add_executable(probe_cycles ${CMAKE_CURRENT_LIST_DIR}/probe_cycles.cpp)
+  target_link_libraries(probe_cycles PRIVATE input_kinds_support ${GFILE_TEST_LIBS} vexa_sfile
+                        vexa_flic vexa_util_huff vexa_util_file vexa_alloc psapi)
+  # The Kavrin writer of the test support codes with the Huffman encoder.
+  target_link_libraries(probe_cycles PRIVATE vexa_test_support vexa_util_huff vexa_util_file vexa_alloc)
+endif()

@@ -30,8 +30,7 @@ std::vector<uint8_t> Wav(const char* before, uint32_t beforeSize, uint32_t befor
                          uint32_t formatSize = 16) {
   std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   if (*before) Chunk(b, before, beforeSize, std::vector<uint8_t>(beforeBytes, 0));
-  Chunk(b, "fmt ", formatSize,
-        {1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0});
+  Chunk(b, "fmt ", formatSize, {1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0});
   std::vector<uint8_t> data;
   for (uint32_t i = 0; i < 1000; ++i) {
     data.push_back(static_cast<uint8_t>(i));
