@@ -38,9 +38,8 @@ void BM_StagedPass(benchmark::State& state) {
   const uint32_t workers = static_cast<uint32_t>(state.range(0));
   VexaWorkerPool* pool = VexaWorkerPoolCreate();
   Task a, b, c;
-  const VexaPoolStage stages[] = {{kItems, SmallItem, &a, 0},
-                                  {kItems, SmallItem, &b, 0b1},
-                                  {kItems, SmallItem, &c, 0b10}};
+  const VexaPoolStage stages[] = {
+      {kItems, SmallItem, &a, 0}, {kItems, SmallItem, &b, 0b1}, {kItems, SmallItem, &c, 0b10}};
   for (auto _ : state) {
     VexaRunStages(stages, 3, workers, pool);
     benchmark::DoNotOptimize(c.out.data());
