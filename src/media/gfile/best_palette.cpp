@@ -8,6 +8,7 @@
 #include "media/gfile/internal.h"
 #include "media/list/list_work.h"
 #include "media/palette/palette.h"
+#include "platform/heap.h"
 
 namespace vexa::media {
 namespace {
@@ -59,6 +60,7 @@ static uint32_t GFileBestPaletteUnguarded(GFile* a, uint8_t* palette, const uint
                                           float gamma, uint32_t darks) {
   using namespace vexa::media;
   if (!a || !palette) return 0;
+  plat::ClearOutOfMemoryNote();  // what this call's readers note is its own
   bool changed = false;
   if (!a->frameAhead) {
     changed = GFileStepFrame(a, median, soften, levels, brightness, gamma, darks);

@@ -379,11 +379,7 @@ GFile* GFileOpenNested(const char* name, uint32_t flags, int32_t inN, int32_t in
     const bool detected = Detect(g, name);
     const bool shortOfMemory = plat::OutOfMemoryNoted();
     if (notedBefore) plat::NoteOutOfMemory();
-    if (!detected) {
-      if (!shortOfMemory) return fail(true);
-      Report(callback, "Out of memory", kReportError);
-      return fail(false);
-    }
+    if (!detected) return fail(!shortOfMemory);  // the export says out of memory
     GFileFinishOpen(g, true);
     if (!Tail(g, firstFrame, lastFrame, outputW, outputH, scaleW, scaleH)) return fail(true);
     return g;
@@ -408,9 +404,13 @@ VEXA_EXTERN_C GFile* VEXA_WINAPI GFileOpen(
   };
   return vexa::GuardExport(outOfMemory, [&] {
     ListWorkScope work;
-    return GFileOpenNested(name, flags, inN, inD, outN, outD, scaleW, scaleH, windowX, windowY,
-                           outputW, outputH, firstFrame, lastFrame, framesPerPalette, paletteFirst,
-                           paletteColours, shift, systemColours, pass24, paletteFile, statusPrefix,
-                           callback, 0);
+    // An open that fails after an allocation failed (its record, a list's
+    // entry, a reader's buffers) says so.
+    plat::ClearOutOfMemoryNote();
+    GFile* g = GFileOpenNested(name, flags, inN, inD, outN, outD, scaleW, scaleH, windowX, windowY,
+                               outputW, outputH, firstFrame, lastFrame, framesPerPalette,
+                               paletteFirst, paletteColours, shift, systemColours, pass24,
+                               paletteFile, statusPrefix, callback, 0);
+    return g || !plat::OutOfMemoryNoted() ? g : outOfMemory();
   });
 }

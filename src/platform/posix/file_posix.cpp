@@ -55,7 +55,9 @@ File* FileOpen(const char* name, unsigned access, FileShare, FileMode mode, unsi
 
 File* FileAdopt(intptr_t native, bool owns) {
   if (native < 0) return nullptr;
-  return new (std::nothrow) File{static_cast<int>(native), owns};
+  File* f = new (std::nothrow) File{static_cast<int>(native), owns};
+  if (!f) NoteOutOfMemory();
+  return f;
 }
 
 intptr_t FileNative(const File* f) {

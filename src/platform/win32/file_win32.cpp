@@ -47,7 +47,9 @@ File* FileOpen(const char* name, unsigned access, FileShare share, FileMode mode
 File* FileAdopt(intptr_t native, bool owns) {
   HANDLE h = reinterpret_cast<HANDLE>(native);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return nullptr;
-  return new (std::nothrow) File{h, owns};
+  File* f = new (std::nothrow) File{h, owns};
+  if (!f) NoteOutOfMemory();
+  return f;
 }
 
 intptr_t FileNative(const File* f) {

@@ -102,7 +102,10 @@ std::function<bool()> ReadAll(const std::string& name, uint32_t kind, uint32_t f
   return [name, kind, flags] {
     GFile* g = GFileOpen(name.c_str(), flags, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0,
                          0, nullptr, nullptr, Quiet);
-    if (!g) return false;
+    if (!g) {
+      EXPECT_TRUE(g_outOfMemorySaid) << "an open failed without saying it was out of memory";
+      return false;
+    }
     EXPECT_EQ(g->kind, kind) << "opened as another kind";
     uint64_t hash = 0xcbf29ce484222325ull;
     Mix(hash, &g->outputFrames, sizeof g->outputFrames);
@@ -118,6 +121,7 @@ std::function<bool()> ReadAll(const std::string& name, uint32_t kind, uint32_t f
     }
     GFileClose(g);
     g_delivered = hash;
+    EXPECT_TRUE(all || g_outOfMemorySaid) << "a get failed without saying it was out of memory";
     return all;
   };
 }
