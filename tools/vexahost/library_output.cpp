@@ -79,8 +79,8 @@ void SayNotWritten(const std::string& output, bool made) {
                  temporary.c_str());
     return;
   }
-  std::string where = std::filesystem::path(output).parent_path().string();
-  if (where.empty()) where = ".";
+  const std::string parent = std::filesystem::path(output).parent_path().string();
+  const std::string where = parent.empty() ? std::string(".") : parent;
   const std::filesystem::space_info space = std::filesystem::space(where, ec);
   const std::string free =
       ec ? "" : " (" + std::to_string(space.available / 1024) + " KB free on its disk)";

@@ -161,15 +161,19 @@ std::string WindowsOver(RECT area) {
 }
 
 // Blits the whole picture and reads the screen back until it shows (a new
-// window may still be mapping on a loaded machine), for 20 s at least. When
+// window may still be mapping on a loaded machine), for 20 s at least. The
+// primary surface has no picture of its own to blit: its copy writes the
+// screen, and a window mapped after it paints over that, so with recopy the
+// frame is copied again before each read-back. When
 // it never does, the picture captured and the one expected are saved beside
 // the test's report, and the windows over that part of the screen are named.
 void ExpectShown(VexaDisplay* d, HWND window, int x, int y, uint32_t scale, bool filtered,
-                 const std::vector<uint32_t>& want) {
+                 const std::vector<uint32_t>& want, const TestFrame* recopy = nullptr) {
   const int width = int(kWidth * scale), height = int(kHeight * scale);
   size_t bad = 0;
   std::vector<uint32_t> got;
   for (int attempt = 0; attempt < 200; ++attempt) {
+    if (recopy) CopyInto(d, *recopy);
     VexaDisplayBlitRects(d, nullptr, 0);
     GdiFlush();
     Pump();
@@ -300,8 +304,7 @@ TEST_F(DisplayWine, PrimarySurfaceShowsTheFrame) {
   VexaDisplay* d = VexaDisplayOpen(w.hwnd, kWidth, kHeight, 1);
   ASSERT_NE(d, nullptr) << VexaDisplayGetErrorText();
   EXPECT_EQ(d->videoScreenX, 40);
-  CopyInto(d, frame);
-  ExpectShown(d, nullptr, 40, 40, 1, false, want);
+  ExpectShown(d, nullptr, 40, 40, 1, false, want, &frame);
   // Moved partly off the screen: nothing is written, the next copy is full.
   SetWindowPos(w.hwnd, nullptr, -10, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   Pump();

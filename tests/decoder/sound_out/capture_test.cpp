@@ -176,15 +176,19 @@ std::vector<double> FirstChannel(const std::vector<uint8_t>& bytes, uint32_t cha
   return first;
 }
 
-// The capture's own pauses taken out of the spans heard. The device writes
-// only as fast as the capture reads, so a pause in the sound just after the
+// The pauses heard that are not the player's taken out of the spans. Our
+// DirectSound writer leaves silence only in whole write chunks (50 ms of the
+// buffer's bytes, rounded up to 256), so a shorter pause (wine mixes in 10 ms
+// periods, and its mixer run late leaves one or two) is the device's own. The
+// device writes only as fast as the capture reads, so a pause just after the
 // capture came late to its reads (by half the pause or more, in the half
-// second before it) is the capture's scheduling, not the player's: the spans
-// either side of it are joined, their sound counted without the pause, and
-// as much sound as the pause lasted may be missing there. Every pause is
-// printed with its verdict.
+// second before it) is the capture's scheduling. Either way the spans either
+// side of it are joined, their sound counted without the pause; after the
+// capture's lateness as much sound as the pause lasted may be missing there,
+// after the device's none. Every pause is printed with its verdict.
 std::vector<Span> WithoutCapturePauses(const std::vector<Span>& spans,
-                                       const std::vector<PacedCapture::Late>& late) {
+                                       const std::vector<PacedCapture::Late>& late,
+                                       double writeChunk) {
   std::vector<Span> joined;
   for (size_t i = 0; i < spans.size(); ++i) {
     if (i > 0) {
@@ -193,12 +197,18 @@ std::vector<Span> WithoutCapturePauses(const std::vector<Span>& spans,
       double lateBy = 0;
       for (const PacedCapture::Late& l : late)
         if (l.at >= from - 0.5 && l.at <= spans[i].start + 0.05) lateBy += l.late;
-      const bool captures = lateBy > 0 && lateBy >= pause / 2;
-      std::printf("a pause of %.4f s at %.4f s: the capture was late by %.4f s just before, %s\n",
-                  pause, from, lateBy, captures ? "the capture's own" : "the player's");
-      if (captures) {
+      const bool devices = pause < writeChunk - 0.002;
+      const bool captures = !devices && lateBy > 0 && lateBy >= pause / 2;
+      std::printf(
+          "a pause of %.4f s at %.4f s (a write chunk: %.4f s), the capture late by %.4f s just "
+          "before: %s\n",
+          pause, from, writeChunk, lateBy,
+          devices    ? "the device's own"
+          : captures ? "the capture's own"
+                     : "the player's");
+      if (devices || captures) {
         joined.back().seconds += spans[i].seconds;
-        joined.back().lost += pause;
+        if (captures) joined.back().lost += pause;
         continue;
       }
     }
@@ -255,14 +265,17 @@ TEST(PacedSoundCapture, WaveOutPlaysAThreeSecondTrackWholeWithoutResync) {
 // else they are heard as one span, so every span heard is a whole number
 // of passes.
 void ExpectTheWholeTrackHeard(PacedCapture* capture, const vexatest::SoundMovie& movie,
-                              uint32_t rate, uint32_t channels, double seconds,
-                              uint32_t passes = 1) {
+                              uint32_t rate, uint32_t channels, double seconds, uint32_t passes = 1,
+                              uint32_t bytesPerSample = 2) {
   capture->Collect();
   // wine opens the device once at its own format before the primary buffer
   // takes ours; only one open may carry sound.
   ASSERT_EQ(capture->sessions.size(), 1u) << capture->opens << " opens of the device";
+  const uint32_t perSecond = rate * channels * bytesPerSample;
+  const double writeChunk = double((perSecond * 50ull / 1000 + 255) & ~uint64_t{255}) / perSecond;
   const std::vector<Span> heard = WithoutCapturePauses(
-      AudibleSpans(FirstChannel<float>(capture->sessions[0], 2, 1), 48000, 1e-4), capture->late[0]);
+      AudibleSpans(FirstChannel<float>(capture->sessions[0], 2, 1), 48000, 1e-4), capture->late[0],
+      writeChunk);
   const std::vector<Span> whole =
       AudibleSpans(FirstChannel<int16_t>(movie.decoded[0], channels, 1 / 32768.0), rate, 1e-4);
   ASSERT_EQ(whole.size(), 1u);
@@ -336,7 +349,7 @@ void PlayWithThePlayer(const vexatest::SoundTrackSpec& track, uint32_t frames, u
   RunThePlayer(capture, movie, passes > 1 ? " /L" + std::to_string(passes) : "");
   if (::testing::Test::HasFatalFailure()) return;
   ExpectTheWholeTrackHeard(&capture, movie, track.rate, track.channels,
-                           static_cast<double>(frames) / num, passes);
+                           static_cast<double>(frames) / num, passes, track.sixteenBit ? 2 : 1);
 }
 
 // Four seconds of a stereo 16-bit tone at rate.

@@ -13,6 +13,10 @@ work=$(mktemp -d /tmp/vexa-paced.XXXXXX)
 reader=""
 trap '[ -n "$reader" ] && kill "$reader" 2>/dev/null; rm -rf "$work"' EXIT
 rc=0
+# wine's DirectSound says in the output each time its mixer found the device
+# run dry ("Probable buffer underrun"): beside the capture's own lateness, the
+# other thing a pause heard can come from.
+export WINEDEBUG=${WINEDEBUG:--all,warn+dsound}
 # The test's name (or its start), the device's byte rate: waveOut plays the
 # track's own format (22050 Hz, 16-bit stereo); DirectSound mixes to wine's
 # 48 kHz stereo float.

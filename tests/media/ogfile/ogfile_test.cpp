@@ -183,7 +183,10 @@ TEST(OGFileNaming, NamesNeverPassTheirBuffer) {
   EXPECT_FALSE(BuildStillPattern(path.c_str(), ".bmp", 200, pattern, 1010, &where));
   ASSERT_TRUE(BuildStillPattern(path.c_str(), ".bmp", 200, pattern, sizeof pattern, &where));
   EXPECT_TRUE(NumberedName(pattern, where, 0xFFFFFFFF, name, sizeof name));
-  EXPECT_EQ(std::string(name), std::string(1000, 'x') + "4294967295.bmp");
+  // Built in place: GCC 12 at -O3 warns falsely on string(1000, c) + "...".
+  std::string longest(1000, 'x');
+  longest += "4294967295.bmp";
+  EXPECT_EQ(std::string(name), longest);
   char small[16];
   EXPECT_FALSE(NumberedName(pattern, where, 1, small, sizeof small));
 }
