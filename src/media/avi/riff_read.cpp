@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "media/avi/riff.h"
+#include "platform/heap.h"
 
 namespace vexa::avi::riff {
 namespace {
@@ -81,13 +82,13 @@ void ParseHeaderList(RiffFile* f, Span list) {
   }
 }
 
-void AddChunk(RiffFile* f, uint32_t id, uint64_t dataOffset, uint32_t size) {
+void AddChunk(RiffFile* f, uint32_t id, uint64_t dataOffset, uint32_t size, bool checked) {
   uint32_t number, type;
   if (!ChunkStream(id, &number, &type) || number >= f->streams.size()) return;
   if (dataOffset > f->fileSize || size > f->fileSize - dataOffset) return;
   RiffStreamData& s = f->streams[number];
   const ChunkKind kind = type == TwoCC('p', 'c') ? ChunkKind::kPalette : ChunkKind::kData;
-  s.chunks.push_back(Chunk{dataOffset, size, 0, kind});
+  s.chunks.push_back(Chunk{dataOffset, size, 0, kind, checked, static_cast<uint16_t>(type)});
 }
 
 // Chunk ids are four printable characters: anything else (zeros where a
@@ -120,9 +121,17 @@ void ScanMovi(RiffFile* f, uint64_t pos, uint64_t end) {
     const uint64_t next = pos + 8 + size;
     if (next > f->fileSize) return Break(f, pos, false);
     if (next > end) return Break(f, pos, true);  // past the end of its list
-    if (id != kJunk) AddChunk(f, id, pos + 8, size);
+    if (id != kJunk) AddChunk(f, id, pos + 8, size, true);
     pos = next + (size & 1);
   }
+}
+
+// Every movi list, the first and those of the further RIFFs, walked in
+// file order up to where the file breaks.
+void ScanAllMovi(RiffFile* f) {
+  ScanMovi(f, f->moviCode + 4, f->moviEnd);
+  for (const auto& m : f->extraMovi)
+    if (!f->breakAt) ScanMovi(f, m.first + 4, m.second);
 }
 
 // True when the chunk at offset (its header) has the id and size an index
@@ -142,47 +151,78 @@ bool ListAt(RiffFile* f, uint64_t at, uint32_t size, uint64_t moviCode, uint64_t
 }
 
 // idx1 offsets count from the 'movi' code (usual) or from the file start.
-// Every entry must name its chunk. False when the index cannot be used:
-// movi is walked instead (as it is for an index the file's end cuts short,
-// whose missing entries may name chunks anywhere, the index being in no
-// particular order).
+// The first entry (and the last) are looked up in the file to tell which;
+// every entry must lie inside movi and the file, which is arithmetic; the
+// chunk header an entry names is checked when that chunk is read
+// (CheckChunk), so the open reads the index and no frame. False when the
+// index cannot be used: movi is walked instead (as it is for an index the
+// file's end cuts short, whose missing entries may name chunks anywhere,
+// the index being in no particular order).
 bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, uint64_t moviCode, uint64_t moviEnd) {
   if (entries == 0) return false;
+  const uint64_t lowest = moviCode + 4, highest = std::min(moviEnd, f->fileSize);
   // Whether an entry names what lies at its offset from base; a 'rec '
   // list's entry has "LIST" or the list's type for an id, and the list flag.
-  auto names = [&](uint64_t base, const uint8_t* p, bool* list) {
+  auto names = [&](uint64_t base, const uint8_t* p) {
     const uint32_t id = Le32(p), flags = Le32(p + 4), size = Le32(p + 12);
     const uint64_t at = base + Le32(p + 8);
-    *list = id == kList || (flags & kIndexList);
-    return *list ? ListAt(f, at, size, moviCode, moviEnd)
-                 : ChunkAt(f, at, id, size, moviCode, moviEnd);
+    return id == kList || (flags & kIndexList) ? ListAt(f, at, size, moviCode, moviEnd)
+                                               : ChunkAt(f, at, id, size, moviCode, moviEnd);
   };
   uint8_t first[16];
-  bool list = false;
   if (!ReadAt(f, index, first, 16)) return false;
   uint64_t base = moviCode;
-  if (!names(base, first, &list)) {
+  if (!names(base, first)) {
     base = 0;
-    if (!names(base, first, &list)) {
+    if (!names(base, first)) {
       f->indexMismatch = true;
       return false;
     }
   }
   std::vector<uint8_t> block;
   constexpr uint32_t kEntriesABlock = 4096;
+  // Entries in file order name chunks that follow one another (a list's
+  // entry its header): where one does not start where the one before it
+  // ends (a JUNK chunk between them, an index in another order, a size
+  // that is wrong), both are looked up in the file.
+  uint8_t last[16] = {}, previous[16] = {};
+  uint64_t expected = 0;
+  bool previousChecked = true;
   for (uint32_t done = 0; done < entries;) {
     const uint32_t n = std::min(entries - done, kEntriesABlock);
     block.resize(static_cast<size_t>(n) * 16);
     if (!ReadAt(f, index + static_cast<uint64_t>(done) * 16, block.data(), n * 16)) return false;
     for (uint32_t e = 0; e < n; ++e) {
       const uint8_t* p = block.data() + e * 16;
-      if (!names(base, p, &list)) {
+      const uint32_t id = Le32(p), size = Le32(p + 12);
+      const uint64_t at = base + Le32(p + 8);
+      if (at < lowest || at + 8 + size > highest) {
         f->indexMismatch = true;
         return false;
       }
-      if (!list) AddChunk(f, Le32(p), base + Le32(p + 8) + 8, Le32(p + 12));
+      bool checked = done + e == 0;
+      if (!checked && at != expected) {
+        if ((!previousChecked && !names(base, previous)) || !names(base, p)) {
+          f->indexMismatch = true;
+          return false;
+        }
+        checked = true;
+      }
+      const bool list = id == kList || (Le32(p + 4) & kIndexList);
+      expected = list ? at + 12 : at + 8 + size + (size & 1);
+      std::memcpy(previous, p, 16);
+      previousChecked = checked;
+      if (list) continue;
+      AddChunk(f, id, at + 8, size, checked);
+      std::memcpy(last, p, 16);
     }
     done += n;
+  }
+  // The last chunk is where a download that stopped early (zeros from there
+  // on, the index kept) shows first.
+  if (Le32(last) != 0 && !names(base, last)) {
+    f->indexMismatch = true;
+    return false;
   }
   return true;
 }
@@ -308,6 +348,46 @@ bool ReadAt(RiffFile* f, uint64_t offset, void* buffer, uint32_t len) {
          plat::FileRead(f->handle, buffer, len, &got) && got == len;
 }
 
+namespace {
+
+// The RIFF 'AVIX' lists that follow the first RIFF (the form of files past
+// 1 GB): where each one's movi list lies. A further RIFF the file's end cuts
+// short makes the file cut.
+void FindFurtherRiffs(RiffFile* f, uint64_t pos) {
+  uint8_t h[12];
+  while (pos + 12 <= f->fileSize && ReadAt(f, pos, h, 12) && Le32(h) == kRiff &&
+         Le32(h + 8) == kAvix) {
+    f->extended = true;
+    const uint64_t declared = pos + 8 + Le32(h + 4);
+    if (declared > f->fileSize) f->cut = true;
+    const uint64_t end = std::min(declared, f->fileSize);
+    for (uint64_t at = pos + 12; at + 12 <= end;) {
+      if (!ReadAt(f, at, h, 12) || !Printable(Le32(h))) break;
+      const uint64_t next = at + 8 + Le32(h + 4);
+      if (Le32(h) == kList && Le32(h + 8) == kMovi) {
+        f->extraMovi.emplace_back(at + 8, std::min(next, declared));
+        break;
+      }
+      at = next + (next & 1);
+    }
+    if (declared >= f->fileSize) break;
+    pos = declared + (declared & 1);
+  }
+}
+
+// Numbers the chunks of every stream and finds where each breaks.
+void FinishStreams(RiffFile* f) {
+  for (RiffStreamData& s : f->streams) {
+    s.frames.clear();
+    s.broken = false;
+    s.wholeSamples = s.breakFrame = 0;
+    FinishStream(f, s);
+  }
+  SoundBreakFrames(f);
+}
+
+}  // namespace
+
 bool ReadFile(RiffFile* f) {
   const int64_t size = plat::FileSize(f->handle);
   if (size < 12) return false;
@@ -354,39 +434,89 @@ bool ReadFile(RiffFile* f) {
     pos = end + (csize & 1);
   }
   if (!haveHeader || f->streams.empty()) return false;
-  if (moviCode && (indexCut || !ReadIndex(f, index, indexEntries, moviCode, moviEnd))) {
-    for (RiffStreamData& s : f->streams) s.chunks.clear();
-    ScanMovi(f, moviCode + 4, moviEnd);
+  f->moviCode = moviCode;
+  f->moviEnd = moviEnd;
+  // Frames past the first RIFF: the movi lists of the 'AVIX' ones after it.
+  if (!f->cut) FindFurtherRiffs(f, riffDeclared + (riffDeclared & 1));
+  if (moviCode) {
+    const bool indexed = !indexCut && ReadIndex(f, index, indexEntries, moviCode, moviEnd);
+    f->indexMissing = !indexed && (f->avihFlags & kAvihHasIndex);
+    if (indexed) {
+      for (const auto& m : f->extraMovi)
+        if (!f->breakAt) ScanMovi(f, m.first + 4, m.second);
+    } else {
+      for (RiffStreamData& s : f->streams) s.chunks.clear();
+      ScanAllMovi(f);
+    }
   }
   // A file cut before its movi list breaks before anything in it.
   if (!moviCode && f->cut) Break(f, f->fileSize, false);
-  // Frames past the first RIFF (an 'AVIX' one follows it) are not ours to
-  // read: the headers count them.
-  uint8_t next[12];
-  f->extended = ReadAt(f, riffDeclared + (riffDeclared & 1), next, 12) && Le32(next) == kRiff &&
-                Le32(next + 8) == FourCC('A', 'V', 'I', 'X');
-  for (RiffStreamData& s : f->streams) FinishStream(f, s);
-  SoundBreakFrames(f);
+  FinishStreams(f);
   f->headerImpossible = !HeadersPossible(f);
   return true;
 }
 
-bool PlatformMayRead(const char* name) {
-  RiffFile f;
-  f.handle =
-      plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead, plat::FileMode::kOpenExisting);
-  if (!f.handle) return true;
-  bool read = false, noMemory = false;
-  try {
-    read = ReadFile(&f);
-  } catch (...) {  // out of memory for the lists: the platform may try
-    noMemory = true;
+bool CheckChunk(RiffFile* f, RiffStreamData& s, size_t c) {
+  Chunk& k = s.chunks[c];
+  if (k.checked) return true;
+  const uint32_t number = static_cast<uint32_t>(&s - f->streams.data());
+  const uint32_t id = ChunkId(number, '0', '0') & 0xFFFF, want = id | uint32_t{k.type} << 16;
+  uint8_t h[8];
+  if (k.offset >= 8 && ReadAt(f, k.offset - 8, h, 8) && Le32(h) == want && Le32(h + 4) == k.size) {
+    k.checked = true;
+    return true;
   }
-  plat::FileClose(f.handle);
+  // The index named what is not there: the chunks are what movi holds, up
+  // to where it breaks.
+  if (f->rescanned) return false;
+  f->rescanned = true;
+  f->indexMismatch = true;
+  for (RiffStreamData& t : f->streams) t.chunks.clear();
+  try {
+    ScanAllMovi(f);
+    FinishStreams(f);
+  } catch (...) {  // no memory for the lists: nothing more reads
+    plat::NoteOutOfMemory();
+    for (RiffStreamData& t : f->streams) {
+      t.chunks.clear();
+      t.frames.clear();
+      t.totalSamples = 0;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// Whether only the platform can show the file's pictures: its first video
+// stream is coded (this reader shows uncompressed pictures only).
+bool VideoCoded(const RiffFile& f) {
+  for (const RiffStreamData& s : f.streams) {
+    if (s.info.type != kStreamTypeVideo) continue;
+    AviBitmapHeader h{};
+    if (s.format.size() >= sizeof h) std::memcpy(&h, s.format.data(), sizeof h);
+    return h.compression != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PlatformMayReadFile(const RiffFile& f, bool read, bool noMemory) {
   if (f.cut) return false;
   if (noMemory) return true;
   if (!read) return !f.riffAvi;
-  return !(f.breakAt || f.indexMismatch || f.headerImpossible || (f.headerMismatch && !f.extended));
+  // Further RIFFs: the platform's reader stops in them (or ends the
+  // process), so ours reads them unless the pictures need a codec.
+  if (f.extended && !VideoCoded(f)) return false;
+  return !(f.breakAt || f.indexMismatch || f.indexMissing || f.headerImpossible ||
+           (f.headerMismatch && !f.extended));
+}
+
+bool PlatformMayRead(const char* name) {
+  bool may = true;
+  if (RiffFile* f = OpenForPlatformChoice(name, &may)) Release(f);
+  return may;
 }
 
 uint64_t DibImageBytes(const AviBitmapHeader& h) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -273,6 +274,10 @@ TEST(AviLayer, OnlyWholeFilesGoToThePlatformReader) {
       riff::Put32(compressed.data() + at + 8 + 16, FourCC('M', 'J', 'P', 'G'));
       break;
     }
+  std::vector<uint8_t> zeroedIndex = bytes;
+  std::fill(zeroedIndex.begin() + static_cast<ptrdiff_t>(idx1), zeroedIndex.end(), 0);
+  std::vector<uint8_t> noIndex(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(idx1));
+  riff::Put32(noIndex.data() + 4, static_cast<uint32_t>(idx1 - 8));
   struct {
     const char* label;
     std::vector<uint8_t> data;
@@ -282,7 +287,8 @@ TEST(AviLayer, OnlyWholeFilesGoToThePlatformReader) {
       {"cut inside idx1", {bytes.begin(), bytes.end() - 1}, false},
       {"an index entry's size wrong", wrongIndex, false},
       {"video header claims more frames", videoLength(bytes, 9), false},
-      {"the same, with an AVIX RIFF after", avix, true},
+      // Further RIFFs are read by ours, unless the pictures need a codec.
+      {"the same, with an AVIX RIFF after", avix, false},
       {"not an AVI", {bytes.begin() + 12, bytes.end()}, true},
       // Headers that contradict themselves go to our reader, and so does an
       // AVI it finds no header list in (it refuses that one).
@@ -297,6 +303,9 @@ TEST(AviLayer, OnlyWholeFilesGoToThePlatformReader) {
       {"RIFF too short for its header list", patched("RIFF", 4, 4), false},
       // A codec's frames are the platform's to size.
       {"compressed frames smaller than the picture", compressed, true},
+      // The main header says there is an index and none can be used.
+      {"has-index flag, idx1 zeroed", zeroedIndex, false},
+      {"has-index flag, no idx1", noIndex, false},
   };
   for (const auto& c : cases) {
     const std::string name = dir.File("verdict.avi");
