@@ -93,6 +93,7 @@ struct RiffFile : AviFile {
   bool writeFailed = false;
   uint32_t references = 1;
   uint64_t fileSize = 0;
+  uint64_t readPosition = UINT64_MAX;  // where the handle stands after a read
   // Reading: the avih fields.
   uint32_t microSecPerFrame = 0, avihFlags = 0, avihFrames = 0, width = 0, height = 0;
   uint32_t avihStreams = 0;

@@ -344,8 +344,14 @@ bool HeadersPossible(const RiffFile* f) {
 bool ReadAt(RiffFile* f, uint64_t offset, void* buffer, uint32_t len) {
   if (offset > f->fileSize || len > f->fileSize - offset) return false;
   uint32_t got = 0;
-  return plat::FileSeek(f->handle, static_cast<int64_t>(offset)) &&
-         plat::FileRead(f->handle, buffer, len, &got) && got == len;
+  // A read that follows the last one (the index's blocks) needs no seek.
+  const bool there = !f->writing && f->readPosition == offset;
+  f->readPosition = UINT64_MAX;
+  if (!(there || plat::FileSeek(f->handle, static_cast<int64_t>(offset))) ||
+      !plat::FileRead(f->handle, buffer, len, &got) || got != len)
+    return false;
+  f->readPosition = offset + len;
+  return true;
 }
 
 namespace {
