@@ -6,7 +6,7 @@
 //   bench_open_cost make FOLDER       writes the AVIs (about 1.8 GB)
 //   bench_open_cost open FILE [N]     GFileOpen + GFileClose, median of N
 //   bench_open_cost sound FILE [N]    SFileOpen + SFileClose, median of N
-//   bench_open_cost read FILE [N]     GFileOpen, GFileGet of every frame
+//   bench_open_cost read FILE [N]     GFileOpen, GFileGet of 25 frames
 //   bench_open_cost soundread FILE [N]  SFileOpen, SFileGet of all sound
 // (the last two for instruction counts of the common read paths, run under
 // callgrind beside the same program built on the earlier tree).
@@ -179,7 +179,9 @@ bool WriteAvi(const std::string& name, uint32_t w, uint32_t h, uint32_t frames, 
   return std::fclose(f) == 0 && ok;
 }
 
-int32_t VEXA_WINAPI Quiet(const char*, uint32_t) {
+// Errors and warnings are printed; progress is not.
+int32_t VEXA_WINAPI Quiet(const char* text, uint32_t kind) {
+  if (kind == 2 || kind == 4) std::fprintf(stderr, "%s\n", text);
   return 0;
 }
 
@@ -201,7 +203,7 @@ double Seconds(const char* mode, const char* name, int runs, bool* opened) {
                            nullptr, Quiet);
       *opened = *opened && g;
       if (g && std::strcmp(mode, "read") == 0)
-        for (int n = 0; n < 100000 && GFileGet(g, 0, 0, 0, 100, 1.0f, 0) == 1; ++n) {
+        for (int n = 0; n < 25 && GFileGet(g, 0, 0, 0, 100, 1.0f, 0) == 1; ++n) {
         }
       GFileClose(g);
     }
