@@ -82,7 +82,9 @@ void ParseHeaderList(RiffFile* f, Span list) {
   }
 }
 
-void AddChunk(RiffFile* f, uint32_t id, uint64_t dataOffset, uint32_t size, bool checked) {
+// Inlined: it runs once an index entry.
+[[gnu::always_inline]] inline void AddChunk(RiffFile* f, uint32_t id, uint64_t dataOffset,
+                                            uint32_t size, bool checked) {
   uint32_t number, type;
   if (!ChunkStream(id, &number, &type) || number >= f->streams.size()) return;
   if (dataOffset > f->fileSize || size > f->fileSize - dataOffset) return;
@@ -186,6 +188,7 @@ bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, uint64_t moviCode,
   // ends (a JUNK chunk between them, an index in another order, a size
   // that is wrong), both are looked up in the file.
   uint8_t last[16] = {}, previous[16] = {};
+  const uint8_t *previousEntry = previous, *lastEntry = last;
   uint64_t expected = 0;
   bool previousChecked = true;
   for (uint32_t done = 0; done < entries;) {
@@ -202,7 +205,7 @@ bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, uint64_t moviCode,
       }
       bool checked = done + e == 0;
       if (!checked && at != expected) {
-        if ((!previousChecked && !names(base, previous)) || !names(base, p)) {
+        if ((!previousChecked && !names(base, previousEntry)) || !names(base, p)) {
           f->indexMismatch = true;
           return false;
         }
@@ -210,12 +213,17 @@ bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, uint64_t moviCode,
       }
       const bool list = id == kList || (Le32(p + 4) & kIndexList);
       expected = list ? at + 12 : at + 8 + size + (size & 1);
-      std::memcpy(previous, p, 16);
+      previousEntry = p;
       previousChecked = checked;
       if (list) continue;
       AddChunk(f, id, at + 8, size, checked);
-      std::memcpy(last, p, 16);
+      lastEntry = p;
     }
+    // The next block goes where this one was: its last entries are kept.
+    std::memcpy(previous, previousEntry, 16);
+    previousEntry = previous;
+    if (lastEntry != last) std::memcpy(last, lastEntry, 16);
+    lastEntry = last;
     done += n;
   }
   // The last chunk is where a download that stopped early (zeros from there
