@@ -31,6 +31,7 @@ constexpr uint32_t kMovi = FourCC('m', 'o', 'v', 'i');
 constexpr uint32_t kRec = FourCC('r', 'e', 'c', ' ');
 constexpr uint32_t kIdx1 = FourCC('i', 'd', 'x', '1');
 constexpr uint32_t kAvix = FourCC('A', 'V', 'I', 'X');
+constexpr uint32_t kIndx = FourCC('i', 'n', 'd', 'x');
 
 // Index entry flags.
 constexpr uint32_t kIndexList = 0x1;
@@ -71,6 +72,9 @@ struct RiffStreamData {
   AviStreamInfo info{};
   std::vector<uint8_t> format;  // strf as it stands at sample 0
   std::vector<Chunk> chunks;    // in file order
+  // The OpenDML super index ('indx'): where each standard index chunk of
+  // the stream lies and its size.
+  std::vector<std::pair<uint64_t, uint32_t>> superIndex;
   // Reading: data chunk indices (video: one per frame), sound blocks total.
   std::vector<uint32_t> frames;
   uint64_t totalSamples = 0;

@@ -50,6 +50,14 @@ void ParseStreamList(RiffFile* f, Span list) {
       haveHeader = true;
     } else if (id == kStrf && size <= kMaxFormat) {
       s.format.assign(body, body + size);
+    } else if (id == kIndx && size >= 24 && Le16(body) == 4 && body[3] == 0) {
+      // An index of indexes: entries of an offset (64 bits), a size and a
+      // duration.
+      const uint32_t n = std::min<uint32_t>(Le32(body + 4), (size - 24) / 16);
+      for (uint32_t e = 0; e < n; ++e) {
+        const uint8_t* q = body + 24 + e * 16;
+        s.superIndex.emplace_back(Le32(q) | static_cast<uint64_t>(Le32(q + 4)) << 32, Le32(q + 8));
+      }
     } else if (id == kStrn) {
       const uint32_t n = std::min<uint32_t>(size, sizeof s.info.name - 1);
       std::memcpy(s.info.name, body, n);
@@ -389,6 +397,71 @@ void FindFurtherRiffs(RiffFile* f, uint64_t pos) {
   }
 }
 
+// Whether a chunk of size bytes whose header is at `at` lies inside one of
+// the file's movi lists.
+bool InSomeMovi(const RiffFile* f, uint64_t at, uint32_t size) {
+  auto inside = [&](uint64_t code, uint64_t end) {
+    return at >= code + 4 && at + 8 + size <= std::min(end, f->fileSize);
+  };
+  if (inside(f->moviCode, f->moviEnd)) return true;
+  for (const auto& m : f->extraMovi)
+    if (inside(m.first, m.second)) return true;
+  return false;
+}
+
+// The chunks of a file of further RIFFs from its OpenDML indexes: each
+// stream's super index names its standard index chunks ('ix##', one for
+// each RIFF), which give each chunk's offset and size. Each entry is
+// checked by arithmetic; each chunk's header when it is read. False (and no
+// chunk taken) when a stream with a header has none or an index cannot be
+// used: the movi lists are walked instead.
+bool ReadOpenDmlIndexes(RiffFile* f) {
+  bool any = false, usable = true;
+  std::vector<uint8_t> entries;
+  for (RiffStreamData& s : f->streams) {
+    if (s.superIndex.empty()) {
+      if (s.info.type == kStreamTypeVideo || s.info.type == kStreamTypeAudio) usable = false;
+      continue;
+    }
+    for (const auto& [at, size] : s.superIndex) {
+      uint8_t h[32];
+      if (at > f->fileSize || f->fileSize - at < 32 || size < 32 || !ReadAt(f, at, h, 32) ||
+          Le32(h + 4) + 8u < 32 || Le16(h + 8) != 2 || h[11] != 1) {
+        usable = false;
+        break;
+      }
+      const uint32_t n = Le32(h + 12), id = Le32(h + 16);
+      const uint64_t base = Le32(h + 20) | static_cast<uint64_t>(Le32(h + 24)) << 32;
+      if (n > (Le32(h + 4) - 24) / 8 || uint64_t{n} * 8 > f->fileSize - at - 32) {
+        usable = false;
+        break;
+      }
+      entries.resize(static_cast<size_t>(n) * 8);
+      if (n && !ReadAt(f, at + 32, entries.data(), n * 8)) {
+        usable = false;
+        break;
+      }
+      for (uint32_t e = 0; e < n && usable; ++e) {
+        const uint64_t data = base + Le32(entries.data() + e * 8);
+        const uint32_t bytes = Le32(entries.data() + e * 8 + 4) & 0x7FFFFFFFu;
+        if (data < 8 || !InSomeMovi(f, data - 8, bytes)) {
+          usable = false;
+          break;
+        }
+        AddChunk(f, id, data, bytes, false);
+      }
+      if (!usable) break;
+    }
+    if (!usable) break;
+    any = true;
+  }
+  if (!usable || !any) {
+    for (RiffStreamData& s : f->streams) s.chunks.clear();
+    return false;
+  }
+  return true;
+}
+
 // Numbers the chunks of every stream and finds where each breaks.
 void FinishStreams(RiffFile* f) {
   for (RiffStreamData& s : f->streams) {
@@ -452,7 +525,9 @@ bool ReadFile(RiffFile* f) {
   f->moviEnd = moviEnd;
   // Frames past the first RIFF: the movi lists of the 'AVIX' ones after it.
   if (!f->cut) FindFurtherRiffs(f, riffDeclared + (riffDeclared & 1));
-  if (moviCode) {
+  if (moviCode && f->extended && ReadOpenDmlIndexes(f)) {
+    // Every RIFF's chunks from the OpenDML indexes.
+  } else if (moviCode) {
     const bool indexed = !indexCut && ReadIndex(f, index, indexEntries, moviCode, moviEnd);
     f->indexMissing = !indexed && (f->avihFlags & kAvihHasIndex);
     if (indexed) {
