@@ -16,10 +16,20 @@ struct RawAvi {
   uint32_t soundRate = 0;         // 16-bit stereo PCM; 0: no sound stream
   bool recLists = false;          // each frame's chunks inside LIST 'rec '
   bool index = true;              // an idx1 after movi
+  // The main header's has-index flag without an idx1 (index false).
+  bool claimIndex = false;
+  // Frames in a second RIFF 'AVIX' after the first (the headers' stream
+  // lengths count them, the main header's frame count does not), with the
+  // OpenDML indexes (a super index in each stream list, a standard index
+  // in each movi list) or without.
+  uint32_t furtherFrames = 0;
+  bool openDmlIndex = false;
+  bool rle8 = false;  // 8-bit frames coded RLE8, with a palette of 256 greys
 };
 
 // The file's bytes. Frame i's pixels and its sound (soundRate / frames a
 // second samples, sound first in a 'rec ' list) are patterns of i.
+// RawAviSound gives the sound of every frame, further ones included.
 std::vector<uint8_t> BuildRawAvi(const RawAvi& avi);
 // The sound bytes the file holds, in order.
 std::vector<uint8_t> RawAviSound(const RawAvi& avi);

@@ -9,6 +9,7 @@
 // change (first entry, entry count (0 = 256), flags, then R, G, B, 0 each).
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "media/avi/avi_backend.h"
@@ -29,6 +30,8 @@ constexpr uint32_t kStrn = FourCC('s', 't', 'r', 'n');
 constexpr uint32_t kMovi = FourCC('m', 'o', 'v', 'i');
 constexpr uint32_t kRec = FourCC('r', 'e', 'c', ' ');
 constexpr uint32_t kIdx1 = FourCC('i', 'd', 'x', '1');
+constexpr uint32_t kAvix = FourCC('A', 'V', 'I', 'X');
+constexpr uint32_t kIndx = FourCC('i', 'n', 'd', 'x');
 
 // Index entry flags.
 constexpr uint32_t kIndexList = 0x1;
@@ -53,18 +56,25 @@ constexpr uint32_t kWriterMoviList = 16384 - 12;
 
 enum class ChunkKind : uint8_t { kData, kPalette };
 
-// One chunk of a stream as the index (or a scan of movi) gives it.
+// One chunk of a stream as the index (or a scan of movi) gives it. An
+// index entry is checked against the file by arithmetic at the open; the
+// chunk header it names is checked when the chunk is first read (checked).
 struct Chunk {
   uint64_t offset;       // file offset of the chunk's data
   uint32_t size;         // bytes of data
   uint32_t firstSample;  // stream sample of the chunk's first byte (data chunks)
   ChunkKind kind;
+  bool checked;   // the chunk header at offset - 8 was seen to be id and size
+  uint16_t type;  // the id's last two characters ("db", "wb", ...)
 };
 
 struct RiffStreamData {
   AviStreamInfo info{};
   std::vector<uint8_t> format;  // strf as it stands at sample 0
   std::vector<Chunk> chunks;    // in file order
+  // The OpenDML super index ('indx'): where each standard index chunk of
+  // the stream lies and its size.
+  std::vector<std::pair<uint64_t, uint32_t>> superIndex;
   // Reading: data chunk indices (video: one per frame), sound blocks total.
   std::vector<uint32_t> frames;
   uint64_t totalSamples = 0;
@@ -87,6 +97,7 @@ struct RiffFile : AviFile {
   bool writeFailed = false;
   uint32_t references = 1;
   uint64_t fileSize = 0;
+  uint64_t readPosition = UINT64_MAX;  // where the handle stands after a read
   // Reading: the avih fields.
   uint32_t microSecPerFrame = 0, avihFlags = 0, avihFrames = 0, width = 0, height = 0;
   uint32_t avihStreams = 0;
@@ -102,9 +113,17 @@ struct RiffFile : AviFile {
   // headers contradict themselves (the main header's stream count is not
   // the number of stream lists, a stream's scale or rate is 0).
   bool cut = false, indexMismatch = false, headerMismatch = false, breakDamaged = false;
-  bool extended = false, headerImpossible = false;
+  // extended: the first RIFF is followed by 'AVIX' ones, whose movi lists
+  // are read too. indexMissing: the main header says there is an index and
+  // none can be used (missing, zeroed or cut). rescanned: a chunk an index
+  // named was not there when it was read, and movi was walked instead.
+  bool extended = false, headerImpossible = false, indexMissing = false, rescanned = false;
   bool riffAvi = false;  // the file starts as a RIFF 'AVI '
   uint64_t breakAt = 0;
+  // Where the first movi list's code lies and where it ends; where each
+  // further RIFF's movi list lies (code, end).
+  uint64_t moviCode = 0, moviEnd = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> extraMovi;
   std::vector<RiffStreamData> streams;
   // Writing: where the next chunk goes and the index of everything written.
   uint64_t writePosition = 0;
@@ -133,6 +152,11 @@ const AviBackend* Backend();
 // Reader: parses a file opened for reading (streams, formats, chunk lists);
 // false when it is no usable AVI.
 bool ReadFile(RiffFile* file);
+// Before chunk c of a stream is read: true when its header is what the
+// index said (checked once). Otherwise the file's chunk lists are made again
+// from a walk of its movi lists, which finds where it breaks, and false is
+// returned: the caller looks the chunk up again.
+bool CheckChunk(RiffFile* file, RiffStreamData& s, size_t c);
 // Whether the platform's reader may be given the named file: false for an
 // AVI that is cut short, damaged, indexed wrongly, whose video header does
 // not match its frames or whose headers contradict themselves (our reader
@@ -144,6 +168,16 @@ bool PlatformMayRead(const char* name);
 // Whether the platform's media graphs may be given the named file: false for
 // a RIFF AVI that PlatformMayRead keeps from the platform, true for any other.
 bool PlatformMayRender(const char* name);
+// The same for a file ReadFile has read (read: its answer; noMemory: it ran
+// out of memory).
+bool PlatformMayReadFile(RiffFile* file, bool read, bool noMemory);
+// Reads the named file once for the choice: when our reader is to read it,
+// the file read (one reference) and platformMay false; otherwise null, with
+// platformMay true when the platform may have it.
+RiffFile* OpenForPlatformChoice(const char* name, bool* platformMay);
+// The stream of a type and number in a file read, or null; takes the
+// caller's reference to the file.
+AviStream* StreamOf(RiffFile* file, uint32_t type, uint32_t number);
 // Bytes of a stream's format as in force at a sample (palette changes applied).
 std::vector<uint8_t> FormatAt(const RiffFile* file, const RiffStreamData& s, int64_t sample);
 // Reads len bytes at offset; false on a short read.

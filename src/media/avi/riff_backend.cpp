@@ -99,26 +99,7 @@ bool FileRelease(AviFile* file) {
 
 AviStream* StreamOpenFromFile(const char* name, uint32_t type, uint32_t number) {
   RiffFile* f = AsFile(FileOpen(name, kAviOpenRead));
-  if (!f) return nullptr;
-  RiffStream* found = nullptr;
-  uint32_t seen = 0;
-  for (uint32_t i = 0; i < f->streams.size(); ++i) {
-    const AviStreamInfo& info = f->streams[i].info;
-    if (info.type != type || seen++ != number) continue;
-    if (!AviStreamInfoUsable(info)) break;
-    found = new (std::nothrow) RiffStream;
-    if (!found) {
-      plat::NoteOutOfMemory();
-      break;
-    }
-    found->backend = Backend();
-    found->file = f;
-    found->number = i;
-    AddRef(f);
-    break;
-  }
-  Release(f);
-  return found;
+  return f ? StreamOf(f, type, number) : nullptr;
 }
 
 bool StreamInfo(AviStream* stream, AviStreamInfo* info) {
@@ -176,13 +157,17 @@ bool StreamRead(AviStream* stream, int32_t start, int32_t samples, void* buffer,
                 int32_t* bytes, int32_t* samplesRead) {
   RiffStream* s = Target(stream);
   if (s->file->writing) return false;
-  const RiffStreamData& d = Data(s);
+  RiffStreamData& d = Data(s);
   const int64_t i = static_cast<int64_t>(start) - d.info.start;
   if (i < 0) return false;
   *bytes = *samplesRead = 0;
   if (i >= d.info.length) return true;  // past the end: nothing
   if (d.info.type != kStreamTypeAudio) {
     if (static_cast<uint64_t>(i) >= d.frames.size()) return true;  // past a break: nothing
+    if (buffer && !CheckChunk(s->file, d, d.frames[static_cast<size_t>(i)]) &&
+        (static_cast<uint64_t>(i) >= d.frames.size() ||
+         !CheckChunk(s->file, d, d.frames[static_cast<size_t>(i)])))
+      return true;  // the file breaks before this frame
     const Chunk& k = d.chunks[d.frames[static_cast<size_t>(i)]];
     if (buffer) {
       if (bufferSize < 0 || k.size > static_cast<uint32_t>(bufferSize)) return false;
@@ -208,6 +193,10 @@ bool StreamRead(AviStream* stream, int32_t start, int32_t samples, void* buffer,
   while (done < want) {
     const Chunk* k = SoundChunk(d, at, &from);
     if (!k) break;
+    if (!CheckChunk(s->file, d, from)) {  // the chunks were made again: look again
+      from = FirstChunkAtOrAfter(d, at);
+      continue;
+    }
     const uint64_t inChunk = at - k->firstSample;
     const uint64_t n = std::min<uint64_t>(want - done, k->size / d.block - inChunk);
     if (!ReadAt(s->file, k->offset + inChunk * d.block, out + done * d.block,
@@ -251,9 +240,19 @@ AviGetFrame* GetFrameOpen(AviStream* stream) {
 const void* GetFrame(AviGetFrame* getFrame, int32_t position) {
   auto* g = static_cast<RiffGetFrame*>(getFrame);
   RiffStream* s = Target(g->stream);
-  const RiffStreamData& d = Data(s);
+  RiffStreamData& d = Data(s);
   const int64_t i = static_cast<int64_t>(position) - d.info.start;
   if (i < 0 || i >= d.info.length || static_cast<uint64_t>(i) >= d.frames.size()) return nullptr;
+  // The chunk header the index named, checked as the frame is first read
+  // (the list may be made again from movi, which may end before it).
+  int64_t f = i;
+  while (f >= 0 && d.chunks[d.frames[static_cast<size_t>(f)]].size == 0) --f;
+  if (f >= 0 && !CheckChunk(s->file, d, d.frames[static_cast<size_t>(f)])) {
+    if (static_cast<uint64_t>(i) >= d.frames.size()) return nullptr;
+    f = i;
+    while (f >= 0 && d.chunks[d.frames[static_cast<size_t>(f)]].size == 0) --f;
+    if (f >= 0 && !CheckChunk(s->file, d, d.frames[static_cast<size_t>(f)])) return nullptr;
+  }
   try {
     const std::vector<uint8_t> format = FormatAt(s->file, d, i);
     AviBitmapHeader h;
@@ -273,8 +272,6 @@ const void* GetFrame(AviGetFrame* getFrame, int32_t position) {
     std::memcpy(g->dib.data(), &out, sizeof out);
     if (fileEntries) std::memcpy(g->dib.data() + sizeof h, format.data() + h.size, fileEntries * 4);
     // An empty chunk is a dropped frame: the last frame with pixels shows.
-    int64_t f = i;
-    while (f >= 0 && d.chunks[d.frames[static_cast<size_t>(f)]].size == 0) --f;
     if (f < 0) return g->dib.data();
     const Chunk& k = d.chunks[d.frames[static_cast<size_t>(f)]];
     if (k.size < image) return nullptr;
@@ -373,6 +370,52 @@ constexpr AviBackend kRiffBackend = {
 
 const AviBackend* Backend() {
   return &kRiffBackend;
+}
+
+AviStream* StreamOf(RiffFile* f, uint32_t type, uint32_t number) {
+  RiffStream* found = nullptr;
+  uint32_t seen = 0;
+  for (uint32_t i = 0; i < f->streams.size(); ++i) {
+    const AviStreamInfo& info = f->streams[i].info;
+    if (info.type != type || seen++ != number) continue;
+    if (!AviStreamInfoUsable(info)) break;
+    found = new (std::nothrow) RiffStream;
+    if (!found) {
+      plat::NoteOutOfMemory();
+      break;
+    }
+    found->backend = Backend();
+    found->file = f;
+    found->number = i;
+    AddRef(f);
+    break;
+  }
+  Release(f);
+  return found;
+}
+
+RiffFile* OpenForPlatformChoice(const char* name, bool* platformMay) {
+  *platformMay = true;
+  auto* f = new (std::nothrow) RiffFile;
+  if (!f) return nullptr;
+  f->backend = Backend();
+  f->handle =
+      plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead, plat::FileMode::kOpenExisting);
+  if (!f->handle) {
+    delete f;
+    return nullptr;
+  }
+  bool read = false, noMemory = false;
+  try {
+    read = ReadFile(f);
+  } catch (...) {  // out of memory for the lists: the platform may try
+    noMemory = true;
+  }
+  *platformMay = PlatformMayReadFile(f, read, noMemory);
+  if (!*platformMay && read) return f;
+  plat::FileClose(f->handle);
+  delete f;
+  return nullptr;
 }
 
 void AddRef(RiffFile* f) {

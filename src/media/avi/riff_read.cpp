@@ -9,6 +9,7 @@
 
 #include "media/avi/riff.h"
 #include "media/avi/rle_frame.h"
+#include "platform/heap.h"
 
 namespace vexa::avi::riff {
 namespace {
@@ -50,6 +51,14 @@ void ParseStreamList(RiffFile* f, Span list) {
       haveHeader = true;
     } else if (id == kStrf && size <= kMaxFormat) {
       s.format.assign(body, body + size);
+    } else if (id == kIndx && size >= 24 && Le16(body) == 4 && body[3] == 0) {
+      // An index of indexes: entries of an offset (64 bits), a size and a
+      // duration.
+      const uint32_t n = std::min<uint32_t>(Le32(body + 4), (size - 24) / 16);
+      for (uint32_t e = 0; e < n; ++e) {
+        const uint8_t* q = body + 24 + e * 16;
+        s.superIndex.emplace_back(Le32(q) | static_cast<uint64_t>(Le32(q + 4)) << 32, Le32(q + 8));
+      }
     } else if (id == kStrn) {
       const uint32_t n = std::min<uint32_t>(size, sizeof s.info.name - 1);
       std::memcpy(s.info.name, body, n);
@@ -82,13 +91,15 @@ void ParseHeaderList(RiffFile* f, Span list) {
   }
 }
 
-void AddChunk(RiffFile* f, uint32_t id, uint64_t dataOffset, uint32_t size) {
+// Inlined: it runs once an index entry.
+[[gnu::always_inline]] inline void AddChunk(RiffFile* f, uint32_t id, uint64_t dataOffset,
+                                            uint32_t size, bool checked) {
   uint32_t number, type;
   if (!ChunkStream(id, &number, &type) || number >= f->streams.size()) return;
   if (dataOffset > f->fileSize || size > f->fileSize - dataOffset) return;
   RiffStreamData& s = f->streams[number];
   const ChunkKind kind = type == TwoCC('p', 'c') ? ChunkKind::kPalette : ChunkKind::kData;
-  s.chunks.push_back(Chunk{dataOffset, size, 0, kind});
+  s.chunks.push_back(Chunk{dataOffset, size, 0, kind, checked, static_cast<uint16_t>(type)});
 }
 
 // Chunk ids are four printable characters: anything else (zeros where a
@@ -121,9 +132,17 @@ void ScanMovi(RiffFile* f, uint64_t pos, uint64_t end) {
     const uint64_t next = pos + 8 + size;
     if (next > f->fileSize) return Break(f, pos, false);
     if (next > end) return Break(f, pos, true);  // past the end of its list
-    if (id != kJunk) AddChunk(f, id, pos + 8, size);
+    if (id != kJunk) AddChunk(f, id, pos + 8, size, true);
     pos = next + (size & 1);
   }
+}
+
+// Every movi list, the first and those of the further RIFFs, walked in
+// file order up to where the file breaks.
+void ScanAllMovi(RiffFile* f) {
+  ScanMovi(f, f->moviCode + 4, f->moviEnd);
+  for (const auto& m : f->extraMovi)
+    if (!f->breakAt) ScanMovi(f, m.first + 4, m.second);
 }
 
 // True when the chunk at offset (its header) has the id and size an index
@@ -143,47 +162,84 @@ bool ListAt(RiffFile* f, uint64_t at, uint32_t size, uint64_t moviCode, uint64_t
 }
 
 // idx1 offsets count from the 'movi' code (usual) or from the file start.
-// Every entry must name its chunk. False when the index cannot be used:
-// movi is walked instead (as it is for an index the file's end cuts short,
-// whose missing entries may name chunks anywhere, the index being in no
-// particular order).
+// The first entry (and the last) are looked up in the file to tell which;
+// every entry must lie inside movi and the file, which is arithmetic; the
+// chunk header an entry names is checked when that chunk is read
+// (CheckChunk), so the open reads the index and no frame. False when the
+// index cannot be used: movi is walked instead (as it is for an index the
+// file's end cuts short, whose missing entries may name chunks anywhere,
+// the index being in no particular order).
 bool ReadIndex(RiffFile* f, uint64_t index, uint32_t entries, uint64_t moviCode, uint64_t moviEnd) {
   if (entries == 0) return false;
+  const uint64_t lowest = moviCode + 4, highest = std::min(moviEnd, f->fileSize);
   // Whether an entry names what lies at its offset from base; a 'rec '
   // list's entry has "LIST" or the list's type for an id, and the list flag.
-  auto names = [&](uint64_t base, const uint8_t* p, bool* list) {
+  auto names = [&](uint64_t base, const uint8_t* p) {
     const uint32_t id = Le32(p), flags = Le32(p + 4), size = Le32(p + 12);
     const uint64_t at = base + Le32(p + 8);
-    *list = id == kList || (flags & kIndexList);
-    return *list ? ListAt(f, at, size, moviCode, moviEnd)
-                 : ChunkAt(f, at, id, size, moviCode, moviEnd);
+    return id == kList || (flags & kIndexList) ? ListAt(f, at, size, moviCode, moviEnd)
+                                               : ChunkAt(f, at, id, size, moviCode, moviEnd);
   };
   uint8_t first[16];
-  bool list = false;
   if (!ReadAt(f, index, first, 16)) return false;
   uint64_t base = moviCode;
-  if (!names(base, first, &list)) {
+  if (!names(base, first)) {
     base = 0;
-    if (!names(base, first, &list)) {
+    if (!names(base, first)) {
       f->indexMismatch = true;
       return false;
     }
   }
   std::vector<uint8_t> block;
   constexpr uint32_t kEntriesABlock = 4096;
+  // Entries in file order name chunks that follow one another (a list's
+  // entry its header): where one does not start where the one before it
+  // ends (a JUNK chunk between them, an index in another order, a size
+  // that is wrong), both are looked up in the file.
+  uint8_t last[16] = {}, previous[16] = {};
+  const uint8_t *previousEntry = previous, *lastEntry = last;
+  uint64_t expected = 0;
+  bool previousChecked = true;
   for (uint32_t done = 0; done < entries;) {
     const uint32_t n = std::min(entries - done, kEntriesABlock);
     block.resize(static_cast<size_t>(n) * 16);
     if (!ReadAt(f, index + static_cast<uint64_t>(done) * 16, block.data(), n * 16)) return false;
     for (uint32_t e = 0; e < n; ++e) {
       const uint8_t* p = block.data() + e * 16;
-      if (!names(base, p, &list)) {
+      const uint32_t id = Le32(p), size = Le32(p + 12);
+      const uint64_t at = base + Le32(p + 8);
+      if (at < lowest || at + 8 + size > highest) {
         f->indexMismatch = true;
         return false;
       }
-      if (!list) AddChunk(f, Le32(p), base + Le32(p + 8) + 8, Le32(p + 12));
+      bool checked = done + e == 0;
+      if (!checked && at != expected) {
+        if ((!previousChecked && !names(base, previousEntry)) || !names(base, p)) {
+          f->indexMismatch = true;
+          return false;
+        }
+        checked = true;
+      }
+      const bool list = id == kList || (Le32(p + 4) & kIndexList);
+      expected = list ? at + 12 : at + 8 + size + (size & 1);
+      previousEntry = p;
+      previousChecked = checked;
+      if (list) continue;
+      AddChunk(f, id, at + 8, size, checked);
+      lastEntry = p;
     }
+    // The next block goes where this one was: its last entries are kept.
+    std::memcpy(previous, previousEntry, 16);
+    previousEntry = previous;
+    if (lastEntry != last) std::memcpy(last, lastEntry, 16);
+    lastEntry = last;
     done += n;
+  }
+  // The last chunk is where a download that stopped early (zeros from there
+  // on, the index kept) shows first.
+  if (Le32(last) != 0 && !names(base, last)) {
+    f->indexMismatch = true;
+    return false;
   }
   return true;
 }
@@ -305,9 +361,120 @@ bool HeadersPossible(const RiffFile* f) {
 bool ReadAt(RiffFile* f, uint64_t offset, void* buffer, uint32_t len) {
   if (offset > f->fileSize || len > f->fileSize - offset) return false;
   uint32_t got = 0;
-  return plat::FileSeek(f->handle, static_cast<int64_t>(offset)) &&
-         plat::FileRead(f->handle, buffer, len, &got) && got == len;
+  // A read that follows the last one (the index's blocks) needs no seek.
+  const bool there = !f->writing && f->readPosition == offset;
+  f->readPosition = UINT64_MAX;
+  if (!(there || plat::FileSeek(f->handle, static_cast<int64_t>(offset))) ||
+      !plat::FileRead(f->handle, buffer, len, &got) || got != len)
+    return false;
+  f->readPosition = offset + len;
+  return true;
 }
+
+namespace {
+
+// The RIFF 'AVIX' lists that follow the first RIFF (the form of files past
+// 1 GB): where each one's movi list lies. A further RIFF the file's end cuts
+// short makes the file cut.
+void FindFurtherRiffs(RiffFile* f, uint64_t pos) {
+  uint8_t h[12];
+  while (pos + 12 <= f->fileSize && ReadAt(f, pos, h, 12) && Le32(h) == kRiff &&
+         Le32(h + 8) == kAvix) {
+    f->extended = true;
+    const uint64_t declared = pos + 8 + Le32(h + 4);
+    if (declared > f->fileSize) f->cut = true;
+    const uint64_t end = std::min(declared, f->fileSize);
+    for (uint64_t at = pos + 12; at + 12 <= end;) {
+      if (!ReadAt(f, at, h, 12) || !Printable(Le32(h))) break;
+      const uint64_t next = at + 8 + Le32(h + 4);
+      if (Le32(h) == kList && Le32(h + 8) == kMovi) {
+        f->extraMovi.emplace_back(at + 8, std::min(next, declared));
+        break;
+      }
+      at = next + (next & 1);
+    }
+    if (declared >= f->fileSize) break;
+    pos = declared + (declared & 1);
+  }
+}
+
+// Whether a chunk of size bytes whose header is at `at` lies inside one of
+// the file's movi lists.
+bool InSomeMovi(const RiffFile* f, uint64_t at, uint32_t size) {
+  auto inside = [&](uint64_t code, uint64_t end) {
+    return at >= code + 4 && at + 8 + size <= std::min(end, f->fileSize);
+  };
+  if (inside(f->moviCode, f->moviEnd)) return true;
+  for (const auto& m : f->extraMovi)
+    if (inside(m.first, m.second)) return true;
+  return false;
+}
+
+// The chunks of a file of further RIFFs from its OpenDML indexes: each
+// stream's super index names its standard index chunks ('ix##', one for
+// each RIFF), which give each chunk's offset and size. Each entry is
+// checked by arithmetic; each chunk's header when it is read. False (and no
+// chunk taken) when a stream with a header has none or an index cannot be
+// used: the movi lists are walked instead.
+bool ReadOpenDmlIndexes(RiffFile* f) {
+  bool any = false, usable = true;
+  std::vector<uint8_t> entries;
+  for (RiffStreamData& s : f->streams) {
+    if (s.superIndex.empty()) {
+      if (s.info.type == kStreamTypeVideo || s.info.type == kStreamTypeAudio) usable = false;
+      continue;
+    }
+    for (const auto& [at, size] : s.superIndex) {
+      uint8_t h[32];
+      if (at > f->fileSize || f->fileSize - at < 32 || size < 32 || !ReadAt(f, at, h, 32) ||
+          Le32(h + 4) + 8u < 32 || Le16(h + 8) != 2 || h[11] != 1) {
+        usable = false;
+        break;
+      }
+      const uint32_t n = Le32(h + 12), id = Le32(h + 16);
+      const uint64_t base = Le32(h + 20) | static_cast<uint64_t>(Le32(h + 24)) << 32;
+      if (n > (Le32(h + 4) - 24) / 8 || uint64_t{n} * 8 > f->fileSize - at - 32) {
+        usable = false;
+        break;
+      }
+      entries.resize(static_cast<size_t>(n) * 8);
+      if (n && !ReadAt(f, at + 32, entries.data(), n * 8)) {
+        usable = false;
+        break;
+      }
+      for (uint32_t e = 0; e < n && usable; ++e) {
+        const uint64_t data = base + Le32(entries.data() + e * 8);
+        const uint32_t bytes = Le32(entries.data() + e * 8 + 4) & 0x7FFFFFFFu;
+        if (data < 8 || !InSomeMovi(f, data - 8, bytes)) {
+          usable = false;
+          break;
+        }
+        AddChunk(f, id, data, bytes, false);
+      }
+      if (!usable) break;
+    }
+    if (!usable) break;
+    any = true;
+  }
+  if (!usable || !any) {
+    for (RiffStreamData& s : f->streams) s.chunks.clear();
+    return false;
+  }
+  return true;
+}
+
+// Numbers the chunks of every stream and finds where each breaks.
+void FinishStreams(RiffFile* f) {
+  for (RiffStreamData& s : f->streams) {
+    s.frames.clear();
+    s.broken = false;
+    s.wholeSamples = s.breakFrame = 0;
+    FinishStream(f, s);
+  }
+  SoundBreakFrames(f);
+}
+
+}  // namespace
 
 bool ReadFile(RiffFile* f) {
   const int64_t size = plat::FileSize(f->handle);
@@ -355,24 +522,73 @@ bool ReadFile(RiffFile* f) {
     pos = end + (csize & 1);
   }
   if (!haveHeader || f->streams.empty()) return false;
-  if (moviCode && (indexCut || !ReadIndex(f, index, indexEntries, moviCode, moviEnd))) {
-    for (RiffStreamData& s : f->streams) s.chunks.clear();
-    ScanMovi(f, moviCode + 4, moviEnd);
+  f->moviCode = moviCode;
+  f->moviEnd = moviEnd;
+  // Frames past the first RIFF: the movi lists of the 'AVIX' ones after it.
+  if (!f->cut) FindFurtherRiffs(f, riffDeclared + (riffDeclared & 1));
+  if (moviCode && f->extended && ReadOpenDmlIndexes(f)) {
+    // Every RIFF's chunks from the OpenDML indexes.
+  } else if (moviCode) {
+    const bool indexed = !indexCut && ReadIndex(f, index, indexEntries, moviCode, moviEnd);
+    f->indexMissing = !indexed && (f->avihFlags & kAvihHasIndex);
+    if (indexed) {
+      for (const auto& m : f->extraMovi)
+        if (!f->breakAt) ScanMovi(f, m.first + 4, m.second);
+    } else {
+      for (RiffStreamData& s : f->streams) s.chunks.clear();
+      ScanAllMovi(f);
+    }
   }
   // A file cut before its movi list breaks before anything in it.
   if (!moviCode && f->cut) Break(f, f->fileSize, false);
-  // Frames past the first RIFF (an 'AVIX' one follows it) are not ours to
-  // read: the headers count them.
-  uint8_t next[12];
-  f->extended = ReadAt(f, riffDeclared + (riffDeclared & 1), next, 12) && Le32(next) == kRiff &&
-                Le32(next + 8) == FourCC('A', 'V', 'I', 'X');
-  for (RiffStreamData& s : f->streams) FinishStream(f, s);
-  SoundBreakFrames(f);
+  FinishStreams(f);
   f->headerImpossible = !HeadersPossible(f);
   return true;
 }
 
+bool CheckChunk(RiffFile* f, RiffStreamData& s, size_t c) {
+  Chunk& k = s.chunks[c];
+  if (k.checked) return true;
+  const uint32_t number = static_cast<uint32_t>(&s - f->streams.data());
+  const uint32_t id = ChunkId(number, '0', '0') & 0xFFFF, want = id | uint32_t{k.type} << 16;
+  uint8_t h[8];
+  if (k.offset >= 8 && ReadAt(f, k.offset - 8, h, 8) && Le32(h) == want && Le32(h + 4) == k.size) {
+    k.checked = true;
+    return true;
+  }
+  // The index named what is not there: the chunks are what movi holds, up
+  // to where it breaks.
+  if (f->rescanned) return false;
+  f->rescanned = true;
+  f->indexMismatch = true;
+  for (RiffStreamData& t : f->streams) t.chunks.clear();
+  try {
+    ScanAllMovi(f);
+    FinishStreams(f);
+  } catch (...) {  // no memory for the lists: nothing more reads
+    plat::NoteOutOfMemory();
+    for (RiffStreamData& t : f->streams) {
+      t.chunks.clear();
+      t.frames.clear();
+      t.totalSamples = 0;
+    }
+  }
+  return false;
+}
+
 namespace {
+
+// Whether only the platform can show the file's pictures: its first video
+// stream is coded (this reader shows uncompressed pictures only).
+bool VideoCoded(const RiffFile& f) {
+  for (const RiffStreamData& s : f.streams) {
+    if (s.info.type != kStreamTypeVideo) continue;
+    AviBitmapHeader h{};
+    if (s.format.size() >= sizeof h) std::memcpy(&h, s.format.data(), sizeof h);
+    return h.compression != 0;
+  }
+  return false;
+}
 
 // Every frame of a run-length coded video stream is whole and inside its
 // picture: the platform's decompressors read on past a cut code (and then
@@ -398,44 +614,60 @@ bool RleFramesWhole(RiffFile* f) {
   return true;
 }
 
-// Who reads a file: the platform, or our reader (a RIFF AVI it keeps from
-// the platform, or a file that is no RIFF file at all).
+// Who reads a file: the platform, our reader (a RIFF AVI it keeps from the
+// platform), or no AVI reader (a file that is no RIFF file at all).
 enum class Route { kPlatform, kOursAvi, kOursNotRiff };
 
-Route RouteOf(const char* name) {
-  RiffFile f;
-  f.handle =
-      plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead, plat::FileMode::kOpenExisting);
-  if (!f.handle) return Route::kPlatform;
-  bool read = false, noMemory = false, whole = true;
-  try {
-    read = ReadFile(&f);
-    whole = !read || RleFramesWhole(&f);
-  } catch (...) {  // out of memory for the lists: the platform may try
-    noMemory = true;
-  }
+Route RouteOfFile(RiffFile* f, bool read, bool noMemory) {
   // The platform reads RIFF files alone (AVI, and WAVE by a handler of its
   // own) and on some others (a damaged Kavrin movie) never returns: a file
   // that does not start as RIFF is ours to refuse.
   uint8_t magic[4] = {};
-  const bool riff = f.fileSize >= 12 && ReadAt(&f, 0, magic, 4) && Le32(magic) == kRiff;
-  plat::FileClose(f.handle);
-  if (f.cut) return Route::kOursAvi;
+  const bool riff = f->fileSize >= 12 && ReadAt(f, 0, magic, 4) && Le32(magic) == kRiff;
+  if (f->cut) return Route::kOursAvi;
   if (noMemory) return Route::kPlatform;
-  if (!read) return f.riffAvi ? Route::kOursAvi : riff ? Route::kPlatform : Route::kOursNotRiff;
-  const bool damaged =
-      f.breakAt || f.indexMismatch || f.headerImpossible || (f.headerMismatch && !f.extended);
-  return damaged || !whole ? Route::kOursAvi : Route::kPlatform;
+  if (!read) return f->riffAvi ? Route::kOursAvi : riff ? Route::kPlatform : Route::kOursNotRiff;
+  // Further RIFFs: the platform's reader stops in them (or ends the
+  // process), so ours reads them unless the pictures need a codec.
+  if (f->extended && !VideoCoded(*f)) return Route::kOursAvi;
+  if (f->breakAt || f->indexMismatch || f->indexMissing || f->headerImpossible ||
+      (f->headerMismatch && !f->extended))
+    return Route::kOursAvi;
+  bool whole = true;
+  try {
+    whole = RleFramesWhole(f);
+  } catch (...) {  // out of memory for a frame: the platform may try
+  }
+  return whole ? Route::kPlatform : Route::kOursAvi;
 }
 
 }  // namespace
 
+bool PlatformMayReadFile(RiffFile* f, bool read, bool noMemory) {
+  return RouteOfFile(f, read, noMemory) == Route::kPlatform;
+}
+
 bool PlatformMayRead(const char* name) {
-  return RouteOf(name) == Route::kPlatform;
+  bool may = true;
+  if (RiffFile* f = OpenForPlatformChoice(name, &may)) Release(f);
+  return may;
 }
 
 bool PlatformMayRender(const char* name) {
-  return RouteOf(name) != Route::kOursAvi;
+  RiffFile f;
+  f.handle =
+      plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead, plat::FileMode::kOpenExisting);
+  if (!f.handle) return true;
+  bool read = false, noMemory = false;
+  try {
+    read = ReadFile(&f);
+  } catch (...) {  // out of memory for the lists: the platform may try
+    noMemory = true;
+  }
+  const Route route = RouteOfFile(&f, read, noMemory);
+  plat::FileClose(f.handle);
+  f.handle = nullptr;
+  return route != Route::kOursAvi;
 }
 
 uint64_t DibImageBytes(const AviBitmapHeader& h) {

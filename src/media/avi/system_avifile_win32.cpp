@@ -1,8 +1,11 @@
 // The system back-end: a thin binding over the platform's AVIFile (avifil32).
-// A file to read is walked by our own RIFF reader first: one that is cut
-// short, damaged, indexed wrongly or whose video header does not match its
+// A file to read is read by our own RIFF reader first: one that is cut
+// short, damaged, indexed wrongly or not at all where its header says it is,
+// continued in further RIFFs, or whose video header does not match its
 // frames (on which the platform's reader ends the process, repeats frames or
-// drops the file) is read by the RIFF back-end, as the native build reads it.
+// drops the file) is read by the RIFF back-end, as the native build reads it,
+// from that one reading. While the platform holds a file open for reading
+// (no one may write it then), its other opens go to the platform unasked.
 #include <windows.h>
 #include <vfw.h>
 
@@ -11,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "media/avi/avi_backend.h"
@@ -24,11 +29,65 @@ static_assert(sizeof(BITMAPINFOHEADER) == sizeof(AviBitmapHeader));
 
 const AviBackend* SystemBackend();
 
+// The files the platform holds open for reading, by name, with their
+// number of opens.
+struct Held {
+  std::mutex lock;
+  std::vector<std::pair<std::string, uint32_t>> names;
+};
+Held& HeldFiles() {
+  static Held held;
+  return held;
+}
+bool IsHeld(const char* name) {
+  Held& h = HeldFiles();
+  std::lock_guard<std::mutex> hold(h.lock);
+  for (const auto& n : h.names)
+    if (n.first == name) return true;
+  return false;
+}
+// Records one more open of name; false when it could not be recorded.
+bool Hold(const char* name) {
+  Held& h = HeldFiles();
+  std::lock_guard<std::mutex> hold(h.lock);
+  for (auto& n : h.names)
+    if (n.first == name) return ++n.second, true;
+  try {
+    h.names.emplace_back(name, 1);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+void Unhold(const char* name) {
+  Held& h = HeldFiles();
+  std::lock_guard<std::mutex> hold(h.lock);
+  for (size_t i = 0; i < h.names.size(); ++i)
+    if (h.names[i].first == name && --h.names[i].second == 0)
+      h.names.erase(h.names.begin() + static_cast<ptrdiff_t>(i));
+}
+
+// What an open for reading is to do: take the RIFF reader's file (our
+// reader reads it), refuse (neither may), or go to the platform.
+enum class Route { kOurs, kNone, kPlatform };
+Route Choose(const char* name, riff::RiffFile** ours) {
+  *ours = nullptr;
+  if (IsHeld(name)) return Route::kPlatform;
+  bool platformMay = true;
+  *ours = riff::OpenForPlatformChoice(name, &platformMay);
+  if (*ours) return Route::kOurs;
+  return platformMay ? Route::kPlatform : Route::kNone;
+}
+
 struct SysFile : AviFile {
   PAVIFILE p;
+  bool held = false;  // opened for reading: its name is in HeldFiles
+  std::string name;
 };
 struct SysStream : AviStream {
   PAVISTREAM p;
+  bool held = false;
+  std::string name;
   // Sound written so far: a write there is passed on as an append (-1), which
   // every AVIFile takes; some count the sound length in writes, not samples,
   // and refuse an explicit position past the first write.
@@ -64,14 +123,31 @@ void Init() {
 }
 
 AviFile* FileOpen(const char* name, AviOpenMode mode) {
-  if (mode == kAviOpenRead && !riff::PlatformMayRead(name))
-    return AviRiffBackend()->fileOpen(name, mode);
+  if (mode == kAviOpenRead) {
+    riff::RiffFile* ours = nullptr;
+    switch (Choose(name, &ours)) {
+      case Route::kOurs:
+        return ours;
+      case Route::kNone:
+        return nullptr;
+      case Route::kPlatform:
+        break;
+    }
+  }
   Init();
   PAVIFILE p = nullptr;
   const UINT how =
       mode == kAviOpenCreateWrite ? OF_CREATE | OF_WRITE : OF_READ | OF_SHARE_DENY_WRITE;
   if (AVIFileOpenA(&p, name, how, nullptr) != 0 || !p) return nullptr;
   auto* f = new (std::nothrow) SysFile;
+  if (f && mode == kAviOpenRead) {
+    try {
+      f->name = name;
+      f->held = Hold(name);
+    } catch (...) {
+      f->held = false;
+    }
+  }
   if (!f) {
     AVIFileRelease(p);
     return nullptr;
@@ -115,8 +191,10 @@ AviStream* FileCreateStream(AviFile* file, const AviStreamInfo* info) {
 }
 
 bool FileRelease(AviFile* file) {
-  AVIFileRelease(F(file));
-  delete static_cast<SysFile*>(file);
+  auto* f = static_cast<SysFile*>(file);
+  AVIFileRelease(f->p);
+  if (f->held) Unhold(f->name.c_str());
+  delete f;
   return true;  // the system reports nothing of its last writes here
 }
 
@@ -128,7 +206,15 @@ bool StreamInfo(AviStream* stream, AviStreamInfo* info) {
 }
 
 AviStream* StreamOpenFromFile(const char* name, uint32_t type, uint32_t number) {
-  if (!riff::PlatformMayRead(name)) return AviRiffBackend()->streamOpenFromFile(name, type, number);
+  riff::RiffFile* ours = nullptr;
+  switch (Choose(name, &ours)) {
+    case Route::kOurs:
+      return riff::StreamOf(ours, type, number);
+    case Route::kNone:
+      return nullptr;
+    case Route::kPlatform:
+      break;
+  }
   Init();
   PAVISTREAM p = nullptr;
   if (AVIStreamOpenFromFileA(&p, name, type, static_cast<LONG>(number),
@@ -141,6 +227,15 @@ AviStream* StreamOpenFromFile(const char* name, uint32_t type, uint32_t number) 
     AVIStreamRelease(p);
     delete static_cast<SysStream*>(s);
     return nullptr;
+  }
+  if (s) {
+    auto* sys = static_cast<SysStream*>(s);
+    try {
+      sys->name = name;
+      sys->held = Hold(name);
+    } catch (...) {
+      sys->held = false;
+    }
   }
   return s;
 }
@@ -265,8 +360,10 @@ AviStream* MakeCompressedStream(AviStream* plain, const AviCompressOptions* opti
 }
 
 bool StreamRelease(AviStream* stream) {
-  AVIStreamRelease(S(stream));
-  delete static_cast<SysStream*>(stream);
+  auto* sys = static_cast<SysStream*>(stream);
+  AVIStreamRelease(sys->p);
+  if (sys->held) Unhold(sys->name.c_str());
+  delete sys;
   return true;
 }
 

@@ -119,13 +119,46 @@ const StillKind kStillKinds[] = {
     {kGFilePcx, "PCX still image", pcxinfo, loadpcx, nullptr},
 };
 
+// Whether a file's first bytes can begin a still of the kind: the same
+// marks its reader asks for first. Detection reads these bytes only; the
+// kit's reader, which reads the whole file, runs on a file that has them.
+bool StillHeaderIs(const char* name, uint32_t kind) {
+  plat::File* f =
+      plat::FileOpen(name, plat::kFileRead, plat::FileShare::kRead, plat::FileMode::kOpenExisting);
+  if (!f) return false;
+  uint8_t d[18] = {};
+  uint32_t n = 0;
+  const bool read = plat::FileRead(f, d, sizeof d, &n);
+  plat::FileClose(f);
+  if (!read) return false;
+  switch (kind) {
+    case kGFileBmp:
+      return n >= 2 && d[0] == 'B' && d[1] == 'M';
+    case kGFileGif:
+      return n >= 3 && d[0] == 'G' && d[1] == 'I' && d[2] == 'F';
+    case kGFilePcx:
+      return n >= 3 && d[0] == 0x0A && d[2] <= 1;
+    case kGFileTga:
+      return n >= 18 && d[1] <= 1 && (d[2] & ~8u) >= 1 && (d[2] & ~8u) <= 3;
+    case kGFileTiff:
+      return n >= 4 && ((d[0] == 'I' && d[1] == 'I' && (d[2] == 42 || d[2] == 43) && d[3] == 0) ||
+                        (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && (d[3] == 42 || d[3] == 43)));
+    case kGFileJpeg:
+      return n >= 2 && d[0] == 0xFF && d[1] == 0xD8;
+    case kGFilePng:
+      return n >= 4 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G';
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 bool GFileOpenStill(GFile* g, const char* name, uint32_t kind) {
   const StillKind* s = nullptr;
   for (const StillKind& k : kStillKinds)
     if (k.kind == kind) s = &k;
-  if (!s) return false;
+  if (!s || !StillHeaderIs(name, kind)) return false;
   QELImageInfo info{};
   int32_t status = -1;
   // The kit's information calls run guarded: a crash is a failed probe.

@@ -2,6 +2,7 @@
 // layer (the platform's AVIFile on Windows, our own RIFF reader elsewhere),
 // QuickTime and DirectShow through their readers, the sound input for
 // sound-only inputs.
+#include <cstdio>
 #include <cstring>
 
 #include "media/avi/avi.h"
@@ -90,6 +91,33 @@ void TakeDib(GFile* g, const AviBitmapHeader* h) {
   }
 }
 
+// A video stream whose pictures no decoder here takes (a codec the build
+// lacks, or bits it does not show): the input goes on without them, and
+// says so.
+void ReportUndecodedPictures(GFile* g, AviStream* s, const char* name, uint32_t start) {
+  AviBitmapHeader h{};
+  int32_t size = sizeof h;
+  char coding[16] = "";
+  if (AviStreamReadFormat(s, static_cast<int32_t>(start), &h, &size) &&
+      size >= static_cast<int32_t>(sizeof h)) {
+    if (h.compression == 1 || h.compression == 2) {
+      std::snprintf(coding, sizeof coding, " (RLE%d)", h.compression == 1 ? 8 : 4);
+    } else if (h.compression != 0) {
+      char c[4];
+      for (int i = 0; i < 4; ++i) {
+        const char k = static_cast<char>(h.compression >> (8 * i));
+        c[i] = k >= 0x20 && k <= 0x7E ? k : '?';
+      }
+      std::snprintf(coding, sizeof coding, " ('%.4s')", c);
+    } else {
+      std::snprintf(coding, sizeof coding, " (%u bits)", unsigned{h.bitCount});
+    }
+  }
+  ReportFormatted(g->callback, kReportWarning,
+                  "The pictures of %s%s cannot be decoded here: the input leaves them out.", name,
+                  coding);
+}
+
 bool AviOpen(GFile* g, const char* name) {
   QELAVIInit();
   AviStream* s = nullptr;
@@ -111,6 +139,8 @@ bool AviOpen(GFile* g, const char* name) {
     if (ok && !first && AviStreamBroken(s, &at) && at.wholeSamples == 0) {
       GFileReportBreak(g, 1, at.damaged);
       g->stillState |= kGFileInputBroken;
+    } else if (ok && info.rate && info.scale && info.length) {
+      ReportUndecodedPictures(g, s, name, info.start);
     }
     plat::Guarded([&] {
       if (frames) AviStreamGetFrameClose(frames);
@@ -165,6 +195,13 @@ int AviFetch(GFile* g) {
       }))
     return kGFileFetchCrashed;
   g->frameBytes = static_cast<uint32_t>(bytes > 0 ? bytes : 0) + g->aviSoundBytes;
+  // A break found as this frame was read (a chunk the index named is not
+  // there) ends the input as one found at the open does.
+  if (!dib && AviStreamBroken(s, &at) &&
+      uint64_t{g->firstFrame} + g->framesRead >= at.wholeSamples) {
+    GFileReportBreak(g, uint64_t{at.wholeSamples} + 1, at.damaged);
+    return kGFileFetchBroken;
+  }
   if (!dib || !Supported(dib->bitCount)) return kGFileFetchNothing;
   // A frame of another size than the first one is not taken (its rows would
   // not fit the pipeline's frames).

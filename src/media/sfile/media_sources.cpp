@@ -146,6 +146,12 @@ uint32_t ReadMediaSound(SFile* s, uint8_t* to, uint32_t want) {
                                     static_cast<int32_t>(at), samples, to,
                                     static_cast<int32_t>(want), &bytes, &read) ||
           read <= 0 || bytes <= 0) {
+        // A break found by this read, where the last read ended.
+        vexa::avi::AviStreamBreak cut{};
+        if (!s->broken &&
+            vexa::avi::AviStreamBroken(static_cast<vexa::avi::AviStream*>(s->aviStream), &cut) &&
+            s->aviPosition == cut.wholeSamples && cut.wholeSamples > 0)
+          ReportBreak(s, cut.frame, cut.damaged);
         s->end = 1;
         s->remaining = 0;
         return 0;

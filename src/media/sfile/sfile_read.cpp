@@ -143,7 +143,9 @@ uint32_t ReadSource(SFile* s, uint8_t* to, uint32_t want, bool* last) {
 }
 
 // Tops the buffer up to at least one source block while the source lasts.
-static void Refill(SFile* s) {
+// Kept out of line: it runs once a buffer, and TakeSample, which runs once a
+// sample, stays small around it.
+[[gnu::noinline]] static void Refill(SFile* s) {
   if (!s->buffer) {
     // The sum in 64 bits: a block size that wraps is no block at all.
     const uint64_t bytes = uint64_t{s->bufferSize} + kBufferMargin;

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "avi_clip.h"
+#include "avi_writer.h"
 #include "media/avi/riff.h"
+#include "platform/file.h"
 #include "temp_dir.h"
 
 using namespace vexa::avi;
@@ -274,6 +277,10 @@ TEST(AviLayer, OnlyWholeFilesGoToThePlatformReader) {
       riff::Put32(compressed.data() + at + 8 + 16, FourCC('M', 'J', 'P', 'G'));
       break;
     }
+  std::vector<uint8_t> zeroedIndex = bytes;
+  std::fill(zeroedIndex.begin() + static_cast<ptrdiff_t>(idx1), zeroedIndex.end(), 0);
+  std::vector<uint8_t> noIndex(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(idx1));
+  riff::Put32(noIndex.data() + 4, static_cast<uint32_t>(idx1 - 8));
   struct {
     const char* label;
     std::vector<uint8_t> data;
@@ -283,7 +290,8 @@ TEST(AviLayer, OnlyWholeFilesGoToThePlatformReader) {
       {"cut inside idx1", {bytes.begin(), bytes.end() - 1}, false},
       {"an index entry's size wrong", wrongIndex, false},
       {"video header claims more frames", videoLength(bytes, 9), false},
-      {"the same, with an AVIX RIFF after", avix, true},
+      // Further RIFFs are read by ours, unless the pictures need a codec.
+      {"the same, with an AVIX RIFF after", avix, false},
       // The platform reads RIFF files alone, and on some others never
       // returns: a file that is no RIFF file is ours to refuse.
       {"not a RIFF file", {bytes.begin() + 12, bytes.end()}, false},
@@ -301,11 +309,58 @@ TEST(AviLayer, OnlyWholeFilesGoToThePlatformReader) {
       {"RIFF too short for its header list", patched("RIFF", 4, 4), false},
       // A codec's frames are the platform's to size.
       {"compressed frames smaller than the picture", compressed, true},
+      // The main header says there is an index and none can be used.
+      {"has-index flag, idx1 zeroed", zeroedIndex, false},
+      {"has-index flag, no idx1", noIndex, false},
   };
   for (const auto& c : cases) {
     const std::string name = dir.File("verdict.avi");
     ASSERT_TRUE(vexatest::WriteFileBytes(name, c.data.data(), c.data.size()));
     EXPECT_EQ(riff::PlatformMayRead(name.c_str()), c.platform) << c.label;
+  }
+}
+
+// A file with a second RIFF 'AVIX': its OpenDML indexes give every RIFF's
+// chunks where they can be used (no chunk is looked up at the open), the
+// movi lists where not (walked, each chunk seen); each way every frame and
+// sample is there.
+TEST(AviLayer, FurtherRiffsAreReadFromTheirIndexesOrTheirMoviLists) {
+  vexatest::TempDir dir;
+  vexatest::RawAvi a;
+  a.frames = 5;
+  a.furtherFrames = 6;
+  a.soundRate = 11025;
+  a.openDmlIndex = true;
+  const std::vector<uint8_t> indexed = vexatest::BuildRawAvi(a);
+  std::vector<uint8_t> badIndex = indexed;
+  for (size_t at = 0; at + 4 <= badIndex.size(); ++at)
+    if (std::memcmp(&badIndex[at], "ix00", 4) == 0)
+      badIndex[at + 11] = 3;  // not an index of chunks
+  a.openDmlIndex = false;
+  const std::vector<uint8_t> plain = vexatest::BuildRawAvi(a);
+  const struct {
+    const char* label;
+    const std::vector<uint8_t>& bytes;
+    bool fromIndex;
+  } cases[] = {{"OpenDML indexes", indexed, true},
+               {"an index of the wrong type", badIndex, false},
+               {"no OpenDML index", plain, false}};
+  for (const auto& c : cases) {
+    const std::string name = dir.File("avix.avi");
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, c.bytes.data(), c.bytes.size()));
+    riff::RiffFile f;
+    f.handle = plat::FileOpen(name.c_str(), plat::kFileRead, plat::FileShare::kRead,
+                              plat::FileMode::kOpenExisting);
+    ASSERT_NE(f.handle, nullptr);
+    ASSERT_TRUE(riff::ReadFile(&f)) << c.label;
+    plat::FileClose(f.handle);
+    EXPECT_TRUE(f.extended) << c.label;
+    ASSERT_EQ(f.streams.size(), 2u);
+    EXPECT_EQ(f.streams[0].frames.size(), 11u) << c.label;
+    EXPECT_EQ(f.streams[0].info.length, 11u) << c.label;
+    EXPECT_EQ(f.streams[1].totalSamples, vexatest::RawAviSound(a).size() / 4) << c.label;
+    EXPECT_FALSE(f.streams[0].broken || f.streams[1].broken) << c.label;
+    EXPECT_EQ(f.streams[0].chunks[8].checked, !c.fromIndex) << c.label;
   }
 }
 

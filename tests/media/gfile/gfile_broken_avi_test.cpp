@@ -403,4 +403,184 @@ TEST(GFileBrokenAvi, AFirstFrameCountsFromTheFilesStart) {
   }
 }
 
+// Frames through the graphics input until it ends (at most limit).
+std::vector<std::vector<uint8_t>> FramesOf(const std::string& name, uint32_t limit) {
+  GFile* g = Open(name);
+  if (!g) return {};
+  std::vector<std::vector<uint8_t>> out = ReadFrames(g, limit);
+  GFileClose(g);
+  return out;
+}
+
+std::vector<uint8_t> SoundOf(const std::string& name) {
+  SFile* s = OpenSound(name);
+  if (!s) return {};
+  std::vector<uint8_t> out = soundtest::ReadAll(s);
+  SFileClose(s);
+  return out;
+}
+
+// The further forms of AVI: a second RIFF 'AVIX' (with the OpenDML indexes
+// and without, with and without idx1), the has-index flag with no index or
+// a zeroed one, and a frame of a whole-looking file that its index names
+// and that is not there. Each gives on every build the frames and sound
+// our reader gives of the same frames in one plain RIFF, and cuts inside
+// the second RIFF end at the last whole frame with one warning.
+TEST(GFileBrokenAvi, EveryAviFormGivesItsFramesAndSoundOnEveryBuild) {
+  NoMediaGraph noGraph;
+  vexatest::TempDir dir;
+  constexpr uint32_t kFirst = 15, kFurther = 15, kAll = kFirst + kFurther;
+  vexatest::RawAvi plain;
+  plain.frames = kAll;
+  plain.soundRate = 22050;
+  const std::vector<uint8_t> plainBytes = vexatest::BuildRawAvi(plain);
+  const std::string plainName = dir.File("plain.avi");
+  ASSERT_TRUE(vexatest::WriteFileBytes(plainName, plainBytes.data(), plainBytes.size()));
+  vexa::avi::AviSelectBackend(vexa::avi::AviRiffBackend());
+  const std::vector<std::vector<uint8_t>> frames = FramesOf(plainName, kAll + 5);
+  vexa::avi::AviSelectBackend(nullptr);
+  ASSERT_EQ(frames.size(), kAll);
+  const std::vector<uint8_t> sound = vexatest::RawAviSound(plain);
+
+  struct Form {
+    const char* what;
+    uint32_t first, further;
+    bool openDml, index, rec, claimIndex, zeroIndex;
+  };
+  const Form kForms[] = {
+      {"AVIX, idx1, no OpenDML index", kFirst, kFurther, false, true, false, false, false},
+      {"AVIX, idx1, OpenDML index", kFirst, kFurther, true, true, false, false, false},
+      {"AVIX, rec lists, no idx1", kFirst, kFurther, false, false, true, false, false},
+      {"index flag, no idx1", kAll, 0, false, false, false, true, false},
+      {"index flag, idx1 zeroed", kAll, 0, false, true, false, false, true},
+  };
+  for (const Form& f : kForms) {
+    SCOPED_TRACE(f.what);
+    vexatest::RawAvi a;
+    a.frames = f.first;
+    a.furtherFrames = f.further;
+    a.openDmlIndex = f.openDml;
+    a.index = f.index;
+    a.recLists = f.rec;
+    a.claimIndex = f.claimIndex;
+    a.soundRate = 22050;
+    std::vector<uint8_t> bytes = vexatest::BuildRawAvi(a);
+    std::vector<vexatest::ChunkPlace> video;  // every video chunk, both RIFFs
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+      const std::string id(reinterpret_cast<const char*>(&bytes[at]), 4);
+      const uint32_t size = Word(bytes, at + 4);
+      if (id == "RIFF" || id == "LIST") {
+        at += 12;
+        continue;
+      }
+      if (id == "00db") video.push_back({id, at, at + 8 + size});
+      if (id == "idx1" && f.zeroIndex)
+        std::fill_n(bytes.begin() + static_cast<ptrdiff_t>(at), 8 + size, 0);
+      at += 8 + size + (size & 1);
+    }
+    ASSERT_EQ(video.size(), kAll);
+    const std::string name = dir.File("form.avi");
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    EXPECT_FALSE(vexa::avi::riff::PlatformMayRead(name.c_str()));
+    ClearReports();
+    EXPECT_EQ(FramesOf(name, kAll + 5), frames);
+    EXPECT_EQ(SoundOf(name), sound);
+    EXPECT_TRUE(WarningsAbout(name).empty()) << WarningsAbout(name)[0];
+    if (!f.further) continue;
+    // Cut inside the second RIFF's frames.
+    for (const uint32_t k : {kFirst, kFirst + 6, kAll - 1}) {
+      const size_t cut = (video[k].start + video[k].end) / 2;
+      ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), cut));
+      ClearReports();
+      const auto got = FramesOf(name, kAll + 5);
+      ASSERT_EQ(got.size(), k) << k;
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), frames.begin())) << k;
+      const std::vector<std::string> warnings = WarningsAbout(name);
+      ASSERT_EQ(warnings.size(), 1u) << k;
+      EXPECT_EQ(warnings[0], name + " is cut short inside frame " + std::to_string(k + 1) +
+                                 ": the input ends after frame " + std::to_string(k) + ".");
+    }
+  }
+}
+
+// A frame whose chunk the index names and which is not there (zeros in the
+// middle of a file whose first and last chunks are whole): our reader finds
+// it as that frame is read, and ends the input there with one warning, the
+// sound with the last of it before the frame.
+TEST(GFileBrokenAvi, AFrameTheIndexNamesAndThatIsNotThereEndsTheInput) {
+  NoMediaGraph noGraph;
+  vexatest::TempDir dir;
+  vexatest::RawAvi a;
+  a.frames = 20;
+  a.soundRate = 22050;
+  const std::vector<uint8_t> whole = vexatest::BuildRawAvi(a);
+  const Layout layout = LayoutOf(whole);
+  const std::string wholeName = dir.File("whole.avi"), name = dir.File("gap.avi");
+  ASSERT_TRUE(vexatest::WriteFileBytes(wholeName, whole.data(), whole.size()));
+  vexa::avi::AviSelectBackend(vexa::avi::AviRiffBackend());
+  const auto frames = FramesOf(wholeName, 30);
+  for (const size_t gap : {size_t{7}, size_t{13}}) {
+    SCOPED_TRACE(gap);
+    std::vector<uint8_t> bytes = whole;
+    // Frame gap+1's sound and picture.
+    std::fill(bytes.begin() + static_cast<ptrdiff_t>(layout.sound[gap].start),
+              bytes.begin() + static_cast<ptrdiff_t>(layout.video[gap].end), 0);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, bytes.data(), bytes.size()));
+    ClearReports();
+    GFile* g = Open(name);
+    ASSERT_NE(g, nullptr);
+    const auto got = ReadFrames(g, 30);
+    ASSERT_EQ(got.size(), gap);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), frames.begin()));
+    EXPECT_EQ(g->inputEnded, 1u);
+    GFileClose(g);
+    std::vector<std::string> warnings = WarningsAbout(name);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Frame " + std::to_string(gap + 1) + " of " + name +
+                               " is damaged (perhaps not yet written or downloaded): the input "
+                               "ends after frame " +
+                               std::to_string(gap) + ".");
+    ClearReports();
+    const std::vector<uint8_t> heard = SoundOf(name);
+    size_t before = 0;
+    for (size_t i = 0; i < gap; ++i) before += layout.sound[i].end - layout.sound[i].start - 8;
+    EXPECT_EQ(heard,
+              std::vector<uint8_t>(layout.soundBytes.begin(),
+                                   layout.soundBytes.begin() + static_cast<ptrdiff_t>(before)));
+    EXPECT_EQ(WarningsAbout(name).size(), 1u);
+  }
+  vexa::avi::AviSelectBackend(nullptr);
+}
+
+// An RLE8 AVI: where no decoder takes its pictures (natively; on every
+// build when it is cut, as our reader reads it then), the graphics input
+// says so and gives its sound alone.
+TEST(GFileBrokenAvi, PicturesNoDecoderTakesAreReported) {
+  NoMediaGraph noGraph;
+  vexatest::TempDir dir;
+  vexatest::RawAvi a;
+  a.frames = 12;
+  a.rle8 = true;
+  a.soundRate = 22050;
+  const std::vector<uint8_t> whole = vexatest::BuildRawAvi(a);
+  const Layout layout = LayoutOf(whole);
+  const std::string name = dir.File("rle.avi");
+  const std::string text =
+      "The pictures of " + name + " (RLE8) cannot be decoded here: the input leaves them out.";
+  for (const bool cut : {false, true}) {
+#ifdef _WIN32
+    if (!cut) continue;  // the platform's codec decodes a whole one
+#endif
+    SCOPED_TRACE(cut);
+    ASSERT_TRUE(vexatest::WriteFileBytes(name, whole.data(),
+                                         cut ? layout.video[9].start + 20 : whole.size()));
+    ClearReports();
+    GFile* g = Open(name);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kGFileSoundOnly);
+    EXPECT_TRUE(Reported(text, 4));
+    GFileClose(g);
+  }
+}
+
 }  // namespace
