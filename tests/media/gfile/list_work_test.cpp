@@ -278,12 +278,17 @@ TEST_F(ListWorkTest, SoundListsCountRepeatsAndBoundMissingSequences) {
   const std::vector<uint8_t> pcm = soundtest::Samples16(soundtest::Signal(800));
   const std::string wav = dir_.File("tone.wav");
   ASSERT_TRUE(soundtest::WriteBytes(wav, soundtest::PcmWave(8000, 16, 1, pcm)));
+  const std::string inner = List("inner.lst", wav + " /L2147483647\n");
+  const std::string held = List("held.lst", inner + " /L2147483647\n");
   struct Case {
     const char* what;
     std::string text;
     uint64_t total;  // 0: the open fails
   } cases[] = {
       {"one entry a million times", wav + " /L1000000\n", 1000000ull * pcm.size()},
+      // 2^31 - 1 repeats of 2^31 - 1 repeats: the sum is held at 2^62 bytes,
+      // and the list above converts that total without overflow in between.
+      {"a list of repeats of repeats past 2^62 bytes", held + "\n", 1ull << 62},
       {"repeats between plain lines", wav + "\n" + wav + " /L3\n" + wav + "\n", 5ull * pcm.size()},
       // Entries that do not open count nothing, but are tried: a range of
       // four billion missing names ends at the budget, not after hours.
