@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gfile_test_support.h"
+#include "media/list/list.h"
 #include "media/sfile/sfile.h"
 #include "qelutil.h"
 #include "sound_files.h"
@@ -167,8 +169,11 @@ std::string CyclingLists(const vexatest::TempDir& dir, const std::string& tag,
   return below[0];
 }
 
-// The numbered 4x4 BMPs f000001.bmp ... of one folder, made once for the
-// test program: pixel (0, 0) of file n holds n.
+// 108,000 numbered 4x4 BMPs, made once for the test program: pixel (0, 3)
+// of file n holds n. Natively they are f000001.bmp ... of one folder. Under
+// wine a folder of 100,000 files makes every new name cost a scan of the
+// folder (its names are compared without case), so there the digits of the
+// one '?' run go to folders of 1,000 files: d000/f001.bmp ... d108/f000.bmp.
 class Sequence {
  public:
   static const Sequence& Get() {
@@ -177,23 +182,27 @@ class Sequence {
   }
   std::string File(const std::string& name) const { return dir_.File(name); }
   static constexpr uint32_t kFiles = 108000;
+#ifdef _WIN32
+  static constexpr const char* kPattern = "d???\\f???.bmp";
+#else
+  static constexpr const char* kPattern = "f??????.bmp";
+#endif
 
  private:
   Sequence() {
-    std::vector<uint8_t> bmp = vexatest::ReadFileBytes(Template());
+    const std::string model = dir_.File("model.bmp");
+    WriteBmp24(model, 4, 4, [](uint32_t x, uint32_t y) { return 0x010203u * (x + 4 * y); });
+    std::vector<uint8_t> bmp = vexatest::ReadFileBytes(model);
     for (uint32_t n = 1; n <= kFiles; ++n) {
       bmp[54] = static_cast<uint8_t>(n);  // the bottom row's first pixel: (0, 3)
       bmp[55] = static_cast<uint8_t>(n >> 8);
       bmp[56] = static_cast<uint8_t>(n >> 16);
-      char name[32];
-      std::snprintf(name, sizeof name, "f%06u.bmp", n);
-      if (!vexatest::WriteFileBytes(dir_.File(name), bmp.data(), bmp.size())) break;
+      char name[1024];
+      if (!GFileListName(name, dir_.File(kPattern).c_str(), n)) break;
+      if (n % 1000 == 0 || n == 1)
+        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+      if (!vexatest::WriteFileBytes(name, bmp.data(), bmp.size())) break;
     }
-  }
-  std::string Template() const {
-    const std::string t = dir_.File("template.bmp");
-    WriteBmp24(t, 4, 4, [](uint32_t x, uint32_t y) { return 0x010203u * (x + 4 * y); });
-    return t;
   }
 #ifdef _WIN32
   vexatest::TempDir dir_{"Z:\\dev\\shm"};  // the machine's memory-backed folder under wine
@@ -204,7 +213,7 @@ class Sequence {
 
 TEST_F(ListWorkTest, LongSequencesOpenWhereListsOfListsCostAnOpenAList) {
   const Sequence& seq = Sequence::Get();
-  const std::string pattern = seq.File("f??????.bmp");
+  const std::string pattern = seq.File(Sequence::kPattern);
   std::vector<std::string> bmps, tifs;
   QELImage picture{};
   ASSERT_EQ(allocimage(&picture, 4, 4, 24), 0);
@@ -218,9 +227,9 @@ TEST_F(ListWorkTest, LongSequencesOpenWhereListsOfListsCostAnOpenAList) {
   freeimage(&picture);
   // A realistic edit: an intro, a reel of two parts (one a clip of the
   // sequence), the intro again and a window of the reel.
-  const std::string intro = List("intro.lst", seq.File("f??????.bmp*1-30") + "\n");
-  const std::string part = List("part.lst", seq.File("f??????.bmp*101-400") + "\n" + intro + "\n");
-  const std::string reel = List("reel.lst", part + "\n" + seq.File("f??????.bmp*501-1500") + "\n");
+  const std::string intro = List("intro.lst", pattern + "*1-30\n");
+  const std::string part = List("part.lst", pattern + "*101-400\n" + intro + "\n");
+  const std::string reel = List("reel.lst", part + "\n" + pattern + "*501-1500\n");
   const std::string edit = intro + "\n" + reel + "\n" + intro + "\n" + reel + " /S10 /E1009\n";
   struct Case {
     const char* what;
@@ -231,9 +240,8 @@ TEST_F(ListWorkTest, LongSequencesOpenWhereListsOfListsCostAnOpenAList) {
   } cases[] = {
       // 100,001 of the files, then all 108,000 (a sequence without a last
       // number ends at its first missing file): each file opened once.
-      {"100,001 numbered files, then 108,000",
-       seq.File("f??????.bmp*1-100001") + "\n" + pattern + "\n", 100001 + Sequence::kFiles,
-       Sequence::kFiles, nullptr},
+      {"100,001 numbered files, then 108,000", pattern + "*1-100001\n" + pattern + "\n",
+       100001 + Sequence::kFiles, Sequence::kFiles, nullptr},
       {"an edit of lists three deep", edit, 30 + 1330 + 30 + 1000, 30 + 300 + 1000 + 3, nullptr},
       {"9 lists of 9 lists of BMP files, 40 lines each", "", 40 * 40 * 40, 9 + 9 + 9, nullptr},
       {"9 lists of 9 lists of TIFF files, 40 lines each", "", 40 * 40 * 40, 9 + 9 + 9, nullptr},
