@@ -1,6 +1,7 @@
 // GFileGet end to end on a 640x480 source (a 32-bit frame in memory behind
 // the reader table, so the platform decoder's cost is left out), and the
-// probe cost of opening a numbered sequence of 1,000 still images. Anchor:
+// probe cost of opening a numbered sequence of 1,000 still images and a
+// list of lists of lists that names the same files over again. Anchor:
 // memcpy of one 640x480 32-bit frame.
 #include <benchmark/benchmark.h>
 
@@ -138,6 +139,47 @@ void BM_OpenSequenceOf1000(benchmark::State& state) {
   }
 }
 
+int32_t VEXA_WINAPI PrintError(const char* text, uint32_t kind) {
+  if (kind == 2) std::fprintf(stderr, "%s\n", text ? text : "");
+  return 0;
+}
+
+// 9 lists of 9 lists of 9 BMP files, each list 40 lines cycling its 9 names
+// (64,000 frames): counted with one open a list and a file.
+void BM_OpenCyclingListsOfLists(benchmark::State& state) {
+  const std::string dir = TempDir() + "/cycle";
+  std::filesystem::create_directories(dir);
+  std::vector<uint8_t> bmp(54 + 4 * 12, 0);
+  const uint8_t head[54] = {'B', 'M', 102, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+                            4,   0,   0,   0, 4, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 48, 0};
+  std::memcpy(bmp.data(), head, 54);
+  std::vector<std::string> below;
+  for (int k = 0; k < 9; ++k) {
+    below.push_back(dir + "/b" + std::to_string(k) + ".bmp");
+    if (FILE* f = std::fopen(below.back().c_str(), "wb")) {
+      std::fwrite(bmp.data(), 1, bmp.size(), f);
+      std::fclose(f);
+    }
+  }
+  for (int level = 1; level <= 3; ++level) {
+    std::vector<std::string> lists;
+    for (int k = 0; k < (level == 3 ? 1 : 9); ++k) {
+      lists.push_back(dir + "/c" + std::to_string(level) + "_" + std::to_string(k) + ".lst");
+      if (FILE* f = std::fopen(lists.back().c_str(), "wb")) {
+        for (int i = 0; i < 40; ++i) std::fprintf(f, "%s\n", below[(i + k) % 9].c_str());
+        std::fclose(f);
+      }
+    }
+    below = lists;
+  }
+  for (auto _ : state) {
+    GFile* g = GFileOpen(below[0].c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 2,
+                         2, nullptr, nullptr, PrintError);
+    if (!g) state.SkipWithError("open failed");
+    GFileClose(g);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
@@ -146,4 +188,5 @@ BENCHMARK(BM_TrueColourUnscaled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PalettisedPaletteEvery30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pass24WithMedian)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSequenceOf1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenCyclingListsOfLists)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

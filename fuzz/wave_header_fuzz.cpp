@@ -29,9 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes bytes{data, size};
   const vexa::sfile::WaveSource source{&bytes, size, Read};
   vexa::sfile::WaveFormat f{};
-  if (vexa::sfile::ParseWaveHeader(source, &f)) {
+  char refused[160];
+  const bool read = vexa::sfile::ParseWaveHeader(source, &f, nullptr, refused, sizeof refused);
+  // A refusal's text is whole, and given only for files that are not read.
+  if (std::memchr(refused, 0, sizeof refused) == nullptr || (read && refused[0])) std::abort();
+  if (read) {
     if (f.dataStart > size || f.dataBytes > size - f.dataStart) std::abort();
-    if (f.rate == 0 || (f.bits != 8 && f.bits != 16) || (f.channels != 1 && f.channels != 2))
+    if (f.rate == 0 || (f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32) ||
+        f.validBits == 0 || f.validBits > f.bits || (f.channels != 1 && f.channels != 2))
       std::abort();
   }
   return 0;

@@ -572,7 +572,7 @@ typedef struct SFileRecord {
   int32_t reserved19;
   char reserved20[1024];
   int32_t reserved21[2];
-  uint32_t reserved22[3];
+  uint32_t reserved22[5];
 } SFileRecord;
 #pragma pack(pop)
 #ifdef QELUTIL_OWN_RECORDS

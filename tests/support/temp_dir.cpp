@@ -7,10 +7,15 @@
 
 namespace vexatest {
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::string()) {}
+
+TempDir::TempDir(const std::string& where) {
   static std::atomic<unsigned> serial{0};
   std::random_device rd;
-  auto base = std::filesystem::temp_directory_path();
+  std::error_code folder;
+  auto base = !where.empty() && std::filesystem::is_directory(where, folder)
+                  ? std::filesystem::path(where)
+                  : std::filesystem::temp_directory_path();
   for (;;) {
     auto p = base / ("vexa-test-" + std::to_string(rd()) + "-" + std::to_string(serial++));
     std::error_code ec;

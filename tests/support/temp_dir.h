@@ -9,6 +9,9 @@ namespace vexatest {
 class TempDir {
  public:
   TempDir();
+  // A folder under base when base is a folder, else as above (for many small
+  // files: a memory-backed base keeps them off the disk).
+  explicit TempDir(const std::string& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

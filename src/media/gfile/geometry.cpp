@@ -1,6 +1,7 @@
 #include "media/gfile/geometry.h"
 
 #include "media/gfile/gfile.h"
+#include "media/list/list_work.h"
 
 namespace vexa::media {
 namespace {
@@ -56,25 +57,9 @@ uint64_t GFileToOutput(uint64_t x, uint32_t outN, uint32_t outD, uint32_t inN, u
   const uint64_t den = uint64_t{inN} * outD;
   if (den == 0) return 0;
   if (x > 0xFFFFFFFFull) x = 0xFFFFFFFFull;
-  // (x x outN) x inD as 128 bits, divided by den bit by bit: exact for every
+  // (x x outN) x inD / den with a 128-bit product in between: exact for every
   // 32-bit rate, on builds without a 128-bit type too.
-  const uint64_t a = x * outN;  // x below 2^32
-  const uint64_t lo = (a & 0xFFFFFFFFu) * inD;
-  const uint64_t mid = (a >> 32) * inD + (lo >> 32);
-  uint64_t hi = mid >> 32;
-  uint64_t low = (mid << 32) | (lo & 0xFFFFFFFFu);
-  if (hi == 0) return low / den;
-  uint64_t q = 0, r = 0;
-  for (int bit = 127; bit >= 0; --bit) {
-    const bool top = (r >> 63) != 0;
-    r = (r << 1) | ((bit >= 64 ? hi >> (bit - 64) : low >> bit) & 1);
-    q <<= 1;
-    if (top || r >= den) {
-      r -= den;
-      q |= 1;
-    }
-  }
-  return q;  // the quotient fits: callers cap it
+  return ListMulDiv(x * outN, inD, den, ~0ull);
 }
 
 uint32_t GFileOutputFrames(uint32_t frames, uint32_t outN, uint32_t outD, uint32_t inN,
@@ -83,6 +68,33 @@ uint32_t GFileOutputFrames(uint32_t frames, uint32_t outN, uint32_t outD, uint32
   if (n == 0) n = 1;
   if (n > 0xFFFFFFFFull) n = 0xFFFFFFFFull;
   return static_cast<uint32_t>(n);
+}
+
+GFileFrameWindow GFileWindowFrames(uint32_t total, int32_t firstFrame, int32_t lastFrame,
+                                   uint32_t inN, uint32_t inD, int32_t outRequestN,
+                                   int32_t outRequestD) {
+  GFileFrameWindow w{};
+  uint32_t first = firstFrame > 0 ? static_cast<uint32_t>(firstFrame) : 1;
+  if (first > total) first = total;
+  if (first == 0) first = 1;
+  w.firstIndex = first - 1;
+  uint32_t last = lastFrame > 0 ? static_cast<uint32_t>(lastFrame) : 16777215;
+  if (last > total) last = total;
+  if (last < first) last = first;
+  w.frames = total ? last - first + 1 : 0;
+  w.outRateN = inN;
+  w.outRateD = inD;
+  if (outRequestN > 0 && outRequestD > 0) {
+    int32_t on = outRequestN, od = outRequestD;
+    GCDNums(&on, &od);
+    if (GFileToOutput(w.frames, static_cast<uint32_t>(on), static_cast<uint32_t>(od), inN, inD) !=
+        0) {
+      w.outRateN = static_cast<uint32_t>(on);
+      w.outRateD = static_cast<uint32_t>(od);
+    }
+  }
+  w.outputFrames = GFileOutputFrames(w.frames, w.outRateN, w.outRateD, inN, inD);
+  return w;
 }
 
 }  // namespace vexa::media

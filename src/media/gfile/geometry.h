@@ -27,4 +27,18 @@ uint32_t GFileOutputFrames(uint32_t frames, uint32_t outN, uint32_t outD, uint32
 // x x outN x inD / (inN x outD) in 64 bits (0 when a factor below is 0).
 uint64_t GFileToOutput(uint64_t x, uint32_t outN, uint32_t outD, uint32_t inN, uint32_t inD);
 
+// The frame window of an input of total frames (first and last frame as
+// asked, 0 for the first or the last, held inside the input) and what it
+// gives at the output rate: the output rate request is taken unless it would
+// give no frame.
+struct GFileFrameWindow {
+  uint32_t firstIndex;  // 0-based first frame
+  uint32_t frames;      // input frames inside the window
+  uint32_t outRateN, outRateD;
+  uint32_t outputFrames;  // at least 1
+};
+GFileFrameWindow GFileWindowFrames(uint32_t total, int32_t firstFrame, int32_t lastFrame,
+                                   uint32_t inN, uint32_t inD, int32_t outRequestN,
+                                   int32_t outRequestD);
+
 }  // namespace vexa::media

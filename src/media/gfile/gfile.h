@@ -154,7 +154,7 @@ struct GFile {
   uint32_t sequenceOpenEnded;  // a sequence without a last number is running
   uint32_t halveFlags;         // flags bits 9 and 10 as given
   uint32_t nesting;            // lists inside lists: the depth of this one
-  uint32_t reserved89;
+  uint32_t listHeight;         // a list: the lists it holds, itself included
   const uint8_t* framePalette;
   void* aviStream;
   uint32_t aviStart;

@@ -243,16 +243,6 @@ namespace {
 // rates. False when the sizes are out of bounds or a rate is 0.
 bool Tail(GFile* g, int32_t firstFrame, int32_t lastFrame, int32_t outputW, int32_t outputH,
           int32_t scaleW, int32_t scaleH) {
-  g->totalFrames = g->frames;
-  uint32_t first = firstFrame > 0 ? static_cast<uint32_t>(firstFrame) : 1;
-  if (first > g->totalFrames) first = g->totalFrames;
-  if (first == 0) first = 1;
-  g->firstFrame = first - 1;
-  uint32_t last = lastFrame > 0 ? static_cast<uint32_t>(lastFrame) : 16777215;
-  if (last > g->totalFrames) last = g->totalFrames;
-  if (last < first) last = first;
-  g->frames = g->totalFrames ? last - first + 1 : 0;
-
   // A list's entries scale (and halve) themselves.
   const uint32_t halve = g->kind == kGFileList ? 0 : g->halveFlags;
   if (!GFileScaledSize(scaleW, scaleH, g->sourceWidth, g->sourceHeight, halve, &g->scaledWidth,
@@ -280,21 +270,20 @@ bool Tail(GFile* g, int32_t firstFrame, int32_t lastFrame, int32_t outputW, int3
   GCDNums(&n, &d);
   g->inRateN = static_cast<uint32_t>(n);
   g->inRateD = static_cast<uint32_t>(d);
-  g->outRateN = g->inRateN;
-  g->outRateD = g->inRateD;
-  if (g->outRateRequestN > 0 && g->outRateRequestD > 0) {
-    int32_t on = g->outRateRequestN, od = g->outRateRequestD;
-    GCDNums(&on, &od);
-    if (GFileToOutput(g->frames, on, od, g->inRateN, g->inRateD) != 0) {
-      g->outRateN = static_cast<uint32_t>(on);
-      g->outRateD = static_cast<uint32_t>(od);
-    }
-  }
+  // The frame window and the output rate (the arithmetic a list also uses to
+  // count an entry it knows already).
+  const GFileFrameWindow w = GFileWindowFrames(g->frames, firstFrame, lastFrame, g->inRateN,
+                                               g->inRateD, g->outRateRequestN, g->outRateRequestD);
+  g->totalFrames = g->frames;
+  g->firstFrame = w.firstIndex;
+  g->frames = w.frames;
+  g->outRateN = w.outRateN;
+  g->outRateD = w.outRateD;
   // A period past the word's range (a rate below one frame in six hours) is
   // the longest one it holds.
   const uint64_t period = uint64_t{100000} * g->outRateD / g->outRateN;
   g->framePeriod = -static_cast<int32_t>(period < 0x7FFFFFFFu ? period : 0x7FFFFFFFu);
-  g->outputFrames = GFileOutputFrames(g->frames, g->outRateN, g->outRateD, g->inRateN, g->inRateD);
+  g->outputFrames = w.outputFrames;
   return true;
 }
 

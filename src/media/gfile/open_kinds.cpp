@@ -6,6 +6,7 @@
 #include "decoder/movie/movie.h"
 #include "kavrin/kavin.h"
 #include "media/exe_offset/exe_offset.h"
+#include "media/gfile/geometry.h"
 #include "media/gfile/internal.h"
 #include "media/gfile/raw_frames.h"
 #include "media/list/list.h"
@@ -219,21 +220,24 @@ uint32_t GFileListNextOf(GFile* g, char* name, int32_t* first, int32_t* last) {
 
 namespace {
 
+// The open arguments an entry is opened with, besides its name and window.
+uint32_t EntryFlags(const GFile* g) {
+  // Entries scale, halve and (un)premultiply themselves; the list only copies.
+  return g->normalisedFlags | g->halveFlags | (g->premultiply ? uint32_t{kGFilePremultiply} : 0u) |
+         (g->unpremultiply ? uint32_t{kGFileUnpremultiply} : 0u);
+}
+
 GFile* OpenEntry(GFile* g, const char* name, int32_t first, int32_t last) {
   // The host may cancel while a list is opened or counted.
   if (Cancels(ReportFormatted(g->callback, kReportProgress, "Opening %s...", name))) return nullptr;
-  if (!ListTakeOpen()) {
+  if (!ListTakeOpen(name)) {
     Report(g->callback, kGFileListTooLong, kReportError);
     return nullptr;
   }
-  // Entries scale, halve and (un)premultiply themselves; the list only copies.
-  const uint32_t flags = g->normalisedFlags | g->halveFlags |
-                         (g->premultiply ? uint32_t{kGFilePremultiply} : 0u) |
-                         (g->unpremultiply ? uint32_t{kGFileUnpremultiply} : 0u);
-  return GFileOpenNested(name, flags, g->inRateRequestN, g->inRateRequestD, g->outRateRequestN,
-                         g->outRateRequestD, g->scaleWidthRequest, g->scaleHeightRequest, 0, 0, 0,
-                         0, first, last, 65536, 0, 256, 0, 0, 2, nullptr, "", g->callback,
-                         g->nesting + 1);
+  return GFileOpenNested(name, EntryFlags(g), g->inRateRequestN, g->inRateRequestD,
+                         g->outRateRequestN, g->outRateRequestD, g->scaleWidthRequest,
+                         g->scaleHeightRequest, 0, 0, 0, 0, first, last, 65536, 0, 256, 0, 0, 2,
+                         nullptr, "", g->callback, g->nesting + 1);
 }
 
 void RewindList(GFile* g) {
@@ -248,36 +252,42 @@ struct EntryCount {
   uint64_t frames, fileSize;
 };
 
-// The entries a list counted last: a line that names one of them again
-// (the same name and frame window) adds the same without an open.
-class EntryMemory {
- public:
-  const EntryCount* Find(const char* name, int32_t first, int32_t last) const {
-    for (const Slot& s : slots_)
-      if (s.used && s.first == first && s.last == last && std::strcmp(s.name, name) == 0)
-        return &s.count;
-    return nullptr;
-  }
-  void Keep(const char* name, int32_t first, int32_t last, const EntryCount& count) {
-    Slot& s = slots_[next_++ % kSlots];
-    std::strcpy(s.name, name);
-    s.first = first;
-    s.last = last;
-    s.count = count;
-    s.used = true;
-  }
-
- private:
-  static constexpr uint32_t kSlots = 8;
-  struct Slot {
-    char name[1024];
-    int32_t first, last;
-    EntryCount count;
-    bool used;
-  };
-  Slot slots_[kSlots] = {};
-  uint32_t next_ = 0;
+// What an entry gives before its frame window: a line that names it again,
+// whatever frames it asks for, is counted from these by arithmetic.
+struct EntryFacts {
+  uint32_t sourceBits, scaledWidth, scaledHeight, hasSound, hasAlpha;
+  uint32_t totalFrames, inRateN, inRateD;
+  uint32_t height;  // lists it holds, itself included (0: not a list)
+  uint64_t fileSize;
 };
+
+// What the facts depend on besides the name: the entry's open arguments.
+struct EntryTag {
+  uint32_t words[8];
+  explicit EntryTag(const GFile* g)
+      : words{'G',
+              EntryFlags(g),
+              static_cast<uint32_t>(g->inRateRequestN),
+              static_cast<uint32_t>(g->inRateRequestD),
+              static_cast<uint32_t>(g->outRateRequestN),
+              static_cast<uint32_t>(g->outRateRequestD),
+              static_cast<uint32_t>(g->scaleWidthRequest),
+              static_cast<uint32_t>(g->scaleHeightRequest)} {}
+};
+
+EntryFacts FactsOf(const GFile* e) {
+  return {e->sourceBits, e->scaledWidth, e->scaledHeight,
+          e->hasSound,   e->hasAlpha,    e->totalFrames,
+          e->inRateN,    e->inRateD,     e->kind == kGFileList ? e->listHeight : 0u,
+          e->fileSize};
+}
+
+EntryCount CountOf(const GFile* g, const EntryFacts& f, int32_t first, int32_t last) {
+  const GFileFrameWindow w = GFileWindowFrames(f.totalFrames, first, last, f.inRateN, f.inRateD,
+                                               g->outRateRequestN, g->outRateRequestD);
+  return {f.sourceBits, f.scaledWidth, f.scaledHeight, w.outRateN, w.outRateD,
+          f.hasSound,   f.hasAlpha,    w.outputFrames, f.fileSize};
+}
 
 constexpr uint64_t kCountLimit = 1ull << 40;  // far past what the record holds
 
@@ -293,20 +303,51 @@ void Merge(EntryCount* into, const EntryCount& e, uint64_t times) {
   into->fileSize = ListSaturatingAdd(into->fileSize, e.fileSize, times, ~0ull);
 }
 
+// The entry's count for this line: from what the call knows of it, or by
+// opening it (and remembering it). False when the list fails here.
+bool CountEntry(GFile* g, const char* name, int32_t first, int32_t last, EntryFacts* facts,
+                EntryCount* count) {
+  const EntryTag tag(g);
+  switch (ListRecall(name, tag.words, sizeof tag.words, facts, sizeof *facts)) {
+    case ListRecallResult::kSpent:
+      Report(g->callback, kGFileListTooLong, kReportError);
+      return false;
+    case ListRecallResult::kHit:
+      // Known, unless its lists would now nest too deep: then the open fails
+      // where the limit is met, as it would have.
+      if (g->nesting + 1 + facts->height <= kGFileMaxNesting) {
+        *count = CountOf(g, *facts, first, last);
+        return true;
+      }
+      break;
+    case ListRecallResult::kMiss:
+      break;
+  }
+  GFile* e = OpenEntry(g, name, first, last);
+  if (!e) return false;
+  *facts = FactsOf(e);
+  *count = {e->sourceBits, e->scaledWidth, e->scaledHeight, e->outRateN, e->outRateD,
+            e->hasSound,   e->hasAlpha,    e->outputFrames, e->fileSize};
+  GFileClose(e);
+  ListRemember(name, tag.words, sizeof tag.words, facts, sizeof *facts);
+  return true;
+}
+
 }  // namespace
 
 GFile* GFileOpenListEntry(GFile* g, const char* name, int32_t first, int32_t last) {
   return OpenEntry(g, name, first, last);
 }
 
-// Counts the list: every entry opened once; a line's repeats are counted by
-// multiplying what its first pass gave, never by opening it again.
+// Counts the list: every entry the call has not met yet opened once, the
+// others counted from memory; a line's repeats are counted by multiplying
+// what its first pass gave, never by opening it again.
 bool GFileOpenList(GFile* g, uint32_t) {
   std::strcpy(g->kindText, "List");
   EntryCount total{};
   EntryCount line{};  // the first pass of the repeated line being read
   bool firstEntry = true;
-  EntryMemory memory;
+  uint32_t height = 1;
   for (;;) {
     char name[1024];
     int32_t first, last;
@@ -321,17 +362,10 @@ bool GFileOpenList(GFile* g, uint32_t) {
       continue;
     }
     if (repeatBefore == 0) line = EntryCount{};
+    EntryFacts facts;
     EntryCount count;
-    if (const EntryCount* known = memory.Find(name, first, last)) {
-      count = *known;
-    } else {
-      GFile* e = OpenEntry(g, name, first, last);
-      if (!e) return false;
-      count = {e->sourceBits, e->scaledWidth, e->scaledHeight, e->outRateN, e->outRateD,
-               e->hasSound,   e->hasAlpha,    e->outputFrames, e->fileSize};
-      GFileClose(e);
-      memory.Keep(name, first, last, count);
-    }
+    if (!CountEntry(g, name, first, last, &facts, &count)) return false;
+    if (facts.height + 1 > height) height = facts.height + 1;
     if (firstEntry) {
       g->sourceRateN = count.outRateN;
       g->sourceRateD = count.outRateD;
@@ -351,6 +385,7 @@ bool GFileOpenList(GFile* g, uint32_t) {
   g->hasAlpha = total.hasAlpha;
   g->fileSize = total.fileSize;
   g->frames = total.frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(total.frames);
+  g->listHeight = height;
   g->kind = kGFileList;
   g->deinterlace = 0;
   RewindList(g);

@@ -85,6 +85,8 @@ struct SFile {
   uint32_t broken;
   uint32_t brokenFrame;  // 1-based: the frame where it broke
   uint32_t toMovieEnd;   // the range runs to the movie's last frame
+  uint32_t framePeriod;  // the source's frame period for the range (10 us units; 0: no frames)
+  uint32_t listHeight;   // a list: the lists it holds, itself included
 };
 #pragma pack(pop)
 
@@ -165,8 +167,17 @@ SFile* OpenEntry(SFile* list, const char* name, int32_t start, int32_t end);
 // (reported), never going on without the entry's sound.
 bool EntryShortOfMemory(SFile* list);
 
-// The range step: start and end (ms, or -n frames) against the source's
-// frame period in 10 us units (0: no frames).
+// The range step's arithmetic: what start and end (ms, or -n frames against
+// the frame period in 10 us units, 0: no frames) leave of a source's total.
+struct RangeStep {
+  bool moved;        // false: the range leaves the whole source
+  uint64_t startMs;  // the start in milliseconds
+  uint64_t skip;     // source bytes the start passes over
+  uint64_t total;    // source bytes left in the range
+};
+RangeStep RangeOf(uint32_t kind, uint64_t total, uint32_t block, uint32_t rate, uint32_t period,
+                  int32_t start, int32_t end);
+// The range step on an open source (its kind's position moved to the start).
 void ApplyRange(SFile* s, int32_t start, int32_t end, uint32_t period);
 
 }  // namespace vexa::sfile

@@ -1,5 +1,6 @@
 // Lists and numbered sequences of the sound input: the entry walk
 // (SFileListNext) and reading across entries.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +34,13 @@ void StartSequence(SFile* s, char* line) {
   s->sequenceNext = first;
   // A run without a range, or one that ends at 0, names one entry.
   s->sequenceEnd = last ? last + 1 : first + 1;
+}
+
+// A list that would open more entries than one call may: it ends here.
+uint32_t TooLong(SFile* s) {
+  vexa::media::Report(s->callback, kTextListTooLong, vexa::media::kReportError);
+  s->end = 1;
+  return 0;
 }
 
 }  // namespace
@@ -119,21 +127,19 @@ uint32_t ListGet(SFile* s, uint8_t* buffer, uint32_t bytes) {
         s->end = 1;
         return 0;
       }
-      if (!vexa::media::ListTakeOpen()) {
-        vexa::media::Report(s->callback, kTextListTooLong, vexa::media::kReportError);
-        s->end = 1;
-        return 0;
-      }
+      if (!vexa::media::ListTakeOpen(name)) return TooLong(s);
       s->child = OpenEntry(s, name, -first, -last);
       // An entry missing for want of memory ends the list short, reported.
       if (!s->child && EntryShortOfMemory(s)) {
         s->end = 1;
         return 0;
       }
+      if (!s->child && !vexa::media::ListTakeFailedOpen()) return TooLong(s);
       if (!s->child || !s->skip) continue;
       SFile* e = s->child;
       const uint64_t den = static_cast<uint64_t>(e->srcBlock) * e->srcRate;
-      const uint64_t length = den ? e->total * listBytesPerSecond / den : 0;
+      const uint64_t length =
+          den ? vexa::media::ListMulDiv(e->total, listBytesPerSecond, den, ~0ull) : 0;
       if (length <= s->skip) {
         s->skip -= length;
         // The repeats of this line that the skip covers go by arithmetic.
@@ -149,10 +155,13 @@ uint32_t ListGet(SFile* s, uint8_t* buffer, uint32_t bytes) {
         continue;
       }
       // The rest of the skip becomes a start in milliseconds within the entry.
-      const int32_t t = static_cast<int32_t>(s->skip * 1000 / listBytesPerSecond);
+      const int64_t t = static_cast<int64_t>(
+          vexa::media::ListMulDiv(s->skip, 1000, listBytesPerSecond, INT32_MAX));
       s->skip = 0;
       SFileClose(e);
-      s->child = OpenEntry(s, name, first ? -(first + t) : t, -last);
+      int64_t start = first ? -(int64_t{first} + t) : t;
+      if (start < INT32_MIN) start = INT32_MIN;
+      s->child = OpenEntry(s, name, static_cast<int32_t>(start), -last);
       if (!s->child && EntryShortOfMemory(s)) {
         s->end = 1;
         return 0;

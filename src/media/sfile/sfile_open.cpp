@@ -39,6 +39,9 @@ constexpr int kMaxListDepth = 8;
 // A list's byte total is held here, far past any source's.
 constexpr uint64_t kTotalLimit = 1ull << 62;
 thread_local int listDepth = 0;
+// Entries refused because the lists above them nest too deep: a count that
+// met one holds only at the depth it was made.
+thread_local uint32_t nestingCuts = 0;
 
 bool NameIsList(const char* name) {
   const char* ext = HasExtension(name);
@@ -74,7 +77,10 @@ void SetSourceFormat(SFile* s, uint32_t rate, uint32_t bits, uint32_t channels) 
 }
 
 // Kind 1: a raw PCM file (raw format word) or a WAV file.
-bool OpenWave(SFile* s, const char* name, uint32_t rawFormat, uint64_t rawOffset, bool* refused) {
+// A WAV of a kind of sound this input does not read names it in *kindRefused
+// (kindSize bytes).
+bool OpenWave(SFile* s, const char* name, uint32_t rawFormat, uint64_t rawOffset, bool* refused,
+              char* kindRefused, size_t kindSize) {
   QELFile* f = QELFileOpen(kReadChunk, name, QELFileModeRead);
   if (!f) return false;
   const uint64_t size = QELFileSize(f);
@@ -97,7 +103,7 @@ bool OpenWave(SFile* s, const char* name, uint32_t rawFormat, uint64_t rawOffset
     WaveFormat w{};
     const WaveSource source{f, size, ReadQel};
     bool damaged = false;
-    if (!ParseWaveHeader(source, &w, &damaged)) {
+    if (!ParseWaveHeader(source, &w, &damaged, kindRefused, kindSize)) {
       QELFileClose(f);
       // A WAV file whose chunks run past its end is refused here: no other
       // reader is given it (some platform readers never return on one).
@@ -243,12 +249,67 @@ void Finish(SFile* s, uint32_t rate, uint32_t bits, uint32_t channels) {
   s->remaining = s->total;
   s->end = s->total == 0;
   s->outRate = rate ? rate : s->srcRate;
-  s->outBits = (bits == 8 || bits == 16) ? bits : s->srcBits;
+  // Sources of more than 16 bits a sample deliver 16 unless asked for 8.
+  s->outBits = (bits == 8 || bits == 16) ? bits : s->srcBits > 16 ? 16 : s->srcBits;
   s->outChannels = (channels == 1 || channels == 2) ? channels : s->srcChannels;
   s->outBlock = s->outChannels * s->outBits / 8;
 }
 
-// Kind 4: every entry opened once to size the list and settle its format.
+// What a list entry gives before its range: the range's share follows by the
+// range step's arithmetic, so one open serves every line that names it.
+struct EntryFacts {
+  uint32_t opened;  // 0: the entry does not open and counts nothing
+  uint32_t kind, srcBlock, srcRate, period;
+  uint32_t outRate, outBits, outChannels;
+  uint32_t height;    // lists it holds, itself included (0: not a list)
+  uint32_t cutDepth;  // the depth it was counted at when a list below it nested too deep, else 0
+  uint64_t total;     // source bytes of the whole entry
+};
+
+bool TooLong(SFile* s) {
+  vexa::media::Report(s->callback, kTextListTooLong, vexa::media::kReportError);
+  return false;
+}
+
+// The facts of one entry: from what the call knows of it, or by opening it
+// (and remembering them). False when the list fails here.
+bool CountEntry(SFile* s, const char* entry, EntryFacts* f) {
+  using vexa::media::ListRecallResult;
+  const uint32_t tag[4] = {'S', s->outRate, s->outBits, s->outChannels};
+  switch (vexa::media::ListRecall(entry, tag, sizeof tag, f, sizeof *f)) {
+    case ListRecallResult::kSpent:
+      return TooLong(s);
+    case ListRecallResult::kHit:
+      // Known, unless the depth it was counted at matters and differs.
+      if (f->cutDepth ? f->cutDepth == static_cast<uint32_t>(listDepth)
+                      : listDepth + f->height < kMaxListDepth)
+        return true;
+      break;
+    case ListRecallResult::kMiss:
+      break;
+  }
+  if (!vexa::media::ListTakeOpen(entry)) return TooLong(s);
+  const uint32_t cutsBefore = nestingCuts;
+  *f = EntryFacts{};
+  if (SFile* e = OpenEntry(s, entry, 0, 0)) {
+    *f = {1,          e->kind,        e->srcBlock,
+          e->srcRate, e->framePeriod, e->outRate,
+          e->outBits, e->outChannels, e->kind == kSFileList ? e->listHeight : 0u,
+          0,          e->total};
+    SFileClose(e);
+  } else if (EntryShortOfMemory(s)) {
+    // An entry missing for want of memory fails the list (and is not
+    // remembered as an entry that does not open).
+    return false;
+  } else if (!vexa::media::ListTakeFailedOpen()) {
+    return TooLong(s);
+  }
+  if (nestingCuts != cutsBefore) f->cutDepth = static_cast<uint32_t>(listDepth);
+  vexa::media::ListRemember(entry, tag, sizeof tag, f, sizeof *f);
+  return true;
+}
+
+// Kind 4: every entry counted once to size the list and settle its format.
 bool OpenList(SFile* s, uint32_t* rate, uint32_t* bits, uint32_t* channels) {
   s->kind = kSFileList;
   CopyText(s->kindText, "List", sizeof s->kindText);
@@ -258,6 +319,7 @@ bool OpenList(SFile* s, uint32_t* rate, uint32_t* bits, uint32_t* channels) {
   uint64_t total = 0;
   uint64_t lineTotal = 0;  // what the repeated line's entry gave
   bool formatKnown = false;
+  uint32_t height = 1;
   char entry[kSFileTextBytes];
   for (;;) {
     int32_t start = 0, end = 0;
@@ -273,23 +335,24 @@ bool OpenList(SFile* s, uint32_t* rate, uint32_t* bits, uint32_t* channels) {
       continue;
     }
     lineTotal = 0;
-    if (!vexa::media::ListTakeOpen()) {
-      vexa::media::Report(s->callback, kTextListTooLong, vexa::media::kReportError);
-      return false;
-    }
-    SFile* e = OpenEntry(s, entry, start, end);
-    if (!e && EntryShortOfMemory(s)) return false;
-    if (!e) continue;
+    EntryFacts f;
+    if (!CountEntry(s, entry, &f)) return false;
+    if (f.height + 1 > height) height = f.height + 1;
+    if (!f.opened) continue;
     if (!formatKnown) {  // what the caller left open comes from the first entry
       formatKnown = true;
-      s->outRate = *rate = e->outRate;
-      s->outBits = *bits = e->outBits;
-      s->outChannels = *channels = e->outChannels;
+      s->outRate = *rate = f.outRate;
+      s->outBits = *bits = f.outBits;
+      s->outChannels = *channels = f.outChannels;
     }
-    const uint64_t den = static_cast<uint64_t>(e->srcBlock) * e->srcRate;
-    if (den) lineTotal = e->total * e->outRate * e->outBits * e->outChannels / 8 / den;
+    // The entry's frames /S and /E, as the list reads it, in the list's format.
+    const uint64_t ranged =
+        RangeOf(f.kind, f.total, f.srcBlock, f.srcRate, f.period, -start, -end).total;
+    const uint64_t den = uint64_t{f.srcBlock} * f.srcRate * 8;
+    if (den)
+      lineTotal = vexa::media::ListMulDiv(ranged, uint64_t{f.outRate} * f.outBits * f.outChannels,
+                                          den, kTotalLimit);
     total = vexa::media::ListSaturatingAdd(total, lineTotal, 1, kTotalLimit);
-    SFileClose(e);
   }
   if (!formatKnown) {
     vexa::media::Report(s->callback, kTextNoFiles, vexa::media::kReportError);
@@ -302,6 +365,7 @@ bool OpenList(SFile* s, uint32_t* rate, uint32_t* bits, uint32_t* channels) {
     return false;
   }
   s->bufferSize = 4;
+  s->listHeight = height;
   return true;
 }
 
@@ -356,39 +420,50 @@ bool EntryShortOfMemory(SFile* list) {
   return true;
 }
 
-void ApplyRange(SFile* s, int32_t start, int32_t end, uint32_t period) {
+RangeStep RangeOf(uint32_t kind, uint64_t total, uint32_t block, uint32_t rate, uint32_t period,
+                  int32_t start, int32_t end) {
   auto toMs = [period](int32_t v, bool isStart) -> uint64_t {
     if (v >= 0) return static_cast<uint64_t>(v);
     const uint64_t n = 0ull - static_cast<int64_t>(v);
     if (period == 0) return n;
     return (isStart ? n - 1 : n) * period / 100;
   };
-  s->toMovieEnd = end == 0;
-  const uint64_t startMs = toMs(start, true), endMs = toMs(end, false);
-  if (startMs + endMs == 0) return;
-  const uint64_t block = s->srcBlock, perMs = block * s->srcRate;
-  if (s->kind == kSFileAvi || s->kind == kSFileQuickTime) {
-    if (!StartMediaSound(s, static_cast<uint32_t>(startMs))) return;
-    if (endMs >= startMs) {
-      const uint64_t limit = (endMs - startMs) * perMs / 1000 / block * block;
-      if (limit < s->total) s->total = limit;
-    }
-    return;
+  RangeStep r{false, toMs(start, true), 0, total};
+  const uint64_t endMs = toMs(end, false);
+  if (r.startMs + endMs == 0 || block == 0) return r;
+  const uint64_t perMs = uint64_t{block} * rate;
+  if (kind == kSFileAvi || kind == kSFileQuickTime) {
+    // Counted in whole samples from the start (a 32-bit count of milliseconds).
+    r.skip = uint64_t{static_cast<uint32_t>(r.startMs)} * rate / 1000 * block;
+  } else {
+    r.skip = vexa::media::ListMulDiv(r.startMs, perMs, 1000, ~0ull) / block * block;
   }
-  const uint64_t skip = startMs * perMs / 1000 / block * block;
-  if (skip >= s->total) return;  // a start past the data plays the whole source
-  s->total -= skip;
-  if (s->kind == kSFileWave) {
-    s->dataStart += skip;
+  if (r.skip >= total) return r;  // a start past the data plays the whole source
+  r.moved = true;
+  r.total = total - r.skip;
+  if (endMs >= r.startMs) {
+    const uint64_t limit =
+        vexa::media::ListMulDiv(endMs - r.startMs, perMs, 1000, ~0ull) / block * block;
+    if (limit < r.total) r.total = limit;
+  }
+  return r;
+}
+
+void ApplyRange(SFile* s, int32_t start, int32_t end, uint32_t period) {
+  s->toMovieEnd = end == 0;
+  s->framePeriod = period;
+  const RangeStep r = RangeOf(s->kind, s->total, s->srcBlock, s->srcRate, period, start, end);
+  if (!r.moved) return;
+  if (s->kind == kSFileAvi || s->kind == kSFileQuickTime) {
+    StartMediaSound(s, static_cast<uint32_t>(r.startMs));
+  } else if (s->kind == kSFileWave) {
+    s->dataStart += r.skip;
     QELFileSetPos(s->soundFile, s->dataStart);
   } else {
-    s->skip += skip;
+    s->skip += r.skip;
     s->firstSkip = static_cast<uint32_t>(s->skip);
   }
-  if (endMs >= startMs) {
-    const uint64_t limit = (endMs - startMs) * perMs / 1000 / block * block;
-    if (limit < s->total) s->total = limit;
-  }
+  s->total = r.total;
 }
 
 }  // namespace vexa::sfile
@@ -405,7 +480,10 @@ static SFile* OpenRecord(SFile* s, const char* name, uint32_t rate, uint32_t bit
   }
   CopyText(s->name, work, sizeof s->name);
 
-  if (listDepth >= kMaxListDepth) return Fail(s);
+  if (listDepth >= kMaxListDepth) {
+    ++nestingCuts;
+    return Fail(s);
+  }
   uint32_t period = 0;
   bool opened = false, isList = false;
   // A numbered-sequence pattern in the name itself makes a list.
@@ -440,7 +518,9 @@ static SFile* OpenRecord(SFile* s, const char* name, uint32_t rate, uint32_t bit
 
   const uint64_t rawOffset = static_cast<uint64_t>(rawOffsetHigh) << 32 | rawOffsetLow;
   bool refused = false, failed = false;
-  if (!opened) opened = OpenWave(s, work, rawFormat, rawOffset, &refused);
+  char waveRefused[160] = "";
+  if (!opened)
+    opened = OpenWave(s, work, rawFormat, rawOffset, &refused, waveRefused, sizeof waveRefused);
   if (!opened && refused) {
     vexa::media::Report(s->callback, kTextOpenError, vexa::media::kReportError);
     return Fail(s);
@@ -473,7 +553,15 @@ static SFile* OpenRecord(SFile* s, const char* name, uint32_t rate, uint32_t bit
     }
   }
   if (!opened) {
-    vexa::media::Report(s->callback, kTextOpenError, vexa::media::kReportError);
+    // A WAV that no other reader took either: say what its sound is.
+    if (waveRefused[0])
+      vexa::media::ReportFormatted(s->callback, vexa::media::kReportError,
+                                   "Error opening the audio input file: the WAV file holds %s "
+                                   "sound, which is not read (only PCM of 8, 16, 24 or 32 bits "
+                                   "in 1 or 2 channels is).",
+                                   waveRefused);
+    else
+      vexa::media::Report(s->callback, kTextOpenError, vexa::media::kReportError);
     return Fail(s);
   }
   ApplyRange(s, start, end, period);

@@ -195,9 +195,13 @@ bool TakeSample(SFile* s, int32_t* left, int32_t* right) {
   bool got = s->buffer && static_cast<uint32_t>(s->bufferEnd - p) >= s->srcBlock;
   int32_t l = 0, r = 0;
   if (got) {
-    if (s->srcBits == 16) {
-      l = static_cast<int16_t>(p[0] | p[1] << 8);
-      r = s->srcChannels == 2 ? static_cast<int16_t>(p[2] | p[3] << 8) : l;
+    if (s->srcBits > 8) {
+      // Signed little-endian samples of 2, 3 or 4 bytes: their top 16 bits
+      // (a sample's valid bits are its top ones).
+      const uint32_t bytes = s->srcBits / 8;
+      const uint8_t* top = p + bytes - 2;
+      l = static_cast<int16_t>(top[0] | top[1] << 8);
+      r = s->srcChannels == 2 ? static_cast<int16_t>(top[bytes] | top[bytes + 1] << 8) : l;
     } else {
       l = (p[0] - 128) * 256;
       r = s->srcChannels == 2 ? (p[1] - 128) * 256 : l;

@@ -90,7 +90,7 @@ TEST_F(SFileTest, WaveTable) {
        8,
        1},
       {"IEEE float", {{"fmt ", FormatBody(3, 1, 8000, 32)}, {"data", pcm}}, false, 0, 0, 0, 0},
-      {"24-bit", {{"fmt ", FormatBody(1, 1, 8000, 24)}, {"data", pcm}}, false, 0, 0, 0, 0},
+      {"12-bit", {{"fmt ", FormatBody(1, 1, 8000, 12)}, {"data", pcm}}, false, 0, 0, 0, 0},
       {"rate 0", {{"fmt ", FormatBody(1, 1, 0, 8)}, {"data", pcm}}, false, 0, 0, 0, 0},
       {"chunk past the end",
        {{"JUNK", odd, 100000}, {"fmt ", FormatBody(1, 1, 8000, 8)}},
@@ -111,7 +111,16 @@ TEST_F(SFileTest, WaveTable) {
     ASSERT_EQ(s != nullptr, c.opens);
     if (!s) {
       ASSERT_EQ(messages.size(), 1u);
-      EXPECT_EQ(messages[0], "Error opening the audio input file.");
+      const std::string what = std::string(c.what) == "IEEE float" ? "IEEE float (format 0x0003)"
+                               : std::string(c.what) == "12-bit"
+                                   ? "1-channel 12-bit PCM (12 valid bits)"
+                                   : "";
+      EXPECT_EQ(messages[0], what.empty() ? "Error opening the audio input file."
+                                          : "Error opening the audio input file: the WAV file "
+                                            "holds " +
+                                                what +
+                                                " sound, which is not read (only PCM of 8, 16, "
+                                                "24 or 32 bits in 1 or 2 channels is).");
       continue;
     }
     EXPECT_STREQ(s->kindText, "Wave");
@@ -125,6 +134,132 @@ TEST_F(SFileTest, WaveTable) {
     EXPECT_EQ(s->end, 1u);
     SFileClose(s);
   }
+}
+
+// Samples of `bytes` bytes each, little-endian, from values left-justified
+// in `valid` bits: what a writer of that form stores.
+std::vector<uint8_t> Stored(const std::vector<int32_t>& values, uint32_t bytes, uint32_t valid) {
+  std::vector<uint8_t> out;
+  for (int32_t v : values) {
+    const uint32_t word = static_cast<uint32_t>(v) << (8 * bytes - valid);
+    for (uint32_t i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
+  }
+  return out;
+}
+
+// What the sound input must deliver as 16-bit samples: the top 16 bits of
+// each stored sample (8-bit samples as (byte - 128) x 256).
+std::vector<uint8_t> Top16(const std::vector<uint8_t>& stored, uint32_t bytes) {
+  std::vector<int16_t> v;
+  for (size_t i = 0; i + bytes <= stored.size(); i += bytes)
+    v.push_back(bytes == 1
+                    ? static_cast<int16_t>((stored[i] - 128) * 256)
+                    : static_cast<int16_t>(stored[i + bytes - 2] | stored[i + bytes - 1] << 8));
+  return Samples16(v);
+}
+
+TEST_F(SFileTest, ExtensibleAndWidePcmWavesAreReadAndOtherSoundIsNamed) {
+  std::vector<int32_t> wide, narrow;
+  for (int i = 0; i < 600; ++i) {
+    wide.push_back(static_cast<int32_t>((i * 40503) % 16777216) - 8388608);  // 24-bit values
+    narrow.push_back((i * 37) % 4096 - 2048);                                // 12-bit values
+  }
+  const std::vector<int16_t> signal = Signal(600);
+  const std::vector<uint8_t> pcm16 = Samples16(signal), pcm8 = Ramp(600);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> format;
+    std::vector<uint8_t> data;
+    uint32_t bytes;  // of a sample as stored; 0: refused
+    uint32_t channels;
+    const char* refused;  // what the refusal names
+  };
+  std::vector<Case> cases = {
+      {"extensible 16-bit stereo", ExtensibleFormatBody(2, 44100, 16, 16, 1), pcm16, 2, 2, nullptr},
+      {"extensible 24-bit mono", ExtensibleFormatBody(1, 48000, 24, 24, 1), Stored(wide, 3, 24), 3,
+       1, nullptr},
+      {"extensible 24-bit stereo, valid bits 0", ExtensibleFormatBody(2, 48000, 24, 0, 1),
+       Stored(wide, 3, 24), 3, 2, nullptr},
+      {"extensible 32-bit container of 12 valid bits", ExtensibleFormatBody(2, 32000, 32, 12, 1),
+       Stored(narrow, 4, 12), 4, 2, nullptr},
+      {"extensible 32-bit with a longer cbSize", ExtensibleFormatBody(1, 8000, 32, 32, 1, 6),
+       Stored(wide, 4, 24), 4, 1, nullptr},
+      {"extensible 8-bit", ExtensibleFormatBody(1, 8000, 8, 8, 1), pcm8, 1, 1, nullptr},
+      {"plain 24-bit", FormatBody(1, 2, 96000, 24), Stored(wide, 3, 24), 3, 2, nullptr},
+      {"plain 32-bit", FormatBody(1, 1, 44100, 32), Stored(wide, 4, 24), 4, 1, nullptr},
+      {"extensible IEEE float", ExtensibleFormatBody(2, 44100, 32, 32, 3), pcm16, 0, 0,
+       "extensible IEEE float (format 0x0003)"},
+      {"extensible A-law", ExtensibleFormatBody(1, 8000, 8, 8, 6), pcm8, 0, 0,
+       "extensible A-law (format 0x0006)"},
+      {"extensible of six channels", ExtensibleFormatBody(6, 48000, 16, 16, 1), pcm16, 0, 0,
+       "extensible 6-channel 16-bit PCM (16 valid bits)"},
+      {"extensible of more valid bits than stored", ExtensibleFormatBody(1, 48000, 16, 20, 1),
+       pcm16, 0, 0, "extensible 1-channel 16-bit PCM (20 valid bits)"},
+      {"extensible without its sub-format", FormatBody(0xFFFE, 2, 44100, 16, 2), pcm16, 0, 0,
+       "an extensible format without its sub-format"},
+  };
+  {  // A sub-format outside the standard form is named by its GUID.
+    std::vector<uint8_t> f = ExtensibleFormatBody(2, 44100, 16, 16, 1);
+    f[28 + 4] = 0x11;
+    cases.push_back({"extensible of a private sub-format", f, pcm16, 0, 0,
+                     "the extensible sub-format {00000001-0000-0010-1100-00AA00389B71}"});
+  }
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    const std::string name = Put("x" + std::to_string(serial++) + ".wav",
+                                 WaveBytes({{"fmt ", c.format}, {"data", c.data}}));
+    SFile* s = Open(name);
+    if (!c.bytes) {
+      EXPECT_EQ(s, nullptr);
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0],
+                std::string("Error opening the audio input file: the WAV file holds ") + c.refused +
+                    " sound, which is not read (only PCM of 8, 16, 24 or 32 bits in 1 "
+                    "or 2 channels is).");
+      SFileClose(s);
+      continue;
+    }
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->srcBits, 8 * c.bytes);
+    EXPECT_EQ(s->srcChannels, c.channels);
+    EXPECT_EQ(s->outBits, c.bytes == 1 ? 8u : 16u);  // wider samples come as 16 bits
+    EXPECT_EQ(s->total, c.data.size() / (c.bytes * c.channels) * c.bytes * c.channels);
+    const std::vector<uint8_t> want =
+        c.bytes == 1
+            ? c.data
+            : Top16(std::vector<uint8_t>(c.data.begin(), c.data.begin() + s->total), c.bytes);
+    EXPECT_EQ(ReadAll(s, 333), want);
+    SFileClose(s);
+    // 8 bits asked for: L / 256 - 128 of the same 16-bit samples.
+    if (c.bytes > 1) {
+      s = Open(name, 0, 8);
+      ASSERT_NE(s, nullptr);
+      std::vector<uint8_t> eight;
+      for (size_t i = 0; i + 1 < want.size(); i += 2)
+        eight.push_back(
+            static_cast<uint8_t>(static_cast<int16_t>(want[i] | want[i + 1] << 8) / 256 - 128));
+      EXPECT_EQ(ReadAll(s), eight);
+      SFileClose(s);
+    }
+  }
+  // Inside a list, beside a 16-bit file.
+  const std::string wide24 =
+      Put("wide.wav", WaveBytes({{"fmt ", ExtensibleFormatBody(1, 8000, 24, 24, 1)},
+                                 {"data", Stored(wide, 3, 24)}}));
+  const std::string plain = Put("plain.wav", PcmWave(8000, 16, 1, pcm16));
+  const std::string list = Put("wide.lst", std::vector<uint8_t>());
+  const std::string text = wide24 + "\n" + plain + "\n";
+  ASSERT_TRUE(WriteBytes(list, std::vector<uint8_t>(text.begin(), text.end())));
+  SFile* s = Open(list);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->outBits, 16u);
+  std::vector<uint8_t> both = Top16(Stored(wide, 3, 24), 3);
+  both.insert(both.end(), pcm16.begin(), pcm16.end());
+  EXPECT_EQ(s->total, both.size());
+  EXPECT_EQ(ReadAll(s), both);
+  SFileClose(s);
 }
 
 TEST_F(SFileTest, NameWithoutExtensionTakesWav) {

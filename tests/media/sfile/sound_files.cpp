@@ -27,6 +27,20 @@ std::vector<uint8_t> FormatBody(uint16_t format, uint16_t channels, uint32_t rat
   return b;
 }
 
+std::vector<uint8_t> ExtensibleFormatBody(uint16_t channels, uint32_t rate, uint16_t bits,
+                                          uint16_t validBits, uint32_t subFormat,
+                                          uint16_t extraSize) {
+  std::vector<uint8_t> b = FormatBody(0xFFFE, channels, rate, bits);
+  Half(b, 22 + extraSize);  // cbSize
+  Half(b, validBits);
+  Word(b, channels == 2 ? 3 : 4);  // front left and right, or front centre
+  Word(b, subFormat);
+  const uint8_t tail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  b.insert(b.end(), tail, tail + 12);
+  b.resize(b.size() + extraSize, 0);
+  return b;
+}
+
 std::vector<uint8_t> WaveBytes(const std::vector<WaveChunk>& chunks) {
   std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   for (const WaveChunk& c : chunks) {

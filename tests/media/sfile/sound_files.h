@@ -17,6 +17,12 @@ struct WaveChunk {
 
 std::vector<uint8_t> FormatBody(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits,
                                 uint32_t extraBytes = 0);
+// The extensible form's format chunk (format 0xFFFE, cbSize 22 + extraSize):
+// a sub-format GUID of the standard form with the format tag subFormat
+// (1: PCM, 3: IEEE float).
+std::vector<uint8_t> ExtensibleFormatBody(uint16_t channels, uint32_t rate, uint16_t bits,
+                                          uint16_t validBits, uint32_t subFormat,
+                                          uint16_t extraSize = 0);
 // "RIFF", length, "WAVE", then the chunks (bodies padded to even except "fmt ").
 std::vector<uint8_t> WaveBytes(const std::vector<WaveChunk>& chunks);
 // A plain PCM WAV.
